@@ -1,0 +1,426 @@
+#include "ParamBlocks.h"
+
+#include "ByteFields.h"
+#include "ParamLayout.h"
+#include "Unit_ProFun.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string>
+
+namespace p7 {
+
+using namespace layout;
+
+namespace {
+
+// Port block bytes that the builders clear and the decoders do not read.
+constexpr std::size_t PortCleared = 8;
+constexpr std::size_t PortClearedLen = 4;
+// Byte 58 of the port block: TCP server count in the high nibble, style in the low one.
+constexpr int TcpCountShift = 4;
+constexpr std::size_t MacLen = 6;
+constexpr std::int64_t DWordMax = std::numeric_limits<std::int32_t>::max();  // decodable back
+constexpr std::int64_t ByteMax = std::numeric_limits<std::uint8_t>::max();
+
+struct FieldNames {
+    PageField field;
+    std::string_view xb;
+    std::string_view xc;
+    std::string_view record;
+};
+
+constexpr FieldNames Names[] = {
+    {PageField::BlockLength, "", "", ""},
+    {PageField::AddrType, "cbb_AddrType", "cbb_AddrTypeXC", "AddrType"},
+    {PageField::LocationURLPort, "edt_LocationURLPort", "edt_LocationURLPortXC", "UpnpPort"},
+    {PageField::HTTPServerPort, "edt_HTTPServerPort", "edt_HTTPServerPortXC", "WebPort"},
+    {PageField::StaticIP, "edt_StaticIP", "edt_StaticIPXC", "StaticIP"},
+    {PageField::GatewayIP, "edt_GatewayIP", "edt_GatewayIPXC", "GatewayIP"},
+    {PageField::SubnetMask, "edt_SubnetMask", "edt_SubnetMaskXC", "SubnetMask"},
+    {PageField::ModName, "edt_ModName", "edt_ModNameXC", "ModName"},
+    {PageField::Username, "edt_username", "edt_usernameXC", "Username"},
+    {PageField::Password, "edt_password", "edt_passwordXC", "Password"},
+    {PageField::Id3, "edt_Id3", "edt_Id3XC", "DevId"},
+    {PageField::IdType, "", "edt_IdTypeXC", "IdType"},
+    {PageField::UserMAC, "edt_UserMAC", "edt_UserMACXC", "UserMAC"},
+    {PageField::BaudRate, "cbb_BaudRate0", "cbb_BaudRate0XC", "BaudRate"},
+    {PageField::DataBits, "cbb_D0", "cbb_D0XC", "DataBits"},
+    {PageField::Parity, "cbb_P0", "cbb_P0XC", "Parity"},
+    {PageField::StopBits, "cbb_S0", "cbb_S0XC", "StopBits"},
+    {PageField::FlowControl, "cbb_FlowControl0", "cbb_FlowControl0XC", "FlowControl"},
+    {PageField::LocalPort, "edt_LocalPort0", "edt_LocalPort0XC", "LocalPort"},
+    {PageField::RemotePort, "edt_RemotePort0", "edt_RemotePort0XC", "RemotePort"},
+    {PageField::RemoteIP, "edt_RemoteIP0", "edt_RemoteIP0XC", "RemoteAddr"},
+    {PageField::ModbusTCP, "cbb_ModbusTCP0", "cbb_ModbusTCP0XC", "ModbusTCP"},
+    {PageField::WorkMode, "cbb_WorkMode0", "cbb_WorkMode0XC", "WorkMode"},
+    {PageField::UARTLength, "edt_UARTLength0", "edt_UARTLength0XC", "PackLen"},
+    {PageField::UARTTime, "edt_UARTTime0", "edt_UARTTime0XC", "PackTime"},
+    {PageField::TCPSvrCount, "cbb_TCPSvrCount0", "cbb_TCPSvrCount0XC", "TcpSvrCount"},
+    {PageField::TCPStyle, "cbb_TCPStyle0", "cbb_TCPStyle0XC", "TcpStyle"},
+    {PageField::CloudId, "edtCloudIdXB", "", "CloudId"},
+    {PageField::CloudPswd, "edtCloudPswdXB", "", "CloudPswd"},
+};
+
+const FieldNames& namesOf(PageField field)
+{
+    return Names[static_cast<std::size_t>(field)];
+}
+
+// A block address must be written whole: "10.7" would leave two bytes of the last reply in the
+// module's address, a value nobody entered. One trailing dot is allowed, as in the XA body.
+bool hasFourParts(std::string_view text)
+{
+    std::string clean = RemoveSpaces(text);
+    if (!clean.empty() && clean.back() == '.')
+        clean.pop_back();
+    return std::count(clean.begin(), clean.end(), '.') == 3;
+}
+
+template <std::size_t N>
+int itemIndex(int value, const std::array<std::string_view, N>&)
+{
+    return value >= 0 && value < static_cast<int>(N) ? value : -1;
+}
+
+// Collects a block in a copy of the caller's bytes and hands it back only when every field
+// converted. After the first failure the other fields are skipped, so the result names the
+// first bad field in block order.
+class BlockWriter {
+public:
+    explicit BlockWriter(std::span<const std::uint8_t> block) : bytes_(block.begin(), block.end())
+    {
+    }
+
+    std::uint8_t byteAt(std::size_t offset) const { return bytes_[offset]; }
+
+    void setByte(std::size_t offset, std::uint8_t value)
+    {
+        if (!bad_)
+            bytes_[offset] = value;
+    }
+
+    void word(PageField field, std::string_view text, std::size_t offset)
+    {
+        if (!bad_ && !PutWordLE(bytes_, ParseDecimal(text).value_or(-1), offset))
+            bad_ = field;
+    }
+
+    void dword(PageField field, std::string_view text, std::size_t offset)
+    {
+        const std::int64_t number = ParseDecimal(text).value_or(-1);
+        if (bad_)
+            return;
+        if (number < 0 || number > DWordMax) {
+            bad_ = field;
+            return;
+        }
+        // Two little-endian words: low word first.
+        const bool ok = PutWordLE(bytes_, number & WordMax, offset) &&
+                        PutWordLE(bytes_, number >> 16, offset + WordLen);
+        if (!ok)
+            bad_ = field;
+    }
+
+    void byteNumber(PageField field, std::string_view text, std::size_t offset)
+    {
+        const std::int64_t number = ParseDecimal(text).value_or(-1);
+        if (!bad_ && (number < 0 || number > ByteMax))
+            bad_ = field;
+        setByte(offset, static_cast<std::uint8_t>(number));
+    }
+
+    void address(PageField field, std::string_view text, std::size_t offset)
+    {
+        if (bad_)
+            return;
+        if (!hasFourParts(text) ||
+            !IPTextToBytesLE(text, std::span<std::uint8_t, IPv4Len>(bytes_.data() + offset, IPv4Len)))
+            bad_ = field;
+    }
+
+    // The text, zero-padded to the field; a text longer than the field is refused, not cut.
+    void text(PageField field, std::string_view text, std::size_t offset, std::size_t width)
+    {
+        if (!bad_ && text.size() > width)
+            bad_ = field;
+        if (!bad_)
+            TextToBytes(text, std::span<std::uint8_t>(bytes_).subspan(offset, width));
+    }
+
+    // Only as many bytes as the text has; the rest of the field keeps the last reply's bytes.
+    void textOver(PageField field, std::string_view text, std::size_t offset, std::size_t width)
+    {
+        if (!bad_ && text.size() > width)
+            bad_ = field;
+        if (!bad_)
+            std::copy(text.begin(), text.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+
+    void mac(PageField field, std::string_view text, std::size_t offset)
+    {
+        if (!bad_ && !MacTextToBytes(text, std::span<std::uint8_t, MacLen>(bytes_.data() + offset, MacLen)))
+            bad_ = field;
+    }
+
+    // A list's item written as valueOf(index); no item chosen, or one the list does not have,
+    // fails.
+    template <std::size_t N, typename ValueOf>
+    void item(PageField field, int index, const std::array<std::string_view, N>& list,
+              std::size_t offset, ValueOf valueOf)
+    {
+        if (bad_)
+            return;
+        if (itemIndex(index, list) < 0)
+            bad_ = field;
+        else
+            bytes_[offset] = static_cast<std::uint8_t>(valueOf(index));
+    }
+
+    void check(PageField field, bool valid)
+    {
+        if (!bad_ && !valid)
+            bad_ = field;
+    }
+
+    BlockResult commit(std::span<std::uint8_t> block) const
+    {
+        if (!bad_)
+            std::copy(bytes_.begin(), bytes_.end(), block.begin());
+        return {bad_};
+    }
+
+private:
+    Bytes bytes_;
+    std::optional<PageField> bad_;
+};
+
+std::uint8_t withBit(std::uint8_t byte, std::uint8_t bit, bool set)
+{
+    return static_cast<std::uint8_t>(set ? (byte | bit) : (byte & ~bit));
+}
+
+BlockResult wrongLength()
+{
+    return {PageField::BlockLength};
+}
+
+// Bytes 4-51 except the option byte, which XB and XC fill differently.
+void writeBaseFields(BlockWriter& w, const BasePageValues& page)
+{
+    w.word(PageField::LocationURLPort, page.LocationURLPort, BaseUpnpPort);
+    w.word(PageField::HTTPServerPort, page.HTTPServerPort, BaseWebPort);
+    w.address(PageField::StaticIP, page.StaticIP, BaseStaticIP);
+    w.address(PageField::GatewayIP, page.GatewayIP, BaseGatewayIP);
+    w.address(PageField::SubnetMask, page.SubnetMask, BaseSubnetMask);
+    w.text(PageField::ModName, page.ModName, BaseModName, BaseModNameLen);
+    w.text(PageField::Username, page.Username, BaseUsername, BaseLoginLen);
+    w.text(PageField::Password, page.Password, BasePassword, BaseLoginLen);
+    w.word(PageField::Id3, page.Id3, BaseDevId);
+}
+
+bool validAddrType(int index)
+{
+    return itemIndex(index, AddrTypeItems) >= 0;
+}
+
+// The whole port block but the cloud bit of byte 50, which only the XB page has.
+void writePortFields(BlockWriter& w, const PortPageValues& page)
+{
+    w.dword(PageField::BaudRate, page.BaudRate, PortBaudRate);
+    w.item(PageField::DataBits, page.DataBits, DataBitsItems, PortDataBits,
+           [](int i) { return i + DataBitsOfItem0; });
+    w.item(PageField::Parity, page.Parity, ParityItems, PortParity,
+           [](int i) { return i + ParityOfItem0; });
+    w.item(PageField::StopBits, page.StopBits, StopBitsItems, PortStopBits,
+           [](int i) { return i + StopBitsOfItem0; });
+    w.item(PageField::FlowControl, page.FlowControl, FlowControlItems, PortFlowControl,
+           [](int i) { return FlowControlValues[static_cast<std::size_t>(i)]; });
+    for (std::size_t i = 0; i < PortClearedLen; ++i)
+        w.setByte(PortCleared + i, 0);
+    w.word(PageField::LocalPort, page.LocalPort, PortLocalPort);
+    w.word(PageField::RemotePort, page.RemotePort, PortRemotePort);
+    w.text(PageField::RemoteIP, page.RemoteIP, PortRemoteAddr, PortRemoteAddrLen);
+    // Modbus TCP only means something to a TCP connection.
+    w.check(PageField::ModbusTCP, itemIndex(page.ModbusTCP, ModbusTCPItems) >= 0);
+    w.check(PageField::WorkMode, itemIndex(page.WorkMode, WorkModeItems) >= 0);
+    const bool tcp = page.WorkMode == WorkModeTcpClient || page.WorkMode == WorkModeTcpServer;
+    std::uint8_t flags = w.byteAt(PortFlags);
+    flags = withBit(flags, PortModbusBit, page.ModbusTCP != 0 && tcp);
+    flags = withBit(flags, PortBaudSyncBit, page.BaudSync);
+    w.setByte(PortFlags, flags);
+    w.setByte(PortWorkMode, static_cast<std::uint8_t>(page.WorkMode));
+    w.dword(PageField::UARTLength, page.UARTLength, PortPackLen);
+    w.byteNumber(PageField::UARTTime, page.UARTTime, PortPackTime);
+    w.check(PageField::TCPSvrCount, itemIndex(page.TCPSvrCount, TcpSvrCountItems) >= 0);
+    w.check(PageField::TCPStyle, itemIndex(page.TCPStyle, TcpStyleItems) >= 0);
+    w.setByte(PortTcpServer,
+              static_cast<std::uint8_t>(((page.TCPSvrCount + TcpSvrCountOfItem0) << TcpCountShift) |
+                                        (page.TCPStyle + TcpStyleOfItem0)));
+}
+
+std::string decimal(int value)
+{
+    return std::to_string(value);
+}
+
+void fillBase(BasePageValues& page, const TBaseParam& base)
+{
+    page.AddrType = base.AddrType != 0 ? AddrTypeStatic : AddrTypeDhcp;
+    page.LocationURLPort = decimal(base.UpnpPort);
+    page.HTTPServerPort = decimal(base.WebPort);
+    page.StaticIP = base.StaticIP;
+    page.GatewayIP = base.GatewayIP;
+    page.SubnetMask = base.SubnetMask;
+    page.ModName = base.ModName;
+    page.Username = base.Username;
+    page.Password = base.Password;
+    page.Id3 = decimal(base.DevId);
+    page.UserMAC = base.UserMAC;
+}
+
+void fillPort(PortPageValues& page, const TPortParam& port)
+{
+    page.BaudRate = decimal(port.BaudRate);
+    page.DataBits = itemIndex(port.DataBits - DataBitsOfItem0, DataBitsItems);
+    page.Parity = itemIndex(port.Parity - ParityOfItem0, ParityItems);
+    // The stop-bits list is searched by text: the first item reading the number.
+    page.StopBits = -1;
+    for (std::size_t i = 0; i < StopBitsItems.size(); ++i)
+        if (StopBitsItems[i] == decimal(port.StopBits)) {
+            page.StopBits = static_cast<int>(i);
+            break;
+        }
+    // A flow control the list does not know leaves the list as it was.
+    for (std::size_t i = 0; i < FlowControlValues.size(); ++i)
+        if (FlowControlValues[i] == port.FlowControl)
+            page.FlowControl = static_cast<int>(i);
+    page.LocalPort = decimal(port.LocalPort);
+    page.RemotePort = decimal(port.RemotePort);
+    page.RemoteIP = port.RemoteAddr;
+    page.ModbusTCP = itemIndex(port.ModbusTCP, ModbusTCPItems);
+    if (port.BaudSync == 0 || port.BaudSync == 1)
+        page.BaudSync = port.BaudSync == 1;
+    page.WorkMode = itemIndex(port.WorkMode, WorkModeItems);
+    page.UARTLength = decimal(port.PackLen);
+    page.UARTTime = decimal(port.PackTime);
+    page.TCPSvrCount = itemIndex(port.TcpSvrCount - TcpSvrCountOfItem0, TcpSvrCountItems);
+    page.TCPStyle = itemIndex(port.TcpStyle - TcpStyleOfItem0, TcpStyleItems);
+}
+
+}  // namespace
+
+std::string_view ControlName(PageField field, DevKind kind)
+{
+    return kind == KindXC ? namesOf(field).xc : namesOf(field).xb;
+}
+
+std::string_view RecordFieldName(PageField field)
+{
+    return namesOf(field).record;
+}
+
+RzChecks FlagsToRzChecks(int options)
+{
+    RzChecks checks{};
+    for (std::size_t bit = 0; bit < checks.size(); ++bit)
+        checks[bit] = (options >> bit) & 1;
+    return checks;
+}
+
+std::uint8_t RzChecksToFlags(const RzChecks& checks)
+{
+    unsigned flags = 0;
+    for (std::size_t bit = 0; bit < checks.size(); ++bit)
+        if (checks[bit])
+            flags |= 1u << bit;
+    return static_cast<std::uint8_t>(flags);
+}
+
+BlockResult BuildBaseBlock(const XbPageValues& page, std::span<std::uint8_t> block)
+{
+    if (block.size() != BaseBlockLen)
+        return wrongLength();
+    BlockWriter w(block);
+    // Only bit 7 of byte 3 is the address type; the module keeps other things in bits 0-6.
+    w.check(PageField::AddrType, validAddrType(page.Base.AddrType));
+    w.setByte(BaseAddrType, withBit(w.byteAt(BaseAddrType), BaseStaticBit, page.Base.AddrType != 0));
+    writeBaseFields(w, page.Base);
+    w.setByte(BaseOptions, RzChecksToFlags(page.Checks));
+    w.mac(PageField::UserMAC, page.Base.UserMAC, BaseUserMAC);
+    return w.commit(block);
+}
+
+BlockResult BuildBaseBlockXC(const XcPageValues& page, std::span<std::uint8_t> block)
+{
+    if (block.size() != BaseBlockLen)
+        return wrongLength();
+    BlockWriter w(block);
+    w.check(PageField::AddrType, validAddrType(page.Base.AddrType));
+    w.setByte(BaseAddrType, page.Base.AddrType != 0 ? BaseStaticBit : 0);
+    writeBaseFields(w, page.Base);
+    const std::int64_t idType = ParseDecimal(page.IdType).value_or(-1);
+    w.check(PageField::IdType, idType >= 0 && idType <= IdTypeMax);
+    w.setByte(BaseOptions, static_cast<std::uint8_t>(idType));
+    w.mac(PageField::UserMAC, page.Base.UserMAC, BaseUserMAC);
+    return w.commit(block);
+}
+
+BlockResult BuildPortBlock(const XbPageValues& page, std::span<std::uint8_t> block)
+{
+    if (block.size() != PortBlockLen)
+        return wrongLength();
+    BlockWriter w(block);
+    writePortFields(w, page.Port);
+    w.setByte(PortFlags, withBit(w.byteAt(PortFlags), PortCloudBit, page.CloudEnable));
+    return w.commit(block);
+}
+
+BlockResult BuildPortBlockXC(const XcPageValues& page, std::span<std::uint8_t> block)
+{
+    if (block.size() != PortBlockLen)
+        return wrongLength();
+    BlockWriter w(block);
+    writePortFields(w, page.Port);
+    return w.commit(block);
+}
+
+BlockResult BuildCloudBlock(const XbPageValues& page, std::span<std::uint8_t> block)
+{
+    if (block.size() != CloudBlockLen)
+        return wrongLength();
+    BlockWriter w(block);
+    // A longer text would run into the next field (or past the block), so it is refused.
+    w.textOver(PageField::CloudId, page.CloudId, CloudIdOffset, CloudIdLen);
+    w.textOver(PageField::CloudPswd, page.CloudPswd, CloudPswdOffset, CloudPswdLen);
+    return w.commit(block);
+}
+
+void FillXbPage(XbPageValues& page, const TBaseParam& base, const TarrComParam& ports)
+{
+    fillBase(page.Base, base);
+    page.Checks = FlagsToRzChecks(base.Options);
+    if (ports.size() != 1)
+        return;
+    fillPort(page.Port, ports.front());
+    page.CloudEnable = ports.front().CloudEnable == 1;
+}
+
+void FillXbPageCloud(XbPageValues& page, const TarrCloudParam& clouds)
+{
+    if (clouds.size() != 1)
+        return;
+    page.CloudId = clouds.front().CloudId;
+    page.CloudPswd = clouds.front().CloudPswd;
+}
+
+void FillXcPage(XcPageValues& page, const TBaseParam& base, const TarrComParam& ports)
+{
+    fillBase(page.Base, base);
+    page.IdType = decimal(base.Options);
+    if (ports.size() == 1)
+        fillPort(page.Port, ports.front());
+}
+
+}  // namespace p7

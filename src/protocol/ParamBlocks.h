@@ -1,0 +1,92 @@
+// The write blocks of XB and XC modules, built from page values on top of the last reply, and the
+// records of a read shown as page values.
+//
+// Over the network a block is built in place of the last parameter or cloud reply, so every
+// byte the page does not edit goes back as the module sent it; over the serial line the same
+// builders work on a zeroed block. A builder checks every field first and writes nothing unless
+// all of them convert: after a failure the block holds exactly what it held before.
+#pragma once
+
+#include "PageValues.h"
+#include "Unit_Public.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace p7 {
+
+inline constexpr std::size_t CloudBlockLen = CloudReplyLen;
+
+// The page fields a block is built from; a failed build names the first one that did not
+// convert.
+enum class PageField {
+    BlockLength,  // the block given has the wrong length
+    AddrType,
+    LocationURLPort,
+    HTTPServerPort,
+    StaticIP,
+    GatewayIP,
+    SubnetMask,
+    ModName,
+    Username,
+    Password,
+    Id3,
+    IdType,
+    UserMAC,
+    BaudRate,
+    DataBits,
+    Parity,
+    StopBits,
+    FlowControl,
+    LocalPort,
+    RemotePort,
+    RemoteIP,
+    ModbusTCP,
+    WorkMode,
+    UARTLength,
+    UARTTime,
+    TCPSvrCount,
+    TCPStyle,
+    CloudId,
+    CloudPswd,
+};
+
+// The object name of the field's control on the XB page or, for KindXC, on the XC page.
+std::string_view ControlName(PageField field, DevKind kind);
+// The record field the page field stands for ("WebPort", "RemoteAddr"...). The XC ID type
+// travels in TBaseParam::Options.
+std::string_view RecordFieldName(PageField field);
+
+struct [[nodiscard]] BlockResult {
+    std::optional<PageField> badField;  // empty when the block was built
+    bool ok() const { return !badField; }
+    explicit operator bool() const { return ok(); }
+};
+
+// XB blocks: base 67 bytes, port 63 bytes, cloud 50 bytes.
+BlockResult BuildBaseBlock(const XbPageValues& page, std::span<std::uint8_t> block);
+BlockResult BuildPortBlock(const XbPageValues& page, std::span<std::uint8_t> block);
+BlockResult BuildCloudBlock(const XbPageValues& page, std::span<std::uint8_t> block);
+// XC blocks: byte 3 is written whole, byte 52 carries the ID type, the cloud bit is kept.
+BlockResult BuildBaseBlockXC(const XcPageValues& page, std::span<std::uint8_t> block);
+BlockResult BuildPortBlockXC(const XcPageValues& page, std::span<std::uint8_t> block);
+
+RzChecks FlagsToRzChecks(int options);
+std::uint8_t RzChecksToFlags(const RzChecks& checks);
+
+// A read shown on the XB page, as the page shows it: the base group always; the port group
+// only when exactly one port record came. A list whose value has no item ends with no item
+// chosen (-1), except the flow control list and the baud-sync box, which keep what they had
+// for a value they do not know. The baud rate's text is the rate in decimal, which is what the
+// list shows after the baud-rate choice, whichever item it picks.
+void FillXbPage(XbPageValues& page, const TBaseParam& base, const TarrComParam& ports);
+// The cloud ID and code, when exactly one cloud record came.
+void FillXbPageCloud(XbPageValues& page, const TarrCloudParam& clouds);
+// The same for the XC page, which has no option boxes and no cloud group: its ID type is the
+// option byte in decimal.
+void FillXcPage(XcPageValues& page, const TBaseParam& base, const TarrComParam& ports);
+
+}  // namespace p7
