@@ -1,0 +1,94 @@
+// The two-language text table: built-in entries registered by the program, entries read from the
+// language file, and the lookup that turns a key (or a text in either language) into the text of
+// the current language. Texts are UTF-8 here; the language file is GBK.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace p7 {
+
+inline constexpr const char* LangFileName = "P7Lang.txt";
+inline constexpr const char* LangFileHeaderCn =
+    ";语言文件格式为: 名称|中文|英文，竖线分割，逗号与分号为注释，///为换行，空行自动忽略";
+inline constexpr const char* LangFileHeaderEn =
+    ";Language file format: Name|Chinese|English，vertical is delimiter， comma or semicolon is "
+    "Comments，///is newline，Empty lines automatically ignored";
+inline constexpr const char* LangFileSpacerLine = " ";
+inline constexpr char LangFieldSep = '|';
+inline constexpr const char* LangFileLineBreak = "///";
+inline constexpr const char* LangFileLineEnd = "\r\n";
+
+struct LangEntry {
+    std::string Key;
+    std::string Cn;
+    std::string En;
+    bool operator==(const LangEntry&) const = default;
+};
+
+// What LoadFromFile found; the table works in every case, callers may ignore it.
+enum class LangFileOutcome {
+    NoFileName,     // empty name: the built-in table alone
+    Read,           // an existing file was read
+    Created,        // the file was missing, was written from the built-in table and read back
+    CreateFailed,   // missing and could not be written: the built-in table alone
+    ReadFailed,     // could not be opened or read to its end: what was read so far stays
+};
+
+// Equal when only the case of ASCII letters differs. Bytes of multi-byte characters are compared
+// as they are, so a character is never half-matched.
+[[nodiscard]] bool SameTextIgnoringCase(std::string_view a, std::string_view b);
+
+// CR LF (and a lone CR or LF, which would otherwise break the line) become "///".
+[[nodiscard]] std::string EncodeLineBreaks(std::string_view text);
+// Every "///" becomes a single line feed.
+[[nodiscard]] std::string DecodeLineBreaks(std::string_view text);
+
+// Splits one line of the language file (UTF-8, without its line end) by the file's rules: key
+// before the first "|", Chinese between the first and the second, English after the last.
+[[nodiscard]] LangEntry SplitLangLine(std::string_view line);
+
+// True when a language's own display name says Chinese ("中文").
+[[nodiscard]] bool LanguageNameIsChinese(std::string_view nativeName);
+
+class TLangList {
+public:
+    TLangList() = default;
+
+    void AddItem(std::string key, std::string cn, std::string en);
+
+    // The text in the current language for a key or for a text of either column; file entries
+    // win over built-in ones; a text nobody has comes back unchanged.
+    [[nodiscard]] std::string Translate(std::string_view text) const;
+
+    // The system's default language is Chinese, judged by the name the system gives it.
+    [[nodiscard]] static bool IsSystemChinese();
+
+    // Writes the file from the built-in table when it does not exist, then reads it. Meant to run
+    // once per run; an existing file is never rewritten.
+    LangFileOutcome LoadFromFile(const std::filesystem::path& fileName);
+
+    [[nodiscard]] std::vector<LangEntry> builtInEntries() const;
+    [[nodiscard]] std::vector<LangEntry> fileEntries() const;
+
+    bool IsChinese = false;  // current language: true Chinese, false English
+
+private:
+    [[nodiscard]] bool WriteLangFile(const std::filesystem::path& fileName) const;
+    [[nodiscard]] bool ReadLangFile(const std::filesystem::path& fileName);
+    [[nodiscard]] const std::string& pick(const std::vector<std::string>& cn,
+                                          const std::vector<std::string>& en,
+                                          std::size_t index) const;
+
+    std::vector<std::string> FileKeys;
+    std::vector<std::string> FileCnTexts;
+    std::vector<std::string> FileEnTexts;
+    std::vector<std::string> Keys;
+    std::vector<std::string> CnTexts;
+    std::vector<std::string> EnTexts;
+};
+
+}  // namespace p7
