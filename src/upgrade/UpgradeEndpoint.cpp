@@ -1,0 +1,115 @@
+#include "UpgradeEndpoint.h"
+
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QUdpSocket>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#ifdef Q_OS_LINUX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace p7 {
+
+namespace {
+
+QString where(const QHostAddress& localIP, quint16 port)
+{
+    return QStringLiteral("%1:%2").arg(localIP.toString()).arg(port);
+}
+
+#ifdef Q_OS_LINUX
+// The interface that holds address, or an invalid one.
+QNetworkInterface interfaceOf(const QHostAddress& address)
+{
+    const auto all = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& iface : all)
+        for (const QNetworkAddressEntry& entry : iface.addressEntries())
+            if (entry.ip() == address)
+                return iface;
+    return {};
+}
+
+bool isPrivilegeError(int error)
+{
+    return error == EACCES || error == EPERM;
+}
+
+std::optional<EndpointError> bindOnInterface(QUdpSocket& socket, const QHostAddress& localIP,
+                                             quint16 port)
+{
+    const QNetworkInterface iface = interfaceOf(localIP);
+    if (!iface.isValid())
+        return EndpointError{QStringLiteral("%1 is not an address of this computer").arg(localIP.toString())};
+
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return EndpointError{QStringLiteral("cannot create a socket: %1").arg(std::strerror(errno))};
+    auto failWith = [&](const QString& what) {
+        const int error = errno;
+        ::close(fd);
+        return EndpointError{QStringLiteral("cannot bind %1 on %2: %3")
+                                 .arg(where(localIP, port), what, std::strerror(error)),
+                             isPrivilegeError(error)};
+    };
+    const QByteArray name = iface.name().toLocal8Bit();
+    if (::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, name.constData(), name.size()) != 0)
+        return failWith(iface.name());
+    const int on = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
+        return failWith(iface.name());
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_port = htons(port);
+    any.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0)
+        return failWith(iface.name());
+    if (!socket.setSocketDescriptor(fd, QAbstractSocket::BoundState, QIODevice::ReadWrite)) {
+        ::close(fd);
+        return EndpointError{QStringLiteral("cannot use the socket of %1: %2")
+                                 .arg(where(localIP, port), socket.errorString())};
+    }
+    return std::nullopt;
+}
+#endif
+
+}  // namespace
+
+std::optional<EndpointError> bindEndpoint(QUdpSocket& socket, const QHostAddress& localIP,
+                                          quint16 port, bool receiveBroadcast)
+{
+    if (localIP.protocol() != QAbstractSocket::IPv4Protocol)
+        return EndpointError{QStringLiteral("\"%1\" is not a local IPv4 address").arg(localIP.toString())};
+#ifdef Q_OS_LINUX
+    if (receiveBroadcast)
+        return bindOnInterface(socket, localIP, port);
+#else
+    Q_UNUSED(receiveBroadcast)  // a socket bound to a unicast address receives broadcasts here
+#endif
+    if (socket.bind(localIP, port, QAbstractSocket::DontShareAddress))
+        return std::nullopt;
+    return EndpointError{QStringLiteral("cannot bind %1: %2").arg(where(localIP, port), socket.errorString()),
+                         socket.error() == QAbstractSocket::SocketAccessError};
+}
+
+bool sendFrom(QUdpSocket& socket, const QByteArray& datagram, const QHostAddress& localIP,
+              const QHostAddress& to, quint16 port, QString* error)
+{
+    QNetworkDatagram out(datagram, to, port);
+    if (socket.localAddress() != localIP)
+        out.setSender(localIP);  // a wildcard binding: name the source explicitly
+    if (socket.writeDatagram(out) == datagram.size())
+        return true;
+    if (error)
+        *error = QStringLiteral("cannot send to %1:%2 from %3: %4")
+                     .arg(to.toString()).arg(port).arg(localIP.toString(), socket.errorString());
+    return false;
+}
+
+}  // namespace p7

@@ -1,0 +1,31 @@
+// Binding the upgrade's UDP endpoints to one local address. On Linux a socket bound to a unicast
+// address never sees broadcasts, and the module's BOOTP request is a broadcast from 0.0.0.0, so
+// that endpoint binds the wildcard address on the interface that holds the local address.
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+
+#include <optional>
+
+class QUdpSocket;
+
+namespace p7 {
+
+struct EndpointError {
+    QString text;                    // what failed, for a person
+    bool needsPrivilege = false;     // the port needs root or CAP_NET_BIND_SERVICE
+};
+
+// Binds socket to localIP:port, exclusively (no address sharing). With receiveBroadcast the
+// socket also receives datagrams broadcast to that port on localIP's interface; sends from it
+// must then name localIP as their source (sendFrom). Empty optional on success.
+std::optional<EndpointError> bindEndpoint(QUdpSocket& socket, const QHostAddress& localIP,
+                                          quint16 port, bool receiveBroadcast);
+
+// Sends from a socket bound by bindEndpoint, with localIP as the source address. False on a
+// send error, with the reason in *error.
+bool sendFrom(QUdpSocket& socket, const QByteArray& datagram, const QHostAddress& localIP,
+              const QHostAddress& to, quint16 port, QString* error);
+
+}  // namespace p7

@@ -1,0 +1,339 @@
+#include "UpgradeEngine.h"
+
+#include "UpgradeEndpoint.h"
+#include "UpgradePackets.h"
+
+#include <QCoreApplication>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include <algorithm>
+
+namespace p7 {
+
+namespace {
+
+ByteView view(const QByteArray& bytes)
+{
+    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
+}
+
+QByteArray toQByteArray(const Bytes& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+QString privilegeHint(quint16 port)
+{
+    return QStringLiteral("Port %1 needs root or the CAP_NET_BIND_SERVICE capability: run as root, "
+                          "or grant it once with \"sudo setcap cap_net_bind_service=+ep %2\".")
+        .arg(port)
+        .arg(QCoreApplication::applicationFilePath());
+}
+
+}  // namespace
+
+UpgradeTimings UpgradeTimings::defaults()
+{
+    return {upgrade::SearchTimeoutMs, upgrade::ResendIntervalMs, upgrade::ResendsPerAttempt};
+}
+
+UpgradeEngine::UpgradeEngine(QObject* parent) : UpgradeEngine(UpgradeTimings::defaults(), parent) {}
+
+UpgradeEngine::UpgradeEngine(UpgradeTimings timings, QObject* parent)
+    : QObject(parent), m_timings(timings)
+{
+    // Repeating, like the window timer it replaces: after the final block an expiry sends
+    // nothing, and the next expiries keep spending resends until the time-out.
+    m_timer.setSingleShot(false);
+    connect(&m_timer, &QTimer::timeout, this, &UpgradeEngine::onTimer);
+}
+
+UpgradeEngine::~UpgradeEngine()
+{
+    closeEndpoints();
+}
+
+UpgradeStart UpgradeEngine::start(const UpgradeTarget& target)
+{
+    // Spaces are dropped here, as the address converter drops them, so that the sender checks
+    // compare against the address the module really has.
+    m_targetIP = QString(target.targetIP).remove(QLatin1Char(' '));
+    m_targetMAC = target.targetMAC;
+    if (m_targetIP.isEmpty() || m_targetMAC.trimmed().isEmpty()) {
+        setStatus(upgradekey::NoClient);
+        return UpgradeStart::NoClient;
+    }
+    if (target.imageFile.isEmpty()) {
+        setStatus(upgradekey::NoFileName);
+        return UpgradeStart::NoFileName;
+    }
+    if (!SameSegment(m_targetIP.toStdString(), m_localIP.toStdString())) {
+        const QString found = QString::fromStdString(FindLocalIP(m_targetIP.toStdString()));
+        if (found.isEmpty()) {
+            emit messageRequested(QString::fromLatin1(upgradekey::NoSameNetwork));
+            return UpgradeStart::NoSameNetwork;
+        }
+        m_localIP = found;
+    }
+
+    if (!m_running) {
+        m_running = true;
+        emit runningChanged(true);
+    }
+    m_lastBlockSent = false;
+    m_curBlock = 0;
+    m_retryCount = -1;
+    m_timer.start(m_timings.searchTimeoutMs);
+    setStatus(upgradekey::Searching);
+    emit detailChanged(QString());
+
+    if (!openEndpoints())
+        return UpgradeStart::Started;
+
+    m_image.close();
+    m_image.setFileName(target.imageFile);
+    if (!m_image.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("cannot open the image file \"%1\": %2").arg(target.imageFile, m_image.errorString()));
+        return UpgradeStart::Started;
+    }
+    // A file shorter than the tag leaves the tag empty (not the one of an earlier file), so the
+    // module's first request fails the attempt instead of fetching the wrong image.
+    m_imageTag = m_image.read(upgrade::ImageTagLen);
+    if (m_imageTag.size() < static_cast<qsizetype>(upgrade::ImageTagLen))
+        m_imageTag.clear();
+    emit progressChanged(0);
+
+    const auto wake = upgrade::BuildWakeDatagram(m_targetMAC.toStdString());
+    if (!wake) {
+        fail(QStringLiteral("\"%1\" is not a MAC address (12 hexadecimal digits)").arg(m_targetMAC));
+        return UpgradeStart::Started;
+    }
+    m_targetAddress = QHostAddress(m_targetIP);
+    if (!IPTextToBytes(m_targetIP.toStdString()) || m_targetAddress.protocol() != QAbstractSocket::IPv4Protocol) {
+        fail(QStringLiteral("\"%1\" is not an IPv4 address").arg(m_targetIP));
+        return UpgradeStart::Started;
+    }
+    QString error;
+    if (!sendFrom(*m_sockets[WakeEndpoint], toQByteArray(*wake), m_localAddress,
+                  QHostAddress(QString::fromLatin1(BroadcastIP)), upgrade::WakePort, &error))
+        fail(error);
+    return UpgradeStart::Started;
+}
+
+void UpgradeEngine::exit()
+{
+    closeEndpoints();
+    m_timer.stop();
+    m_image.close();
+    emit progressChanged(0);
+    if (m_running) {
+        m_running = false;
+        emit runningChanged(false);
+    }
+}
+
+bool UpgradeEngine::openEndpoints()
+{
+    closeEndpoints();
+    m_localAddress = QHostAddress(m_localIP);
+    const quint16 ports[EndpointCount] = {upgrade::WakePort, upgrade::BootpServerPort,
+                                          upgrade::TftpServerPort, upgrade::TransferPort};
+    for (int i = 0; i < EndpointCount; ++i) {
+        auto* socket = new QUdpSocket(this);
+        m_sockets[i] = socket;
+        // The BOOTP request is broadcast by a module that has no address yet.
+        const auto error = bindEndpoint(*socket, m_localAddress, ports[i], i == BootpEndpoint);
+        if (error) {
+            fail(error->needsPrivilege ? error->text + QLatin1Char('\n') + privilegeHint(ports[i]) : error->text);
+            return false;
+        }
+        const auto endpoint = static_cast<Endpoint>(i);
+        connect(socket, &QUdpSocket::readyRead, this, [this, endpoint] { readPending(endpoint); });
+    }
+    return true;
+}
+
+void UpgradeEngine::closeEndpoints()
+{
+    for (QUdpSocket*& socket : m_sockets) {
+        if (!socket)
+            continue;
+        socket->disconnect(this);
+        socket->close();
+        socket->deleteLater();  // may be inside its own readyRead
+        socket = nullptr;
+    }
+}
+
+void UpgradeEngine::readPending(Endpoint endpoint)
+{
+    QUdpSocket* socket = m_sockets[endpoint];
+    // A handler may end the attempt and close this socket; stop reading from it then.
+    while (socket && socket == m_sockets[endpoint] && socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        const QByteArray data = datagram.data();
+        const bool fromTarget = datagram.senderAddress().toString() == m_targetIP;
+        switch (endpoint) {
+        case BootpEndpoint:
+            if (data.size() == static_cast<qsizetype>(upgrade::bootp::Len))
+                handleBootpRequest(data);
+            break;
+        case TftpEndpoint:
+            if (fromTarget && data.size() == static_cast<qsizetype>(upgrade::tftp::ReadRequestLen))
+                handleReadRequest(data);
+            break;
+        case TransferEndpoint:
+            if (fromTarget && data.size() == static_cast<qsizetype>(upgrade::tftp::AckLen))
+                handleAck(data);
+            break;
+        default:
+            break;  // the wake endpoint only sends
+        }
+    }
+}
+
+void UpgradeEngine::handleBootpRequest(const QByteArray& datagram)
+{
+    const ByteView request = view(datagram);
+    if (!upgrade::IsBootpRequest(request))
+        return;
+    if (m_imageTag.size() < static_cast<qsizetype>(upgrade::ImageTagLen)) {
+        fail(QStringLiteral("the image file is shorter than its %1-byte hardware tag").arg(upgrade::ImageTagLen));
+        return;
+    }
+    const ByteView tag = upgrade::BootpHardwareTag(request);
+    if (std::equal(tag.begin(), tag.end(), view(m_imageTag).begin())) {
+        setStatus(upgradekey::Ready);
+        // The server address is the one the TFTP endpoint listens on, so that the module's read
+        // request reaches it on a PC with several addresses.
+        const auto reply = upgrade::BuildBootpReply(request, m_targetIP.toStdString(), m_localIP.toStdString());
+        if (!reply) {
+            fail(QStringLiteral("\"%1\" is not an IPv4 address").arg(m_targetIP));
+            return;
+        }
+        QString error;
+        if (!sendFrom(*m_sockets[BootpEndpoint], toQByteArray(*reply), m_localAddress,
+                      QHostAddress(QString::fromLatin1(BroadcastIP)), upgrade::BootpClientPort, &error))
+            fail(error);
+    } else if (upgrade::BootpReportsMismatch(request)) {
+        endAttempt(UpgradeVerdict::Mismatch, upgradekey::BinNotMatch, false);
+    }
+}
+
+void UpgradeEngine::handleReadRequest(const QByteArray& datagram)
+{
+    if (!upgrade::IsTftpReadRequest(view(datagram)))
+        return;
+    // Once the final block has gone the image is closed and cannot be served again; restarting
+    // would only stop the timer and leave the attempt without a verdict.
+    if (!m_image.isOpen())
+        return;
+    m_timer.stop();
+    m_retryCount = 0;
+    sendUpgradeData(1, false);
+}
+
+void UpgradeEngine::handleAck(const QByteArray& datagram)
+{
+    const auto acked = upgrade::TftpAckBlock(view(datagram));
+    if (!acked)
+        return;
+    if (m_lastBlockSent) {
+        // Only the final block's own acknowledgement proves it arrived; a late duplicate of an
+        // earlier one must not report success while the final block may be lost.
+        if (*acked != m_curBlock)
+            return;
+        endAttempt(UpgradeVerdict::Succeeded, upgradekey::Success, false);
+        return;
+    }
+    m_timer.stop();
+    sendUpgradeData(*acked + 1, false);
+}
+
+void UpgradeEngine::sendUpgradeData(int blockNumber, bool resend)
+{
+    m_curBlock = blockNumber;
+    if (!m_image.isOpen())
+        return;  // the final block has gone
+
+    const qint64 fileSize = m_image.size();
+    const std::size_t length = upgrade::BlockDataLen(blockNumber, static_cast<std::uint64_t>(fileSize));
+    QByteArray data;
+    if (length > 0) {
+        if (!m_image.seek(static_cast<qint64>(upgrade::BlockFileOffset(blockNumber)))) {
+            fail(QStringLiteral("cannot read the image file: %1").arg(m_image.errorString()));
+            return;
+        }
+        data = m_image.read(static_cast<qint64>(length));
+        if (data.size() != static_cast<qsizetype>(length)) {
+            fail(QStringLiteral("cannot read the image file: %1").arg(m_image.errorString()));
+            return;
+        }
+    }
+    const auto block = upgrade::BuildDataBlock(blockNumber, view(data));
+    if (!block) {
+        fail(QStringLiteral("the image is too large: block %1 cannot be numbered").arg(blockNumber));
+        return;
+    }
+
+    if (length < upgrade::BlockSize) {
+        m_lastBlockSent = true;
+        setStatus(upgradekey::Progress, QStringLiteral("100%"));
+        emit progressChanged(100);
+        m_image.close();
+    } else {
+        const int percent = upgrade::BlockProgress(blockNumber, static_cast<std::uint64_t>(fileSize));
+        setStatus(upgradekey::Progress, QString::number(percent) + QLatin1Char('%'));
+        emit progressChanged(percent);
+    }
+
+    QString error;
+    if (!sendFrom(*m_sockets[TransferEndpoint], toQByteArray(*block), m_localAddress, m_targetAddress,
+                  upgrade::ModuleTransferPort, &error)) {
+        fail(error);
+        return;
+    }
+    m_timer.start(m_timings.resendIntervalMs);
+    emit blockSent(blockNumber, static_cast<int>(length), resend);
+}
+
+void UpgradeEngine::onTimer()
+{
+    if (m_retryCount >= 0 && m_retryCount < m_timings.resendsPerAttempt) {
+        ++m_retryCount;
+        sendUpgradeData(m_curBlock, true);
+        return;
+    }
+    endAttempt(UpgradeVerdict::TimedOut, upgradekey::TimeOut, true);
+}
+
+void UpgradeEngine::setStatus(const char* key, const QString& suffix)
+{
+    emit statusChanged(QString::fromLatin1(key), suffix);
+}
+
+void UpgradeEngine::endAttempt(UpgradeVerdict verdict, const char* key, bool closeServer)
+{
+    if (closeServer) {
+        closeEndpoints();
+        m_image.close();
+    }
+    m_timer.stop();
+    setStatus(key);
+    if (verdict != UpgradeVerdict::Mismatch)
+        emit progressChanged(0);
+    if (m_running) {
+        m_running = false;
+        emit runningChanged(false);
+    }
+    emit finished(verdict);
+}
+
+void UpgradeEngine::fail(const QString& detail)
+{
+    emit detailChanged(detail);
+    endAttempt(UpgradeVerdict::Failed, upgradekey::Failed, true);
+}
+
+}  // namespace p7

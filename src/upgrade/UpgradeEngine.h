@@ -1,0 +1,125 @@
+// One firmware upgrade at a time: wakes the module named by its MAC, answers its BOOTP request
+// with its address and the boot file, and serves the image by TFTP in 512-byte blocks with
+// resends, then reports one verdict. The upgrade window and "p7ctl upgrade" both drive this
+// class; it reports status as language-table keys so each front end shows its own language.
+#pragma once
+
+#include <QFile>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+
+class QUdpSocket;
+
+namespace p7 {
+
+struct UpgradeTarget {
+    QString targetIP;   // the module's address (spaces are ignored)
+    QString targetMAC;  // 12 hex digits, spaces ignored
+    QString imageFile;  // 4-byte hardware tag, then the firmware
+};
+
+// The waits of an attempt; tests shorten them.
+struct UpgradeTimings {
+    int searchTimeoutMs;
+    int resendIntervalMs;
+    int resendsPerAttempt;
+    static UpgradeTimings defaults();
+};
+
+enum class UpgradeVerdict { Succeeded, Failed, Mismatch, TimedOut };
+
+// Why start() did not begin an attempt.
+enum class UpgradeStart { Started, NoClient, NoFileName, NoSameNetwork };
+
+// Status keys of the language table.
+namespace upgradekey {
+inline constexpr const char* NoClient = "lang_Hint_UpNoClient";
+inline constexpr const char* NoFileName = "lang_Hint_UpNoFileName";
+inline constexpr const char* NoSameNetwork = "lang_Hint_UpNoSamNetwork";
+inline constexpr const char* Searching = "lang_Hint_UpSearching";
+inline constexpr const char* Ready = "lang_Hint_UpReady";
+inline constexpr const char* Progress = "lang_Hint_UpProgress";
+inline constexpr const char* Success = "lang_Hint_UpSuccess";
+inline constexpr const char* Failed = "lang_Hint_Upfailed";
+inline constexpr const char* TimeOut = "lang_Hint_UpTimeOut";
+inline constexpr const char* BinNotMatch = "lang_Hint_BinNotMatch";
+}  // namespace upgradekey
+
+class UpgradeEngine : public QObject {
+    Q_OBJECT
+public:
+    explicit UpgradeEngine(QObject* parent = nullptr);
+    UpgradeEngine(UpgradeTimings timings, QObject* parent = nullptr);
+    ~UpgradeEngine() override;
+
+    // The PC address on the target's segment that the endpoints bind to. The front end sets it
+    // from the binding the module was found on; an attempt replaces it when the target is on
+    // another segment, and it keeps that address for later attempts.
+    QString localIP() const { return m_localIP; }
+    void setLocalIP(const QString& address) { m_localIP = address; }
+
+    // Begins an attempt. Anything but Started means nothing else happened: the reason was
+    // reported through statusChanged (NoClient, NoFileName) or messageRequested (NoSameNetwork).
+    UpgradeStart start(const UpgradeTarget& target);
+    // Ends everything: endpoints closed, timer stopped, progress 0. No verdict is reported.
+    void exit();
+
+    bool running() const { return m_running; }
+    int retryCount() const { return m_retryCount; }
+    int currentBlock() const { return m_curBlock; }
+
+signals:
+    // The status line: a language key, then a suffix to append as it is ("50%" after the
+    // progress key, else empty).
+    void statusChanged(const QString& key, const QString& suffix);
+    // A second, untranslated line with the cause of a failure and what to do about it; empty
+    // at the start of an attempt.
+    void detailChanged(const QString& text);
+    // A key to show in a message box (a target on no local segment).
+    void messageRequested(const QString& key);
+    void progressChanged(int percent);
+    // True from the start of an attempt until its verdict: the front end disables its buttons.
+    void runningChanged(bool running);
+    void blockSent(int blockNumber, int dataLength, bool resend);
+    // The end of an attempt. Succeeded and Mismatch keep the endpoints open until the next
+    // attempt or exit(), so a further final acknowledgement or mismatching request reports the
+    // same verdict again.
+    void finished(p7::UpgradeVerdict verdict);
+
+private:
+    enum Endpoint { WakeEndpoint, BootpEndpoint, TftpEndpoint, TransferEndpoint, EndpointCount };
+
+    void readPending(Endpoint endpoint);
+    void handleBootpRequest(const QByteArray& datagram);
+    void handleReadRequest(const QByteArray& datagram);
+    void handleAck(const QByteArray& datagram);
+    void sendUpgradeData(int blockNumber, bool resend);
+    void onTimer();
+
+    bool openEndpoints();
+    void closeEndpoints();
+    void setStatus(const char* key, const QString& suffix = {});
+    void endAttempt(UpgradeVerdict verdict, const char* key, bool closeServer);
+    void fail(const QString& detail);
+
+    UpgradeTimings m_timings;
+    QString m_localIP;
+    QHostAddress m_localAddress;
+    QHostAddress m_targetAddress;
+    QString m_targetIP;
+    QString m_targetMAC;
+    QByteArray m_imageTag;
+    QFile m_image;
+    bool m_lastBlockSent = false;
+    int m_curBlock = 0;
+    int m_retryCount = -1;
+    bool m_running = false;
+    QTimer m_timer;
+    std::array<QUdpSocket*, EndpointCount> m_sockets{};
+};
+
+}  // namespace p7
