@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -62,6 +63,15 @@ constexpr FieldNames Names[] = {
     {PageField::CloudId, "edtCloudIdXB", "", "CloudId"},
     {PageField::CloudPswd, "edtCloudPswdXB", "", "CloudPswd"},
 };
+
+constexpr bool namesInFieldOrder()
+{
+    for (std::size_t i = 0; i < std::size(Names); ++i)
+        if (static_cast<std::size_t>(Names[i].field) != i)
+            return false;
+    return std::size(Names) == static_cast<std::size_t>(PageField::CloudPswd) + 1;
+}
+static_assert(namesInFieldOrder(), "Names must list every PageField in declaration order");
 
 const FieldNames& namesOf(PageField field)
 {

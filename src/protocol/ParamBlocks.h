@@ -51,7 +51,7 @@ enum class PageField {
     TCPSvrCount,
     TCPStyle,
     CloudId,
-    CloudPswd,
+    CloudPswd,  // last: the name table in ParamBlocks.cpp checks its order against this
 };
 
 // The object name of the field's control on the XB page or, for KindXC, on the XC page.
