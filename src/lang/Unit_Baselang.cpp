@@ -194,6 +194,9 @@ bool TLangList::ReadLangFile(const std::filesystem::path& fileName)
 {
     if (fileName.empty())
         return true;
+    std::error_code ec;
+    if (std::filesystem::is_directory(fileName, ec))
+        return false;  // opening a folder "works" on some systems and reads as empty
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
         return false;
