@@ -1,0 +1,81 @@
+#include "ConfigDir.h"
+
+#include "QtPath.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+namespace p7 {
+
+namespace {
+
+// Whether this user may create files in the folder (root passes where the bits say no).
+bool folderWritable(const QString& dir)
+{
+    const QFileInfo info(dir);
+    if (!info.isDir())
+        return false;
+#ifdef Q_OS_WIN
+    return info.isWritable();
+#else
+    return ::access(QFile::encodeName(dir).constData(), W_OK) == 0;
+#endif
+}
+
+bool ensureFolder(const QString& dir, std::string& error)
+{
+    if (QDir(dir).mkpath(QStringLiteral(".")) && QFileInfo(dir).isDir())
+        return true;
+    error = "cannot create the folder " + dir.toStdString();
+    return false;
+}
+
+}  // namespace
+
+QCommandLineOption ConfigDirOption()
+{
+    return QCommandLineOption(QString::fromLatin1(ConfigDirOptionName),
+                              QStringLiteral("Keep settings, language file and key in <dir>."),
+                              QStringLiteral("dir"));
+}
+
+QString UserConfigFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+           + QString::fromLatin1(ConfigFolderName);
+}
+
+std::optional<TConfigDirs> ResolveConfigDirs(const QString& overrideDir, const QString& programDir,
+                                             std::string& error)
+{
+    if (!overrideDir.isEmpty()) {
+        if (!ensureFolder(overrideDir, error))
+            return std::nullopt;
+        const auto dir = FromQtPath(QFileInfo(overrideDir).absoluteFilePath());
+        return TConfigDirs{dir, dir};
+    }
+    const QString user = UserConfigFolder();
+    TConfigDirs dirs;
+    dirs.KeyFolder = FromQtPath(user);
+    if (!programDir.isEmpty() && folderWritable(programDir)) {
+        dirs.Files = FromQtPath(QFileInfo(programDir).absoluteFilePath());
+        return dirs;
+    }
+    if (!ensureFolder(user, error))
+        return std::nullopt;
+    dirs.Files = dirs.KeyFolder;
+    return dirs;
+}
+
+std::optional<TConfigDirs> ResolveConfigDirs(const QString& overrideDir, std::string& error)
+{
+    return ResolveConfigDirs(overrideDir, QCoreApplication::applicationDirPath(), error);
+}
+
+}  // namespace p7

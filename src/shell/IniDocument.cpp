@@ -1,0 +1,135 @@
+#include "IniDocument.h"
+
+#include "GbkCodec.h"
+#include "Unit_Baselang.h"
+
+namespace p7 {
+
+namespace {
+
+constexpr std::string_view Blanks = " \t";
+constexpr std::string_view IniLineEnd = "\r\n";
+
+std::string_view trimmed(std::string_view s)
+{
+    const std::size_t first = s.find_first_not_of(Blanks);
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = s.find_last_not_of(Blanks);
+    return s.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+TIniDocument TIniDocument::Parse(std::string_view gbkBytes)
+{
+    TIniDocument doc;
+    std::size_t pos = 0;
+    while (pos < gbkBytes.size()) {
+        std::size_t end = gbkBytes.find('\n', pos);
+        const bool last = end == std::string_view::npos;
+        if (last)
+            end = gbkBytes.size();
+        std::string_view line = gbkBytes.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        doc.lines_.emplace_back(line);
+        pos = last ? end : end + 1;
+    }
+    return doc;
+}
+
+TIniDocument::Parsed TIniDocument::parseLine(std::string_view gbkLine)
+{
+    // Decoded before looking for "]": a GBK trail byte can equal it. "=" and the blanks cannot.
+    const std::optional<std::string> decoded = GbkToUtf8(gbkLine);
+    const std::string text = decoded ? *decoded : GbkToUtf8Lossy(gbkLine);
+    const std::string_view line = trimmed(text);
+    Parsed parsed;
+    if (line.empty()) {
+        parsed.kind = Kind::Blank;
+    } else if (line.front() == '[') {
+        parsed.kind = Kind::Section;
+        const std::size_t close = line.find(']');
+        parsed.name = trimmed(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
+    } else if (line.front() != ';' && line.find('=') != std::string_view::npos) {
+        const std::size_t eq = line.find('=');
+        parsed.kind = Kind::Key;
+        parsed.name = trimmed(line.substr(0, eq));
+        parsed.value = trimmed(line.substr(eq + 1));
+    }
+    return parsed;
+}
+
+std::optional<std::size_t> TIniDocument::findSection(std::string_view section) const
+{
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const Parsed parsed = parseLine(lines_[i]);
+        if (parsed.kind == Kind::Section && SameTextIgnoringCase(parsed.name, section))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> TIniDocument::value(std::string_view section,
+                                               std::string_view key) const
+{
+    const std::optional<std::size_t> start = findSection(section);
+    if (!start)
+        return std::nullopt;
+    for (std::size_t i = *start + 1; i < lines_.size(); ++i) {
+        const Parsed parsed = parseLine(lines_[i]);
+        if (parsed.kind == Kind::Section)
+            break;
+        if (parsed.kind == Kind::Key && SameTextIgnoringCase(parsed.name, key))
+            return parsed.value;
+    }
+    return std::nullopt;
+}
+
+bool TIniDocument::setValue(std::string_view section, std::string_view key, std::string_view value)
+{
+    if (value.find_first_of("\r\n") != std::string_view::npos)
+        return false;
+    const std::optional<std::string> gbkValue = Utf8ToGbk(value);
+    const std::optional<std::string> gbkKey = Utf8ToGbk(key);
+    const std::optional<std::string> gbkSection = Utf8ToGbk(section);
+    if (!gbkValue || !gbkKey || !gbkSection)
+        return false;
+
+    const std::optional<std::size_t> start = findSection(section);
+    if (!start) {
+        if (!lines_.empty() && parseLine(lines_.back()).kind != Kind::Blank)
+            lines_.emplace_back();
+        lines_.push_back("[" + *gbkSection + "]");
+        lines_.push_back(*gbkKey + "=" + *gbkValue);
+        return true;
+    }
+    std::size_t insertAt = *start + 1;
+    for (std::size_t i = *start + 1; i < lines_.size(); ++i) {
+        const Parsed parsed = parseLine(lines_[i]);
+        if (parsed.kind == Kind::Section)
+            break;
+        if (parsed.kind == Kind::Key && SameTextIgnoringCase(parsed.name, key)) {
+            // Keep the key as the file spells it; "=" is never a GBK trail byte.
+            std::string_view raw = lines_[i];
+            const std::string spelled(trimmed(raw.substr(0, raw.find('='))));
+            lines_[i] = spelled + "=" + *gbkValue;
+            return true;
+        }
+        if (parsed.kind != Kind::Blank)
+            insertAt = i + 1;
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), *gbkKey + "=" + *gbkValue);
+    return true;
+}
+
+std::string TIniDocument::serialize() const
+{
+    std::string out;
+    for (const std::string& line : lines_)
+        out.append(line).append(IniLineEnd);
+    return out;
+}
+
+}  // namespace p7

@@ -1,0 +1,46 @@
+// An INI file held as its lines, so that editing a few keys leaves everything else exactly as it
+// was: unknown sections, keys, comments and their order. The file is GBK; names and values go in
+// and out as UTF-8. Section and key names match without regard to the case of ASCII letters;
+// values are read with surrounding blanks removed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace p7 {
+
+class TIniDocument {
+public:
+    // Lines end at LF (a CR before it is dropped). Nothing is rejected.
+    [[nodiscard]] static TIniDocument Parse(std::string_view gbkBytes);
+
+    // The value of the first such key in the first such section; nullopt when there is none.
+    [[nodiscard]] std::optional<std::string> value(std::string_view section,
+                                                   std::string_view key) const;
+
+    // Replaces the value of the key where it stands, or adds the key at the end of its section,
+    // or the section at the end of the file. False, with the document unchanged, when the value
+    // has no GBK form or holds a line break (it would spill into a line of its own).
+    [[nodiscard]] bool setValue(std::string_view section, std::string_view key,
+                                std::string_view value);
+
+    // GBK, every line ended by CR LF.
+    [[nodiscard]] std::string serialize() const;
+
+private:
+    enum class Kind { Blank, Section, Key, Other };
+    struct Parsed {
+        Kind kind = Kind::Other;
+        std::string name;   // section or key name
+        std::string value;  // key value
+    };
+    [[nodiscard]] static Parsed parseLine(std::string_view gbkLine);
+    // Index of the first section line of that name.
+    [[nodiscard]] std::optional<std::size_t> findSection(std::string_view section) const;
+
+    std::vector<std::string> lines_;  // raw GBK bytes, without line ends
+};
+
+}  // namespace p7

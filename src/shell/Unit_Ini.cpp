@@ -1,0 +1,220 @@
+#include "Unit_Ini.h"
+
+#include "IniDocument.h"
+#include "PasswordProtect.h"
+#include "QtPath.h"
+#include "Unit_Baselang.h"
+#include "Unit_Public.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <charconv>
+#include <climits>
+#include <iostream>
+#include <vector>
+
+namespace p7 {
+
+namespace {
+
+constexpr const char* BoolTrue = "1";
+constexpr const char* BoolFalse = "0";
+constexpr std::string_view HexLead = "0x";
+
+template <typename T>
+std::optional<T> parseWhole(std::string_view text, int base)
+{
+    T value{};
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
+    if (ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<int> ParseIniInt(std::string_view text)
+{
+    if (text.size() > HexLead.size() && SameTextIgnoringCase(text.substr(0, HexLead.size()), HexLead)) {
+        // Unsigned parsing: no sign may follow "0x".
+        const auto value = parseWhole<unsigned long long>(text.substr(HexLead.size()), 16);
+        if (!value || *value > static_cast<unsigned long long>(INT_MAX))
+            return std::nullopt;
+        return static_cast<int>(*value);
+    }
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-')
+            return std::nullopt;
+    }
+    return parseWhole<int>(text, 10);
+}
+
+TCfgFile::TCfgFile(std::filesystem::path settingsFile, std::filesystem::path keyFile)
+    : settingsFile_(std::move(settingsFile)), keyFile_(std::move(keyFile))
+{
+}
+
+TCfgFile TCfgFile::InFolders(const TConfigDirs& dirs)
+{
+    return TCfgFile(dirs.Files / SettingsFileName, dirs.KeyFolder / SecretKeyFileName);
+}
+
+std::optional<std::string> TCfgFile::readFile(std::string& error) const
+{
+    QFile file(ToQtPath(settingsFile_));
+    if (!file.exists())
+        return std::string();  // the first save creates it
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = "cannot read " + settingsFile_.string() + ": " + file.errorString().toStdString();
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = "cannot read " + settingsFile_.string() + ": " + file.errorString().toStdString();
+        return std::nullopt;
+    }
+    return bytes.toStdString();
+}
+
+bool TCfgFile::writeFile(const std::string& bytes, std::string& error) const
+{
+    // The new text goes to a temporary file that replaces the old one only when complete: a
+    // crash or a full disk leaves the old file as it was.
+    QSaveFile file(ToQtPath(settingsFile_));
+    const auto size = static_cast<qint64>(bytes.size());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), size) != size) {
+        error = file.errorString().toStdString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+void TCfgFile::fail(const std::string& why)
+{
+    if (!lastError_.empty())
+        lastError_ += "; ";
+    lastError_ += why;
+    std::cerr << "p7config: " << why << '\n';
+}
+
+TSettings TCfgFile::LoadSettings() const
+{
+    std::string error;
+    std::optional<std::string> bytes = readFile(error);
+    if (!bytes) {
+        std::cerr << "p7config: " << error << "; using the default settings\n";
+        bytes.emplace();
+    }
+    const TIniDocument doc = TIniDocument::Parse(*bytes);
+    auto number = [&](const char* key) -> std::optional<int> {
+        const std::optional<std::string> text = doc.value(SettingsSection, key);
+        return text ? ParseIniInt(*text) : std::nullopt;
+    };
+    auto flag = [&](const char* key, bool fallback) {
+        const std::optional<int> value = number(key);
+        return value ? *value != 0 : fallback;
+    };
+
+    TSettings settings;
+    settings.CustomMode = flag(IniKey::Custom, false);
+    const std::optional<int> language = number(IniKey::Language);
+    settings.Language = language ? *language != 0 : TLangList::IsSystemChinese();
+    settings.RealTimeHelp = flag(IniKey::RealTimeHelp, true);
+    settings.LocalCom = doc.value(SettingsSection, IniKey::LocalCom).value_or(DefaultLocalCom);
+    // Any other model number shows the XA page.
+    const int xnum = number(IniKey::XNum).value_or(PageXA);
+    settings.XNum = (xnum == PageXB || xnum == PageXC) ? xnum : PageXA;
+    return settings;
+}
+
+TUpgradeSettings TCfgFile::LoadUpgradeSettings() const
+{
+    std::string error;
+    const std::optional<std::string> bytes = readFile(error);
+    if (!bytes) {
+        std::cerr << "p7config: " << error << "; the upgrade fields start empty\n";
+        return {};
+    }
+    const TIniDocument doc = TIniDocument::Parse(*bytes);
+    TUpgradeSettings upgrade;
+    upgrade.UpgradeIP = doc.value(SettingsSection, IniKey::UpgradeIP).value_or("");
+    upgrade.UpgradeMAC = doc.value(SettingsSection, IniKey::UpgradeMAC).value_or("");
+    upgrade.UpgradeFileName = doc.value(SettingsSection, IniKey::UpgradeFileName).value_or("");
+    return upgrade;
+}
+
+bool TCfgFile::SaveLanguage(bool isChinese)
+{
+    lastError_.clear();
+    std::string error;
+    const std::optional<std::string> bytes = readFile(error);
+    if (!bytes) {
+        fail("language not saved: " + error);
+        return false;
+    }
+    TIniDocument doc = TIniDocument::Parse(*bytes);
+    if (!doc.setValue(SettingsSection, IniKey::Language, isChinese ? BoolTrue : BoolFalse)) {
+        fail("language not saved");
+        return false;
+    }
+    if (!writeFile(doc.serialize(), error)) {
+        fail("language not saved to " + settingsFile_.string() + ": " + error);
+        return false;
+    }
+    return true;
+}
+
+bool TCfgFile::SaveSettings(const TSettings& settings)
+{
+    lastError_.clear();
+    std::string error;
+    const std::optional<std::string> bytes = readFile(error);
+    if (!bytes) {
+        // Writing anyway would lose whatever the unreadable file holds.
+        fail("settings not saved: " + error);
+        return false;
+    }
+    TIniDocument doc = TIniDocument::Parse(*bytes);
+    std::vector<std::string> problems;
+    auto set = [&](const char* key, std::string_view value) {
+        if (!doc.setValue(SettingsSection, key, value))
+            problems.push_back(std::string(key) + " not saved: its text holds a line break or a "
+                                                  "character that GBK cannot hold");
+    };
+
+    set(IniKey::Language, settings.Language ? BoolTrue : BoolFalse);
+    set(IniKey::RealTimeHelp, settings.RealTimeHelp ? BoolTrue : BoolFalse);
+    set(IniKey::LocalCom, settings.LocalCom);
+    set(IniKey::XNum, std::to_string(settings.XNum));
+    set(IniKey::UserName, settings.UserName);
+    std::string keyError;
+    const std::optional<TSecretKey> key = TSecretKey::LoadOrCreate(keyFile_, keyError);
+    const std::optional<std::string> protectedPassword =
+        key ? key->Protect(settings.Password) : std::nullopt;
+    if (protectedPassword)
+        set(IniKey::Password, *protectedPassword);
+    else  // never in the clear: the old protected value stays
+        problems.push_back(std::string(IniKey::Password) + " not saved: "
+                           + (key ? std::string("protection failed") : keyError));
+    set(IniKey::UpgradeIP, settings.Upgrade.UpgradeIP);
+    set(IniKey::UpgradeMAC, settings.Upgrade.UpgradeMAC);
+    set(IniKey::UpgradeFileName, settings.Upgrade.UpgradeFileName);
+
+    if (!writeFile(doc.serialize(), error)) {
+        fail("settings not saved to " + settingsFile_.string() + ": " + error);
+        return false;
+    }
+    for (const std::string& problem : problems)
+        fail(problem);
+    return problems.empty();
+}
+
+}  // namespace p7

@@ -1,0 +1,92 @@
+// The settings file "P7Cfg.ini": the user's choices between runs, as a plain struct that the
+// main window (or p7ctl) binds to its controls. One section "System", GBK; keys the program does
+// not know are kept as they were. Saving replaces the file atomically; the module password is
+// stored protected and never read back.
+#pragma once
+
+#include "ConfigDir.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace p7 {
+
+inline constexpr const char* SettingsFileName = "P7Cfg.ini";
+inline constexpr const char* SettingsSection = "System";
+
+namespace IniKey {
+inline constexpr const char* Custom = "Custom";
+inline constexpr const char* Language = "Language";
+inline constexpr const char* RealTimeHelp = "RealTimeHelp";
+inline constexpr const char* LocalCom = "LocalCom";
+inline constexpr const char* XNum = "XNum";
+inline constexpr const char* UserName = "UserName";
+inline constexpr const char* Password = "Password";
+inline constexpr const char* UpgradeIP = "UpgradeIP";
+inline constexpr const char* UpgradeMAC = "UpgradeMAC";
+inline constexpr const char* UpgradeFileName = "UpgradeFileName";
+}  // namespace IniKey
+
+inline constexpr const char* DefaultLocalCom = "COM1";
+
+struct TUpgradeSettings {
+    std::string UpgradeIP;
+    std::string UpgradeMAC;
+    std::string UpgradeFileName;
+    bool operator==(const TUpgradeSettings&) const = default;
+};
+
+// Texts are UTF-8.
+struct TSettings {
+    bool CustomMode = false;   // read, never written: hides About, update and work-order items
+    bool Language = false;     // true Chinese; when missing from the file: the system's language
+    bool RealTimeHelp = true;  // hover help
+    std::string LocalCom = DefaultLocalCom;
+    int XNum = 1;              // model of the serial page: 1 XA, 2 XB, 3 XC (PageXA..PageXC)
+    std::string UserName;      // written only: every run starts with the factory login
+    std::string Password;      // written only, protected
+    TUpgradeSettings Upgrade;
+    bool operator==(const TSettings&) const = default;
+};
+
+// An INI integer: decimal with an optional sign, or hexadecimal after "0x"; nullopt when the
+// text is not such a number or does not fit an int.
+[[nodiscard]] std::optional<int> ParseIniInt(std::string_view text);
+
+class TCfgFile {
+public:
+    TCfgFile(std::filesystem::path settingsFile, std::filesystem::path keyFile);
+    // The settings file in dirs.Files, the key in dirs.KeyFolder.
+    [[nodiscard]] static TCfgFile InFolders(const TConfigDirs& dirs);
+
+    // The keys read at main window creation; a missing file or key, or a number of the wrong
+    // form, gives the default. UserName, Password and Upgrade are left empty.
+    [[nodiscard]] TSettings LoadSettings() const;
+    // The keys read at upgrade window creation (empty when missing).
+    [[nodiscard]] TUpgradeSettings LoadUpgradeSettings() const;
+
+    // Writes Language at once (on a language switch). False when it could not: the reason is in
+    // lastError() and on standard error; the old file stays intact.
+    bool SaveLanguage(bool isChinese);
+    // Writes every key but Custom, in this order in a new file: Language, RealTimeHelp, LocalCom,
+    // XNum, UserName, Password, UpgradeIP, UpgradeMAC, UpgradeFileName. False when the file or
+    // one of the keys could not be written (the key keeps its old value); reason as above.
+    bool SaveSettings(const TSettings& settings);
+
+    [[nodiscard]] const std::string& lastError() const { return lastError_; }
+    [[nodiscard]] const std::filesystem::path& path() const { return settingsFile_; }
+    [[nodiscard]] const std::filesystem::path& keyFile() const { return keyFile_; }
+
+private:
+    [[nodiscard]] std::optional<std::string> readFile(std::string& error) const;
+    [[nodiscard]] bool writeFile(const std::string& bytes, std::string& error) const;
+    void fail(const std::string& why);
+
+    std::filesystem::path settingsFile_;
+    std::filesystem::path keyFile_;
+    std::string lastError_;
+};
+
+}  // namespace p7

@@ -1,0 +1,12 @@
+#include "Unit_Version.h"
+
+#include "VersionInfo.h"
+
+namespace p7 {
+
+std::string GetVersionText()
+{
+    return P7_VERSION_TEXT;
+}
+
+}  // namespace p7
