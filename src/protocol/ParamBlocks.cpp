@@ -3,6 +3,7 @@
 #include "ByteFields.h"
 #include "ParamLayout.h"
 #include "Unit_ProFun.h"
+#include "XaBody.h"
 
 #include <algorithm>
 #include <array>
@@ -22,6 +23,7 @@ constexpr std::size_t PortClearedLen = 4;
 // Byte 58 of the port block: TCP server count in the high nibble, style in the low one.
 constexpr int TcpCountShift = 4;
 constexpr std::size_t MacLen = 6;
+constexpr std::size_t DWordLen = 4;
 constexpr std::int64_t DWordMax = std::numeric_limits<std::int32_t>::max();  // decodable back
 constexpr std::int64_t ByteMax = std::numeric_limits<std::uint8_t>::max();
 
@@ -126,11 +128,8 @@ public:
             bad_ = field;
             return;
         }
-        // Two little-endian words: low word first.
-        const bool ok = PutWordLE(bytes_, number & WordMax, offset) &&
-                        PutWordLE(bytes_, number >> 16, offset + WordLen);
-        if (!ok)
-            bad_ = field;
+        for (std::size_t i = 0; i < DWordLen; ++i)
+            bytes_[offset + i] = static_cast<std::uint8_t>(number >> (8 * i));
     }
 
     void byteNumber(PageField field, std::string_view text, std::size_t offset)
@@ -331,21 +330,15 @@ std::string_view RecordFieldName(PageField field)
     return namesOf(field).record;
 }
 
+// The XB option byte has the XA option byte's bit assignment.
 RzChecks FlagsToRzChecks(int options)
 {
-    RzChecks checks{};
-    for (std::size_t bit = 0; bit < checks.size(); ++bit)
-        checks[bit] = (options >> bit) & 1;
-    return checks;
+    return XAFlagsToChecks(static_cast<std::uint8_t>(options));
 }
 
 std::uint8_t RzChecksToFlags(const RzChecks& checks)
 {
-    unsigned flags = 0;
-    for (std::size_t bit = 0; bit < checks.size(); ++bit)
-        if (checks[bit])
-            flags |= 1u << bit;
-    return static_cast<std::uint8_t>(flags);
+    return XAFlagsFromChecks(checks);
 }
 
 BlockResult BuildBaseBlock(const XbPageValues& page, std::span<std::uint8_t> block)
