@@ -1,0 +1,175 @@
+#include "SerialExchange.h"
+
+#include "DataStreamMask.h"
+#include "ParamBlocks.h"
+#include "SerialFrames.h"
+#include "Unit_ProFun.h"
+
+#include <QTimer>
+
+#include <array>
+
+namespace p7 {
+
+namespace {
+
+QByteArray toQByteArray(const Bytes& bytes)
+{
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+ByteView view(const QByteArray& bytes)
+{
+    return ByteView(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                    static_cast<std::size_t>(bytes.size()));
+}
+
+}  // namespace
+
+SerialExchange::SerialExchange(QObject* parent) : QObject(parent)
+{
+    connect(&port_, &ComPort::received, this, &SerialExchange::ParseComData);
+    connect(&port_, &ComPort::logLine, this, &SerialExchange::logLine);
+}
+
+bool SerialExchange::refuseWhileBusy()
+{
+    if (!running_)
+        return false;
+    logOp(LogColour::Red, {"lang_Ts_ComSendFailure"});
+    return true;
+}
+
+bool SerialExchange::read(DevKind model)
+{
+    if (refuseWhileBusy())
+        return false;
+    emit logsCleared();
+    return start(QList<QByteArray>{toQByteArray(BuildSerialReadRequest(model))});
+}
+
+bool SerialExchange::writeXaXc(XaPageValues& page)
+{
+    if (refuseWhileBusy())
+        return false;
+    auto frame = BuildXAComFrame(page);
+    if (!frame)
+        return start(std::nullopt);
+    return start(QList<QByteArray>{toQByteArray(*frame)});
+}
+
+bool SerialExchange::writeXb(const XbPageValues& page)
+{
+    if (refuseWhileBusy())
+        return false;
+    // Over the serial line the blocks start from zeros, not from a reply.
+    std::array<std::uint8_t, BaseBlockLen> base{};
+    std::array<std::uint8_t, PortBlockLen> portBlock{};
+    if (!BuildBaseBlock(page, base) || !BuildPortBlock(page, portBlock))
+        return start(std::nullopt);
+    return start(QList<QByteArray>{toQByteArray(BuildXbBaseFrame(base)),
+                                   toQByteArray(BuildXbPortFrame(portBlock))});
+}
+
+bool SerialExchange::start(std::optional<QList<QByteArray>> frames)
+{
+    running_ = true;
+    port_.OpenCom();
+    if (!frames || frames->isEmpty()) {
+        logOp(LogColour::Red, {}, "Error");
+        QTimer::singleShot(ComReplyWaitMs, Qt::PreciseTimer, this, &SerialExchange::finish);
+        return true;
+    }
+    toSend_ = *frames;
+    sendNext();
+    return true;
+}
+
+void SerialExchange::sendNext()
+{
+    ComSendData(toSend_.takeFirst());
+    // A failed send does not stop the sequence: the next frame is still tried.
+    if (!toSend_.isEmpty())
+        QTimer::singleShot(ComXbFramePauseMs, Qt::PreciseTimer, this, &SerialExchange::sendNext);
+    else
+        QTimer::singleShot(ComReplyWaitMs, Qt::PreciseTimer, this, &SerialExchange::finish);
+}
+
+void SerialExchange::finish()
+{
+    port_.CloseCom();
+    running_ = false;
+    emit finished();
+}
+
+void SerialExchange::ComSendData(const QByteArray& frame)
+{
+    if (port_.ComOpened() && port_.writeBytes(frame)) {
+        logDataStream(frame, true);
+        logOp(LogColour::Green, {"lang_ts_Send", "lang_ts_OK"});
+    } else {
+        logOp(LogColour::Red, {"lang_Ts_ComSendFailure"});
+    }
+}
+
+void SerialExchange::ParseComData(const QByteArray& chunk)
+{
+    logDataStream(chunk, false);
+    emit chunkReceived(chunk);
+    switch (ClassifySerialChunk(view(chunk))) {
+    case SerialChunkKind::Ack:
+        logOp(LogColour::Green, {"lang_Ts_ComSetOk"});
+        emit acknowledged();
+        break;
+    case SerialChunkKind::XaReply:
+        ShowXAComReply(chunk);
+        break;
+    case SerialChunkKind::XbReply: {
+        // Accepted on its length alone; a reply that does not decode is dropped silently.
+        auto blocks = SplitXbReply(view(chunk));
+        auto base = blocks ? DecodeBaseParam(blocks->base) : std::nullopt;
+        auto portParam = blocks ? DecodePortParam(blocks->port) : std::nullopt;
+        if (base && portParam)
+            emit xbParams(*base, TarrComParam{*portParam});
+        break;
+    }
+    case SerialChunkKind::OtherByte:
+    case SerialChunkKind::Other:
+        break;
+    }
+}
+
+void SerialExchange::ShowXAComReply(const QByteArray& reply)
+{
+    if (!CheckXaReply(view(reply))) {
+        logOp(LogColour::Red, {"lang_DataHeadOrChkErr"});
+        return;
+    }
+    auto page = DecodeXaReply(view(reply));
+    if (!page) {
+        logOp(LogColour::Red, {}, "Error");
+        return;
+    }
+    emit xaReply(*page);
+    logOp(LogColour::Green, {"lang_ts_Read", "lang_ts_OK"});
+}
+
+void SerialExchange::logDataStream(const QByteArray& bytes, bool sent)
+{
+    const LogColour colour = sent ? LogColour::Blue : LogColour::Green;
+    const QString head = QString(LogOpen) + LogPC + (sent ? ArrowOut : ArrowIn) + LogDevice + LogClose;
+    emit logLine({LogTarget::DataStream, colour, {}, head});
+    emit logLine({LogTarget::DataStream, colour, {},
+                  QString(LogOpen) + "Length" + LogSep + QString::number(bytes.size()) + LogClose});
+    emit logLine({LogTarget::DataStream, LogColour::Default, {},
+                  QString::fromStdString(SerialFrameHexText(
+                      view(bytes), sent ? StreamDirection::Sent : StreamDirection::Received))});
+}
+
+void SerialExchange::logOp(LogColour colour, const QStringList& keys, const QString& text)
+{
+    emit logLine({LogTarget::Operation, colour, keys, text});
+}
+
+}  // namespace p7

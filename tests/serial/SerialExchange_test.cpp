@@ -1,0 +1,300 @@
+// The serial commands end to end: the exchange on one end of a pty pair, p7sim playing the
+// module on the other.
+#include "PtyFixture.h"
+#include "SerialExchange.h"
+
+#include "SerialFrames.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace p7;
+using p7test::LogRecorder;
+using p7test::SimModule;
+
+namespace {
+
+const QString ExampleFrameHex =
+    "55 BA C9 00 A8 C0 2A 20 07 00 A8 C0 8C 4E C9 00 A8 C0 01 00 C2 01 03 00 00 00 00 FF FF FF B9 ";
+
+QString hexOf(const QByteArray& bytes)
+{
+    return QString::fromStdString(BytesToHexText(ByteView(
+        reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()))));
+}
+
+class ExchangeTest : public ::testing::Test {
+protected:
+    void startSim(const QString& model, const QStringList& extra = {})
+    {
+        ASSERT_TRUE(sim.start(model, extra)) << sim.error().toStdString();
+        exchange.port().setPortName(sim.device());
+    }
+    void SetUp() override
+    {
+        QObject::connect(&exchange, &SerialExchange::logLine,
+                         [this](const SerialLogLine& line) { log.add(line); });
+    }
+    // Runs the event loop until the command has closed the port.
+    void waitFinished()
+    {
+        ASSERT_TRUE(finished.wait(15000)) << "the command did not finish";
+        EXPECT_FALSE(exchange.busy());
+        EXPECT_FALSE(exchange.port().ComOpened());
+    }
+    // The operation-log lines as "colour:keys+text", in order.
+    QStringList opLines() const
+    {
+        QStringList out;
+        for (const auto& r : log.lines)
+            if (r.line.target == LogTarget::Operation)
+                out << QString::number(static_cast<int>(r.line.colour)) + ":" +
+                           r.line.keys.join('+') + r.line.text;
+        return out;
+    }
+    QStringList streamLines() const
+    {
+        QStringList out;
+        for (const auto& r : log.lines)
+            if (r.line.target == LogTarget::DataStream)
+                out << r.line.text;
+        return out;
+    }
+
+    SimModule sim;
+    SerialExchange exchange;
+    LogRecorder log;
+    QSignalSpy finished{&exchange, &SerialExchange::finished};
+    QSignalSpy chunks{&exchange, &SerialExchange::chunkReceived};
+};
+
+const QString Green = QString::number(static_cast<int>(LogColour::Green)) + ":";
+const QString Red = QString::number(static_cast<int>(LogColour::Red)) + ":";
+
+}  // namespace
+
+TEST_F(ExchangeTest, ReadXB)
+{
+    startSim("xb");
+    QSignalSpy cleared(&exchange, &SerialExchange::logsCleared);
+    std::vector<std::pair<TBaseParam, TarrComParam>> params;
+    QObject::connect(&exchange, &SerialExchange::xbParams,
+                     [&](const TBaseParam& b, const TarrComParam& p) { params.emplace_back(b, p); });
+    ASSERT_TRUE(exchange.read(KindXB));
+    EXPECT_EQ(cleared.size(), 1);
+    waitFinished();
+
+    ASSERT_EQ(params.size(), 1u);
+    const auto& [base, ports] = params[0];
+    EXPECT_EQ(base.ModName, "p7sim-XB");
+    EXPECT_EQ(base.Password, "p7sim");
+    EXPECT_EQ(base.StaticIP, "192.168.0.7");
+    ASSERT_EQ(ports.size(), 1u);
+    EXPECT_EQ(ports[0].WorkMode, 1);
+    EXPECT_EQ(ports[0].BaudRate, 115200);
+
+    EXPECT_EQ(opLines(), (QStringList{Green + "lang_ComIsOpen", Green + "lang_ts_Send+lang_ts_OK",
+                                      Green + "lang_ComIsClose"}));
+    const QStringList stream = streamLines();
+    ASSERT_EQ(stream.size(), 6);
+    EXPECT_EQ(stream[0], "[ PC ] \u2192 [ Device ]");
+    EXPECT_EQ(stream[1], "[ Length : 2 ]");
+    EXPECT_EQ(stream[2], "55 BD ");
+    EXPECT_EQ(stream[3], "[ PC ] \u2190 [ Device ]");
+    EXPECT_EQ(stream[4], "[ Length : 137 ]");
+    // The stored password (bytes 45-50 of the reply) is masked, nothing else.
+    const QStringList bytes = stream[5].split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(bytes.size(), 137);
+    for (int i = 0; i < 137; ++i)
+        EXPECT_EQ(bytes[i] == "**", i >= 45 && i <= 50) << i;
+    EXPECT_EQ(sim.state()["reads"].toInt(), 1);
+}
+
+TEST_F(ExchangeTest, ReadXAWithABaudRateNotInThePageList)
+{
+    startSim("xa", {"--baud", "256000"});
+    std::vector<XaPageValues> replies;
+    QObject::connect(&exchange, &SerialExchange::xaReply,
+                     [&](const XaPageValues& page) {
+                         replies.push_back(page);
+                         log.add({LogTarget::Operation, LogColour::Default, {}, "shown"});
+                     });
+    ASSERT_TRUE(exchange.read(KindXA));
+    waitFinished();
+
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].BaudRate, "256000");
+    EXPECT_EQ(replies[0].ModuleIP, "192.168.0.7");
+    EXPECT_EQ(replies[0].ModulePort, "20108");
+    EXPECT_EQ(XAFlagsFromChecks(replies[0].Checks), OptRS485 | OptRFC2217);
+    std::vector<std::string> items = XaBaudRateItems();
+    EXPECT_EQ(ChooseBaudRate(items, replies[0].BaudRate), 0);
+    EXPECT_EQ(items[0], "256000");
+    // The page is shown first, then the read is logged.
+    EXPECT_EQ(opLines(), (QStringList{Green + "lang_ComIsOpen", Green + "lang_ts_Send+lang_ts_OK",
+                                      "0:shown", Green + "lang_ts_Read+lang_ts_OK",
+                                      Green + "lang_ComIsClose"}));
+    EXPECT_EQ(streamLines().value(2), "55 BC ");
+}
+
+TEST_F(ExchangeTest, WriteXAFrameIsByteExactAndAcknowledged)
+{
+    startSim("xa");
+    XaPageValues page;
+    page.ModulePort = "20108";
+    page.ID = "";
+    ASSERT_TRUE(exchange.writeXaXc(page));
+    EXPECT_EQ(page.ID, "0");
+    waitFinished();
+
+    EXPECT_EQ(streamLines().value(1), "[ Length : 31 ]");
+    EXPECT_EQ(streamLines().value(2), ExampleFrameHex);
+    EXPECT_EQ(opLines(), (QStringList{Green + "lang_ComIsOpen", Green + "lang_ts_Send+lang_ts_OK",
+                                      Green + "lang_Ts_ComSetOk", Green + "lang_ComIsClose"}));
+    const QJsonObject state = sim.state();
+    EXPECT_EQ(state["writes"].toInt(), 1);
+    EXPECT_EQ(state["body"].toString() + " B9 ", ExampleFrameHex.mid(6));
+}
+
+TEST_F(ExchangeTest, WriteXAWithAFieldThatDoesNotConvertSendsNothing)
+{
+    startSim("xc");
+    XaPageValues page;  // the design module port 201108 is above 65535
+    ASSERT_TRUE(exchange.writeXaXc(page));
+    waitFinished();
+    EXPECT_EQ(opLines(), (QStringList{Green + "lang_ComIsOpen", Red + "Error", Green + "lang_ComIsClose"}));
+    EXPECT_TRUE(streamLines().isEmpty());
+    EXPECT_EQ(sim.state()["skippedBytes"].toInt() + sim.state()["writes"].toInt(), 0);
+}
+
+TEST_F(ExchangeTest, WriteXBSendsTwoFramesHalfASecondApart)
+{
+    startSim("xb");
+    XbPageValues page;
+    page.Base.StaticIP = "10.1.2.3";
+    page.Base.SubnetMask = "255.0.0.0";
+    page.Base.GatewayIP = "10.0.0.1";
+    page.Base.HTTPServerPort = "8080";
+    page.Base.LocationURLPort = "0";
+    page.Base.ModName = "Line 4";
+    page.Base.Username = "tech";
+    page.Base.Password = "s3cr3";
+    page.Base.UserMAC = "FF FF FF FF FF FF";
+    page.Port.WorkMode = 3;
+    page.Port.LocalPort = "4001";
+    page.Port.BaudRate = "9600";
+    std::vector<qint64> acks;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&exchange, &SerialExchange::acknowledged, [&] { acks.push_back(clock.elapsed()); });
+    ASSERT_TRUE(exchange.writeXb(page));
+    waitFinished();
+
+    const auto sends = log.withKey("lang_ts_Send");
+    ASSERT_EQ(sends.size(), 2u);
+    const qint64 spacing = sends[1]->ms - sends[0]->ms;
+    EXPECT_GE(spacing, 450);   // the pause is a timer: never early
+    EXPECT_LT(spacing, 1500);  // generous for a loaded machine
+    ASSERT_EQ(acks.size(), 2u);
+    EXPECT_EQ(log.withKey("lang_Ts_ComSetOk").size(), 2u);
+
+    const QStringList stream = streamLines();
+    EXPECT_TRUE(stream.contains("[ Length : 70 ]"));
+    EXPECT_TRUE(stream.contains("[ Length : 66 ]"));
+    const int baseHex = static_cast<int>(stream.indexOf("[ Length : 70 ]")) + 1;
+    const QStringList baseBytes = stream.value(baseHex).split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(baseBytes.size(), 70);
+    EXPECT_EQ(baseBytes.mid(45, 6), QStringList(6, "**"));
+    EXPECT_EQ(baseBytes.mid(0, 2), (QStringList{"55", "BE"}));
+
+    const QJsonObject state = sim.state();
+    EXPECT_EQ(state["writes"].toInt(), 2);
+    EXPECT_EQ(state["baseParam"]["ModName"].toString(), "Line 4");
+    EXPECT_EQ(state["baseParam"]["Password"].toString(), "s3cr3");
+    EXPECT_EQ(state["baseParam"]["StaticIP"].toString(), "10.1.2.3");
+    EXPECT_EQ(state["portParam"]["LocalPort"].toInt(), 4001);
+    EXPECT_EQ(state["portParam"]["WorkMode"].toInt(), 3);
+    EXPECT_EQ(state["portParam"]["BaudRate"].toInt(), 9600);
+}
+
+TEST_F(ExchangeTest, ReplyWithABadChecksumIsRefused)
+{
+    startSim("xa", {"--fault", "bad-checksum"});
+    QSignalSpy shown(&exchange, &SerialExchange::xaReply);
+    ASSERT_TRUE(exchange.read(KindXA));
+    waitFinished();
+    EXPECT_EQ(shown.size(), 0);
+    EXPECT_EQ(opLines(), (QStringList{Green + "lang_ComIsOpen", Green + "lang_ts_Send+lang_ts_OK",
+                                      Red + "lang_DataHeadOrChkErr", Green + "lang_ComIsClose"}));
+}
+
+TEST_F(ExchangeTest, PortThatDoesNotExist)
+{
+    exchange.port().setPortName("/dev/p7-no-such-port");
+    ASSERT_TRUE(exchange.read(KindXB));
+    waitFinished();
+    const QStringList op = opLines();
+    ASSERT_EQ(op.size(), 3);
+    EXPECT_TRUE(op[0].startsWith(Red + "lang_ComIsNo (/dev/p7-no-such-port: ")) << op[0].toStdString();
+    EXPECT_EQ(op[1], Red + "lang_Ts_ComSendFailure");
+    EXPECT_EQ(op[2], Green + "lang_ComIsClose");
+    EXPECT_TRUE(streamLines().isEmpty());
+}
+
+TEST_F(ExchangeTest, LineFaultsOfTheModule)
+{
+    struct Case {
+        const char* fault;
+        bool write;  // an XA write instead of a read
+        std::vector<int> chunkSizes;
+        QStringList opBetween;  // operation lines between the send line and the close line
+    };
+    const Case cases[] = {
+        {"split", false, {16, 16}, {}},
+        {"double-ack", true, {2}, {}},
+        {"silent", false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimModule module;
+        ASSERT_TRUE(module.start("xa", {"--fault", c.fault})) << module.error().toStdString();
+        exchange.port().setPortName(module.device());
+        log.lines.clear();
+        chunks.clear();
+        finished.clear();
+        XaPageValues page;
+        page.ModulePort = "20108";
+        ASSERT_TRUE(c.write ? exchange.writeXaXc(page) : exchange.read(KindXA));
+        waitFinished();
+        std::vector<int> sizes;
+        for (const QList<QVariant>& args : chunks)
+            sizes.push_back(static_cast<int>(args.at(0).toByteArray().size()));
+        EXPECT_EQ(sizes, c.chunkSizes);
+        if (c.chunkSizes == std::vector<int>{2}) {
+            EXPECT_EQ(hexOf(chunks.at(0).at(0).toByteArray()), "4B 4B ");
+        }
+        EXPECT_EQ(opLines(), QStringList{Green + "lang_ComIsOpen"} +
+                                 QStringList{Green + "lang_ts_Send+lang_ts_OK"} + c.opBetween +
+                                 QStringList{Green + "lang_ComIsClose"});
+    }
+}
+
+TEST_F(ExchangeTest, ASecondCommandWhileOneRunsIsRefused)
+{
+    startSim("xb");
+    ASSERT_TRUE(exchange.read(KindXB));
+    XaPageValues page;
+    page.ModulePort = "20108";
+    EXPECT_FALSE(exchange.read(KindXA));
+    EXPECT_FALSE(exchange.writeXaXc(page));
+    waitFinished();
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(log.withKey("lang_Ts_ComSendFailure").size(), 2u);
+    EXPECT_EQ(sim.state()["reads"].toInt(), 1);
+    // Once closed, the next command runs.
+    ASSERT_TRUE(exchange.read(KindXB));
+    waitFinished();
+    EXPECT_EQ(sim.state()["reads"].toInt(), 2);
+}
