@@ -178,9 +178,9 @@ bool TLangList::WriteLangFile(const std::filesystem::path& fileName) const
         return false;  // a text without a GBK form: better no file than a damaged one
 
     // Written aside and renamed into place, so a crash never leaves a half file that would then
-    // be kept for good.
+    // be kept for good. Unbuffered, so that a short write (full disk) is seen here.
     QSaveFile file(ToQtPath(fileName));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const auto size = static_cast<qint64>(gbk->size());
     if (file.write(gbk->data(), size) != size) {

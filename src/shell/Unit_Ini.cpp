@@ -82,10 +82,12 @@ std::optional<std::string> TCfgFile::readFile(std::string& error) const
 bool TCfgFile::writeFile(const std::string& bytes, std::string& error) const
 {
     // The new text goes to a temporary file that replaces the old one only when complete: a
-    // crash or a full disk leaves the old file as it was.
+    // crash or a full disk leaves the old file as it was. Unbuffered, so that a short write shows
+    // here (a buffered flush can drop the rest of a short write and still commit).
     QSaveFile file(ToQtPath(settingsFile_));
     const auto size = static_cast<qint64>(bytes.size());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), size) != size) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        || file.write(bytes.data(), size) != size) {
         error = file.errorString().toStdString();
         file.cancelWriting();
         return false;

@@ -1,4 +1,5 @@
 // The language file on disk: written once from the built-in table, read at every start, GBK.
+#include "FileSizeLimit.h"
 #include "GbkCodec.h"
 #include "Unit_AppLang.h"
 #include "Unit_Baselang.h"
@@ -215,6 +216,21 @@ TEST_F(LangFileTest, ATextWithoutGbkFormLeavesNoFileBehind)
     EXPECT_EQ(list.LoadFromFile(file()), LangFileOutcome::CreateFailed);
     EXPECT_TRUE(fs::is_empty(dir.path().toStdString())) << "no file, no temporary file";
     EXPECT_EQ(list.Translate("lang_ok"), "Fine");
+}
+
+TEST_F(LangFileTest, AWriteThatCannotCompleteLeavesNoHalfFile)
+{
+    ASSERT_TRUE(dir.isValid());
+    TLangList list;
+    p7::RegisterAppTexts(list);
+    {
+        FileSizeLimit limit(512);  // a nearly full disk: the table is far larger
+        ASSERT_TRUE(limit.ok());
+        EXPECT_EQ(list.LoadFromFile(file()), LangFileOutcome::CreateFailed);
+    }
+    EXPECT_TRUE(fs::is_empty(dir.path().toStdString())) << "a half file would be kept for good";
+    EXPECT_EQ(list.Translate("lang_ts_Read"), "Read");
+    EXPECT_EQ(list.LoadFromFile(file()), LangFileOutcome::Created) << "written at the next start";
 }
 
 }  // namespace

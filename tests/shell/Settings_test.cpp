@@ -1,0 +1,269 @@
+// P7Cfg.ini through TCfgFile: defaults, forms of values, the order of a new file, what is kept,
+// the protected password and a save that cannot complete.
+#include "FileSizeLimit.h"
+#include "GbkCodec.h"
+#include "PasswordProtect.h"
+#include "Unit_Baselang.h"
+#include "Unit_Ini.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using p7::TCfgFile;
+using p7::TSettings;
+
+std::string readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<std::string> lines(const std::string& bytes)
+{
+    std::vector<std::string> out;
+    std::size_t pos = 0;
+    for (std::size_t end; (end = bytes.find("\r\n", pos)) != std::string::npos; pos = end + 2)
+        out.push_back(bytes.substr(pos, end - pos));
+    EXPECT_EQ(pos, bytes.size()) << "every line ends in CR LF";
+    return out;
+}
+
+TSettings sample()
+{
+    TSettings s;
+    s.Language = true;
+    s.RealTimeHelp = false;
+    s.LocalCom = "/dev/ttyUSB0";
+    s.XNum = 3;
+    s.UserName = "user1";
+    s.Password = "s3cRt";
+    s.Upgrade = {"10.77.1.5", "00 11 22 33 44 55", "/srv/固件/x.bin"};
+    return s;
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    fs::path folder() const { return fs::path(dir.path().toStdString()); }
+    fs::path ini() const { return folder() / "P7Cfg.ini"; }
+    TCfgFile cfg() const { return TCfgFile::InFolders({folder(), folder() / "keys"}); }
+    QTemporaryDir dir;
+};
+
+TEST_F(SettingsTest, NoFileGivesTheDefaultsAndCreatesNothing)
+{
+    ASSERT_TRUE(dir.isValid());
+    const TSettings s = cfg().LoadSettings();
+    EXPECT_FALSE(s.CustomMode);
+    EXPECT_EQ(s.Language, p7::TLangList::IsSystemChinese());
+    EXPECT_TRUE(s.RealTimeHelp);
+    EXPECT_EQ(s.LocalCom, "COM1");
+    EXPECT_EQ(s.XNum, 1);
+    EXPECT_EQ(cfg().LoadUpgradeSettings(), p7::TUpgradeSettings{});
+    EXPECT_FALSE(fs::exists(ini()));
+}
+
+TEST_F(SettingsTest, ValuesOfEachFormAndBadValuesFallBackToTheirDefault)
+{
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* body;  // lines of the System section
+        bool custom, chinese, help;
+        const char* com;
+        int xnum;
+    };
+    const bool sys = p7::TLangList::IsSystemChinese();
+    const Case cases[] = {
+        {"Language=0\r\n", false, false, true, "COM1", 1},
+        {"Language=5\r\n", false, true, true, "COM1", 1},
+        {"language=0x10\r\n", false, true, true, "COM1", 1},
+        {"Language=yes\r\n", false, sys, true, "COM1", 1},
+        {"Language=\r\n", false, sys, true, "COM1", 1},
+        {"Custom=1\r\nRealTimeHelp=0\r\n", true, sys, false, "COM1", 1},
+        {"Custom=abc\r\nRealTimeHelp=-1\r\n", false, sys, true, "COM1", 1},
+        {"LocalCom=  COM3  \r\n", false, sys, true, "COM3", 1},
+        {"LocalCom=\r\n", false, sys, true, "", 1},  // present but empty: empty
+        {"XNum=2\r\n", false, sys, true, "COM1", 2},
+        {"XNum=0x3\r\n", false, sys, true, "COM1", 3},
+        {"XNum=7\r\n", false, sys, true, "COM1", 1},
+        {"XNum=0\r\n", false, sys, true, "COM1", 1},
+        {"XNum=two\r\n", false, sys, true, "COM1", 1},
+    };
+    for (const Case& c : cases) {
+        writeBytes(ini(), std::string("[system]\r\n") + c.body);
+        const TSettings s = cfg().LoadSettings();
+        EXPECT_EQ(s.CustomMode, c.custom) << c.body;
+        EXPECT_EQ(s.Language, c.chinese) << c.body;
+        EXPECT_EQ(s.RealTimeHelp, c.help) << c.body;
+        EXPECT_EQ(s.LocalCom, c.com) << c.body;
+        EXPECT_EQ(s.XNum, c.xnum) << c.body;
+    }
+}
+
+TEST_F(SettingsTest, ANewFileHoldsTheKeysInOrderWithoutCustomAndNoClearPassword)
+{
+    ASSERT_TRUE(dir.isValid());
+    TCfgFile file = cfg();
+    ASSERT_TRUE(file.SaveSettings(sample())) << file.lastError();
+
+    const std::string bytes = readBytes(ini());
+    const std::vector<std::string> got = lines(bytes);
+    ASSERT_EQ(got.size(), 10u);
+    const char* expected[] = {"[System]",          "Language=1",    "RealTimeHelp=0",
+                              "LocalCom=/dev/ttyUSB0", "XNum=3",    "UserName=user1",
+                              "Password=",         "UpgradeIP=10.77.1.5",
+                              "UpgradeMAC=00 11 22 33 44 55"};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        if (std::string(expected[i]) == "Password=")
+            EXPECT_EQ(got[i].rfind("Password=", 0), 0u);
+        else
+            EXPECT_EQ(got[i], expected[i]);
+    }
+    EXPECT_EQ(got[9], p7::Utf8ToGbk("UpgradeFileName=/srv/固件/x.bin").value());
+    EXPECT_EQ(bytes.find("s3cRt"), std::string::npos);
+    EXPECT_EQ(bytes.find("Custom"), std::string::npos);
+
+    // The stored form opens with the user's key, and only with it.
+    const std::string stored = got[6].substr(std::string("Password=").size());
+    std::string error;
+    const auto key = p7::TSecretKey::LoadOrCreate(folder() / "keys" / p7::SecretKeyFileName, error);
+    ASSERT_TRUE(key) << error;
+    EXPECT_EQ(key->Unprotect(stored), "s3cRt");
+    const auto otherKey = p7::TSecretKey::LoadOrCreate(folder() / "other.key", error);
+    ASSERT_TRUE(otherKey) << error;
+    EXPECT_EQ(otherKey->Unprotect(stored), std::nullopt);
+    EXPECT_EQ(fs::status(folder() / "keys" / p7::SecretKeyFileName).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(folder() / "keys").permissions() & fs::perms::all, fs::perms::owner_all);
+
+    // Read back as written, except what is never read.
+    TSettings loaded = file.LoadSettings();
+    TSettings want = sample();
+    want.UserName.clear();
+    want.Password.clear();
+    want.Upgrade = {};
+    EXPECT_EQ(loaded, want);
+    EXPECT_EQ(file.LoadUpgradeSettings(), sample().Upgrade);
+
+    // A second save protects afresh (new nonce) and still never in the clear.
+    ASSERT_TRUE(file.SaveSettings(sample()));
+    EXPECT_NE(lines(readBytes(ini()))[6], got[6]);
+}
+
+TEST_F(SettingsTest, UnknownSectionsKeysAndCustomAreKeptInTheirPlaces)
+{
+    ASSERT_TRUE(dir.isValid());
+    const std::string before =
+        "[Window]\r\nLeft=10\r\n\r\n[System]\r\nCustom=1\r\nxnum=2\r\nNote=备注\r\n;comment\r\n";
+    writeBytes(ini(), p7::Utf8ToGbk(before).value());
+    TCfgFile file = cfg();
+    ASSERT_TRUE(file.SaveSettings(sample())) << file.lastError();
+    const std::vector<std::string> got = lines(readBytes(ini()));
+    ASSERT_EQ(got.size(), 16u);
+    EXPECT_EQ(got[0], "[Window]");
+    EXPECT_EQ(got[1], "Left=10");
+    EXPECT_EQ(got[2], "");
+    EXPECT_EQ(got[3], "[System]");
+    EXPECT_EQ(got[4], "Custom=1");
+    EXPECT_EQ(got[5], "xnum=3");
+    EXPECT_EQ(got[6], p7::Utf8ToGbk("Note=备注").value());
+    EXPECT_EQ(got[7], ";comment");
+    EXPECT_EQ(got[8], "Language=1");
+    EXPECT_EQ(got[15], p7::Utf8ToGbk("UpgradeFileName=/srv/固件/x.bin").value());
+    EXPECT_TRUE(file.LoadSettings().CustomMode);
+}
+
+TEST_F(SettingsTest, SaveLanguageWritesThatKeyAlone)
+{
+    ASSERT_TRUE(dir.isValid());
+    writeBytes(ini(), "[System]\r\nLanguage=0\r\nXNum=2\r\n");
+    TCfgFile file = cfg();
+    ASSERT_TRUE(file.SaveLanguage(true));
+    EXPECT_EQ(readBytes(ini()), "[System]\r\nLanguage=1\r\nXNum=2\r\n");
+    ASSERT_TRUE(file.SaveLanguage(false));
+    EXPECT_FALSE(file.LoadSettings().Language);
+    EXPECT_FALSE(fs::exists(folder() / "keys")) << "no key needed for the language";
+}
+
+TEST_F(SettingsTest, AValueThatCannotBeStoredKeepsItsOldValueAndIsReported)
+{
+    ASSERT_TRUE(dir.isValid());
+    TCfgFile file = cfg();
+    ASSERT_TRUE(file.SaveSettings(sample()));
+    TSettings s = sample();
+    s.Upgrade.UpgradeFileName = "evil.bin\nCustom=1";
+    s.XNum = 2;
+    EXPECT_FALSE(file.SaveSettings(s));
+    EXPECT_NE(file.lastError().find("UpgradeFileName"), std::string::npos) << file.lastError();
+    EXPECT_EQ(file.LoadUpgradeSettings().UpgradeFileName, "/srv/固件/x.bin");
+    EXPECT_EQ(file.LoadSettings().XNum, 2);
+    EXPECT_FALSE(file.LoadSettings().CustomMode);
+}
+
+TEST_F(SettingsTest, AnUnusableKeyNeverPutsThePasswordInTheClear)
+{
+    ASSERT_TRUE(dir.isValid());
+    fs::create_directories(folder() / "keys");
+    writeBytes(folder() / "keys" / p7::SecretKeyFileName, "short");
+    TCfgFile file = cfg();
+    EXPECT_FALSE(file.SaveSettings(sample()));
+    EXPECT_NE(file.lastError().find("Password"), std::string::npos) << file.lastError();
+    const std::string bytes = readBytes(ini());
+    EXPECT_EQ(bytes.find("s3cRt"), std::string::npos);
+    EXPECT_EQ(bytes.find("Password"), std::string::npos);
+    EXPECT_NE(bytes.find("XNum=3"), std::string::npos) << "the other keys are saved";
+    EXPECT_EQ(readBytes(folder() / "keys" / p7::SecretKeyFileName), "short") << "never replaced";
+}
+
+TEST_F(SettingsTest, ASaveThatCannotCompleteLeavesTheOldFileIntact)
+{
+    ASSERT_TRUE(dir.isValid());
+    TCfgFile file = cfg();
+    ASSERT_TRUE(file.SaveSettings(sample()));  // also makes the key
+    const std::string before = readBytes(ini());
+    TSettings bigger = sample();
+    bigger.Upgrade.UpgradeFileName = std::string(300, 'x');
+    {
+        // Room for a few bytes only, as on a full disk.
+        FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.ok());
+        EXPECT_FALSE(file.SaveSettings(bigger));
+        EXPECT_FALSE(file.SaveLanguage(false));
+    }
+    EXPECT_NE(file.lastError().find("not saved"), std::string::npos) << file.lastError();
+    EXPECT_EQ(readBytes(ini()), before);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"P7Cfg.ini", "keys"})) << "no temporary files left";
+}
+
+TEST_F(SettingsTest, ASettingsPathThatIsNoFileGivesDefaultsAndAnError)
+{
+    ASSERT_TRUE(dir.isValid());
+    fs::create_directory(ini());
+    TCfgFile file = cfg();
+    EXPECT_EQ(file.LoadSettings().XNum, 1);
+    EXPECT_FALSE(file.SaveSettings(sample()));
+    EXPECT_FALSE(file.lastError().empty());
+    EXPECT_TRUE(fs::is_directory(ini()));
+}
+
+}  // namespace
