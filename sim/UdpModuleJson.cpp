@@ -36,8 +36,9 @@ const char* const UdpJsonHelp = R"(JSON format of --config and of the state (--s
 The state adds to each module "searches", "restarts", "factoryResets", "endWrites" and
 "received": the commands addressed to it, each {"length", "code", "port", "atMs" (steady
 clock), "outcome": "read", "ACK", "login", "checksum", "other" or "fault"}, and at the top
-"repliesSent" and "lastReplySentNs" (steady clock of the last datagram sent). A state file
-is itself a valid --config.
+"repliesSent", "lastReplySentNs" (steady clock of the last datagram sent) and "heard": the
+last 200 datagrams received, each {"from", "fromPort", "port", "length"}. A state file is
+itself a valid --config.
 )";
 
 namespace {

@@ -73,7 +73,11 @@ public:
         QJsonArray modules;
         for (const UdpModule& m : modules_)
             modules.append(moduleToJson(m));
+        QJsonArray heard;
+        for (const QJsonObject& h : heard_)
+            heard.append(h);
         return QJsonDocument(QJsonObject{{"modules", modules},
+                                         {"heard", heard},
                                          {"repliesSent", static_cast<double>(repliesSent_)},
                                          {"lastReplySentNs", static_cast<double>(lastReplySentNs_)}});
     }
@@ -95,6 +99,13 @@ private:
             const ByteView bytes(reinterpret_cast<const std::uint8_t*>(data.constData()),
                                  static_cast<std::size_t>(data.size()));
             const std::int64_t nowMs = steadyNs() / 1000000;
+            heard_.push_back(QJsonObject{{"from", in.senderAddress().toString()},
+                                         {"fromPort", in.senderPort()},
+                                         {"port", localPort},
+                                         {"length", static_cast<int>(data.size())}});
+            if (heard_.size() > MaxHeard)
+                heard_.pop_front();
+            touched = true;
             for (UdpModule& m : modules_) {
                 const std::vector<Bytes> replies = m.handle(bytes, localPort, nowMs);
                 if (!replies.empty() || !m.received().empty())
@@ -165,10 +176,12 @@ private:
     }
 
     static constexpr int MaxFailures = 5000;
+    static constexpr std::size_t MaxHeard = 200;
 
     std::vector<UdpModule> modules_;
     std::map<std::uint16_t, std::unique_ptr<QUdpSocket>> sockets_;
     std::deque<Pending> pending_;
+    std::deque<QJsonObject> heard_;  // the last datagrams received, whoever they were for
     QTimer retry_;
     QTimer stateTimer_;
     int failures_ = 0;

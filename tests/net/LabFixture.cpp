@@ -1,0 +1,185 @@
+#include "LabFixture.h"
+
+#include "Unit_ProFun.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+
+namespace labtest {
+
+bool inLab(QString& why)
+{
+    if (qEnvironmentVariableIsEmpty("P7_LAB_PREFIX")) {
+        why = "P7_LAB_PREFIX is not set: run through tests/lab/with-lab.sh";
+        return false;
+    }
+    // Broadcasts must never reach the host's interfaces: only the lab PC's two are allowed.
+    const auto list = p7::GetLocalIPList();
+    const std::vector<std::string> expected = {"10.77.1.1", "10.77.2.1"};
+    if (!list || *list != expected) {
+        why = "this is not the lab's PC namespace (its addresses must be 10.77.1.1 and 10.77.2.1)";
+        return false;
+    }
+    return true;
+}
+
+bool waitFor(const std::function<bool()>& cond, int timeoutMs)
+{
+    if (cond())
+        return true;
+    QEventLoop loop;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (cond() || elapsed.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    return cond();
+}
+
+void settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+SimHost::SimHost(const QString& host, const QJsonObject& config)
+{
+    const QString configPath = dir_.filePath("config.json");
+    statePath_ = dir_.filePath("state.json");
+    QFile file(configPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(config).toJson()) < 0)
+        return;
+    file.close();
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessChannelMode(QProcess::SeparateChannels);
+    const QString ns = qEnvironmentVariable("P7_LAB_PREFIX") + "-" + host;
+    process_->start("ip", {"netns", "exec", ns, P7SIM_PATH, "udp", "--config", configPath,
+                           "--state", statePath_});
+    // The state file appears once both ports are bound.
+    started_ = process_->waitForStarted(5000) &&
+               waitFor([&] { return QFile::exists(statePath_) ||
+                                    process_->state() == QProcess::NotRunning; }, 10000) &&
+               QFile::exists(statePath_);
+}
+
+SimHost::~SimHost()
+{
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        process_->terminate();
+        if (!process_->waitForFinished(5000)) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+    }
+}
+
+QString SimHost::errors() const
+{
+    return process_ ? QString::fromLocal8Bit(process_->readAllStandardError()) : QString();
+}
+
+QJsonObject SimHost::state() const
+{
+    QFile file(statePath_);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QJsonObject SimHost::module(const QString& mac) const
+{
+    const QJsonArray modules = state().value("modules").toArray();
+    for (const QJsonValue& m : modules)
+        if (m.toObject().value("mac").toString() == mac)
+            return m.toObject();
+    return {};
+}
+
+Recorder::Recorder(p7::TUdpSvr& svr)
+{
+    clock_.start();
+    using p7::TUdpSvr;
+    QObject::connect(&svr, &TUdpSvr::OnRawSent, [this](const p7::Bytes& b, const QString& peer,
+                                                       const QString& local, quint16 pp, quint16 lp) {
+        sent.push_back({b, peer, local, pp, lp, clock_.elapsed()});
+    });
+    QObject::connect(&svr, &TUdpSvr::OnRawReceived, [this](const p7::Bytes& b, const QString& peer,
+                                                           const QString& local, quint16 pp,
+                                                           quint16 lp) {
+        received.push_back({b, peer, local, pp, lp});
+    });
+    QObject::connect(&svr, &TUdpSvr::OnDeviceFound,
+                     [this](const QString& ip, const std::string& name, const QString& mac,
+                            const QString& version, int kind, int index) {
+                         found.push_back({ip, name, mac, version, kind, index});
+                     });
+    QObject::connect(&svr, &TUdpSvr::OnParams,
+                     [this](const p7::TBaseParam& b, const p7::TarrComParam& p, bool serial,
+                            int kind) { params.push_back({b, p, serial, kind}); });
+    QObject::connect(&svr, &TUdpSvr::OnCloudParams, [this](const p7::TarrCloudParam& c, int kind) {
+        clouds.push_back({c, kind});
+    });
+    QObject::connect(&svr, &TUdpSvr::OnMessage,
+                     [this](int code, const QString& text) { msgs.push_back({code, text}); });
+    QObject::connect(&svr, &TUdpSvr::writeSequenceFinished, [this] { ++sequencesFinished; });
+}
+
+void Recorder::clear()
+{
+    sent.clear();
+    received.clear();
+    found.clear();
+    params.clear();
+    clouds.clear();
+    msgs.clear();
+    sequencesFinished = 0;
+}
+
+int Recorder::messages(int code) const
+{
+    return static_cast<int>(std::count_if(msgs.begin(), msgs.end(),
+                                          [code](const Message& m) { return m.code == code; }));
+}
+
+std::vector<Found> Recorder::foundWithMac(const QString& mac) const
+{
+    std::vector<Found> out;
+    for (const Found& f : found)
+        if (f.mac == mac)
+            out.push_back(f);
+    return out;
+}
+
+QJsonObject module(const QString& ip, const QString& mac, const QString& kind,
+                   std::initializer_list<std::pair<QString, QJsonValue>> extra)
+{
+    QJsonObject o{{"ip", ip}, {"mac", mac}, {"kind", kind}, {"name", kind + "-" + ip.section('.', 3)}};
+    for (const auto& [key, value] : extra)
+        o.insert(key, value);
+    return o;
+}
+
+QJsonObject config(std::initializer_list<QJsonObject> modules)
+{
+    QJsonArray array;
+    for (const QJsonObject& m : modules)
+        array.append(m);
+    return QJsonObject{{"modules", array}};
+}
+
+p7::Bytes hexBytes(const QString& hex)
+{
+    const QByteArray raw = QByteArray::fromHex(hex.toLatin1());
+    return p7::Bytes(raw.begin(), raw.end());
+}
+
+}  // namespace labtest

@@ -1,0 +1,104 @@
+// Helpers for the tests that run in the network lab (tests/lab/with-lab.sh): simulated modules
+// in the lab's module namespaces, a recorder of TUdpSvr's events, and waiting on the event loop.
+#pragma once
+
+#include "Unit_Udp.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace labtest {
+
+// True when this process runs in the lab's PC namespace and nowhere else.
+bool inLab(QString& why);
+
+// Runs the event loop until cond() holds or timeoutMs passes; returns cond().
+bool waitFor(const std::function<bool()>& cond, int timeoutMs = 5000);
+// Runs the event loop for ms, to see that nothing more arrives.
+void settle(int ms);
+
+// One p7sim udp process in a lab host's namespace.
+class SimHost {
+public:
+    SimHost(const QString& host, const QJsonObject& config);
+    ~SimHost();
+    bool started() const { return started_; }
+    QJsonObject state() const;             // the last state file
+    QJsonObject module(const QString& mac) const;
+    QString errors() const;
+
+private:
+    QTemporaryDir dir_;
+    QString statePath_;
+    std::unique_ptr<QProcess> process_;
+    bool started_ = false;
+};
+
+struct Sent {
+    p7::Bytes bytes;
+    QString peerIP, localIP;
+    quint16 peerPort, localPort;
+    qint64 atMs;
+};
+struct Received {
+    p7::Bytes bytes;
+    QString peerIP, localIP;
+    quint16 peerPort, localPort;
+};
+struct Found {
+    QString ip;
+    std::string name;
+    QString mac, version;
+    int kind, ipIndex;
+};
+struct Params {
+    p7::TBaseParam base;
+    p7::TarrComParam ports;
+    bool fromSerial;
+    int kind;
+};
+struct Cloud {
+    p7::TarrCloudParam cloud;
+    int kind;
+};
+struct Message {
+    int code;
+    QString text;
+};
+
+// Everything one TUdpSvr raises, in order.
+class Recorder {
+public:
+    explicit Recorder(p7::TUdpSvr& svr);
+    void clear();
+    int messages(int code) const;
+    std::vector<Found> foundWithMac(const QString& mac) const;
+
+    std::vector<Sent> sent;
+    std::vector<Received> received;
+    std::vector<Found> found;
+    std::vector<Params> params;
+    std::vector<Cloud> clouds;
+    std::vector<Message> msgs;
+    int sequencesFinished = 0;
+
+private:
+    QElapsedTimer clock_;
+};
+
+// A module entry for a p7sim config.
+QJsonObject module(const QString& ip, const QString& mac, const QString& kind,
+                   std::initializer_list<std::pair<QString, QJsonValue>> extra = {});
+QJsonObject config(std::initializer_list<QJsonObject> modules);
+
+p7::Bytes hexBytes(const QString& hex);
+
+}  // namespace labtest
