@@ -22,6 +22,7 @@
 #include <QUdpSocket>
 
 #include <cstdio>
+#include <set>
 
 namespace p7sim {
 
@@ -40,7 +41,7 @@ struct BootOptions {
     int timeoutMs = 120000;
     // faults
     bool noAck = false;
-    int dropAckOf = -1;       // the first acknowledgement of this block is not sent
+    std::set<int> dropAcks;   // the first acknowledgement of these blocks is not sent
     int lateDuplicateOf = -1; // this block's acknowledgement is sent again after the next one
 };
 
@@ -169,7 +170,7 @@ private:
 
     void acknowledge(int n, const QNetworkDatagram& from, bool first)
     {
-        if (opt_.noAck || (first && n == opt_.dropAckOf)) {
+        if (opt_.noAck || (first && opt_.dropAcks.count(n))) {
             say(QStringLiteral("dropped-ack %1").arg(n));
             return;
         }
@@ -279,7 +280,7 @@ int runBoot(const QStringList& args)
         else if (name == "no-ack")
             opt.noAck = true;
         else if (name == "drop-ack" && block)
-            opt.dropAckOf = *block;
+            opt.dropAcks.insert(*block);
         else if (name == "dup-ack" && block)
             opt.lateDuplicateOf = *block;
         else {

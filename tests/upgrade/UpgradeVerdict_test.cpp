@@ -1,0 +1,239 @@
+// How attempts end when something is missing or wrong: the checks before an attempt, the
+// mismatch, the time-outs, and endpoints that cannot be bound.
+#include "UpgradeLabFixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QUdpSocket>
+
+#include "UpgradePackets.h"
+
+using namespace p7;
+using namespace p7test;
+
+namespace {
+
+const QByteArray Tag = QByteArrayLiteral("XC01");
+
+bool waitForVerdict(const EngineRecord& record, int timeoutMs)
+{
+    return waitUntil([&] { return !record.verdicts.empty(); }, timeoutMs);
+}
+
+}  // namespace
+
+class UpgradeVerdictLab : public UpgradeLab {};
+
+TEST_F(UpgradeVerdictLab, ChecksBeforeAnAttempt)
+{
+    const QString image = writeImage(Tag, 600);
+    struct Case {
+        const char* name;
+        UpgradeTarget target;
+        UpgradeStart start;
+        const char* key;  // status or message key; empty for a Failed verdict
+        QString detailPart;
+    };
+    const Case cases[] = {
+        {"no address", {"", SimMAC, image}, UpgradeStart::NoClient, upgradekey::NoClient, {}},
+        {"blank address", {"  ", SimMAC, image}, UpgradeStart::NoClient, upgradekey::NoClient, {}},
+        {"no MAC", {M1IP, "", image}, UpgradeStart::NoClient, upgradekey::NoClient, {}},
+        {"no file", {M1IP, SimMAC, ""}, UpgradeStart::NoFileName, upgradekey::NoFileName, {}},
+        {"no local segment", {"10.77.9.5", SimMAC, image}, UpgradeStart::NoSameNetwork,
+         upgradekey::NoSameNetwork, {}},
+        {"missing file", {M1IP, SimMAC, m_dir.filePath("absent.bin")}, UpgradeStart::Started, "", "absent.bin"},
+        {"bad MAC", {M1IP, "02 00 4C 11 22", image}, UpgradeStart::Started, "", "MAC"},
+        {"bad address", {"10.77.1.300", SimMAC, image}, UpgradeStart::Started, "", "10.77.1.300"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpgradeEngine engine;
+        EngineRecord record(engine);
+        engine.setLocalIP(PcIP1);
+        EXPECT_EQ(engine.start(c.target), c.start);
+        if (c.start == UpgradeStart::Started) {
+            ASSERT_EQ(record.verdicts, std::vector<UpgradeVerdict>{UpgradeVerdict::Failed});
+            EXPECT_EQ(record.statuses.back().first, upgradekey::Failed);
+            EXPECT_TRUE(record.details.last().contains(c.detailPart)) << record.details.last().toStdString();
+        } else {
+            EXPECT_TRUE(record.verdicts.empty());
+            EXPECT_TRUE(record.hasStatus(c.key) || record.messages.contains(c.key));
+            EXPECT_EQ(record.statuses.size() + record.messages.size(), 1u);
+        }
+        EXPECT_FALSE(engine.running());
+    }
+}
+
+TEST_F(UpgradeVerdictLab, MismatchIsReportedForEveryRequest)
+{
+    const QString image = writeImage(Tag, 2000);
+    auto sim = startBootSim("m1", image, {"--fault", "wrong-tag", "--match-flag", "1"});
+    UpgradeEngine engine;
+    EngineRecord record(engine);
+    engine.setLocalIP(PcIP1);
+    ASSERT_EQ(engine.start({M1IP, SimMAC, image}), UpgradeStart::Started);
+    ASSERT_TRUE(waitForVerdict(record, 10000));
+    EXPECT_EQ(record.verdicts.front(), UpgradeVerdict::Mismatch);
+    EXPECT_EQ(record.statuses.back().first, upgradekey::BinNotMatch);
+    EXPECT_FALSE(engine.running());
+    // the endpoints stay open: the module's next request gives the same verdict again
+    ASSERT_TRUE(waitUntil([&] { return record.verdicts.size() >= 2; }, 10000));
+    for (UpgradeVerdict v : record.verdicts)
+        EXPECT_EQ(v, UpgradeVerdict::Mismatch);
+    EXPECT_FALSE(record.hasStatus(upgradekey::Ready));
+    EXPECT_EQ(sim->count("offer"), 0);
+}
+
+TEST_F(UpgradeVerdictLab, IgnoredRequestsEndInTheSearchTimeOut)
+{
+    struct Case {
+        const char* name;
+        QStringList simOptions;
+        QString targetIP;
+        const char* simLine;  // what the module got to do before the time-out
+    };
+    const Case cases[] = {
+        // another tag, but the module does not report a mismatch: its request is ignored
+        {"wrong tag", {"--fault", "wrong-tag"}, M1IP, "request"},
+        // the module reads from 10.77.1.10, the engine only serves 10.77.1.99
+        {"read request from another address", {}, "10.77.1.99", "rrq"},
+    };
+    constexpr int SearchMs = 2500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString image = writeImage(Tag, 2000);
+        auto sim = startBootSim("m1", image, c.simOptions);
+        UpgradeEngine engine(fastTimings(SearchMs, 500));
+        EngineRecord record(engine);
+        engine.setLocalIP(PcIP1);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_EQ(engine.start({c.targetIP, SimMAC, image}), UpgradeStart::Started);
+        ASSERT_TRUE(waitForVerdict(record, 30000));
+        EXPECT_EQ(record.verdicts.front(), UpgradeVerdict::TimedOut);
+        EXPECT_GE(clock.elapsed(), SearchMs - 100);
+        EXPECT_EQ(record.statuses.back().first, upgradekey::TimeOut);
+        EXPECT_TRUE(record.blocks.empty());
+        EXPECT_TRUE(sim->lines().contains(c.simLine));
+        EXPECT_EQ(sim->count("data"), 0);
+    }
+}
+
+TEST_F(UpgradeVerdictLab, NoAcknowledgementSendsBlockOneTenTimes)
+{
+    constexpr int ResendMs = 300;
+    const QString image = writeImage(Tag, 5000);
+    auto sim = startBootSim("m1", image, {"--fault", "no-ack"});
+    UpgradeEngine engine(fastTimings(10000, ResendMs));
+    EngineRecord record(engine);
+    engine.setLocalIP(PcIP1);
+    ASSERT_EQ(engine.start({M1IP, SimMAC, image}), UpgradeStart::Started);
+    ASSERT_TRUE(waitForVerdict(record, 60000));
+    EXPECT_EQ(record.verdicts.front(), UpgradeVerdict::TimedOut);
+    ASSERT_EQ(record.blocks.size(), 10u);
+    for (std::size_t i = 0; i < record.blocks.size(); ++i)
+        EXPECT_EQ(record.blocks[i], (SentBlock{1, 512, i > 0}));
+    EXPECT_EQ(record.progress.back(), 0);
+
+    // the module saw all ten, spaced by the resend interval (generously: the machine may be busy)
+    ASSERT_TRUE(waitUntil([&] { return sim->count("data 1 ") == 10; }, 2000));
+    std::vector<qint64> times;
+    for (const QString& line : sim->lines())
+        if (line.startsWith("data 1 "))
+            times.push_back(line.section(' ', 3).toLongLong());
+    for (std::size_t i = 1; i < times.size(); ++i)
+        EXPECT_GE(times[i] - times[i - 1], ResendMs / 2) << "send " << i;
+    // nothing more after the verdict: the endpoints are closed
+    waitFor(2 * ResendMs);
+    EXPECT_EQ(sim->count("data"), 10);
+}
+
+TEST_F(UpgradeVerdictLab, ShortImageFailsAtTheFirstRequestEvenAfterAGoodOne)
+{
+    UpgradeEngine engine;
+    EngineRecord record(engine);
+    engine.setLocalIP(PcIP1);
+    {
+        const QString good = writeImage(Tag, 700, "good.bin");
+        auto sim = startBootSim("m1", good);
+        ASSERT_EQ(engine.start({M1IP, SimMAC, good}), UpgradeStart::Started);
+        ASSERT_TRUE(waitForVerdict(record, 30000));
+        ASSERT_EQ(record.verdicts.front(), UpgradeVerdict::Succeeded);
+    }
+    // three bytes: no tag. The module still has the earlier image's tag; it must not be served.
+    const QString shortImage = writeImage("XC0", 0, "short.bin");
+    auto sim = startBootSim("m1", shortImage, {"--tag", QString::fromLatin1(Tag.toHex())});
+    record.verdicts.clear();
+    ASSERT_EQ(engine.start({M1IP, SimMAC, shortImage}), UpgradeStart::Started);
+    ASSERT_TRUE(waitForVerdict(record, 10000));
+    EXPECT_EQ(record.verdicts.front(), UpgradeVerdict::Failed);
+    EXPECT_TRUE(record.details.last().contains("tag"));
+    EXPECT_TRUE(sim->lines().contains("request"));
+    EXPECT_EQ(sim->count("offer"), 0);
+}
+
+TEST_F(UpgradeVerdictLab, PortInUseFailsBeforeTheWake)
+{
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress(PcIP1), upgrade::TftpServerPort));
+    const QString image = writeImage(Tag, 700);
+    auto sim = startBootSim("m1", image);
+    UpgradeEngine engine;
+    EngineRecord record(engine);
+    engine.setLocalIP(PcIP1);
+    ASSERT_EQ(engine.start({M1IP, SimMAC, image}), UpgradeStart::Started);
+    ASSERT_EQ(record.verdicts, std::vector<UpgradeVerdict>{UpgradeVerdict::Failed});
+    EXPECT_TRUE(record.details.last().contains("10.77.1.1:69")) << record.details.last().toStdString();
+    EXPECT_FALSE(record.details.last().contains("setcap"));
+    waitFor(500);
+    EXPECT_FALSE(sim->lines().contains("wake"));
+
+    // the ports it did take are free again
+    QUdpSocket wake;
+    EXPECT_TRUE(wake.bind(QHostAddress(PcIP1), upgrade::WakePort));
+}
+
+TEST_F(UpgradeVerdictLab, ExitClosesEverythingWithoutAVerdict)
+{
+    const QString image = writeImage(Tag, 700);
+    UpgradeEngine engine;
+    EngineRecord record(engine);
+    engine.setLocalIP(PcIP1);
+    ASSERT_EQ(engine.start({M1IP, SimMAC, image}), UpgradeStart::Started);
+    EXPECT_TRUE(engine.running());
+    engine.exit();
+    EXPECT_FALSE(engine.running());
+    EXPECT_TRUE(record.verdicts.empty());
+    EXPECT_EQ(record.progress.back(), 0);
+    QUdpSocket tftp;
+    EXPECT_TRUE(tftp.bind(QHostAddress(PcIP1), upgrade::TftpServerPort));
+}
+
+// Without the right to bind ports below 1024 the attempt fails and says how to grant it. The
+// test runs itself again with that capability removed.
+TEST_F(UpgradeVerdictLab, PortNeedsPrivilegeSaysWhatToDo)
+{
+    if (qEnvironmentVariableIsSet("P7_UPGRADE_UNPRIVILEGED")) {
+        UpgradeEngine engine;
+        EngineRecord record(engine);
+        engine.setLocalIP(PcIP1);
+        ASSERT_EQ(engine.start({M1IP, SimMAC, writeImage(Tag, 700)}), UpgradeStart::Started);
+        ASSERT_EQ(record.verdicts, std::vector<UpgradeVerdict>{UpgradeVerdict::Failed});
+        EXPECT_EQ(record.statuses.back().first, upgradekey::Failed);
+        EXPECT_TRUE(record.details.last().contains("Port 9 needs root")) << record.details.last().toStdString();
+        EXPECT_TRUE(record.details.last().contains("setcap cap_net_bind_service=+ep"));
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("P7_UPGRADE_UNPRIVILEGED", "1");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("setpriv", {"--inh-caps=-net_bind_service", "--bounding-set=-net_bind_service", "--",
+                            QCoreApplication::applicationFilePath(),
+                            "--gtest_filter=UpgradeVerdictLab.PortNeedsPrivilegeSaysWhatToDo"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
