@@ -137,8 +137,10 @@ bool UdpBinding::open()
     if (::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, name.constData(),
                      static_cast<socklen_t>(name.size())) != 0)
         return fail("SO_BINDTODEVICE");
-    // Only a larger buffer is asked for; the system's limit may keep it smaller.
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &ReceiveBufferBytes, sizeof ReceiveBufferBytes);
+    // A larger buffer is asked for, past the system's limit where we may (CAP_NET_ADMIN);
+    // otherwise the limit keeps it smaller, which is not an error.
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &ReceiveBufferBytes, sizeof ReceiveBufferBytes) != 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &ReceiveBufferBytes, sizeof ReceiveBufferBytes);
     sockaddr_in any{};
     any.sin_family = AF_INET;
     any.sin_addr.s_addr = htonl(INADDR_ANY);
