@@ -31,8 +31,21 @@ lab_attach() {
   lab_exec "$host" ip link set "$ifname" up
 }
 
+# A lab whose shell died without cleaning up (a test time-out ends it with SIGKILL) is removed
+# before a new one is built. Only labs of the default naming whose shell is gone are touched.
+lab_sweep_stale() {
+  local ns prefix
+  for ns in $(ip netns list 2>/dev/null | awk '{print $1}'); do
+    [[ $ns =~ ^p7lab([0-9]+)r[0-9]+-[a-z0-9]+$ ]] || continue
+    kill -0 "${BASH_REMATCH[1]}" 2>/dev/null && continue
+    prefix=${ns%-*}
+    ( LAB_PREFIX=$prefix; lab_down )
+  done
+}
+
 lab_up() {
   local host
+  lab_sweep_stale
   for host in "${LAB_HOSTS[@]}"; do
     ip netns add "$(lab_ns "$host")" || return 1
     lab_exec "$host" ip link set lo up || return 1
