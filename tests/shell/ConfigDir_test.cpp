@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
-#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -87,8 +86,14 @@ TEST(ConfigDirOption, ParsesBothSpellings)
 TEST(VersionText, IsTheProjectVersionAsFourNumbers)
 {
     const std::string version = p7::GetVersionText();
-    EXPECT_TRUE(std::regex_match(version, std::regex(R"(\d+\.\d+\.\d+\.\d+)"))) << version;
     EXPECT_EQ(version, P7_EXPECTED_VERSION);
+    const QStringList parts = QString::fromStdString(version).split(QLatin1Char('.'));
+    ASSERT_EQ(parts.size(), 4) << version;
+    for (const QString& part : parts) {
+        bool number = false;
+        part.toUInt(&number);
+        EXPECT_TRUE(number) << version;
+    }
 }
 
 }  // namespace
