@@ -72,8 +72,9 @@ TEST_F(LangFileTest, FirstRunWritesHeaderSpacerAndEveryBuiltInEntryInOrderAsGbk)
 
     const std::vector<std::string> lines = crlfLines(readBytes(file()));
     ASSERT_EQ(lines.size(), 3 + p7::AppTextCount);
-    EXPECT_EQ(lines[0], gbk(p7::LangFileHeaderCn));
-    EXPECT_EQ(lines[1], gbk(p7::LangFileHeaderEn));
+    EXPECT_EQ(lines[0], gbk(";语言文件格式为: 名称|中文|英文，竖线分割，逗号与分号为注释，///为换行，空行自动忽略"));
+    EXPECT_EQ(lines[1], gbk(";Language file format: Name|Chinese|English，vertical is delimiter， comma or "
+                            "semicolon is Comments，///is newline，Empty lines automatically ignored"));
     EXPECT_EQ(lines[2], " ");
     const auto texts = p7::AppTexts();
     for (std::size_t i = 0; i < texts.size(); ++i) {
