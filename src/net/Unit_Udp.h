@@ -3,6 +3,9 @@
 // length and raises the results as Qt signals on the main thread (an unconnected signal is an
 // unbound event). Keeps the last parameter and cloud replies in ParamBuf, on top of which the
 // pages build their write blocks.
+//
+// Handlers may call any operation (a new search included), but must not delete the TUdpSvr
+// while one of its signals is being raised: use deleteLater() there.
 #pragma once
 
 #include "Unit_Public.h"

@@ -316,6 +316,13 @@ TEST_F(UdpLab, RepliesDuringASequenceAreHandledButDoNotChangeWhatIsSent)
     ASSERT_EQ(rec.sent.size(), 4u);
     EXPECT_EQ(rec.sent[2].bytes.size(), 85u);
     EXPECT_EQ(Bytes(rec.sent[2].bytes.begin() + 21, rec.sent[2].bytes.end() - 1), port);
+
+    // Steps that cannot be built are abandoned one by one; the sequence still runs to its end.
+    rec.clear();
+    ASSERT_TRUE(svr.WriteSequenceXB(0, "00 11 22", base, port, std::nullopt));
+    ASSERT_TRUE(waitFor([&] { return rec.sequencesFinished == 1; }, 10000));
+    EXPECT_TRUE(rec.sent.empty());
+    EXPECT_FALSE(svr.writeSequenceRunning());
 }
 
 TEST_F(UdpLab, ModuleVerdictsAndOddRepliesBecomeMessages)
