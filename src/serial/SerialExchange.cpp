@@ -66,18 +66,24 @@ bool SerialExchange::writeXb(const XbPageValues& page)
     // Over the serial line the blocks start from zeros, not from a reply.
     std::array<std::uint8_t, BaseBlockLen> base{};
     std::array<std::uint8_t, PortBlockLen> portBlock{};
-    if (!BuildBaseBlock(page, base) || !BuildPortBlock(page, portBlock))
-        return start(std::nullopt);
+    BlockResult built = BuildBaseBlock(page, base);
+    if (built)
+        built = BuildPortBlock(page, portBlock);
+    if (!built) {
+        // The builders know which field failed: name it, so the technician knows what to fix.
+        const auto field = QString::fromUtf8(RecordFieldName(*built.badField));
+        return start(std::nullopt, field.isEmpty() ? QString() : " (" + field + ")");
+    }
     return start(QList<QByteArray>{toQByteArray(BuildXbBaseFrame(base)),
                                    toQByteArray(BuildXbPortFrame(portBlock))});
 }
 
-bool SerialExchange::start(std::optional<QList<QByteArray>> frames)
+bool SerialExchange::start(std::optional<QList<QByteArray>> frames, const QString& errorDetail)
 {
     running_ = true;
     port_.OpenCom();
     if (!frames || frames->isEmpty()) {
-        logOp(LogColour::Red, {}, "Error");
+        logOp(LogColour::Red, {}, "Error" + errorDetail);
         QTimer::singleShot(ComReplyWaitMs, Qt::PreciseTimer, this, &SerialExchange::finish);
         return true;
     }

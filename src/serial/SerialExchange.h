@@ -53,8 +53,9 @@ signals:
     void finished();
 
 private:
-    // The frames a command sends, 500 ms apart; none when the page did not convert.
-    bool start(std::optional<QList<QByteArray>> frames);
+    // The frames a command sends, 500 ms apart; none when the page did not convert, and then
+    // "Error" (with the detail) is logged instead.
+    bool start(std::optional<QList<QByteArray>> frames, const QString& errorDetail = {});
     void sendNext();
     void finish();
     bool refuseWhileBusy();

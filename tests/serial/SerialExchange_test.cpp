@@ -158,14 +158,35 @@ TEST_F(ExchangeTest, WriteXAFrameIsByteExactAndAcknowledged)
     EXPECT_EQ(state["body"].toString() + " B9 ", ExampleFrameHex.mid(6));
 }
 
-TEST_F(ExchangeTest, WriteXAWithAFieldThatDoesNotConvertSendsNothing)
+TEST_F(ExchangeTest, APageThatDoesNotConvertSendsNothing)
 {
-    startSim("xc");
-    XaPageValues page;  // the design module port 201108 is above 65535
-    ASSERT_TRUE(exchange.writeXaXc(page));
-    waitFinished();
-    EXPECT_EQ(opLines(), (QStringList{Green + "lang_ComIsOpen", Red + "Error", Green + "lang_ComIsClose"}));
-    EXPECT_TRUE(streamLines().isEmpty());
+    startSim("xb");
+    struct Case {
+        const char* what;
+        bool xb;
+        QString errorLine;
+    };
+    const Case cases[] = {
+        {"XA: the design module port 201108", false, "Error"},
+        {"XB: a local port above 65535", true, "Error (LocalPort)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.lines.clear();
+        finished.clear();
+        XaPageValues xa;
+        XbPageValues xb;
+        xb.Base.StaticIP = xb.Base.SubnetMask = xb.Base.GatewayIP = "10.0.0.1";
+        xb.Base.HTTPServerPort = xb.Base.LocationURLPort = "80";
+        xb.Base.UserMAC = "FF FF FF FF FF FF";
+        xb.Port.WorkMode = 1;
+        xb.Port.LocalPort = "70000";
+        ASSERT_TRUE(c.xb ? exchange.writeXb(xb) : exchange.writeXaXc(xa));
+        waitFinished();
+        EXPECT_EQ(opLines(), (QStringList{Green + "lang_ComIsOpen", Red + c.errorLine,
+                                          Green + "lang_ComIsClose"}));
+        EXPECT_TRUE(streamLines().isEmpty());
+    }
     EXPECT_EQ(sim.state()["skippedBytes"].toInt() + sim.state()["writes"].toInt(), 0);
 }
 
