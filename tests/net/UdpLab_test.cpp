@@ -339,6 +339,7 @@ TEST_F(UdpLab, ModuleVerdictsAndOddRepliesBecomeMessages)
     TUdpSvr svr;
     Recorder rec(svr);
     searchFor(svr, rec, 3);
+    EXPECT_TRUE(waitFor([&] { return rec.received.size() >= 5; }));
 
     // Version 2001 is found but not supported; the foreign and odd replies are reported.
     EXPECT_EQ(rec.found.size(), 3u);
