@@ -62,7 +62,8 @@ Bytes UdpModule::defaultBase(const UdpModuleConfig& c)
     TextToBytes(c.name, std::span<std::uint8_t>(b).subspan(BaseModName, BaseModNameLen));
     TextToBytes(c.user, std::span<std::uint8_t>(b).subspan(BaseUsername, BaseLoginLen));
     TextToBytes(c.password, std::span<std::uint8_t>(b).subspan(BasePassword, BaseLoginLen));
-    std::fill_n(b.begin() + BaseUserMAC, udp::MacLen, 0xFF);  // all F: the module's own MAC
+    // A module reports its own MAC here; the PC matches a parameter reply to its device by it.
+    std::copy(c.mac.begin(), c.mac.end(), b.begin() + BaseUserMAC);
     return b;
 }
 

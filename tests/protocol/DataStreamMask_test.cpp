@@ -1,3 +1,4 @@
+#include "DataStreamLines.h"
 #include "DataStreamMask.h"
 
 #include "ParamBlocks.h"
@@ -136,4 +137,17 @@ TEST(DataStreamMask, MaskedHexText)
     EXPECT_EQ(MaskedHexText(bytes, {{2, 10}}), "FF 01 ** ");
     EXPECT_EQ(MaskedHexText(bytes, {{3, 1}, {0, 0}}), "FF 01 AB ");
     EXPECT_EQ(MaskedHexText({}, {{0, 6}}), "");
+}
+
+TEST(DataStreamLines, HeadersAndLength)
+{
+    EXPECT_EQ(p7::DatagramHeaderLine("10.77.1.1", 50000, "255.255.255.255", 1500,
+                                     p7::StreamDirection::Sent),
+              "[ 10.77.1.1 : 50000 ] \u2192 [ 255.255.255.255 : 1500 ]");
+    EXPECT_EQ(p7::DatagramHeaderLine("10.77.1.1", 50000, "10.77.1.10", 1901,
+                                     p7::StreamDirection::Received),
+              "[ 10.77.1.1 : 50000 ] \u2190 [ 10.77.1.10 : 1901 ]");
+    EXPECT_EQ(p7::SerialHeaderLine(p7::StreamDirection::Sent), "[ PC ] \u2192 [ Device ]");
+    EXPECT_EQ(p7::SerialHeaderLine(p7::StreamDirection::Received), "[ PC ] \u2190 [ Device ]");
+    EXPECT_EQ(p7::LengthLine(22), "[ Length : 22 ]");
 }

@@ -1,0 +1,32 @@
+// What every p7ctl command shares: the global options, the exit codes scripts rely on, and the
+// two output streams (results on standard output, messages on standard error).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace p7ctl {
+
+enum ExitCode : int {
+    ExitDone = 0,
+    ExitUsage = 1,
+    ExitNotFound = 2,
+    ExitLoginRejected = 3,
+    ExitNoAnswer = 4,
+    ExitModuleError = 5,
+    ExitLocalFailure = 6,
+};
+
+struct GlobalOptions {
+    bool json = false;
+    bool hex = false;      // the data-stream log on standard error
+    bool chinese = false;  // --lang zh
+    int waitMs = 2000;     // how long to wait for answers
+    QString configDir;
+};
+
+// Normalises a MAC given with or without spaces, colons or dashes, in either case, to the form
+// the device list shows ("00 11 AA BB CC 0F"). Empty when it is not a MAC.
+QString normaliseMac(const QString& text);
+
+}  // namespace p7ctl

@@ -1,0 +1,53 @@
+#include "CtlTexts.h"
+
+#include "Unit_AppLang.h"
+
+namespace p7ctl {
+
+namespace {
+
+struct Entry {
+    CtlText id;
+    const char* en;
+    const char* zh;
+};
+
+const Entry Texts[] = {
+    {CtlText::NotFound, "Module %1 was not found.", "未找到模块 %1。"},
+    {CtlText::NoAnswer, "No answer in time.", "在等待时间内没有应答。"},
+    {CtlText::BadMac, "\"%1\" is not a MAC address.", "“%1”不是MAC地址。"},
+    {CtlText::Refused, "Refused, nothing was sent: %1", "已拒绝，未发送任何数据：%1"},
+    {CtlText::VerifyOk, "Verified: the module holds what was written.", "校验通过：模块中的参数与写入的一致。"},
+    {CtlText::VerifyFailed, "Verify failed: the module holds other values for %1.",
+     "校验失败：模块中以下参数与写入的不一致：%1。"},
+    {CtlText::CannotRead, "Cannot read %1: %2", "无法读取 %1：%2"},
+    {CtlText::CannotWrite, "Cannot write %1: %2", "无法写入 %1：%2"},
+    {CtlText::NoLocalAddress, "This computer has no IPv4 address to search from.",
+     "本机没有可用于搜索的IPv4地址。"},
+    {CtlText::NotSupported, "This module (%1) cannot be configured this way.", "该模块（%1）不支持此操作。"},
+    {CtlText::WrongModel, "Asked for %1, but the module answered as %2.", "要求读取 %1，但模块的应答属于 %2。"},
+    {CtlText::ConfigDir, "No folder for the settings: %1", "没有可用的配置文件夹：%1"},
+    {CtlText::UpgradeNeedsRight,
+     "Ports 9, 67 and 69 need root or the CAP_NET_BIND_SERVICE capability "
+     "(sudo setcap cap_net_bind_service=+ep p7ctl).",
+     "端口9、67和69需要root权限或CAP_NET_BIND_SERVICE能力"
+     "（sudo setcap cap_net_bind_service=+ep p7ctl）。"},
+};
+
+}  // namespace
+
+QString ctlText(CtlText id)
+{
+    const bool chinese = p7::CurrentUiLanguage() == p7::UiLanguage::Chinese;
+    for (const Entry& e : Texts)
+        if (e.id == id)
+            return QString::fromUtf8(chinese ? e.zh : e.en);
+    return {};
+}
+
+QString langText(const char* key)
+{
+    return QString::fromStdString(p7::GetLangText(key)).trimmed();
+}
+
+}  // namespace p7ctl

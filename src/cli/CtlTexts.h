@@ -1,0 +1,29 @@
+// p7ctl's messages in the chosen language. Texts the window shares come from the language table
+// (langText); the few that only the command line needs are kept here in both languages.
+#pragma once
+
+#include <QString>
+
+namespace p7ctl {
+
+enum class CtlText {
+    NotFound,          // %1 MAC
+    NoAnswer,
+    BadMac,            // %1 text
+    Refused,           // %1 why
+    VerifyOk,
+    VerifyFailed,      // %1 field names
+    CannotRead,        // %1 file, %2 why
+    CannotWrite,       // %1 file, %2 why
+    NoLocalAddress,
+    NotSupported,      // %1 kind
+    WrongModel,        // %1 model asked, %2 what answered
+    ConfigDir,         // %1 why
+    UpgradeNeedsRight, // upgrade verdict failed: how to give the right
+};
+
+QString ctlText(CtlText id);
+// The text of a language-table key in the current language.
+QString langText(const char* key);
+
+}  // namespace p7ctl

@@ -1,0 +1,79 @@
+// The network side of p7ctl: one TUdpSvr and the few asynchronous steps every network command is
+// made of (search, read one module, send a write sequence or a command and collect the module's
+// verdicts). Each step calls back once when it is over; nothing blocks the event loop.
+#pragma once
+
+#include "RecordFields.h"
+#include "Unit_Udp.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace p7ctl {
+
+struct FoundDevice {
+    QString ip;
+    std::string name;  // raw GBK bytes, as the module sent them
+    QString mac;       // "00 11 AA BB CC 0F"
+    int version = 0;
+    int kind = p7::KindNone;
+    int binding = 0;
+    QString localIp;
+};
+
+enum class ReadOutcome { Read, NoAnswer, LoginRejected, ModuleError };
+
+struct ReadResult {
+    ReadOutcome outcome = ReadOutcome::NoAnswer;
+    ModuleRecords records;
+    p7::Bytes paramReply;               // the 130-byte reply the blocks are built on
+    std::optional<p7::Bytes> cloudReply;  // the 50-byte cloud reply, when one came
+};
+
+struct Verdict {
+    int code;      // MsgAck, MsgPswdErr, MsgOtherErr or MsgCheckErr
+    QString text;  // for MsgCheckErr: the checksum the module computed
+};
+
+struct Verdicts {
+    QList<Verdict> received;
+    int expected = 0;
+};
+
+// How long a cloud reply may follow its parameter reply.
+inline constexpr int CloudReplyGraceMs = 300;
+
+class NetSession : public QObject {
+    Q_OBJECT
+public:
+    explicit NetSession(int waitMs, QObject* parent = nullptr);
+
+    p7::TUdpSvr& udp() { return udp_; }
+    bool portInUse() const { return portInUse_; }
+
+    // Every answer within the wait; with stopAtMac, ends as soon as that module answered.
+    void search(const QString& stopAtMac, std::function<void(const QList<FoundDevice>&)> done);
+    void read(const FoundDevice& device, std::function<void(const ReadResult&)> done);
+    // XB: base, port, cloud when given, restart; XC: base, port, end-write.
+    void writeSequence(const FoundDevice& device, const p7::Bytes& base, const p7::Bytes& port,
+                       const std::optional<p7::Bytes>& cloud,
+                       std::function<void(const Verdicts&)> done);
+    void command(const FoundDevice& device, std::uint8_t code, quint16 port,
+                 std::function<void(const Verdicts&)> done);
+
+private:
+    // Collects verdicts on context until `expected` came or the wait after `armed` ran out.
+    void collectVerdicts(QObject* context, int expected, std::function<void(const Verdicts&)> done,
+                         bool armNow);
+
+    p7::TUdpSvr udp_;
+    int waitMs_;
+    bool portInUse_ = false;
+};
+
+}  // namespace p7ctl

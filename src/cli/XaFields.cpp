@@ -1,0 +1,166 @@
+#include "XaFields.h"
+
+#include "ByteFields.h"
+#include "PageValues.h"
+
+#include <array>
+
+namespace p7ctl {
+
+namespace {
+
+enum class XaForm { IPv4, Word, WorkMode, Baud, Parity, DataBits, StopBits, Options };
+
+struct XaField {
+    const char* name;
+    XaForm form;
+    std::string p7::XaPageValues::*text;  // null for the list fields
+};
+
+const std::array<XaField, 13> Fields = {{
+    {"DeIP", XaForm::IPv4, &p7::XaPageValues::DeIP},
+    {"DePort", XaForm::Word, &p7::XaPageValues::DePort},
+    {"ModuleIP", XaForm::IPv4, &p7::XaPageValues::ModuleIP},
+    {"ModulePort", XaForm::Word, &p7::XaPageValues::ModulePort},
+    {"Gateway", XaForm::IPv4, &p7::XaPageValues::Gateway},
+    {"WorkMode", XaForm::WorkMode, nullptr},
+    {"BaudRate", XaForm::Baud, &p7::XaPageValues::BaudRate},
+    {"Parity", XaForm::Parity, nullptr},
+    {"DataBits", XaForm::DataBits, nullptr},
+    {"StopBits", XaForm::StopBits, nullptr},
+    {"ID", XaForm::Word, &p7::XaPageValues::ID},
+    {"Options", XaForm::Options, nullptr},
+    {"Mask", XaForm::IPv4, &p7::XaPageValues::Mask},
+}};
+
+constexpr int MaxWord = 65535;
+constexpr int MaxBaud24 = 0xFFFFFF;
+constexpr int MaxOptions = 255;
+constexpr int LowestDataBits = 5;
+constexpr int LowestStopBits = 1;
+
+const XaField* find(const QString& name)
+{
+    for (const XaField& f : Fields)
+        if (name == QLatin1String(f.name))
+            return &f;
+    return nullptr;
+}
+
+std::optional<int> number(const QString& text, int min, int max)
+{
+    bool ok = false;
+    const qlonglong n = text.trimmed().toLongLong(&ok, 10);
+    if (!ok || n < min || n > max)
+        return std::nullopt;
+    return static_cast<int>(n);
+}
+
+QString rangeError(const XaField& f, const QString& value, int min, int max)
+{
+    return QStringLiteral("%1: \"%2\" is not a whole number from %3 to %4")
+        .arg(QLatin1String(f.name), value)
+        .arg(min)
+        .arg(max);
+}
+
+}  // namespace
+
+bool isXaField(const QString& name)
+{
+    return find(name) != nullptr;
+}
+
+std::optional<QString> assignXaField(p7::XaPageValues& page, const QString& name,
+                                     const QString& value)
+{
+    const XaField* f = find(name);
+    if (!f)
+        return QStringLiteral("%1: no such field").arg(name);
+    switch (f->form) {
+    case XaForm::IPv4: {
+        // Checked with the body's own encoder, so what passes here also encodes.
+        p7::XaBody scratch{};
+        if (!p7::PutIPv4Reversed(scratch, value.toStdString(), p7::xa::DeIP))
+            return QStringLiteral("%1: \"%2\" is not an IPv4 address").arg(name, value);
+        page.*(f->text) = value.trimmed().toStdString();
+        return std::nullopt;
+    }
+    case XaForm::Word:
+    case XaForm::Baud: {
+        const int max = f->form == XaForm::Word ? MaxWord : MaxBaud24;
+        auto n = number(value, 0, max);
+        if (!n)
+            return rangeError(*f, value, 0, max);
+        page.*(f->text) = std::to_string(*n);
+        return std::nullopt;
+    }
+    case XaForm::WorkMode: {
+        auto n = number(value, 0, p7::xa::WorkModeItems - 1);
+        if (!n)
+            return rangeError(*f, value, 0, p7::xa::WorkModeItems - 1);
+        page.ModuleWork = *n;
+        return std::nullopt;
+    }
+    case XaForm::Parity: {
+        const std::string text = value.trimmed().toUpper().toStdString();
+        for (std::size_t i = 0; i < p7::ParityItems.size(); ++i)
+            if (text == p7::ParityItems[i]) {
+                page.Parity = static_cast<int>(i);
+                return std::nullopt;
+            }
+        return QStringLiteral("%1: \"%2\" is not one of NONE, ODD, EVEN, MARK, SPACE").arg(name, value);
+    }
+    case XaForm::DataBits: {
+        const int max = LowestDataBits + p7::xa::DataBitsItems - 1;
+        auto n = number(value, LowestDataBits, max);
+        if (!n)
+            return rangeError(*f, value, LowestDataBits, max);
+        page.DataBits = *n - LowestDataBits;
+        return std::nullopt;
+    }
+    case XaForm::StopBits: {
+        const int max = LowestStopBits + p7::xa::StopBitsItems - 1;
+        auto n = number(value, LowestStopBits, max);
+        if (!n)
+            return rangeError(*f, value, LowestStopBits, max);
+        page.StopBits = *n - LowestStopBits;
+        return std::nullopt;
+    }
+    case XaForm::Options: {
+        auto n = number(value, 0, MaxOptions);
+        if (!n)
+            return rangeError(*f, value, 0, MaxOptions);
+        page.Checks = p7::XAFlagsToChecks(static_cast<std::uint8_t>(*n));
+        return std::nullopt;
+    }
+    }
+    return std::nullopt;
+}
+
+QJsonObject xaBodyToJson(const p7::XaPageValues& page)
+{
+    auto asNumber = [](const std::string& text) { return QString::fromStdString(text).toInt(); };
+    auto item = [](const auto& items, int index) {
+        return index >= 0 && static_cast<std::size_t>(index) < items.size()
+                   ? QString::fromStdString(std::string(items[index]))
+                   : QString();
+    };
+    QJsonObject o;
+    o.insert("DeIP", QString::fromStdString(page.DeIP));
+    o.insert("DePort", asNumber(page.DePort));
+    o.insert("ModuleIP", QString::fromStdString(page.ModuleIP));
+    o.insert("ModulePort", asNumber(page.ModulePort));
+    o.insert("Gateway", QString::fromStdString(page.Gateway));
+    o.insert("WorkMode", page.ModuleWork);
+    o.insert("BaudRate", asNumber(page.BaudRate));
+    o.insert("Parity", item(p7::ParityItems, page.Parity));
+    o.insert("DataBits", page.DataBits + LowestDataBits);
+    o.insert("StopBits", page.StopBits + LowestStopBits);
+    o.insert("ID", asNumber(page.ID));
+    o.insert("Options", p7::XAFlagsFromChecks(page.Checks));
+    o.insert("Mask", QString::fromStdString(page.Mask));
+    return o;
+}
+
+}  // namespace p7ctl

@@ -1,0 +1,34 @@
+#include "DataStreamLines.h"
+
+namespace p7 {
+
+namespace {
+
+const char* arrow(StreamDirection direction)
+{
+    return direction == StreamDirection::Sent ? ArrowOut : ArrowIn;
+}
+
+}  // namespace
+
+std::string DatagramHeaderLine(std::string_view localIP, int localPort, std::string_view peerIP,
+                               int peerPort, StreamDirection direction)
+{
+    std::string line = LogOpen;
+    line.append(localIP).append(LogSep).append(std::to_string(localPort));
+    line.append(arrow(direction));
+    line.append(peerIP).append(LogSep).append(std::to_string(peerPort));
+    return line.append(LogClose);
+}
+
+std::string SerialHeaderLine(StreamDirection direction)
+{
+    return std::string(LogOpen) + LogPC + arrow(direction) + LogDevice + LogClose;
+}
+
+std::string LengthLine(std::size_t length)
+{
+    return std::string(LogOpen) + "Length" + LogSep + std::to_string(length) + LogClose;
+}
+
+}  // namespace p7
