@@ -131,7 +131,9 @@ std::vector<Bytes> UdpModule::handle(ByteView datagram, std::uint16_t localPort,
         return {};  // not for this module
     UdpReceivedCommand log{datagram.size(), command->code, localPort, nowMs, {}};
     std::vector<Bytes> out;
-    if (auto odd = faultReply()) {
+    if (config_.fault == UdpFault::Mute) {
+        log.outcome = "silent";
+    } else if (auto odd = faultReply()) {
         log.outcome = "fault";
         out = {*odd};
     } else if (config_.fault == UdpFault::Checksum || !command->checksumOk()) {

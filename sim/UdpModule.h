@@ -19,6 +19,7 @@ enum class AnswerMode { Unicast, Broadcast };
 enum class UdpFault {
     None,
     Silent,      // answers nothing at all
+    Mute,        // answers the search, then nothing: a module that stops answering
     Checksum,    // answers every command addressed to it with 45 xx
     Foreign193,  // answers everything with 193 bytes, like a module of another family
     Foreign256,  // the same with 256 bytes

@@ -24,7 +24,8 @@ const char* const UdpJsonHelp = R"(JSON format of --config and of the state (--s
       "password": "admin",
       "answer": "unicast",           "unicast" to the sender, or "broadcast" to
                                      255.255.255.255 at the sender's port
-      "fault": "none",               "none", "silent", "checksum", "foreign193",
+      "fault": "none",               "none", "silent", "mute" (answers only the search),
+                                     "checksum", "foreign193",
                                      "foreign256" or "oddlength"
       "oddLength": 41,               length of the "oddlength" answer
       "base": "hex, 67 bytes",       base block (default: a factory-like block)
@@ -83,7 +84,7 @@ std::string gbkOf(const QString& text)
 const std::map<QString, UdpFault>& faultNames()
 {
     static const std::map<QString, UdpFault> names = {
-        {"none", UdpFault::None},           {"silent", UdpFault::Silent},
+        {"none", UdpFault::None},           {"silent", UdpFault::Silent}, {"mute", UdpFault::Mute},
         {"checksum", UdpFault::Checksum},   {"foreign193", UdpFault::Foreign193},
         {"foreign256", UdpFault::Foreign256}, {"oddlength", UdpFault::OddLength},
     };
