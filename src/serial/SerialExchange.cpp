@@ -1,5 +1,6 @@
 #include "SerialExchange.h"
 
+#include "DataStreamLines.h"
 #include "DataStreamMask.h"
 #include "ParamBlocks.h"
 #include "SerialFrames.h"
@@ -164,13 +165,12 @@ void SerialExchange::ShowXAComReply(const QByteArray& reply)
 void SerialExchange::logDataStream(const QByteArray& bytes, bool sent)
 {
     const LogColour colour = sent ? LogColour::Blue : LogColour::Green;
-    const QString head = QString(LogOpen) + LogPC + (sent ? ArrowOut : ArrowIn) + LogDevice + LogClose;
-    emit logLine({LogTarget::DataStream, colour, {}, head});
+    const StreamDirection direction = sent ? StreamDirection::Sent : StreamDirection::Received;
+    emit logLine({LogTarget::DataStream, colour, {}, QString::fromStdString(SerialHeaderLine(direction))});
     emit logLine({LogTarget::DataStream, colour, {},
-                  QString(LogOpen) + "Length" + LogSep + QString::number(bytes.size()) + LogClose});
+                  QString::fromStdString(LengthLine(static_cast<std::size_t>(bytes.size())))});
     emit logLine({LogTarget::DataStream, LogColour::Default, {},
-                  QString::fromStdString(SerialFrameHexText(
-                      view(bytes), sent ? StreamDirection::Sent : StreamDirection::Received))});
+                  QString::fromStdString(SerialFrameHexText(view(bytes), direction))});
 }
 
 void SerialExchange::logOp(LogColour colour, const QStringList& keys, const QString& text)
