@@ -21,9 +21,9 @@ int main(int argc, char** argv)
         if (!text.isEmpty())
             std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     });
-    QObject::connect(&engine, &p7::UpgradeEngine::finished, [](p7::UpgradeVerdict verdict) {
+    QObject::connect(&engine, &p7::UpgradeEngine::finished, [&engine](p7::UpgradeVerdict verdict) {
         const bool ok = verdict == p7::UpgradeVerdict::Succeeded;
-        std::printf("%s\n", ok ? "succeeded" : "not succeeded");
+        std::printf("%s, %d resends\n", ok ? "succeeded" : "not succeeded", engine.retryCount());
         std::fflush(stdout);
         QCoreApplication::exit(ok ? 0 : 1);
     });

@@ -56,7 +56,7 @@ for ((i = 1; i <= rounds; i++)); do
   for _ in $(seq 50); do ss -uln | grep -q '10.77.1.1:69 ' && break; sleep 0.05; done
   theirs+=("$(fetch "$work/theirs.bin")")
   kill "$tftpd_pid"; wait "$tftpd_pid" 2>/dev/null || true; tftpd_pid=""
-  echo "round $i: engine ${ours[-1]} ms, tftpd-hpa ${theirs[-1]} ms"
+  echo "round $i: engine ${ours[-1]} ms ($verdict), tftpd-hpa ${theirs[-1]} ms"
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }

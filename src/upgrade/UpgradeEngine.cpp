@@ -4,7 +4,6 @@
 #include "UpgradePackets.h"
 
 #include <QCoreApplication>
-#include <QNetworkDatagram>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -46,6 +45,7 @@ UpgradeEngine::UpgradeEngine(UpgradeTimings timings, QObject* parent)
     // Repeating, like the window timer it replaces: after the final block an expiry sends
     // nothing, and the next expiries keep spending resends until the time-out.
     m_timer.setSingleShot(false);
+    m_timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
     connect(&m_timer, &QTimer::timeout, this, &UpgradeEngine::onTimer);
 }
 
@@ -99,6 +99,9 @@ UpgradeStart UpgradeEngine::start(const UpgradeTarget& target)
     }
     // A file shorter than the tag leaves the tag empty (not the one of an earlier file), so the
     // module's first request fails the attempt instead of fetching the wrong image.
+    // Taken once: a file cut short during the transfer then fails to read instead of ending
+    // the transfer early as if it were complete.
+    m_imageSize = m_image.size();
     m_imageTag = m_image.read(upgrade::ImageTagLen);
     if (m_imageTag.size() < static_cast<qsizetype>(upgrade::ImageTagLen))
         m_imageTag.clear();
@@ -169,11 +172,16 @@ void UpgradeEngine::closeEndpoints()
 void UpgradeEngine::readPending(Endpoint endpoint)
 {
     QUdpSocket* socket = m_sockets[endpoint];
+    // One byte more than the longest datagram taken, so that a longer one never fits a length.
+    char buffer[upgrade::bootp::Len + 1];
+    QHostAddress sender;
     // A handler may end the attempt and close this socket; stop reading from it then.
     while (socket && socket == m_sockets[endpoint] && socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket->receiveDatagram();
-        const QByteArray data = datagram.data();
-        const bool fromTarget = datagram.senderAddress().toString() == m_targetIP;
+        const qint64 size = socket->readDatagram(buffer, sizeof buffer, &sender);
+        if (size < 0)
+            break;
+        const QByteArray data = QByteArray::fromRawData(buffer, static_cast<qsizetype>(size));
+        const bool fromTarget = sender.toString() == m_targetIP;
         switch (endpoint) {
         case BootpEndpoint:
             if (data.size() == static_cast<qsizetype>(upgrade::bootp::Len))
@@ -257,11 +265,12 @@ void UpgradeEngine::sendUpgradeData(int blockNumber, bool resend)
     if (!m_image.isOpen())
         return;  // the final block has gone
 
-    const qint64 fileSize = m_image.size();
+    const qint64 fileSize = m_imageSize;
     const std::size_t length = upgrade::BlockDataLen(blockNumber, static_cast<std::uint64_t>(fileSize));
+    const auto offset = static_cast<qint64>(upgrade::BlockFileOffset(blockNumber));
     QByteArray data;
     if (length > 0) {
-        if (!m_image.seek(static_cast<qint64>(upgrade::BlockFileOffset(blockNumber)))) {
+        if (m_image.pos() != offset && !m_image.seek(offset)) {
             fail(QStringLiteral("cannot read the image file: %1").arg(m_image.errorString()));
             return;
         }

@@ -114,6 +114,7 @@ private:
     QString m_targetMAC;
     QByteArray m_imageTag;
     QFile m_image;
+    qint64 m_imageSize = 0;
     bool m_lastBlockSent = false;
     int m_curBlock = 0;
     int m_retryCount = -1;

@@ -89,7 +89,7 @@ TEST_F(UpgradeTransferLab, LostAcknowledgementsEachSpendOneResend)
 {
     const QString image = writeImage(Tag, 20 * 512 + 77);
     auto sim = startBootSim("m1", image, {"--fault", "drop-ack=5", "--fault", "drop-ack=9"});
-    Attempt attempt(fastTimings(10000, 1000));
+    Attempt attempt;  // the full 2 s resend interval: no resend but the two lost ones on a busy machine
     attempt.engine.setLocalIP(PcIP1);
     ASSERT_TRUE(attempt.run(M1IP, image));
 

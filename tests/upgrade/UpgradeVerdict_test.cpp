@@ -111,7 +111,7 @@ TEST_F(UpgradeVerdictLab, IgnoredRequestsEndInTheSearchTimeOut)
         ASSERT_EQ(engine.start({c.targetIP, SimMAC, image}), UpgradeStart::Started);
         ASSERT_TRUE(waitForVerdict(record, 30000));
         EXPECT_EQ(record.verdicts.front(), UpgradeVerdict::TimedOut);
-        EXPECT_GE(clock.elapsed(), SearchMs - 100);
+        EXPECT_GE(clock.elapsed(), SearchMs - 20);  // not cut short by the ignored datagrams
         EXPECT_EQ(record.statuses.back().first, upgradekey::TimeOut);
         EXPECT_TRUE(record.blocks.empty());
         EXPECT_TRUE(sim->lines().contains(c.simLine));
@@ -121,7 +121,7 @@ TEST_F(UpgradeVerdictLab, IgnoredRequestsEndInTheSearchTimeOut)
 
 TEST_F(UpgradeVerdictLab, NoAcknowledgementSendsBlockOneTenTimes)
 {
-    constexpr int ResendMs = 300;
+    constexpr int ResendMs = 400;
     const QString image = writeImage(Tag, 5000);
     auto sim = startBootSim("m1", image, {"--fault", "no-ack"});
     UpgradeEngine engine(fastTimings(10000, ResendMs));
@@ -142,7 +142,8 @@ TEST_F(UpgradeVerdictLab, NoAcknowledgementSendsBlockOneTenTimes)
         if (line.startsWith("data 1 "))
             times.push_back(line.section(' ', 3).toLongLong());
     for (std::size_t i = 1; i < times.size(); ++i)
-        EXPECT_GE(times[i] - times[i - 1], ResendMs / 2) << "send " << i;
+        EXPECT_GE(times[i] - times[i - 1], ResendMs / 4) << "send " << i;
+    EXPECT_GE(times.back() - times.front(), 9 * ResendMs - ResendMs / 2);
     // nothing more after the verdict: the endpoints are closed
     waitFor(2 * ResendMs);
     EXPECT_EQ(sim->count("data"), 10);
