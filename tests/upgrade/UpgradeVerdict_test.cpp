@@ -238,3 +238,64 @@ TEST_F(UpgradeVerdictLab, PortNeedsPrivilegeSaysWhatToDo)
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
+
+namespace {
+
+// A module played by the test itself from the PC's own address, so that each datagram it
+// sends passes the engine's sender checks and comes exactly when the test says.
+struct ScriptedModule {
+    QUdpSocket socket;
+    ScriptedModule() { EXPECT_TRUE(socket.bind(QHostAddress(PcIP1), upgrade::ModuleTransferPort)); }
+    void send(const Bytes& bytes, quint16 port)
+    {
+        socket.writeDatagram(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()),
+                             QHostAddress(PcIP1), port);
+    }
+    // The next data block's number, or -1 when none comes in time.
+    int nextBlock(int timeoutMs)
+    {
+        if (!waitUntil([&] { return socket.hasPendingDatagrams(); }, timeoutMs))
+            return -1;
+        QByteArray data(1024, 0);
+        data.resize(socket.readDatagram(data.data(), data.size()));
+        const Bytes bytes(data.begin(), data.end());
+        const auto block = upgrade::ParseDataBlock(bytes);
+        return block ? block->blockNumber : -1;
+    }
+};
+
+}  // namespace
+
+// After the final block only its own acknowledgement ends the attempt: a late one of an earlier
+// block must not report success, and a repeated read request must not leave it hanging.
+TEST_F(UpgradeVerdictLab, AfterTheFinalBlockOnlyItsAcknowledgementSucceeds)
+{
+    const QString image = writeImage(Tag, 600);  // block 1 (512), final block 2 (88)
+    for (bool finalAck : {true, false}) {
+        SCOPED_TRACE(finalAck ? "final acknowledgement" : "none");
+        UpgradeEngine engine(fastTimings(10000, finalAck ? 2000 : 200));
+        EngineRecord record(engine);
+        engine.setLocalIP(PcIP1);
+        ScriptedModule module;
+        ASSERT_EQ(engine.start({PcIP1, SimMAC, image}), UpgradeStart::Started);
+
+        module.send(upgrade::BuildTftpReadRequest(), upgrade::TftpServerPort);
+        ASSERT_EQ(module.nextBlock(5000), 1);
+        module.send(upgrade::BuildTftpAck(1), upgrade::TransferPort);
+        ASSERT_EQ(module.nextBlock(5000), 2);
+        module.send(upgrade::BuildTftpAck(1), upgrade::TransferPort);  // late duplicate
+        module.send(upgrade::BuildTftpReadRequest(), upgrade::TftpServerPort);
+        EXPECT_EQ(module.nextBlock(150), -1);  // the image has gone: nothing is served again
+        EXPECT_TRUE(record.verdicts.empty());
+        if (finalAck) {
+            module.send(upgrade::BuildTftpAck(2), upgrade::TransferPort);
+            ASSERT_TRUE(waitForVerdict(record, 5000));
+            EXPECT_EQ(record.verdicts.front(), UpgradeVerdict::Succeeded);
+        } else {
+            // the expiries spend the resends and end the attempt
+            ASSERT_TRUE(waitForVerdict(record, 10000));
+            EXPECT_EQ(record.verdicts.front(), UpgradeVerdict::TimedOut);
+        }
+        EXPECT_EQ(record.blocks.size(), 2u);
+    }
+}
