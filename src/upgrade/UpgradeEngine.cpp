@@ -97,11 +97,11 @@ UpgradeStart UpgradeEngine::start(const UpgradeTarget& target)
         fail(QStringLiteral("cannot open the image file \"%1\": %2").arg(target.imageFile, m_image.errorString()));
         return UpgradeStart::Started;
     }
+    // The size is taken once: a file cut short during the transfer then fails to read instead
+    // of ending the transfer early as if it were complete.
+    m_imageSize = m_image.size();
     // A file shorter than the tag leaves the tag empty (not the one of an earlier file), so the
     // module's first request fails the attempt instead of fetching the wrong image.
-    // Taken once: a file cut short during the transfer then fails to read instead of ending
-    // the transfer early as if it were complete.
-    m_imageSize = m_image.size();
     m_imageTag = m_image.read(upgrade::ImageTagLen);
     if (m_imageTag.size() < static_cast<qsizetype>(upgrade::ImageTagLen))
         m_imageTag.clear();

@@ -64,6 +64,8 @@ public:
 
     // Begins an attempt. Anything but Started means nothing else happened: the reason was
     // reported through statusChanged (NoClient, NoFileName) or messageRequested (NoSameNetwork).
+    // Started with a failure while starting (a port, the file, the MAC) has already reported
+    // the Failed verdict when this returns; running() then is false.
     UpgradeStart start(const UpgradeTarget& target);
     // Ends everything: endpoints closed, timer stopped, progress 0. No verdict is reported.
     void exit();
