@@ -27,11 +27,6 @@ const Entry Texts[] = {
     {CtlText::NotSupported, "This module (%1) cannot be configured this way.", "该模块（%1）不支持此操作。"},
     {CtlText::WrongModel, "Asked for %1, but the module answered as %2.", "要求读取 %1，但模块的应答属于 %2。"},
     {CtlText::ConfigDir, "No folder for the settings: %1", "没有可用的配置文件夹：%1"},
-    {CtlText::UpgradeNeedsRight,
-     "Ports 9, 67 and 69 need root or the CAP_NET_BIND_SERVICE capability "
-     "(sudo setcap cap_net_bind_service=+ep p7ctl).",
-     "端口9、67和69需要root权限或CAP_NET_BIND_SERVICE能力"
-     "（sudo setcap cap_net_bind_service=+ep p7ctl）。"},
 };
 
 }  // namespace

@@ -19,7 +19,6 @@ enum class CtlText {
     NotSupported,      // %1 kind
     WrongModel,        // %1 model asked, %2 what answered
     ConfigDir,         // %1 why
-    UpgradeNeedsRight, // upgrade verdict failed: how to give the right
 };
 
 QString ctlText(CtlText id);
