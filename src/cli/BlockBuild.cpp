@@ -1,5 +1,7 @@
 #include "BlockBuild.h"
 
+#include "CtlTexts.h"
+
 #include "ParamBlocks.h"
 #include "Unit_ProFun.h"
 
@@ -9,9 +11,9 @@ namespace {
 
 QString fieldError(const p7::BlockResult& result)
 {
-    return QStringLiteral("%1: the value does not fit the module's field")
-        .arg(QString::fromUtf8(p7::RecordFieldName(*result.badField).data(),
-                               static_cast<int>(p7::RecordFieldName(*result.badField).size())));
+    const std::string_view name = p7::RecordFieldName(*result.badField);
+    return QStringLiteral("%1: %2").arg(QString::fromUtf8(name.data(), static_cast<int>(name.size())),
+                                        ctlText(CtlText::DoesNotFit));
 }
 
 std::optional<ModuleRecords> decodeWritten(const BuiltBlocks& blocks)

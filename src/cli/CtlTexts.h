@@ -19,6 +19,16 @@ enum class CtlText {
     NotSupported,      // %1 kind
     WrongModel,        // %1 model asked, %2 what answered
     ConfigDir,         // %1 why
+    NoSuchField,       // %1 name
+    NotFieldValue,     // %1 argument
+    NotANumber,        // %1 value, %2 lowest, %3 highest
+    NotAnAddress,      // %1 value
+    NotAMac,           // %1 value
+    NotStorable,       // %1 value
+    TooLong,           // %1 value, %2 bytes
+    NoZeroByte,
+    NotAParity,        // %1 value
+    DoesNotFit,
 };
 
 QString ctlText(CtlText id);

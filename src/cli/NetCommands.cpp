@@ -145,7 +145,7 @@ std::optional<QList<QPair<QString, QString>>> parseAssignments(const QStringList
     for (const QString& arg : args) {
         const int eq = arg.indexOf(QLatin1Char('='));
         if (eq <= 0) {
-            fail(ExitUsage, QStringLiteral("\"%1\" is not FIELD=VALUE").arg(arg));
+            fail(ExitUsage, ctlText(CtlText::NotFieldValue).arg(arg));
             return std::nullopt;
         }
         const QString name = arg.left(eq);

@@ -1,5 +1,6 @@
 #include "RecordFields.h"
 
+#include "CtlTexts.h"
 #include "GbkCodec.h"
 #include "Unit_ProFun.h"
 
@@ -127,8 +128,7 @@ std::optional<QString> assign(ModuleRecords& records, const FieldSpec& f, const 
         bool ok = false;
         const qlonglong n = trimmed.toLongLong(&ok, 0);
         if (!ok || n < f.min || n > f.max)
-            return fieldError(f, QStringLiteral("\"%1\" is not a whole number from %2 to %3")
-                                     .arg(value).arg(f.min).arg(f.max));
+            return fieldError(f, ctlText(CtlText::NotANumber).arg(value).arg(f.min).arg(f.max));
         *slotOf(records, f).number = static_cast<int>(n);
         return std::nullopt;
     }
@@ -137,7 +137,7 @@ std::optional<QString> assign(ModuleRecords& records, const FieldSpec& f, const 
         const std::string text = trimmed.toStdString();
         if (text.empty() || !p7::IPTextToBytesLE(text, bytes) ||
             trimmed.count(QLatin1Char('.')) != 3)
-            return fieldError(f, QStringLiteral("\"%1\" is not an IPv4 address").arg(value));
+            return fieldError(f, ctlText(CtlText::NotAnAddress).arg(value));
         *slotOf(records, f).text = p7::BytesLEToIPText(bytes);
         return std::nullopt;
     }
@@ -146,19 +146,18 @@ std::optional<QString> assign(ModuleRecords& records, const FieldSpec& f, const 
         QString compact = trimmed;
         compact.remove(QRegularExpression(QStringLiteral("[\\s:-]")));
         if (compact.size() != 12 || !p7::MacTextToBytes(compact.toStdString(), bytes))
-            return fieldError(f, QStringLiteral("\"%1\" is not a MAC address").arg(value));
+            return fieldError(f, ctlText(CtlText::NotAMac).arg(value));
         *slotOf(records, f).text = p7::BytesToMacText(bytes);
         return std::nullopt;
     }
     case Form::Text: {
         auto gbk = p7::Utf8ToGbk(value.toStdString());
         if (!gbk)
-            return fieldError(f, QStringLiteral("\"%1\" has characters the module cannot store")
-                                     .arg(value));
+            return fieldError(f, ctlText(CtlText::NotStorable).arg(value));
         if (gbk->size() > static_cast<std::size_t>(f.max))
-            return fieldError(f, QStringLiteral("\"%1\" is longer than %2 bytes").arg(value).arg(f.max));
+            return fieldError(f, ctlText(CtlText::TooLong).arg(value).arg(f.max));
         if (gbk->find('\0') != std::string::npos)
-            return fieldError(f, QStringLiteral("a text cannot hold a zero byte"));
+            return fieldError(f, ctlText(CtlText::NoZeroByte));
         *slotOf(records, f).text = *gbk;
         return std::nullopt;
     }
@@ -193,7 +192,7 @@ std::optional<QString> assignRecordField(ModuleRecords& records, const QString& 
 {
     const FieldSpec* f = findField(name);
     if (!f)
-        return QStringLiteral("%1: no such field").arg(name);
+        return QStringLiteral("%1: %2").arg(name, ctlText(CtlText::NoSuchField));
     return assign(records, *f, value);
 }
 
@@ -208,7 +207,7 @@ std::optional<QString> assignRecordFields(ModuleRecords& records, const QJsonObj
         for (auto it = fields.begin(); it != fields.end(); ++it) {
             const FieldSpec* f = findField(it.key());
             if (!f || group.key() != QLatin1String(f->group))
-                return QStringLiteral("%1.%2: no such field").arg(group.key(), it.key());
+                return QStringLiteral("%1.%2: %3").arg(group.key(), it.key(), ctlText(CtlText::NoSuchField));
             const QJsonValue v = it.value();
             if (f->secret && v.toString() == SecretMask)
                 continue;

@@ -173,7 +173,7 @@ std::optional<QString> applyAssignments(SerialRun& run, const QStringList& args)
     for (const QString& arg : args) {
         const int eq = arg.indexOf(QLatin1Char('='));
         if (eq <= 0)
-            return QStringLiteral("\"%1\" is not FIELD=VALUE").arg(arg);
+            return ctlText(CtlText::NotFieldValue).arg(arg);
         const QString name = arg.left(eq);
         const QString value = arg.mid(eq + 1);
         auto error = run.model == p7::KindXB ? assignRecordField(*run.xb, name, value)
@@ -207,7 +207,7 @@ void runWrite(const QCommandLineParser& parser, const GlobalOptions& options)
     for (const QString& arg : args) {
         const int eq = arg.indexOf(QLatin1Char('='));
         const QString name = eq > 0 ? arg.left(eq) : arg;
-        auto error = eq <= 0 ? std::optional<QString>(QStringLiteral("\"%1\" is not FIELD=VALUE").arg(arg))
+        auto error = eq <= 0 ? std::optional<QString>(ctlText(CtlText::NotFieldValue).arg(arg))
                      : run->model == p7::KindXB ? assignRecordField(*scratch.xb, name, arg.mid(eq + 1))
                                                 : assignXaField(*scratch.xa, name, arg.mid(eq + 1));
         if (error)

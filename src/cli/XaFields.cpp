@@ -1,5 +1,7 @@
 #include "XaFields.h"
 
+#include "CtlTexts.h"
+
 #include "ByteFields.h"
 #include "PageValues.h"
 
@@ -58,10 +60,8 @@ std::optional<int> number(const QString& text, int min, int max)
 
 QString rangeError(const XaField& f, const QString& value, int min, int max)
 {
-    return QStringLiteral("%1: \"%2\" is not a whole number from %3 to %4")
-        .arg(QLatin1String(f.name), value)
-        .arg(min)
-        .arg(max);
+    return QStringLiteral("%1: %2").arg(QLatin1String(f.name),
+                                        ctlText(CtlText::NotANumber).arg(value).arg(min).arg(max));
 }
 
 }  // namespace
@@ -76,13 +76,13 @@ std::optional<QString> assignXaField(p7::XaPageValues& page, const QString& name
 {
     const XaField* f = find(name);
     if (!f)
-        return QStringLiteral("%1: no such field").arg(name);
+        return QStringLiteral("%1: %2").arg(name, ctlText(CtlText::NoSuchField));
     switch (f->form) {
     case XaForm::IPv4: {
         // Checked with the body's own encoder, so what passes here also encodes.
         p7::XaBody scratch{};
         if (!p7::PutIPv4Reversed(scratch, value.toStdString(), p7::xa::DeIP))
-            return QStringLiteral("%1: \"%2\" is not an IPv4 address").arg(name, value);
+            return QStringLiteral("%1: %2").arg(name, ctlText(CtlText::NotAnAddress).arg(value));
         page.*(f->text) = value.trimmed().toStdString();
         return std::nullopt;
     }
@@ -109,7 +109,7 @@ std::optional<QString> assignXaField(p7::XaPageValues& page, const QString& name
                 page.Parity = static_cast<int>(i);
                 return std::nullopt;
             }
-        return QStringLiteral("%1: \"%2\" is not one of NONE, ODD, EVEN, MARK, SPACE").arg(name, value);
+        return QStringLiteral("%1: %2").arg(name, ctlText(CtlText::NotAParity).arg(value));
     }
     case XaForm::DataBits: {
         const int max = LowestDataBits + p7::xa::DataBitsItems - 1;
