@@ -19,4 +19,4 @@ run_suite() {
 echo "== tests =="
 run_suite build
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
-run_suite build-asan -DP7_SANITIZE=ON
+run_suite build-asan -DP7_SANITIZE=ON -DP7_BUILD_BENCH=OFF
