@@ -1,19 +1,14 @@
+#include "TestBytes.h"
+
 #include "UdpDatagrams.h"
 
 #include <gtest/gtest.h>
 
 using namespace p7;
+using p7test::bytes;
 using namespace p7::udp;
 
 namespace {
-
-Bytes bytes(std::initializer_list<int> values)
-{
-    Bytes out;
-    for (int v : values)
-        out.push_back(static_cast<std::uint8_t>(v));
-    return out;
-}
 
 Bytes filled(std::size_t size, std::initializer_list<int> head)
 {

@@ -1,3 +1,5 @@
+#include "TestBytes.h"
+
 #include "ParamLayout.h"
 #include "Unit_ProFun.h"
 
@@ -6,18 +8,7 @@
 #include <array>
 
 using namespace p7;
-
-namespace {
-
-Bytes bytes(std::initializer_list<int> values)
-{
-    Bytes out;
-    for (int v : values)
-        out.push_back(static_cast<std::uint8_t>(v));
-    return out;
-}
-
-}  // namespace
+using p7test::bytes;
 
 TEST(Addresses, ConvertBothWays)
 {
