@@ -36,6 +36,7 @@ const Entry Texts[] = {
     {CtlText::TooLong, "\"%1\" is longer than %2 bytes", "“%1”超过%2个字节"},
     {CtlText::NoZeroByte, "a text cannot hold a zero byte", "文本中不能含有零字节"},
     {CtlText::NotAParity, "\"%1\" is not one of NONE, ODD, EVEN, MARK, SPACE", "“%1”不是 NONE、ODD、EVEN、MARK、SPACE 之一"},
+    {CtlText::NotOneOf, "\"%1\" is not one of %2", "“%1”不是 %2 之一"},
     {CtlText::DoesNotFit, "the value does not fit the module's field", "该值不符合模块参数的格式"},
 };
 

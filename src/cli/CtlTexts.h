@@ -28,6 +28,7 @@ enum class CtlText {
     TooLong,           // %1 value, %2 bytes
     NoZeroByte,
     NotAParity,        // %1 value
+    NotOneOf,          // %1 value, %2 the allowed values
     DoesNotFit,
 };
 

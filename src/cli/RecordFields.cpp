@@ -1,12 +1,16 @@
 #include "RecordFields.h"
 
 #include "CtlTexts.h"
+#include "ByteFields.h"
 #include "GbkCodec.h"
+#include "PageValues.h"
+#include "ParamLayout.h"
 #include "Unit_ProFun.h"
 
 #include <QJsonValue>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <variant>
@@ -15,6 +19,7 @@ namespace p7ctl {
 
 namespace {
 
+namespace layout = p7::layout;
 using p7::TBaseParam;
 using p7::TCloudParam;
 using p7::TPortParam;
@@ -31,9 +36,10 @@ struct FieldSpec {
     std::variant<int TBaseParam::*, std::string TBaseParam::*, int TPortParam::*,
                  std::string TPortParam::*, std::string TCloudParam::*>
         member;
+    std::span<const int> choices = {};  // numbers: the only values allowed, when given
 };
 
-constexpr int Word = 65535;
+constexpr int Word = static_cast<int>(p7::WordMax);
 constexpr int Byte = 255;
 constexpr int MaxInt = 0x7FFFFFFF;
 
@@ -44,9 +50,9 @@ const std::array<FieldSpec, 30> Fields = {{
     {"StaticIP", "base", Form::IPv4, 0, 0, false, &TBaseParam::StaticIP},
     {"GatewayIP", "base", Form::IPv4, 0, 0, false, &TBaseParam::GatewayIP},
     {"SubnetMask", "base", Form::IPv4, 0, 0, false, &TBaseParam::SubnetMask},
-    {"ModName", "base", Form::Text, 0, 16, false, &TBaseParam::ModName},
-    {"Username", "base", Form::Text, 0, 6, false, &TBaseParam::Username},
-    {"Password", "base", Form::Text, 0, 6, true, &TBaseParam::Password},
+    {"ModName", "base", Form::Text, 0, layout::BaseModNameLen, false, &TBaseParam::ModName},
+    {"Username", "base", Form::Text, 0, layout::BaseLoginLen, false, &TBaseParam::Username},
+    {"Password", "base", Form::Text, 0, layout::BaseLoginLen, true, &TBaseParam::Password},
     {"DevId", "base", Form::Number, 0, Word, false, &TBaseParam::DevId},
     {"Options", "base", Form::Number, 0, Byte, false, &TBaseParam::Options},
     {"UserMAC", "base", Form::Mac, 0, 0, false, &TBaseParam::UserMAC},
@@ -54,10 +60,10 @@ const std::array<FieldSpec, 30> Fields = {{
     {"DataBits", "port", Form::Number, 5, 8, false, &TPortParam::DataBits},
     {"Parity", "port", Form::Number, 1, 5, false, &TPortParam::Parity},
     {"StopBits", "port", Form::Number, 1, 2, false, &TPortParam::StopBits},
-    {"FlowControl", "port", Form::Number, 1, 5, false, &TPortParam::FlowControl},
+    {"FlowControl", "port", Form::Number, 1, 5, false, &TPortParam::FlowControl, p7::FlowControlValues},
     {"LocalPort", "port", Form::Number, 0, Word, false, &TPortParam::LocalPort},
     {"RemotePort", "port", Form::Number, 0, Word, false, &TPortParam::RemotePort},
-    {"RemoteAddr", "port", Form::Text, 0, 30, false, &TPortParam::RemoteAddr},
+    {"RemoteAddr", "port", Form::Text, 0, layout::PortRemoteAddrLen, false, &TPortParam::RemoteAddr},
     {"ModbusTCP", "port", Form::Number, 0, 1, false, &TPortParam::ModbusTCP},
     {"BaudSync", "port", Form::Number, 0, 1, false, &TPortParam::BaudSync},
     {"WorkMode", "port", Form::Number, 0, 4, false, &TPortParam::WorkMode},
@@ -66,8 +72,8 @@ const std::array<FieldSpec, 30> Fields = {{
     {"TcpSvrCount", "port", Form::Number, 1, 8, false, &TPortParam::TcpSvrCount},
     {"TcpStyle", "port", Form::Number, 1, 3, false, &TPortParam::TcpStyle},
     {"CloudEnable", "port", Form::Number, 0, 1, false, &TPortParam::CloudEnable},
-    {"CloudId", "cloud", Form::Text, 0, 20, false, &TCloudParam::CloudId},
-    {"CloudPswd", "cloud", Form::Text, 0, 8, true, &TCloudParam::CloudPswd},
+    {"CloudId", "cloud", Form::Text, 0, layout::CloudIdLen, false, &TCloudParam::CloudId},
+    {"CloudPswd", "cloud", Form::Text, 0, layout::CloudPswdLen, true, &TCloudParam::CloudPswd},
 }};
 
 const FieldSpec* findField(const QString& name)
@@ -129,6 +135,12 @@ std::optional<QString> assign(ModuleRecords& records, const FieldSpec& f, const 
         const qlonglong n = trimmed.toLongLong(&ok, 0);
         if (!ok || n < f.min || n > f.max)
             return fieldError(f, ctlText(CtlText::NotANumber).arg(value).arg(f.min).arg(f.max));
+        if (!f.choices.empty() && std::find(f.choices.begin(), f.choices.end(), n) == f.choices.end()) {
+            QStringList allowed;
+            for (int c : f.choices)
+                allowed << QString::number(c);
+            return fieldError(f, ctlText(CtlText::NotOneOf).arg(value, allowed.join(", ")));
+        }
         *slotOf(records, f).number = static_cast<int>(n);
         return std::nullopt;
     }

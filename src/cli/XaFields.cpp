@@ -35,11 +35,11 @@ const std::array<XaField, 13> Fields = {{
     {"Mask", XaForm::IPv4, &p7::XaPageValues::Mask},
 }};
 
-constexpr int MaxWord = 65535;
-constexpr int MaxBaud24 = 0xFFFFFF;
+constexpr int MaxWord = static_cast<int>(p7::WordMax);
+constexpr int MaxBaud24 = static_cast<int>(p7::Baud24Max);
 constexpr int MaxOptions = 255;
-constexpr int LowestDataBits = 5;
-constexpr int LowestStopBits = 1;
+constexpr int LowestDataBits = p7::DataBitsOfItem0;
+constexpr int LowestStopBits = p7::StopBitsOfItem0;
 
 const XaField* find(const QString& name)
 {

@@ -35,7 +35,7 @@ TEST(CtlFields, ValuesAreCheckedAgainstTheirField)
         {"StaticIP", "10.0.0", false},  {"StaticIP", "10.0.0.256", false}, {"UserMAC", "02:00:00:00:00:01", true},
         {"UserMAC", "0200", false},     {"ModName", "sixteen-bytes-ok", true}, {"ModName", "seventeen-bytes-no", false},
         {"Username", "abcdef", true},   {"Username", "abcdefg", false}, {"CloudPswd", "12345678", true},
-        {"BaudRate", "abc", false},     {"TcpSvrCount", "0", false},   {"Nonsense", "1", false},
+        {"BaudRate", "abc", false}, {"FlowControl", "3", true}, {"FlowControl", "2", false},     {"TcpSvrCount", "0", false},   {"Nonsense", "1", false},
     };
     for (const Case& c : cases) {
         ModuleRecords records;
