@@ -1,5 +1,6 @@
 #include "UdpModule.h"
 
+#include "ByteFields.h"
 #include "ParamLayout.h"
 #include "Unit_ProFun.h"
 
@@ -14,8 +15,7 @@ namespace {
 
 void putWord(Bytes& b, std::size_t offset, int value)
 {
-    b[offset] = static_cast<std::uint8_t>(value & 0xFF);
-    b[offset + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+    (void)PutWordLE(b, value, offset);
 }
 
 void putIp(Bytes& b, std::size_t offset, const std::string& text)
