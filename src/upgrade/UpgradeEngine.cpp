@@ -1,6 +1,6 @@
 #include "UpgradeEngine.h"
 
-#include "UpgradeEndpoint.h"
+#include "LocalEndpoint.h"
 #include "UpgradePackets.h"
 
 #include <QCoreApplication>

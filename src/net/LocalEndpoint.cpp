@@ -1,6 +1,5 @@
-#include "UpgradeEndpoint.h"
+#include "LocalEndpoint.h"
 
-#include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QUdpSocket>
 
@@ -77,6 +76,35 @@ std::optional<EndpointError> bindOnInterface(QUdpSocket& socket, const QHostAddr
     }
     return std::nullopt;
 }
+bool sendWithSource(int fd, const QByteArray& datagram, const QHostAddress& localIP,
+                    const QHostAddress& to, quint16 port)
+{
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = htonl(to.toIPv4Address());
+    peer.sin_port = htons(port);
+    iovec iov{const_cast<char*>(datagram.constData()), static_cast<std::size_t>(datagram.size())};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr msg{};
+    msg.msg_name = &peer;
+    msg.msg_namelen = sizeof peer;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr* cmsg = CMSG_FIRSTHDR(&msg);
+    cmsg->cmsg_level = IPPROTO_IP;
+    cmsg->cmsg_type = IP_PKTINFO;
+    cmsg->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_spec_dst.s_addr = htonl(localIP.toIPv4Address());
+    std::memcpy(CMSG_DATA(cmsg), &info, sizeof info);
+    ssize_t sent;
+    do
+        sent = ::sendmsg(fd, &msg, 0);
+    while (sent < 0 && errno == EINTR);
+    return sent == datagram.size();
+}
 #endif
 
 }  // namespace
@@ -101,15 +129,24 @@ std::optional<EndpointError> bindEndpoint(QUdpSocket& socket, const QHostAddress
 bool sendFrom(QUdpSocket& socket, const QByteArray& datagram, const QHostAddress& localIP,
               const QHostAddress& to, quint16 port, QString* error)
 {
-    QNetworkDatagram out(datagram, to, port);
-    if (socket.localAddress() != localIP)
-        out.setSender(localIP);  // a wildcard binding: name the source explicitly
-    if (socket.writeDatagram(out) == datagram.size())
-        return true;
-    if (error)
+    bool sent = false;
+    QString why;
+#ifdef Q_OS_LINUX
+    if (socket.localAddress() != localIP) {
+        // A wildcard binding names its source per datagram (IP_PKTINFO), so it is localIP even
+        // where localIP is not the first address of its interface.
+        sent = sendWithSource(static_cast<int>(socket.socketDescriptor()), datagram, localIP, to, port);
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    } else
+#endif
+    {
+        sent = socket.writeDatagram(datagram, to, port) == datagram.size();
+        why = socket.errorString();
+    }
+    if (!sent && error)
         *error = QStringLiteral("cannot send to %1:%2 from %3: %4")
-                     .arg(to.toString()).arg(port).arg(localIP.toString(), socket.errorString());
-    return false;
+                     .arg(to.toString()).arg(port).arg(localIP.toString(), why);
+    return sent;
 }
 
 }  // namespace p7

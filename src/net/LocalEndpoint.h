@@ -1,6 +1,7 @@
-// Binding the upgrade's UDP endpoints to one local address. On Linux a socket bound to a unicast
-// address never sees broadcasts, and the module's BOOTP request is a broadcast from 0.0.0.0, so
-// that endpoint binds the wildcard address on the interface that holds the local address.
+// UDP sockets that belong to one local address. On Linux a socket bound to a unicast address
+// never sees broadcasts, yet modules answer by broadcast (one configured for another subnet, or
+// one asking for BOOTP from 0.0.0.0): such a socket binds the wildcard address on the interface
+// that holds the local address, and names that address as the source of what it sends.
 #pragma once
 
 #include <QHostAddress>
@@ -17,7 +18,7 @@ struct EndpointError {
     bool needsPrivilege = false;     // the port needs root or CAP_NET_BIND_SERVICE
 };
 
-// Binds socket to localIP:port, exclusively (no address sharing). With receiveBroadcast the
+// Binds socket to localIP:port (0: the system chooses), exclusively (no address sharing). With receiveBroadcast the
 // socket also receives datagrams broadcast to that port on localIP's interface; sends from it
 // must then name localIP as their source (sendFrom). Empty optional on success.
 std::optional<EndpointError> bindEndpoint(QUdpSocket& socket, const QHostAddress& localIP,
