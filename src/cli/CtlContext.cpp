@@ -1,5 +1,7 @@
 #include "CtlContext.h"
 
+#include "CtlTexts.h"
+
 #include <QRegularExpression>
 
 namespace p7ctl {
@@ -16,6 +18,18 @@ QString normaliseMac(const QString& text)
     for (int i = 0; i < 12; i += 2)
         pairs << compact.mid(i, 2);
     return pairs.join(QLatin1Char(' '));
+}
+
+std::variant<Assignments, QString> splitAssignments(const QStringList& args)
+{
+    Assignments out;
+    for (const QString& arg : args) {
+        const int eq = arg.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return ctlText(CtlText::NotFieldValue).arg(arg);
+        out.append({arg.left(eq), arg.mid(eq + 1)});
+    }
+    return out;
 }
 
 }  // namespace p7ctl

@@ -2,8 +2,12 @@
 // two output streams (results on standard output, messages on standard error).
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+
+#include <variant>
 
 namespace p7ctl {
 
@@ -28,5 +32,9 @@ struct GlobalOptions {
 // Normalises a MAC given with or without spaces, colons or dashes, in either case, to the form
 // the device list shows ("00 11 AA BB CC 0F"). Empty when it is not a MAC.
 QString normaliseMac(const QString& text);
+
+// FIELD=VALUE arguments, split at their first "=". An error text for the first that is not one.
+using Assignments = QList<QPair<QString, QString>>;
+std::variant<Assignments, QString> splitAssignments(const QStringList& args);
 
 }  // namespace p7ctl

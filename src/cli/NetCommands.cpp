@@ -136,27 +136,23 @@ void writeRecords(NetSession* session, const FoundDevice& device, const ReadResu
                            });
 }
 
-// FIELD=VALUE arguments, checked on scratch records so a bad one stops everything before a
-// single datagram is sent.
-std::optional<QList<QPair<QString, QString>>> parseAssignments(const QStringList& args)
+// The assignments, checked on scratch records so a bad one stops everything before a single
+// datagram is sent.
+std::optional<Assignments> parseAssignments(const QStringList& args)
 {
-    QList<QPair<QString, QString>> out;
+    auto split = splitAssignments(args);
+    if (auto* error = std::get_if<QString>(&split)) {
+        fail(ExitUsage, *error);
+        return std::nullopt;
+    }
     ModuleRecords scratch;
-    for (const QString& arg : args) {
-        const int eq = arg.indexOf(QLatin1Char('='));
-        if (eq <= 0) {
-            fail(ExitUsage, ctlText(CtlText::NotFieldValue).arg(arg));
-            return std::nullopt;
-        }
-        const QString name = arg.left(eq);
-        const QString value = arg.mid(eq + 1);
+    for (const auto& [name, value] : std::get<Assignments>(split)) {
         if (auto error = assignRecordField(scratch, name, value)) {
             fail(ExitUsage, ctlText(CtlText::Refused).arg(*error));
             return std::nullopt;
         }
-        out.append({name, value});
     }
-    return out;
+    return std::get<Assignments>(split);
 }
 
 // ---- the commands

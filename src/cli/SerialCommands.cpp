@@ -167,27 +167,27 @@ void describeWrite(QCommandLineParser& parser)
         QStringLiteral("FIELD=VALUE..."));
 }
 
-// Applies the assignments to what the module holds; an error text naming the field, or nothing.
-std::optional<QString> applyAssignments(SerialRun& run, const QStringList& args)
+// Sets the fields on what the run holds; an error text naming the field, or nothing.
+std::optional<QString> assignFields(SerialRun& run, const Assignments& fields)
 {
-    for (const QString& arg : args) {
-        const int eq = arg.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            return ctlText(CtlText::NotFieldValue).arg(arg);
-        const QString name = arg.left(eq);
-        const QString value = arg.mid(eq + 1);
+    for (const auto& [name, value] : fields) {
         auto error = run.model == p7::KindXB ? assignRecordField(*run.xb, name, value)
                                              : assignXaField(*run.xa, name, value);
         if (error)
             return error;
     }
-    // Checked as the frames will be built, so nothing is sent that does not convert.
+    return std::nullopt;
+}
+
+// Checked as the frames will be built, so nothing is sent that does not convert.
+std::optional<QString> checkConverts(const SerialRun& run)
+{
     if (run.model == p7::KindXB) {
         auto built = buildZeroedXbBlocks(*run.xb);
         if (auto* error = std::get_if<QString>(&built))
             return *error;
     } else if (!p7::EncodeXaBody(*run.xa)) {
-        return QStringLiteral("the XA body does not convert");
+        return QStringLiteral("XA: %1").arg(ctlText(CtlText::DoesNotFit));
     }
     return std::nullopt;
 }
@@ -197,27 +197,26 @@ void runWrite(const QCommandLineParser& parser, const GlobalOptions& options)
     auto run = newRun(parser, options);
     if (!run)
         return;
-    const QStringList args = parser.positionalArguments();
+    auto split = splitAssignments(parser.positionalArguments());
+    if (auto* error = std::get_if<QString>(&split))
+        return fail(ExitUsage, *error);
+    const Assignments fields = std::get<Assignments>(split);
+    if (fields.isEmpty())
+        return fail(ExitUsage, QStringLiteral("serial write: name at least one FIELD=VALUE"));
     // The same assignments on default values first: a bad name or value stops before the port
     // is even opened.
     SerialRun scratch;
     scratch.model = run->model;
     scratch.xa = p7::XaPageValues{};
     scratch.xb = ModuleRecords{};
-    for (const QString& arg : args) {
-        const int eq = arg.indexOf(QLatin1Char('='));
-        const QString name = eq > 0 ? arg.left(eq) : arg;
-        auto error = eq <= 0 ? std::optional<QString>(ctlText(CtlText::NotFieldValue).arg(arg))
-                     : run->model == p7::KindXB ? assignRecordField(*scratch.xb, name, arg.mid(eq + 1))
-                                                : assignXaField(*scratch.xa, name, arg.mid(eq + 1));
-        if (error)
-            return fail(ExitUsage, ctlText(CtlText::Refused).arg(*error));
-    }
-    if (args.isEmpty())
-        return fail(ExitUsage, QStringLiteral("serial write: name at least one FIELD=VALUE"));
+    if (auto error = assignFields(scratch, fields))
+        return fail(ExitUsage, ctlText(CtlText::Refused).arg(*error));
 
-    readThen(run, [run, args] {
-        if (auto error = applyAssignments(*run, args))
+    readThen(run, [run, fields] {
+        auto error = assignFields(*run, fields);
+        if (!error)
+            error = checkConverts(*run);
+        if (error)
             return fail(ExitUsage, ctlText(CtlText::Refused).arg(*error));
         const int expected = run->model == p7::KindXB ? 2 : 1;
         run->acks = 0;
