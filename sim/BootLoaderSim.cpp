@@ -8,6 +8,7 @@
 //   dropped-ack N | done BYTES | error TEXT
 #include "SimMode.h"
 
+#include "QtBytes.h"
 #include "UpgradePackets.h"
 
 #include <QCommandLineParser>
@@ -44,16 +45,6 @@ struct BootOptions {
     std::set<int> dropAcks;   // the first acknowledgement of these blocks is not sent
     int lateDuplicateOf = -1; // this block's acknowledgement is sent again after the next one
 };
-
-ByteView view(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-}
-
-QByteArray toQByteArray(const Bytes& bytes)
-{
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
 
 QString ipText(const IPv4Bytes& ip)
 {
@@ -105,7 +96,7 @@ private:
     {
         while (wake_.hasPendingDatagrams()) {
             const QByteArray data = wake_.receiveDatagram().data();
-            if (!IsWakeFor(view(data), opt_.mac) || requesting_)
+            if (!IsWakeFor(toByteView(data), opt_.mac) || requesting_)
                 continue;
             say("wake");
             requesting_ = true;
@@ -130,7 +121,7 @@ private:
             const QByteArray data = bootp_.receiveDatagram().data();
             if (!requesting_ || offered_)
                 continue;
-            const auto offer = ParseBootpReply(view(data), xid_, opt_.mac);
+            const auto offer = ParseBootpReply(toByteView(data), xid_, opt_.mac);
             if (!offer)
                 continue;
             offered_ = true;
@@ -148,7 +139,7 @@ private:
         while (tftp_.hasPendingDatagrams()) {
             const QNetworkDatagram datagram = tftp_.receiveDatagram();
             const QByteArray data = datagram.data();
-            const auto block = ParseDataBlock(view(data));
+            const auto block = ParseDataBlock(toByteView(data));
             if (!block)
                 continue;
             const int n = block->blockNumber;

@@ -1,6 +1,7 @@
 // "p7sim udp": any number of simulated XB and XC modules on the network. They share one socket
 // per protocol port (1500 and 1901): a search reaches every module, a command only the module
 // with its MAC, and each module answers from the port of its kind.
+#include "QtBytes.h"
 #include "SimMode.h"
 #include "UdpModuleJson.h"
 
@@ -96,8 +97,7 @@ private:
             if (!in.isValid())
                 break;
             const QByteArray& data = in.data();
-            const ByteView bytes(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                                 static_cast<std::size_t>(data.size()));
+            const ByteView bytes = toByteView(data);
             const std::int64_t nowMs = steadyNs() / 1000000;
             heard_.push_back(QJsonObject{{"from", in.senderAddress().toString()},
                                          {"fromPort", in.senderPort()},
@@ -124,9 +124,7 @@ private:
         const QHostAddress to = m.config().answer == AnswerMode::Broadcast
                                     ? QHostAddress(QHostAddress::Broadcast)
                                     : in.senderAddress();
-        QNetworkDatagram out(QByteArray(reinterpret_cast<const char*>(reply.data()),
-                                        static_cast<qsizetype>(reply.size())),
-                             to, static_cast<quint16>(in.senderPort()));
+        QNetworkDatagram out(toQByteArray(reply), to, static_cast<quint16>(in.senderPort()));
         // Back out of the interface the request came in by (a module on two subnets).
         out.setInterfaceIndex(in.interfaceIndex());
         pending_.push_back({sockets_.at(m.answerPort()).get(), out});

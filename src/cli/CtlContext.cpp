@@ -2,22 +2,14 @@
 
 #include "CtlTexts.h"
 
-#include <QRegularExpression>
+#include "MacText.h"
 
 namespace p7ctl {
 
 QString normaliseMac(const QString& text)
 {
-    QString compact = text;
-    compact.remove(QRegularExpression(QStringLiteral("[\\s:-]")));
-    static const QRegularExpression hex12(QStringLiteral("^[0-9A-Fa-f]{12}$"));
-    if (!hex12.match(compact).hasMatch())
-        return {};
-    compact = compact.toUpper();
-    QStringList pairs;
-    for (int i = 0; i < 12; i += 2)
-        pairs << compact.mid(i, 2);
-    return pairs.join(QLatin1Char(' '));
+    const auto mac = p7::NormaliseMacText(text.trimmed().toStdString());
+    return mac ? QString::fromStdString(*mac) : QString();
 }
 
 std::variant<Assignments, QString> splitAssignments(const QStringList& args)

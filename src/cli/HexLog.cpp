@@ -12,11 +12,9 @@ namespace {
 void printDatagram(const p7::Bytes& bytes, const QString& peerIP, const QString& localIP,
                    quint16 peerPort, quint16 localPort, p7::StreamDirection direction)
 {
-    printMessage(QString());
-    printMessage(QString::fromStdString(p7::DatagramHeaderLine(
-        localIP.toStdString(), localPort, peerIP.toStdString(), peerPort, direction)));
-    printMessage(QString::fromStdString(p7::LengthLine(bytes.size())));
-    printMessage(QString::fromStdString(p7::DatagramHexText(bytes, direction)));
+    for (const p7::DataStreamLine& line : p7::DatagramLogLines(
+             bytes, localIP.toStdString(), localPort, peerIP.toStdString(), peerPort, direction))
+        printMessage(QString::fromStdString(line.text));
 }
 
 }  // namespace

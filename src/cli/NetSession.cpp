@@ -1,5 +1,6 @@
 #include "NetSession.h"
 
+#include "MacText.h"
 #include "Unit_ProFun.h"
 
 #include <QTimer>
@@ -9,11 +10,6 @@
 namespace p7ctl {
 
 namespace {
-
-QString compactMac(const QString& mac)
-{
-    return QString(mac).remove(QLatin1Char(' ')).toUpper();
-}
 
 // A step's connections and timers live on this object; deleting it ends the step.
 QObject* newStep(QObject* parent)
@@ -71,7 +67,8 @@ void NetSession::search(const QString& stopAtMac,
                                              int kind, int ipIndex) {
                 found->append({ip, name, mac, version.toInt(), kind, ipIndex,
                                udp_.bindingAddress(ipIndex)});
-                if (!stopAtMac.isEmpty() && compactMac(mac) == compactMac(stopAtMac))
+                if (!stopAtMac.isEmpty() &&
+                    p7::CompactMacText(mac.toStdString()) == p7::CompactMacText(stopAtMac.toStdString()))
                     finish();
             });
     udp_.Search();
@@ -86,7 +83,6 @@ void NetSession::read(const FoundDevice& device, std::function<void(const ReadRe
 {
     QObject* step = newStep(this);
     auto result = std::make_shared<ReadResult>();
-    auto lastParamPeer = std::make_shared<QString>();
     auto finish = [step, result, done](ReadOutcome outcome) {
         if (!endStep(step))
             return;
@@ -95,37 +91,26 @@ void NetSession::read(const FoundDevice& device, std::function<void(const ReadRe
     };
     QTimer* timeout = startStepTimer(step, waitMs_, [finish] { finish(ReadOutcome::NoAnswer); });
 
-    connect(&udp_, &p7::TUdpSvr::OnRawReceived, step,
-            [lastParamPeer](const p7::Bytes& bytes, const QString& peerIP, const QString&,
-                            quint16, quint16) {
-                if (bytes.size() == static_cast<std::size_t>(p7::ParamReplyLen))
-                    *lastParamPeer = peerIP;
-            });
     connect(&udp_, &p7::TUdpSvr::OnParams, step,
             [=, this](const p7::TBaseParam& base, const p7::TarrComParam& ports, bool, int) {
-                // A reply names its module by the MAC in its base block; one that keeps the
-                // all-FF "own MAC" there is taken by its sender's address instead.
-                const QString userMac = compactMac(QString::fromStdString(base.UserMAC));
-                const bool mine = userMac == compactMac(device.mac) ||
-                                  (userMac == QLatin1String("FFFFFFFFFFFF") &&
-                                   *lastParamPeer == device.ip);
+                const p7::TParamBuf& buf = udp_.ParamBuf();
+                const bool mine = p7::ReplyBelongsTo(base.UserMAC, buf.ParamPeer.toStdString(),
+                                                     device.mac.toStdString(), device.ip.toStdString());
                 if (!mine || ports.size() != 1 || !result->paramReply.empty())
                     return;
                 result->records.base = base;
                 result->records.port = ports.front();
-                const auto& data = p7::ParamBuf.ParamData;
-                result->paramReply.assign(data.begin(), data.begin() + p7::ParamReplyLen);
+                result->paramReply = buf.paramReply();
                 timeout->stop();
                 startStepTimer(step, std::min(waitMs_, CloudReplyGraceMs),
                            [finish] { finish(ReadOutcome::Read); });
             });
     connect(&udp_, &p7::TUdpSvr::OnCloudParams, step,
-            [=](const p7::TarrCloudParam& cloud, int) {
+            [=, this](const p7::TarrCloudParam& cloud, int) {
                 if (result->paramReply.empty() || cloud.size() != 1)
                     return;
                 result->records.cloud = cloud.front();
-                const auto& data = p7::ParamBuf.CloudData;
-                result->cloudReply = p7::Bytes(data.begin(), data.begin() + p7::CloudReplyLen);
+                result->cloudReply = udp_.ParamBuf().cloudReply();
                 finish(ReadOutcome::Read);
             });
     connect(&udp_, &p7::TUdpSvr::OnMessage, step, [=](int code, const QString&) {

@@ -1,6 +1,7 @@
 #include "UdpBinding.h"
 
 #include "LocalEndpoint.h"
+#include "QtBytes.h"
 
 #include <QUdpSocket>
 #include <QVariant>
@@ -93,9 +94,7 @@ bool UdpBinding::sendTo(std::span<const std::uint8_t> bytes, const QHostAddress&
 {
     if (!isOpen())
         return false;
-    const QByteArray data(reinterpret_cast<const char*>(bytes.data()),
-                          static_cast<qsizetype>(bytes.size()));
-    return sendFrom(*socket_, data, QHostAddress(address_), peer, peerPort, nullptr);
+    return sendFrom(*socket_, toQByteArray(bytes), QHostAddress(address_), peer, peerPort, nullptr);
 }
 
 void UdpBinding::readPending()

@@ -1,5 +1,6 @@
 #include "Unit_Udp.h"
 
+#include "QtBytes.h"
 #include "UdpBinding.h"
 #include "UdpDatagrams.h"
 #include "Unit_ProFun.h"
@@ -11,8 +12,6 @@
 #include <algorithm>
 
 namespace p7 {
-
-TParamBuf ParamBuf;
 
 namespace {
 
@@ -208,10 +207,10 @@ bool TUdpSvr::startSequence(int ipIndex, const QString& mac, std::uint16_t port,
         return false;
     // The blocks become the new ParamBuf contents, as if built there, so a later write without a
     // read starts from what was written.
-    std::copy(base.begin(), base.end(), ParamBuf.ParamData.begin());
-    std::copy(portBlock.begin(), portBlock.end(), ParamBuf.ParamData.begin() + BaseBlockLen);
+    std::copy(base.begin(), base.end(), paramBuf_.ParamData.begin());
+    std::copy(portBlock.begin(), portBlock.end(), paramBuf_.ParamData.begin() + BaseBlockLen);
     if (steps.size() > 2 && steps[2].code == CmdWriteCloud)
-        std::copy(steps[2].block->begin(), steps[2].block->end(), ParamBuf.CloudData.begin());
+        std::copy(steps[2].block->begin(), steps[2].block->end(), paramBuf_.CloudData.begin());
 
     steps_ = std::move(steps);
     nextStep_ = 0;
@@ -244,13 +243,15 @@ void TUdpSvr::runSequenceStep()
     emit writeSequenceFinished();
 }
 
-void TUdpSvr::StoreReply(std::span<const std::uint8_t> d)
+void TUdpSvr::StoreReply(std::span<const std::uint8_t> d, const QString& peer)
 {
     if (d.size() == static_cast<std::size_t>(ParamReplyLen)) {
-        std::copy(d.begin(), d.end(), ParamBuf.ParamData.begin());
-        ParamBuf.ParamLen = ParamReplyLen;
+        std::copy(d.begin(), d.end(), paramBuf_.ParamData.begin());
+        paramBuf_.ParamLen = ParamReplyLen;
+        paramBuf_.ParamPeer = peer;
     } else if (d.size() == static_cast<std::size_t>(CloudReplyLen)) {
-        std::copy(d.begin(), d.end(), ParamBuf.CloudData.begin());
+        std::copy(d.begin(), d.end(), paramBuf_.CloudData.begin());
+        paramBuf_.CloudPeer = peer;
     }
 }
 
@@ -267,15 +268,14 @@ void TUdpSvr::DoRawSent(std::span<const std::uint8_t> datagram, const QString& p
 
 void TUdpSvr::UDPRead(const QNetworkDatagram& datagram, UdpBinding* binding)
 {
-    const QByteArray& raw = datagram.data();
-    const Bytes bytes(reinterpret_cast<const std::uint8_t*>(raw.constData()),
-                      reinterpret_cast<const std::uint8_t*>(raw.constData()) + raw.size());
+    const Bytes bytes = toBytes(datagram.data());
     const auto senderPort = static_cast<std::uint16_t>(datagram.senderPort());
+    const QString peer = peerText(datagram.senderAddress());
     // Copies: a handler may start a new search, which frees this binding.
     const QString localIP = binding->address();
     const std::uint16_t localPort = binding->port();
     const int ipIndex = binding->index();
-    emit OnRawReceived(bytes, peerText(datagram.senderAddress()), localIP, senderPort, localPort);
+    emit OnRawReceived(bytes, peer, localIP, senderPort, localPort);
 
     switch (udp::ClassifyDatagram(bytes)) {
     case udp::DatagramClass::SearchReply: {
@@ -288,14 +288,14 @@ void TUdpSvr::UDPRead(const QNetworkDatagram& datagram, UdpBinding* binding)
     }
     case udp::DatagramClass::CloudReply: {
         const DevKind kind = udp::KindFromPort(senderPort);
-        StoreReply(bytes);
+        StoreReply(bytes, peer);
         if (auto cloud = DecodeCloudParam(bytes))
             emit OnCloudParams(TarrCloudParam{*cloud}, kind);
         break;
     }
     case udp::DatagramClass::ParamReply: {
         const DevKind kind = udp::KindFromPort(senderPort);
-        StoreReply(bytes);
+        StoreReply(bytes, peer);
         const auto base = DecodeBaseParam(ByteView(bytes).first(BaseBlockLen));
         const auto port = DecodePortParam(ByteView(bytes).subspan(BaseBlockLen));
         if (base && port)

@@ -27,15 +27,20 @@ namespace p7 {
 
 class UdpBinding;
 
-// The last replies. ParamData holds the last 130-byte parameter reply (base block at 0, port
-// block at 67), CloudData the last 50-byte cloud reply. Never cleared: the pages build their
-// blocks on top of it so that bytes they do not edit go back as the module sent them.
+// The last replies of one TUdpSvr. ParamData holds the last 130-byte parameter reply (base
+// block at 0, port block at 67), CloudData the last 50-byte cloud reply, each with the address
+// it came from. Never cleared: writes are built on top of it so that bytes nobody edits go back
+// as the module sent them.
 struct TParamBuf {
     std::array<std::uint8_t, 256> ParamData{};
     std::int32_t ParamLen = 0;
     std::array<std::uint8_t, 52> CloudData{};
+    QString ParamPeer;  // sender of ParamData; empty until a reply came
+    QString CloudPeer;  // sender of CloudData
+
+    Bytes paramReply() const { return Bytes(ParamData.begin(), ParamData.begin() + ParamReplyLen); }
+    Bytes cloudReply() const { return Bytes(CloudData.begin(), CloudData.begin() + CloudReplyLen); }
 };
-extern TParamBuf ParamBuf;
 
 // Pause between the datagrams of a write sequence.
 inline constexpr int WriteStepMs = 500;
@@ -78,6 +83,10 @@ public:
     // that entry i belongs to the i-th device found.
     const std::vector<Bytes>& SearchReplies() const { return searchReplies_; }
 
+    // The last parameter and cloud replies this service received (or the blocks of the last
+    // write sequence it started).
+    const TParamBuf& ParamBuf() const { return paramBuf_; }
+
     int bindingCount() const;
     QString bindingAddress(int index) const;
     std::uint16_t bindingPort(int index) const;
@@ -104,7 +113,7 @@ private:
     };
 
     void UDPRead(const QNetworkDatagram& datagram, UdpBinding* binding);
-    void StoreReply(std::span<const std::uint8_t> datagram);
+    void StoreReply(std::span<const std::uint8_t> datagram, const QString& peer);
     void DoMessage(int code, const QString& text);
     void DoRawSent(std::span<const std::uint8_t> datagram, const QString& peerIP,
                    const QString& localIP, std::uint16_t peerPort, std::uint16_t localPort);
@@ -120,6 +129,7 @@ private:
 
     std::vector<UdpBinding*> bindings_;
     std::vector<Bytes> searchReplies_;
+    TParamBuf paramBuf_;
 
     QTimer* stepTimer_;
     std::vector<WriteStep> steps_;

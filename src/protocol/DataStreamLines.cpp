@@ -31,4 +31,21 @@ std::string LengthLine(std::size_t length)
     return std::string(LogOpen) + "Length" + LogSep + std::to_string(length) + LogClose;
 }
 
+std::vector<DataStreamLine> DatagramLogLines(ByteView datagram, std::string_view localIP,
+                                             int localPort, std::string_view peerIP, int peerPort,
+                                             StreamDirection direction)
+{
+    return {{std::string(), false},
+            {DatagramHeaderLine(localIP, localPort, peerIP, peerPort, direction), true},
+            {LengthLine(datagram.size()), true},
+            {DatagramHexText(datagram, direction), false}};
+}
+
+std::vector<DataStreamLine> SerialFrameLogLines(ByteView frame, StreamDirection direction)
+{
+    return {{SerialHeaderLine(direction), true},
+            {LengthLine(frame.size()), true},
+            {SerialFrameHexText(frame, direction), false}};
+}
+
 }  // namespace p7

@@ -1,5 +1,6 @@
-// The header and length lines that head every datagram and serial frame in the data-stream log,
-// the PC side first. The hex line under them is DatagramHexText / SerialFrameHexText.
+// The lines of the data-stream log: for every datagram and serial frame a header line (the PC
+// side first), a length line and the hex line with passwords masked; datagrams are set apart by
+// an empty line before them. The window and p7ctl print exactly these.
 #pragma once
 
 #include "DataStreamMask.h"
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace p7 {
 
@@ -17,5 +19,20 @@ std::string DatagramHeaderLine(std::string_view localIP, int localPort, std::str
 std::string SerialHeaderLine(StreamDirection direction);
 // "[ Length : 22 ]"
 std::string LengthLine(std::size_t length);
+
+struct DataStreamLine {
+    std::string text;
+    // Header and length lines take the direction's colour (blue sent, green received); the
+    // separator and the hex line the log's default text colour.
+    bool directionColour = false;
+    bool operator==(const DataStreamLine&) const = default;
+};
+
+// Separator, header, length and masked hex line of a datagram.
+std::vector<DataStreamLine> DatagramLogLines(ByteView datagram, std::string_view localIP,
+                                             int localPort, std::string_view peerIP, int peerPort,
+                                             StreamDirection direction);
+// Header, length and masked hex line of a serial frame (no separator).
+std::vector<DataStreamLine> SerialFrameLogLines(ByteView frame, StreamDirection direction);
 
 }  // namespace p7

@@ -1,8 +1,8 @@
 #include "SerialExchange.h"
 
 #include "DataStreamLines.h"
-#include "DataStreamMask.h"
 #include "ParamBlocks.h"
+#include "QtBytes.h"
 #include "SerialFrames.h"
 #include "Unit_ProFun.h"
 
@@ -11,22 +11,6 @@
 #include <array>
 
 namespace p7 {
-
-namespace {
-
-QByteArray toQByteArray(const Bytes& bytes)
-{
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<qsizetype>(bytes.size()));
-}
-
-ByteView view(const QByteArray& bytes)
-{
-    return ByteView(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                    static_cast<std::size_t>(bytes.size()));
-}
-
-}  // namespace
 
 SerialExchange::SerialExchange(QObject* parent) : QObject(parent)
 {
@@ -124,7 +108,7 @@ void SerialExchange::ParseComData(const QByteArray& chunk)
 {
     logDataStream(chunk, false);
     emit chunkReceived(chunk);
-    switch (ClassifySerialChunk(view(chunk))) {
+    switch (ClassifySerialChunk(toByteView(chunk))) {
     case SerialChunkKind::Ack:
         logOp(LogColour::Green, {"lang_Ts_ComSetOk"});
         emit acknowledged();
@@ -134,7 +118,7 @@ void SerialExchange::ParseComData(const QByteArray& chunk)
         break;
     case SerialChunkKind::XbReply: {
         // Accepted on its length alone; a reply that does not decode is dropped silently.
-        auto blocks = SplitXbReply(view(chunk));
+        auto blocks = SplitXbReply(toByteView(chunk));
         auto base = blocks ? DecodeBaseParam(blocks->base) : std::nullopt;
         auto portParam = blocks ? DecodePortParam(blocks->port) : std::nullopt;
         if (base && portParam)
@@ -149,11 +133,11 @@ void SerialExchange::ParseComData(const QByteArray& chunk)
 
 void SerialExchange::ShowXAComReply(const QByteArray& reply)
 {
-    if (!CheckXaReply(view(reply))) {
+    if (!CheckXaReply(toByteView(reply))) {
         logOp(LogColour::Red, {"lang_DataHeadOrChkErr"});
         return;
     }
-    auto page = DecodeXaReply(view(reply));
+    auto page = DecodeXaReply(toByteView(reply));
     if (!page) {
         logOp(LogColour::Red, {}, "Error");
         return;
@@ -164,13 +148,11 @@ void SerialExchange::ShowXAComReply(const QByteArray& reply)
 
 void SerialExchange::logDataStream(const QByteArray& bytes, bool sent)
 {
-    const LogColour colour = sent ? LogColour::Blue : LogColour::Green;
     const StreamDirection direction = sent ? StreamDirection::Sent : StreamDirection::Received;
-    emit logLine({LogTarget::DataStream, colour, {}, QString::fromStdString(SerialHeaderLine(direction))});
-    emit logLine({LogTarget::DataStream, colour, {},
-                  QString::fromStdString(LengthLine(static_cast<std::size_t>(bytes.size())))});
-    emit logLine({LogTarget::DataStream, LogColour::Default, {},
-                  QString::fromStdString(SerialFrameHexText(view(bytes), direction))});
+    const LogColour colour = sent ? LogColour::Blue : LogColour::Green;
+    for (const DataStreamLine& line : SerialFrameLogLines(toByteView(bytes), direction))
+        emit logLine({LogTarget::DataStream, line.directionColour ? colour : LogColour::Default, {},
+                      QString::fromStdString(line.text)});
 }
 
 void SerialExchange::logOp(LogColour colour, const QStringList& keys, const QString& text)

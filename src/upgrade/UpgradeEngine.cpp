@@ -1,6 +1,7 @@
 #include "UpgradeEngine.h"
 
 #include "LocalEndpoint.h"
+#include "QtBytes.h"
 #include "UpgradePackets.h"
 
 #include <QCoreApplication>
@@ -11,16 +12,6 @@
 namespace p7 {
 
 namespace {
-
-ByteView view(const QByteArray& bytes)
-{
-    return {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())};
-}
-
-QByteArray toQByteArray(const Bytes& bytes)
-{
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-}
 
 QString privilegeHint(quint16 port)
 {
@@ -203,7 +194,7 @@ void UpgradeEngine::readPending(Endpoint endpoint)
 
 void UpgradeEngine::handleBootpRequest(const QByteArray& datagram)
 {
-    const ByteView request = view(datagram);
+    const ByteView request = toByteView(datagram);
     if (!upgrade::IsBootpRequest(request))
         return;
     if (m_imageTag.size() < static_cast<qsizetype>(upgrade::ImageTagLen)) {
@@ -211,7 +202,7 @@ void UpgradeEngine::handleBootpRequest(const QByteArray& datagram)
         return;
     }
     const ByteView tag = upgrade::BootpHardwareTag(request);
-    if (std::equal(tag.begin(), tag.end(), view(m_imageTag).begin())) {
+    if (std::equal(tag.begin(), tag.end(), toByteView(m_imageTag).begin())) {
         setStatus(upgradekey::Ready);
         // The server address is the one the TFTP endpoint listens on, so that the module's read
         // request reaches it on a PC with several addresses.
@@ -231,7 +222,7 @@ void UpgradeEngine::handleBootpRequest(const QByteArray& datagram)
 
 void UpgradeEngine::handleReadRequest(const QByteArray& datagram)
 {
-    if (!upgrade::IsTftpReadRequest(view(datagram)))
+    if (!upgrade::IsTftpReadRequest(toByteView(datagram)))
         return;
     // Once the final block has gone the image is closed and cannot be served again; restarting
     // would only stop the timer and leave the attempt without a verdict.
@@ -244,7 +235,7 @@ void UpgradeEngine::handleReadRequest(const QByteArray& datagram)
 
 void UpgradeEngine::handleAck(const QByteArray& datagram)
 {
-    const auto acked = upgrade::TftpAckBlock(view(datagram));
+    const auto acked = upgrade::TftpAckBlock(toByteView(datagram));
     if (!acked)
         return;
     if (m_lastBlockSent) {
@@ -280,7 +271,7 @@ void UpgradeEngine::sendUpgradeData(int blockNumber, bool resend)
             return;
         }
     }
-    const auto block = upgrade::BuildDataBlock(blockNumber, view(data));
+    const auto block = upgrade::BuildDataBlock(blockNumber, toByteView(data));
     if (!block) {
         fail(QStringLiteral("the image is too large: block %1 cannot be numbered").arg(blockNumber));
         return;

@@ -31,7 +31,6 @@ protected:
     {
         LoginUser = FactoryLoginUser();
         LoginPassword = FactoryLoginPassword();
-        ParamBuf = TParamBuf{};
     }
 
     // Starts a p7sim per host and checks that each came up.
@@ -184,10 +183,13 @@ TEST_F(UdpLab, ReadDecodesTheRepliesAndKeepsThemInParamBuf)
     EXPECT_EQ(rec.clouds[0].cloud.at(0), (TCloudParam{"CLOUD-ID-1", "c0de"}));
     EXPECT_EQ(rec.clouds[0].kind, KindXB);
 
-    EXPECT_EQ(ParamBuf.ParamLen, 130);
-    EXPECT_TRUE(std::equal(base.begin(), base.end(), ParamBuf.ParamData.begin()));
-    EXPECT_TRUE(std::equal(port.begin(), port.end(), ParamBuf.ParamData.begin() + 67));
-    EXPECT_TRUE(std::equal(cloud.begin(), cloud.end(), ParamBuf.CloudData.begin()));
+    const TParamBuf& buf = svr.ParamBuf();
+    EXPECT_EQ(buf.ParamLen, 130);
+    EXPECT_EQ(buf.ParamPeer, "10.77.1.10");
+    EXPECT_EQ(buf.CloudPeer, "10.77.1.10");
+    EXPECT_TRUE(std::equal(base.begin(), base.end(), buf.ParamData.begin()));
+    EXPECT_TRUE(std::equal(port.begin(), port.end(), buf.ParamData.begin() + 67));
+    EXPECT_TRUE(std::equal(cloud.begin(), cloud.end(), buf.CloudData.begin()));
 
     // An XC module is read on 1901, answers from 1901 and is reported as XC; ParamBuf follows.
     rec.clear();
@@ -198,9 +200,11 @@ TEST_F(UdpLab, ReadDecodesTheRepliesAndKeepsThemInParamBuf)
     EXPECT_EQ(rec.params[0].base.StaticIP, "10.77.2.10");
     EXPECT_TRUE(rec.clouds.empty());
     const Bytes base2 = hexBytes(sim(1).module(MacM2).value("base").toString());
-    EXPECT_TRUE(std::equal(base2.begin(), base2.end(), ParamBuf.ParamData.begin()));
+    EXPECT_TRUE(std::equal(base2.begin(), base2.end(), buf.ParamData.begin()));
+    EXPECT_EQ(buf.ParamPeer, "10.77.2.10");
     // The cloud part of ParamBuf is not cleared by a reply without one.
-    EXPECT_TRUE(std::equal(cloud.begin(), cloud.end(), ParamBuf.CloudData.begin()));
+    EXPECT_TRUE(std::equal(cloud.begin(), cloud.end(), buf.CloudData.begin()));
+    EXPECT_EQ(buf.CloudPeer, "10.77.1.10");
 }
 
 TEST_F(UdpLab, WriteSequencesChangeTheModuleExactlyAsWritten)
@@ -272,7 +276,7 @@ TEST_F(UdpLab, WriteSequencesChangeTheModuleExactlyAsWritten)
         else
             EXPECT_NE(hexBytes(m.value("cloud").toString()), cloud);
         // ParamBuf holds what was written, for a later write without a read.
-        EXPECT_TRUE(std::equal(base.begin(), base.end(), ParamBuf.ParamData.begin()));
+        EXPECT_TRUE(std::equal(base.begin(), base.end(), svr.ParamBuf().ParamData.begin()));
     }
 
     // XC: base, port and end-write to 1901 from the XC module's binding.
