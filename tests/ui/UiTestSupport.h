@@ -1,0 +1,28 @@
+// Small helpers of the window tests: finding controls by objectName and waiting on the event loop.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace uitest {
+
+// The descendant of root with that objectName; fails the test when there is none.
+template <typename T>
+T* child(const QObject* root, const QString& name)
+{
+    T* found = root->findChild<T*>(name);
+    if (!found)
+        ADD_FAILURE() << "no " << T::staticMetaObject.className() << " named " << name.toStdString();
+    return found;
+}
+
+// Runs the event loop until cond() holds or timeoutMs passes; returns cond().
+bool waitFor(const std::function<bool()>& cond, int timeoutMs = 5000);
+// Runs the event loop for ms.
+void settle(int ms);
+
+}  // namespace uitest
