@@ -1,0 +1,51 @@
+// The texts the windows carry, as tables of (control objectName, language key): captions, list
+// items and hover help. Applying a table sets each listed property to the key's text in the
+// current language and touches nothing else, so it can run at creation and at every language
+// switch. Controls are found by objectName under the window; one a window does not have (yet) is
+// passed over.
+#pragma once
+
+#include <QString>
+
+#include <span>
+
+class QWidget;
+
+namespace p7 {
+
+struct CaptionText {
+    const char* control;  // objectName: a label, button, check box, group box, tab page, action or menu
+    const char* key;
+    bool star = false;    // " ★" appended
+};
+
+struct ItemText {
+    const char* list;  // objectName of a QComboBox
+    int item;
+    const char* key;
+};
+
+struct HintText {
+    const char* control;
+    const char* key;
+};
+
+// The tables of the four windows.
+std::span<const CaptionText> MainCaptionTexts();
+std::span<const ItemText> MainItemTexts();
+std::span<const HintText> MainHintTexts();
+std::span<const CaptionText> AboutCaptionTexts();
+std::span<const CaptionText> PswdCaptionTexts();
+std::span<const CaptionText> UpgradeCaptionTexts();
+
+// Puts the texts on the controls under root (root included). List items keep their selection.
+void ApplyCaptions(QWidget* root, std::span<const CaptionText> table);
+void ApplyItems(QWidget* root, std::span<const ItemText> table);
+// With hints off every listed control's hover help is cleared, so no control shows one.
+void ApplyHints(QWidget* root, std::span<const HintText> table, bool hintsOn);
+
+// The caption text of one control as a table would set it (the looked-up text, " ★" when asked).
+// Empty when no table lists the control.
+QString CaptionOf(std::span<const CaptionText> table, const char* control);
+
+}  // namespace p7
