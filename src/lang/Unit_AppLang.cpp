@@ -1,5 +1,7 @@
 #include "Unit_AppLang.h"
 
+#include "AppLangBuild.h"
+
 #include <array>
 
 namespace p7 {
@@ -34,6 +36,11 @@ std::string GetLangText(std::string_view key)
     if (!LangList)
         return std::string(key);
     return LangList->Translate(key);
+}
+
+std::string WorkOrderUrl()
+{
+    return P7_WORK_ORDER_URL;
 }
 
 std::optional<UiLanguage> ParseUiLanguage(std::string_view name)

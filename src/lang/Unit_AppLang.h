@@ -42,6 +42,9 @@ void FreeAppLang();
 // nobody has it, or when there is no table.
 [[nodiscard]] std::string GetLangText(std::string_view key);
 
+// The maker's support page, the same in both languages (a build setting).
+[[nodiscard]] std::string WorkOrderUrl();
+
 enum class UiLanguage { English, Chinese };
 
 // "en"/"english" or "zh"/"cn"/"chinese", ignoring case.

@@ -63,6 +63,14 @@ void TUdpSvr::closeBindings()
     bindings_.clear();
 }
 
+void TUdpSvr::Deactivate()
+{
+    stepTimer_->stop();
+    steps_.clear();
+    nextStep_ = 0;
+    closeBindings();
+}
+
 void TUdpSvr::RefreshBindings()
 {
     const auto list = GetLocalIPList();

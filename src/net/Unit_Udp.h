@@ -55,6 +55,8 @@ public:
     // SearchPort from every binding and raises MsgSearchSent.
     void Search();
     void RefreshBindings();
+    // Closes every binding and drops a write sequence in progress; the next Search binds again.
+    void Deactivate();
 
     // One command or framed write, broadcast from binding ipIndex to the module with that MAC.
     // A datagram that cannot be built or sent is abandoned silently.

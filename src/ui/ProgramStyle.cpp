@@ -1,14 +1,35 @@
 #include "ProgramStyle.h"
 
+#include "HoverHelp.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
+#include <QProxyStyle>
 
 namespace p7 {
 
+namespace {
+
+// Help texts come as soon as the mouse rests on a control.
+class ProgramStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return HoverHelpDelayMs;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+}  // namespace
+
 void UseProgramFont()
 {
+    if (!dynamic_cast<ProgramStyle*>(QApplication::style()))
+        QApplication::setStyle(new ProgramStyle);
     // WenQuanYi Micro Hei stands in for the layouts' SimSun; both carry the Chinese texts.
     QFont font(QStringLiteral("WenQuanYi Micro Hei"));
     font.setPixelSize(12);

@@ -12,7 +12,7 @@ namespace p7 {
 // Label colour of a field that is switched off (DHCP address fields, unused port settings).
 inline const QColor SilverText(192, 192, 192);
 
-// Sets the application font; call once after the QApplication exists.
+// Sets the application font and the hover-help timing; call once after the QApplication exists.
 void UseProgramFont();
 
 // Enables or disables a field together with its label, greying the label silver when off.

@@ -1,5 +1,6 @@
 #include "TextTables.h"
 
+#include "HoverHelp.h"
 #include "UiText.h"
 
 #include <QAbstractButton>
@@ -336,12 +337,12 @@ void ApplyItems(QWidget* root, std::span<const ItemText> table)
             }
 }
 
-void ApplyHints(QWidget* root, std::span<const HintText> table, bool hintsOn)
+void ApplyHints(QWidget* root, std::span<const HintText> table)
 {
     for (const HintText& h : table)
         for (QObject* control : controlsNamed(root, h.control))
             if (auto* widget = qobject_cast<QWidget*>(control))
-                widget->setToolTip(hintsOn ? langText(h.key) : QString());
+                SetHoverHelpText(widget, langText(h.key));
 }
 
 QString CaptionOf(std::span<const CaptionText> table, const char* control)

@@ -41,8 +41,8 @@ std::span<const CaptionText> UpgradeCaptionTexts();
 // Puts the texts on the controls under root (root included). List items keep their selection.
 void ApplyCaptions(QWidget* root, std::span<const CaptionText> table);
 void ApplyItems(QWidget* root, std::span<const ItemText> table);
-// With hints off every listed control's hover help is cleared, so no control shows one.
-void ApplyHints(QWidget* root, std::span<const HintText> table, bool hintsOn);
+// The hover help of each listed control (shown while hover help is on, HoverHelp.h).
+void ApplyHints(QWidget* root, std::span<const HintText> table);
 
 // The caption text of one control as a table would set it (the looked-up text, " ★" when asked).
 // Empty when no table lists the control.

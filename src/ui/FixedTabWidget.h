@@ -1,0 +1,32 @@
+// A tab widget whose tabs all have one width that the window sets, as the main window's search
+// and log tabs are sized from the control's width.
+#pragma once
+
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace p7 {
+
+class FixedTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+    void setTabWidth(int width);
+    int tabWidth() const { return width_; }
+
+protected:
+    QSize tabSizeHint(int index) const override;
+
+private:
+    int width_ = 0;  // 0: Qt's own width
+};
+
+class FixedTabWidget : public QTabWidget {
+public:
+    explicit FixedTabWidget(QWidget* parent = nullptr);
+    FixedTabBar* fixedTabBar() const { return bar_; }
+
+private:
+    FixedTabBar* bar_;
+};
+
+}  // namespace p7

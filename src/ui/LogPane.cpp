@@ -1,0 +1,62 @@
+#include "LogPane.h"
+
+namespace p7 {
+
+namespace {
+
+// Both logs are 385 x 162 and lie at the same place of their tab.
+constexpr QRect LogRect(12, 12, 385, 162);
+
+}  // namespace
+
+LogPane::LogPane(QWidget* parent)
+    : FixedTabWidget(parent), logTab_(new QWidget), hexTab_(new QWidget),
+      log_(new LogView(logTab_)), hex_(new LogView(hexTab_))
+{
+    setObjectName("rzpgcntrl_Logs");
+    setTabPosition(QTabWidget::South);
+    logTab_->setObjectName("rztbsht_Log");
+    hexTab_->setObjectName("rztbsht_Hex");
+    log_->setObjectName("redt_Log");
+    hex_->setObjectName("redt_Hex");
+    log_->setGeometry(LogRect);
+    hex_->setGeometry(LogRect);
+    hex_->setFollowsEnd(true);
+    hex_->setFocusOnHover(true);
+    addTab(logTab_, QString::fromUtf8("操作日志"));
+    addTab(hexTab_, QString::fromUtf8("数据流"));
+}
+
+void LogPane::LogHex(const QString& text, const QColor& colour)
+{
+    hex_->appendLine(text, colour);
+}
+
+void LogPane::LogHexPlain(const QString& text)
+{
+    hex_->appendLine(text);
+}
+
+void LogPane::LogOp(const QString& text, const QColor& colour)
+{
+    log_->appendLine(text, colour);
+}
+
+void LogPane::LogOpOk(const QString& text)
+{
+    log_->appendLine(text, logcolour::Green);
+}
+
+void LogPane::clearBoth()
+{
+    hex_->clearLog();
+    log_->clearLog();
+}
+
+void LogPane::flush()
+{
+    log_->flush();
+    hex_->flush();
+}
+
+}  // namespace p7

@@ -1,0 +1,163 @@
+// The main window's side of the UDP service and the serial exchange: the logs of every datagram
+// and frame, the line of every message code, the rows of the device list and the read of a row.
+#include "Unit_Main.h"
+
+#include "CommandRules.h"
+#include "DataStreamLines.h"
+#include "DeviceListView.h"
+#include "SerialLog.h"
+#include "UiText.h"
+#include "Unit_Udp.h"
+
+#include <QMenu>
+#include <QMessageBox>
+
+namespace p7 {
+
+namespace {
+
+QColor colourOf(LogColour colour)
+{
+    switch (colour) {
+    case LogColour::Green: return logcolour::Green;
+    case LogColour::Red: return logcolour::Red;
+    case LogColour::Blue: return logcolour::Blue;
+    case LogColour::Default: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+void TFrm_Main::logDatagram(const Bytes& bytes, const QString& peerIP, const QString& localIP,
+                            quint16 peerPort, quint16 localPort, bool sent)
+{
+    const StreamDirection direction = sent ? StreamDirection::Sent : StreamDirection::Received;
+    const QColor colour = sent ? logcolour::Blue : logcolour::Green;
+    for (const DataStreamLine& line : DatagramLogLines(bytes, localIP.toStdString(), localPort,
+                                                       peerIP.toStdString(), peerPort, direction)) {
+        if (line.directionColour)
+            LogHex(QString::fromStdString(line.text), colour);
+        else
+            LogHexPlain(QString::fromStdString(line.text));
+    }
+}
+
+void TFrm_Main::UdpRawSent(const Bytes& bytes, const QString& peerIP, const QString& localIP,
+                           quint16 peerPort, quint16 localPort)
+{
+    logDatagram(bytes, peerIP, localIP, peerPort, localPort, true);
+    LogOpOk(langText("lang_Hint_Sending"));
+}
+
+void TFrm_Main::UdpRawReceived(const Bytes& bytes, const QString& peerIP, const QString& localIP,
+                               quint16 peerPort, quint16 localPort)
+{
+    logDatagram(bytes, peerIP, localIP, peerPort, localPort, false);
+}
+
+void TFrm_Main::UdpDeviceFound(const QString& ip, const std::string& name, const QString& mac,
+                               const QString& version, int devKind, int ipIndex)
+{
+    devModel_->appendRow({ip, fromGbk(name), mac, version, devKind, ipIndex});
+}
+
+void TFrm_Main::UdpMessage(int code, const QString& text)
+{
+    switch (code) {
+    case MsgSearchSent:
+        LogOpOk(langText("lang_H_lv_Dev"));
+        break;
+    case MsgCheckErr:
+        LogOp(langText("lang_Hint_CheckErr") + text, logcolour::Red);
+        break;
+    case MsgAck:
+        LogOpOk(langText("lang_Hint_ACK"));
+        break;
+    case MsgOtherErr:
+        LogOp(langText("lang_Hint_OtherErr"), logcolour::Red);
+        break;
+    case MsgPswdErr:
+        LogOp(langText("lang_Hint_PswdErr"), logcolour::Red);
+        emit loginRejected();
+        break;
+    case MsgPortInUse: {
+        const QString line = QString::number(SearchPort) + langText("lang_Hint_UDPPortInUse");
+        LogOp(line, logcolour::Red);
+        showPortInUseBox(line);
+        break;
+    }
+    case MsgIncompatible:
+        ShowParamPage(PageNone);
+        LogOp(langText("lang_Hint_VerIncompatible"), logcolour::Red);
+        break;
+    case MsgUnknownLen:
+        LogOp(langText("lang_Hint_ReceiveOther") + text, logcolour::Red);
+        break;
+    default:
+        break;
+    }
+}
+
+void TFrm_Main::showPortInUseBox(const QString& text)
+{
+    // The box waits for OK without holding up datagrams and timers.
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    box->setObjectName("box_PortInUse");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void TFrm_Main::lv_DevClick()
+{
+    const auto target = TargetOf(devList_->selectedDevice());
+    if (!target) {
+        ShowParamPage(PageNone);
+        return;
+    }
+    LogOpOk(langText("lang_ts_Read") + " [ Mac : " + target->mac + " ]");
+    switch (ReadCommandFor(target->kind)) {
+    case ReadCommand::Incompatible:
+        ShowParamPage(PageNone);
+        LogOp(langText("lang_Hint_VerIncompatible"), logcolour::Red);
+        break;
+    case ReadCommand::Read:
+        if (!parts_.udp)
+            break;
+        if (ReadPort(target->kind) == XCCmdPort)
+            parts_.udp->SendCommand1901(target->ipIndex, target->compactMac, CmdReadParam, LoginUser,
+                                        LoginPassword);
+        else
+            parts_.udp->SendCommand1500(target->ipIndex, target->compactMac, CmdReadParam, LoginUser,
+                                        LoginPassword);
+        break;
+    case ReadCommand::None:
+        break;
+    }
+}
+
+void TFrm_Main::pm_NetDevPopup(const QPoint& globalPos)
+{
+    // A right click reads the module again before the menu opens.
+    lv_DevClick();
+    pmNetDev_->popup(globalPos);
+}
+
+void TFrm_Main::serialLogLine(const SerialLogLine& line)
+{
+    QString text;
+    for (const QString& key : line.keys)
+        text += langText(key.toStdString());
+    text += line.text;
+    const QColor colour = colourOf(line.colour);
+    if (line.target == LogTarget::DataStream) {
+        if (colour.isValid())
+            LogHex(text, colour);
+        else
+            LogHexPlain(text);
+    } else {
+        LogOp(text, colour.isValid() ? colour : logcolour::Green);
+    }
+}
+
+}  // namespace p7

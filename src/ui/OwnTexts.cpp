@@ -1,0 +1,37 @@
+#include "OwnTexts.h"
+
+#include "Unit_AppLang.h"
+
+namespace p7 {
+
+namespace {
+
+struct Pair {
+    OwnText id;
+    const char* cn;
+    const char* en;
+};
+
+constexpr Pair Texts[] = {
+    {OwnText::SettingsNotSaved, " 设置未能保存：", " Settings could not be saved: "},
+    {OwnText::SaveNotFromThisModule, " 页面显示的不是所选模块的参数，请先点击该模块读取参数。",
+     " The page does not show the selected module's parameters: click the module to read it first."},
+    {OwnText::SerialReadFirst, " 请先通过串口读取参数，再保存。",
+     " Please read the parameters over the serial port before saving."},
+    {OwnText::FieldDoesNotConvert, " 参数无效，未发送：", " Invalid value, nothing sent: "},
+    {OwnText::DemoMode, "演示模式：模拟模块，不连接真实设备。",
+     "Demo mode: simulated modules, no real device is reached."},
+};
+
+}  // namespace
+
+QString ownText(OwnText text)
+{
+    const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
+    for (const Pair& p : Texts)
+        if (p.id == text)
+            return QString::fromUtf8(chinese ? p.cn : p.en);
+    return {};
+}
+
+}  // namespace p7

@@ -1,0 +1,20 @@
+// The few lines the program writes that the language table does not have (where it does more
+// than the table's texts can say), in both languages, in one place.
+#pragma once
+
+#include <QString>
+
+namespace p7 {
+
+enum class OwnText {
+    SettingsNotSaved,      // + the reason
+    SaveNotFromThisModule, // a network save to a module whose reply is not on the page
+    SerialReadFirst,       // a serial save before a serial read filled the page
+    FieldDoesNotConvert,   // + the field's caption
+    DemoMode,              // the window runs against simulated modules
+};
+
+// The text in the current language.
+QString ownText(OwnText text);
+
+}  // namespace p7

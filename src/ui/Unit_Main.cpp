@@ -1,0 +1,339 @@
+#include "Unit_Main.h"
+
+#include "CommandRules.h"
+#include "DeviceListView.h"
+#include "HoverHelp.h"
+#include "OwnTexts.h"
+#include "SerialExchange.h"
+#include "TextTables.h"
+#include "UiText.h"
+#include "UrlOpener.h"
+#include "Unit_AppLang.h"
+#include "Unit_Udp.h"
+#include "Unit_Version.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+
+namespace p7 {
+
+namespace {
+
+// Page buttons the channel switch shows and hides.
+constexpr const char* NetSaveButtons[] = {"btn_XASet", "btn_XBNetSet"};
+constexpr const char* ComSaveButtons[] = {"btn_ComSet", "btn_XBComSet"};
+
+}  // namespace
+
+TFrm_Main::TFrm_Main(const MainParts& parts, QWidget* parent) : QMainWindow(parent), parts_(parts)
+{
+    setObjectName("TFrm_Main");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    bg_ = new QWidget(this);
+    bg_->setObjectName("pnl_Bg");
+    setCentralWidget(bg_);
+    buildMenus();
+    buildSearchTabs(bg_);
+    buildParamPane(bg_);
+    buildDeviceMenu();
+    buildStatusBar();
+    setFixedSize(mainlayout::ClientWidth, menuBar()->sizeHint().height() + mainlayout::ClientHeight);
+    FormCreate();
+}
+
+TFrm_Main::~TFrm_Main()
+{
+    if (!closed_)
+        FormClose();
+}
+
+void TFrm_Main::FormCreate()
+{
+    InitAppLang(parts_.dirs.Files);
+    LoadSettings();
+    ApplyMainTexts();
+    ShowParamPage(-1);
+    ShowParamPage(PageNone);
+    CreateUdpService();
+}
+
+void TFrm_Main::LoadSettings()
+{
+    if (parts_.cfg)
+        settings_ = parts_.cfg->LoadSettings();
+    if (LangList)
+        LangList->IsChinese = settings_.Language;
+    mniCn_->setChecked(settings_.Language);
+    mniEn_->setChecked(!settings_.Language);
+    mniAbout_->setVisible(!settings_.CustomMode);
+    mniHint_->setChecked(settings_.RealTimeHelp);
+    mniUp_->setVisible(!settings_.CustomMode);
+    mniWorkOrder_->setVisible(!settings_.CustomMode);
+    SetHoverHelpOn(settings_.RealTimeHelp);
+    preferredCom_ = QString::fromStdString(settings_.LocalCom);
+    refreshComList();
+    switch (settings_.XNum) {
+    case PageXB: rbXB_->setChecked(true); break;
+    case PageXC: rbXC_->setChecked(true); break;
+    default: rbXA_->setChecked(true); break;
+    }
+}
+
+TSettings TFrm_Main::currentSettings() const
+{
+    TSettings s = settings_;
+    s.Language = LangList ? LangList->IsChinese : settings_.Language;
+    s.RealTimeHelp = mniHint_->isChecked();
+    s.LocalCom = cbbSelectCom_->currentText().toStdString();
+    s.XNum = rbXA_->isChecked() ? PageXA : rbXB_->isChecked() ? PageXB : rbXC_->isChecked() ? PageXC : PageXA;
+    s.UserName = LoginUser;
+    s.Password = LoginPassword;
+    return s;
+}
+
+void TFrm_Main::SaveSettings()
+{
+    if (!parts_.cfg)
+        return;
+    if (!parts_.cfg->SaveSettings(currentSettings()))
+        qWarning("p7config: %s", parts_.cfg->lastError().c_str());
+}
+
+void TFrm_Main::CreateUdpService()
+{
+    TUdpSvr* udp = parts_.udp;
+    if (udp) {
+        connect(udp, &TUdpSvr::OnRawReceived, this, &TFrm_Main::UdpRawReceived);
+        connect(udp, &TUdpSvr::OnRawSent, this, &TFrm_Main::UdpRawSent);
+        connect(udp, &TUdpSvr::OnDeviceFound, this, &TFrm_Main::UdpDeviceFound);
+        connect(udp, &TUdpSvr::OnMessage, this, &TFrm_Main::UdpMessage);
+    }
+    if (SerialExchange* serial = parts_.serial) {
+        connect(serial, &SerialExchange::logLine, this, &TFrm_Main::serialLogLine);
+        connect(serial, &SerialExchange::logsCleared, logs_, &LogPane::clearBoth);
+    }
+}
+
+void TFrm_Main::closeEvent(QCloseEvent* event)
+{
+    if (!closed_)
+        FormClose();
+    event->accept();
+}
+
+void TFrm_Main::FormClose()
+{
+    closed_ = true;
+    if (parts_.udp) {
+        parts_.udp->disconnect(this);
+        parts_.udp->Deactivate();
+    }
+    SaveSettings();
+}
+
+void TFrm_Main::ApplyMainTexts()
+{
+    setWindowTitle(langText("lang_Main_Title") + " V" + QString::fromStdString(GetVersionText()));
+    // What a task bar shows for the minimised program.
+    setWindowIconText(langText("lang_Main_AppTitle"));
+    devModel_->setCaptions({langText("lang_Lv_DevIP"), langText("lang_Lv_DevName"),
+                            langText("lang_Lv_MAC"), langText("lang_Lv_Version")});
+    ApplyCaptions(this, MainCaptionTexts());
+    // The device menu is not a child of the window's widgets.
+    ApplyCaptions(pmNetDev_, MainCaptionTexts());
+    for (const char* name : {"rzchckbx_ConnSendId", "rzchckbx_DataWithId"})
+        if (QObject* box = findChild<QObject*>(name))
+            box->setProperty("wordWrap", true);
+    ApplyItems(this, MainItemTexts());
+    ApplyHints(this, MainHintTexts());
+}
+
+void TFrm_Main::ShowParamPage(int page)
+{
+    switch (page) {
+    case -1:
+        Arrange();
+        break;
+    case PageNone:
+        srchTabs_->fixedTabBar()->setTabWidth(srchTabs_->width() / srchTabs_->count() - 4);
+        logs_->fixedTabBar()->setTabWidth(logs_->width() / logs_->count() - 3);
+        paramPane_->hide();
+        setFixedWidth(2 * srchTabs_->x() + srchTabs_->width() + 6);
+        EnableDeviceMenu(false);
+        findChild<QAction*>("mni_FirmwareUp")->setEnabled(true);
+        shownPage_ = page;
+        break;
+    case PageXA:
+    case PageXB:
+    case PageXC: {
+        paramPane_->show();
+        setFixedWidth(2 * paramPane_->width() - 8);
+        for (int i = 0; i < paramPane_->count(); ++i)
+            paramPane_->setTabVisible(i, true);
+        paramPane_->setCurrentIndex(page - 1);
+        for (int i = 0; i < paramPane_->count(); ++i)
+            paramPane_->setTabVisible(i, false);
+        // Hiding the current tab moves the tab bar on to another one: choose the page again.
+        paramPane_->setCurrentIndex(page - 1);
+        paramPane_->tabBar()->hide();
+        EnableDeviceMenu(true);
+        if (page == PageXA) {
+            for (const char* name : {"mni_OpenWeb", "mni_Restart", "mni_FirmwareUp"})
+                findChild<QAction*>(name)->setEnabled(false);
+        } else {
+            findChild<QAction*>("mni_FirmwareUp")->setEnabled(true);
+        }
+        shownPage_ = page;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TFrm_Main::EnableDeviceMenu(bool enabled)
+{
+    for (QAction* a : deviceItems_)
+        a->setEnabled(enabled);
+    findChild<QAction*>("mni_CopyTheMac")->setEnabled(true);
+    findChild<QAction*>("mni_CopeAllMac")->setEnabled(true);
+}
+
+void TFrm_Main::Arrange()
+{
+    srchTabs_->setCurrentIndex(0);
+    logs_->setCurrentIndex(0);
+    logs_->dataStreamLog()->move(logs_->operationLog()->pos());
+    // The XB base group takes the place of the XA general group, and every save button the
+    // place of the XA network save button, so a page looks the same whichever is shown.
+    auto moveOnto = [this](const char* name, const char* onto) {
+        QWidget* w = findChild<QWidget*>(name);
+        QWidget* target = findChild<QWidget*>(onto);
+        if (w && target && w->parentWidget() && target->parentWidget())
+            w->move(target->pos());
+    };
+    moveOnto("grp_BaseSave", "grp_Param");
+    for (const char* name : {"btn_XBComSet", "btn_XBNetSet", "btn_ComSet"})
+        moveOnto(name, "btn_XASet");
+    btnComRead_->move(btnSearch_->pos());
+    if (QWidget* b = findChild<QWidget*>("btn_ComSet"))
+        b->hide();
+    if (QWidget* b = findChild<QWidget*>("btn_XASet"))
+        b->show();
+    rzpgcntrl_SrchTabClick(0);
+    rbXB_->setChecked(true);
+}
+
+void TFrm_Main::rzpgcntrl_SrchTabClick(int index)
+{
+    if (index < 0)
+        return;
+    srchTabs_->setCurrentIndex(index);
+    auto setShown = [this](std::initializer_list<const char*> names, bool shown) {
+        for (const char* name : names)
+            if (QWidget* w = findChild<QWidget*>(name))
+                w->setVisible(shown);
+    };
+    if (index == 0) {
+        setShown({ComSaveButtons[0], ComSaveButtons[1]}, false);
+        setShown({NetSaveButtons[0], NetSaveButtons[1]}, true);
+        LogOp(langText("lang_rztbsht_Net") + "," + langText("lang_ts_CfgFree"), logcolour::Maroon);
+    } else {
+        setShown({ComSaveButtons[0], ComSaveButtons[1]}, true);
+        setShown({NetSaveButtons[0], NetSaveButtons[1]}, false);
+        refreshComList();
+        if (cbbSelectCom_->currentIndex() < 0 && cbbSelectCom_->count() > 0)
+            cbbSelectCom_->setCurrentIndex(0);
+        LogOp(langText("lang_rztbsht_Com") + "," + langText("lang_ts_CfgGnd"), logcolour::Maroon);
+    }
+    ShowParamPage(PageNone);
+}
+
+void TFrm_Main::refreshComList()
+{
+    // The port remembered in the settings is kept selected; a path that exists but is not in
+    // the system's list (a pty, a /dev/serial/by-id link) stays offered.
+    const QString current = cbbSelectCom_->currentIndex() >= 0 ? cbbSelectCom_->currentText()
+                                                               : preferredCom_;
+    QStringList ports = ComPort::GetComList();
+    for (const QString& extra : {current, preferredCom_})
+        if (!extra.isEmpty() && !ports.contains(extra) && extra.startsWith('/') && QFileInfo::exists(extra))
+            ports << extra;
+    cbbSelectCom_->clear();
+    cbbSelectCom_->addItems(ports);
+    cbbSelectCom_->setCurrentIndex(ports.indexOf(current));
+}
+
+DevKind TFrm_Main::serialModel() const
+{
+    if (rbXB_->isChecked())
+        return KindXB;
+    if (rbXC_->isChecked())
+        return KindXC;
+    return KindXA;
+}
+
+void TFrm_Main::mni_MenuClick(QAction* item)
+{
+    const QString name = item->objectName();
+    if (name == "mni_Hint") {
+        SetHoverHelpOn(mniHint_->isChecked());
+    } else if (name == "mni_Exit") {
+        close();
+    } else if (name == "mni_About") {
+        emit aboutRequested();
+    } else if (name == "mni_Pswd") {
+        emit pswdRequested();
+    } else if (name == "mni_Up") {
+        OpenUrl(QUrl(langText("lang_Menu_DownUrl")));
+    } else if (name == "mni_WorkOrder") {
+        OpenUrl(QUrl(QString::fromStdString(WorkOrderUrl())));
+    }
+}
+
+void TFrm_Main::btn_Click(QPushButton* button)
+{
+    const QString name = button->objectName();
+    if (name == "btn_Search") {
+        logs_->clearBoth();
+        devModel_->clearRows();
+        if (parts_.udp)
+            parts_.udp->Search();
+    } else if (name == "btn_ComRead") {
+        if (!parts_.serial)
+            return;
+        parts_.serial->port().setPortName(cbbSelectCom_->currentText());
+        parts_.serial->read(serialModel());
+    }
+}
+
+void TFrm_Main::LogHex(const QString& text, const QColor& colour)
+{
+    logs_->LogHex(text, colour);
+}
+
+void TFrm_Main::LogHexPlain(const QString& text)
+{
+    logs_->LogHexPlain(text);
+}
+
+void TFrm_Main::LogOp(const QString& text, const QColor& colour)
+{
+    logs_->LogOp(text, colour);
+}
+
+void TFrm_Main::LogOpOk(const QString& text)
+{
+    logs_->LogOpOk(text);
+}
+
+}  // namespace p7

@@ -1,0 +1,169 @@
+// TFrm_Main, the program's main window: the search tabs with the device list and the serial
+// controls, the two logs, the parameter pane with its three pages, the main menu and the device
+// menu. It shows what the engine reports and hands the engine what the user chose; the engine
+// objects come from its creator, so tests hand it their own.
+#pragma once
+
+#include "LogPane.h"
+#include "Unit_Ini.h"
+#include "Unit_Public.h"
+
+#include <QMainWindow>
+
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTabWidget;
+
+namespace p7 {
+
+class DeviceListModel;
+class DeviceListView;
+class FixedTabWidget;
+class SerialExchange;
+class TUdpSvr;
+struct SerialLogLine;
+
+// What the window works with; none of it is owned by the window.
+struct MainParts {
+    TUdpSvr* udp = nullptr;
+    SerialExchange* serial = nullptr;
+    TCfgFile* cfg = nullptr;
+    TConfigDirs dirs;  // Files: the language file and the About picture
+};
+
+// The fixed layout of the window.
+namespace mainlayout {
+inline constexpr int ClientWidth = 939;
+inline constexpr int ClientHeight = 563;
+inline constexpr QRect SearchTabs(14, 14, 413, 280);
+inline constexpr QRect LogTabs(14, 300, 411, 233);
+inline constexpr QRect ParamPane(440, 14, 450, 519);
+}  // namespace mainlayout
+
+class TFrm_Main : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the controls and runs FormCreate: text table and language file, settings, texts,
+    // arrangement, PageNone, then the UDP service's events.
+    explicit TFrm_Main(const MainParts& parts, QWidget* parent = nullptr);
+    ~TFrm_Main() override;
+
+    // The page switch and the device menu's enabling.
+    void ShowParamPage(int page);
+    void EnableDeviceMenu(bool enabled);
+    int shownPage() const { return shownPage_; }
+
+    // The four log writers.
+    void LogHex(const QString& text, const QColor& colour);
+    void LogHexPlain(const QString& text);
+    void LogOp(const QString& text, const QColor& colour);
+    void LogOpOk(const QString& text);
+
+    // Idempotent: every text of the window in the current language.
+    void ApplyMainTexts();
+
+    LogPane* logs() const { return logs_; }
+    DeviceListView* deviceList() const { return devList_; }
+    QMenu* deviceMenu() const { return pmNetDev_; }
+    const TSettings& settings() const { return settings_; }
+
+    // The settings as the window holds them now (what SaveSettings writes).
+    TSettings currentSettings() const;
+
+signals:
+    // The module refused the login: the credentials dialog opens (as mni_Pswd does).
+    void loginRejected();
+    void pswdRequested();
+    void aboutRequested();
+
+public slots:
+    // Handlers of the UDP service's events.
+    void UdpRawSent(const p7::Bytes& bytes, const QString& peerIP, const QString& localIP,
+                    quint16 peerPort, quint16 localPort);
+    void UdpRawReceived(const p7::Bytes& bytes, const QString& peerIP, const QString& localIP,
+                        quint16 peerPort, quint16 localPort);
+    void UdpDeviceFound(const QString& ip, const std::string& name, const QString& mac,
+                        const QString& version, int devKind, int ipIndex);
+    void UdpMessage(int code, const QString& text);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildSearchTabs(QWidget* bg);
+    void buildParamPane(QWidget* bg);
+    void buildDeviceMenu();
+    void buildStatusBar();
+
+    void FormCreate();
+    void FormClose();
+    void LoadSettings();
+    void SaveSettings();
+    void CreateUdpService();
+    void Arrange();
+
+    void mni_MenuClick(QAction* item);
+    void btn_Click(QPushButton* button);
+    void rzpgcntrl_SrchTabClick(int index);
+    void lv_DevClick();
+    void pm_NetDevPopup(const QPoint& globalPos);
+    void refreshComList();
+    void serialLogLine(const p7::SerialLogLine& line);
+    void showPortInUseBox(const QString& text);
+    void logDatagram(const Bytes& bytes, const QString& peerIP, const QString& localIP,
+                     quint16 peerPort, quint16 localPort, bool sent);
+    DevKind serialModel() const;
+
+    MainParts parts_;
+    TSettings settings_;
+    int shownPage_ = -1;
+    bool closed_ = false;
+    QString preferredCom_;
+
+    QWidget* bg_ = nullptr;
+    FixedTabWidget* srchTabs_ = nullptr;
+    QWidget* netTab_ = nullptr;
+    QWidget* comTab_ = nullptr;
+    DeviceListModel* devModel_ = nullptr;
+    DeviceListView* devList_ = nullptr;
+    QPushButton* btnSearch_ = nullptr;
+    QPushButton* btnComRead_ = nullptr;
+    QLabel* lblSelectCom_ = nullptr;
+    QComboBox* cbbSelectCom_ = nullptr;
+    QRadioButton* rbXA_ = nullptr;
+    QRadioButton* rbXB_ = nullptr;
+    QRadioButton* rbXC_ = nullptr;
+    QLabel* lblXNum_ = nullptr;
+    LogPane* logs_ = nullptr;
+    QTabWidget* paramPane_ = nullptr;
+    QWidget* pageXA_ = nullptr;
+    QWidget* pageXB_ = nullptr;
+    QWidget* pageXC_ = nullptr;
+    QStatusBar* stat1_ = nullptr;
+
+    QMenu* mniFile_ = nullptr;
+    QMenu* mniLang_ = nullptr;
+    QMenu* mniHelp_ = nullptr;
+    QAction* mniPswd_ = nullptr;
+    QAction* mniExit_ = nullptr;
+    QAction* mniCn_ = nullptr;
+    QAction* mniEn_ = nullptr;
+    QAction* mniAbout_ = nullptr;
+    QAction* mniHint_ = nullptr;
+    QAction* mniUp_ = nullptr;
+    QAction* mniWorkOrder_ = nullptr;
+
+    QMenu* pmNetDev_ = nullptr;
+    std::vector<QAction*> deviceItems_;  // in menu order, separators included
+};
+
+}  // namespace p7

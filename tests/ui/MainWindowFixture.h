@@ -1,0 +1,62 @@
+// A main window on its own engine objects and its own settings folder, for the window tests.
+#pragma once
+
+#include "LogPane.h"
+#include "SerialExchange.h"
+#include "Unit_AppLang.h"
+#include "Unit_Ini.h"
+#include "Unit_Main.h"
+#include "Unit_Udp.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace uitest {
+
+class MainWindowFixture {
+public:
+    // settingsText: the P7Cfg.ini to start from; English unless it says otherwise.
+    explicit MainWindowFixture(const QByteArray& settingsText = "[System]\r\nLanguage=0\r\n")
+    {
+        dirs.Files = dir.path().toStdString();
+        dirs.KeyFolder = dir.path().toStdString();
+        QFile ini(dir.filePath("P7Cfg.ini"));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write(settingsText);
+        ini.close();
+        cfg = std::make_unique<p7::TCfgFile>(p7::TCfgFile::InFolders(dirs));
+        p7::LoginUser = p7::FactoryLoginUser();
+        p7::LoginPassword = p7::FactoryLoginPassword();
+        window = std::make_unique<p7::TFrm_Main>(p7::MainParts{&udp, &serial, cfg.get(), dirs});
+    }
+
+    ~MainWindowFixture()
+    {
+        window.reset();
+        p7::FreeAppLang();
+    }
+
+    // Every operation-log line, after the queued ones were written.
+    QStringList opLines() const { return linesOf(window->logs()->operationLog()); }
+    QStringList hexLines() const { return linesOf(window->logs()->dataStreamLog()); }
+
+    static QStringList linesOf(p7::LogView* view)
+    {
+        view->flush();
+        QStringList lines;
+        for (int i = 0; i < view->lineCount(); ++i)
+            lines << view->lineText(i);
+        return lines;
+    }
+
+    QTemporaryDir dir;
+    p7::TConfigDirs dirs;
+    p7::TUdpSvr udp;
+    p7::SerialExchange serial;
+    std::unique_ptr<p7::TCfgFile> cfg;
+    std::unique_ptr<p7::TFrm_Main> window;
+};
+
+}  // namespace uitest

@@ -1,0 +1,331 @@
+// The main window offscreen: its state after start-up, the page switch, the logs of datagrams and
+// message codes, the channel switch, the device list's clicks and keys, hover help and settings.
+#include "MainWindowFixture.h"
+#include "UiTestSupport.h"
+
+#include "DeviceListView.h"
+#include "HoverHelp.h"
+#include "UdpDatagrams.h"
+#include "Unit_Version.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace p7;
+using namespace uitest;
+
+namespace {
+
+const QColor Default;
+
+void addRows(TFrm_Main& w, std::initializer_list<DeviceRow> rows)
+{
+    for (const DeviceRow& r : rows)
+        w.UdpDeviceFound(r.ip, r.name.toStdString(), r.mac, r.version, r.kind, r.ipIndex);
+    w.deviceList()->deviceModel()->flush();
+}
+
+void clickRow(TFrm_Main& w, int row)
+{
+    DeviceListView* list = w.deviceList();
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+QAction* action(TFrm_Main& w, const char* name)
+{
+    auto* a = w.findChild<QAction*>(name);
+    if (!a)
+        ADD_FAILURE() << "no action " << name;
+    return a;
+}
+
+}  // namespace
+
+TEST(MainWindow, StartsNarrowOnTheNetworkTabWithOneMaroonLineAndNoBinding)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    EXPECT_EQ(w.width(), 447);
+    EXPECT_EQ(child<QTabWidget>(&w, "rzpgcntrl_Srch")->currentIndex(), 0);
+    EXPECT_EQ(child<QTabWidget>(&w, "rzpgcntrl_Logs")->currentIndex(), 0);
+    EXPECT_FALSE(child<QWidget>(&w, "rzpgcntrl_Param")->isVisibleTo(&w));
+    EXPECT_EQ(f.opLines(), QStringList{"Operate Via LAN,please leave CFG pin free"});
+    EXPECT_EQ(w.logs()->operationLog()->lineColour(0), logcolour::Maroon);
+    EXPECT_TRUE(f.hexLines().isEmpty());
+    EXPECT_EQ(f.udp.bindingCount(), 0);
+    EXPECT_EQ(w.windowTitle(), "NUV-P7 Series V" + QString::fromStdString(GetVersionText()));
+}
+
+TEST(MainWindow, ThePageSwitchSizesTheWindowAndSetsTheDeviceMenu)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    struct Case {
+        int page;
+        int width;
+        bool paneShown;
+        bool openWeb, restart, firmwareUp, reset;
+    } cases[] = {
+        {PageXB, 892, true, true, true, true, true},
+        {PageXA, 892, true, false, false, false, true},
+        {PageXC, 892, true, true, true, true, true},
+        {PageNone, 447, false, false, false, true, false},
+    };
+    auto* pane = child<QTabWidget>(&w, "rzpgcntrl_Param");
+    for (const Case& c : cases) {
+        w.ShowParamPage(c.page);
+        SCOPED_TRACE(c.page);
+        EXPECT_EQ(w.width(), c.width);
+        EXPECT_EQ(pane->isVisibleTo(&w), c.paneShown);
+        if (c.paneShown) {
+            EXPECT_EQ(pane->currentIndex(), c.page - 1);
+            for (int i = 0; i < pane->count(); ++i)
+                EXPECT_FALSE(pane->isTabVisible(i));
+        }
+        EXPECT_EQ(action(w, "mni_OpenWeb")->isEnabled(), c.openWeb);
+        EXPECT_EQ(action(w, "mni_Restart")->isEnabled(), c.restart);
+        EXPECT_EQ(action(w, "mni_FirmwareUp")->isEnabled(), c.firmwareUp);
+        EXPECT_EQ(action(w, "mni_Reset")->isEnabled(), c.reset);
+        EXPECT_TRUE(action(w, "mni_CopyTheMac")->isEnabled());
+        EXPECT_TRUE(action(w, "mni_CopeAllMac")->isEnabled());
+        EXPECT_FALSE(action(w, "mniReadTheParam")->isVisible());
+    }
+    // Any other code changes nothing.
+    w.ShowParamPage(PageXB);
+    w.ShowParamPage(7);
+    EXPECT_EQ(w.shownPage(), PageXB);
+    EXPECT_EQ(w.width(), 892);
+}
+
+TEST(MainWindow, DatagramsAreLoggedAsHeaderLengthAndMaskedHex)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    const Bytes command = *udp::BuildCommand(CmdReadParam, "001A2B3C4D5E", "admin", "admin");
+    const Bytes baseWrite = *udp::BuildFramedWrite(CmdWriteBase, "001A2B3C4D5E", "admin", "admin",
+                                                   Bytes(BaseBlockLen, 0x31));
+    Bytes reply(ParamReplyLen, 0x32);
+    f.window->logs()->clearBoth();
+
+    w.UdpRawSent(command, "255.255.255.255", "10.77.1.1", 1500, 50000);
+    w.UdpRawSent(baseWrite, "255.255.255.255", "10.77.1.1", 1500, 50000);
+    w.UdpRawReceived(reply, "10.77.1.10", "10.77.1.1", 1500, 50000);
+
+    const QStringList hex = f.hexLines();
+    ASSERT_EQ(hex.size(), 12);
+    LogView* log = w.logs()->dataStreamLog();
+    const struct {
+        int line;
+        QString text;
+        QColor colour;
+    } expected[] = {
+        {0, "", Default},
+        {1, QString::fromUtf8("[ 10.77.1.1 : 50000 ] → [ 255.255.255.255 : 1500 ]"), logcolour::Blue},
+        {2, "[ Length : 22 ]", logcolour::Blue},
+        {6, "[ Length : 89 ]", logcolour::Blue},
+        {9, QString::fromUtf8("[ 10.77.1.1 : 50000 ] ← [ 10.77.1.10 : 1500 ]"), logcolour::Green},
+        {10, "[ Length : 130 ]", logcolour::Green},
+    };
+    for (const auto& e : expected) {
+        EXPECT_EQ(hex[e.line], e.text) << e.line;
+        EXPECT_EQ(log->lineColour(e.line), e.colour) << e.line;
+    }
+    EXPECT_EQ(hex[3].count("**"), 6);   // login password, bytes 15-20
+    EXPECT_EQ(hex[7].count("**"), 12);  // and the module's password, bytes 64-69
+    EXPECT_EQ(hex[11].count("**"), 6);  // the reply's password, bytes 43-48
+    EXPECT_EQ(log->lineColour(3), Default);
+    // Each sent datagram adds one green line to the operation log.
+    EXPECT_EQ(f.opLines(), (QStringList{" Data has been sent", " Data has been sent"}));
+    EXPECT_EQ(w.logs()->operationLog()->lineColour(1), logcolour::Green);
+}
+
+TEST(MainWindow, EveryMessageCodeHasItsLineColourAndEffect)
+{
+    const struct {
+        int code;
+        QString text;
+        QString line;  // empty: nothing is written
+        QColor colour;
+    } cases[] = {
+        {MsgSearchSent, "", "Click device can read the parameters, right-click Device list show more", logcolour::Green},
+        {MsgCheckErr, "5A", " Check Error: it should be: 5A", logcolour::Red},
+        {MsgAck, "ACK", " ACK.", logcolour::Green},
+        {MsgOtherErr, "Other Error", " Other Error.", logcolour::Red},
+        {MsgPswdErr, "x", " UsrName or Password Error!", logcolour::Red},
+        {MsgPortInUse, "port is used", "1500 Port In Use!", logcolour::Red},
+        {MsgIncompatible, "Read W2/T38", "This program is only used for P7 Series", logcolour::Red},
+        {MsgUnknownLen, "7", " Receive unknown,length is: 7", logcolour::Red},
+        {12345, "what", "", Default},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        MainWindowFixture f;
+        TFrm_Main& w = *f.window;
+        w.ShowParamPage(PageXB);
+        w.logs()->clearBoth();
+        QSignalSpy rejected(&w, &TFrm_Main::loginRejected);
+        w.UdpMessage(c.code, c.text);
+        const QStringList lines = f.opLines();
+        if (c.line.isEmpty()) {
+            EXPECT_TRUE(lines.isEmpty());
+        } else {
+            ASSERT_EQ(lines, QStringList{c.line});
+            EXPECT_EQ(w.logs()->operationLog()->lineColour(0), c.colour);
+        }
+        EXPECT_EQ(rejected.count(), c.code == MsgPswdErr ? 1 : 0);
+        EXPECT_EQ(w.shownPage(), c.code == MsgIncompatible ? PageNone : PageXB);
+        auto* box = w.findChild<QMessageBox*>("box_PortInUse");
+        EXPECT_EQ(box != nullptr, c.code == MsgPortInUse);
+        if (box) {
+            EXPECT_TRUE(box->isVisible());
+            EXPECT_EQ(box->text(), c.line);
+            box->accept();
+        }
+    }
+}
+
+TEST(MainWindow, TheChannelSwitchWritesItsHintAndHidesThePane)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    auto* tabs = child<QTabWidget>(&w, "rzpgcntrl_Srch");
+    w.ShowParamPage(PageXB);
+    emit tabs->tabBar()->tabBarClicked(1);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_EQ(w.shownPage(), PageNone);
+    w.ShowParamPage(PageXA);
+    emit tabs->tabBarClicked(0);
+    emit tabs->tabBar()->tabBarClicked(0);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(w.shownPage(), PageNone);
+    const QStringList lines = f.opLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], "Operate Via COM,please connect CFG to GND");
+    EXPECT_EQ(lines[2], "Operate Via LAN,please leave CFG pin free");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(w.logs()->operationLog()->lineColour(i), logcolour::Maroon);
+}
+
+TEST(MainWindow, TheDeviceListKeepsEveryAnswerInArrivalOrder)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    w.UdpDeviceFound("10.77.1.20", "\xC4\xA3\xBF\xE9", "00 11 22 33 44 12", "2005", KindXB, 0);
+    w.UdpDeviceFound("10.77.2.20", "\xC4\xA3\xBF\xE9", "00 11 22 33 44 12", "2005", KindXB, 1);
+    w.UdpDeviceFound("10.77.1.30", "old", "00 11 22 33 44 30", "2001", KindNone, 0);
+    DeviceListModel* model = w.deviceList()->deviceModel();
+    EXPECT_EQ(model->rowCount(), 0);  // rows arrive in batches
+    ASSERT_TRUE(waitFor([&] { return model->rowCount() == 3; }));
+    const QStringList expected[] = {
+        {"10.77.1.20", QString::fromUtf8("模块"), "00 11 22 33 44 12", "2005", "2", "0"},
+        {"10.77.2.20", QString::fromUtf8("模块"), "00 11 22 33 44 12", "2005", "2", "1"},
+        {"10.77.1.30", "old", "00 11 22 33 44 30", "2001", "0", "0"},
+    };
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < DeviceListModel::ColumnCount; ++c)
+            EXPECT_EQ(model->index(r, c).data().toString(), expected[r][c]) << r << "," << c;
+    EXPECT_TRUE(w.deviceList()->isColumnHidden(DeviceListModel::ColFlag));
+    EXPECT_TRUE(w.deviceList()->isColumnHidden(DeviceListModel::ColIpIndex));
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Device IP");
+}
+
+TEST(MainWindow, ClicksOnAnIncompatibleRowAndOnEmptySpace)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    w.show();
+    addRows(w, {{"10.77.1.30", "old", "00 11 22 33 44 30", "2001", KindNone, 0}});
+    QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
+    w.ShowParamPage(PageXB);
+    w.logs()->clearBoth();
+    clickRow(w, 0);
+    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_EQ(f.opLines(), (QStringList{"Read [ Mac : 00 11 22 33 44 30 ]",
+                                        "This program is only used for P7 Series"}));
+    EXPECT_EQ(w.logs()->operationLog()->lineColour(1), logcolour::Red);
+    EXPECT_EQ(sent.count(), 0);
+
+    // Empty space below the rows: the selection goes, the pane hides, nothing is written.
+    w.ShowParamPage(PageXB);
+    w.logs()->clearBoth();
+    QTest::mouseClick(w.deviceList()->viewport(), Qt::LeftButton, {}, QPoint(50, 140));
+    EXPECT_EQ(w.deviceList()->selectedRow(), -1);
+    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_TRUE(f.opLines().isEmpty());
+}
+
+TEST(MainWindow, KeysDoNothingInTheDeviceList)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    w.show();
+    addRows(w, {{"10.77.1.10", "a", "00 11 22 33 44 01", "2005", KindNone, 0},
+                {"10.77.1.11", "b", "00 11 22 33 44 02", "2005", KindNone, 0}});
+    clickRow(w, 0);
+    w.logs()->clearBoth();
+    for (int key : {Qt::Key_Down, Qt::Key_End, Qt::Key_Return, Qt::Key_B, Qt::Key_Space})
+        QTest::keyClick(w.deviceList(), static_cast<Qt::Key>(key));
+    EXPECT_EQ(w.deviceList()->selectedRow(), 0);
+    EXPECT_TRUE(f.opLines().isEmpty());
+}
+
+TEST(MainWindow, HoverHelpOffLeavesNoTooltipAndOnBringsThemBack)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    auto tooltips = [&w] {
+        int n = 0;
+        for (QWidget* c : w.findChildren<QWidget*>())
+            n += c->toolTip().isEmpty() ? 0 : 1;
+        return n;
+    };
+    const int shown = tooltips();
+    EXPECT_GT(shown, 0);
+    EXPECT_EQ(child<QWidget>(&w, "btn_Search")->toolTip(),
+              QString::fromStdString(GetLangText("lang_H_btn_Search")));
+    QAction* hint = action(w, "mni_Hint");
+    ASSERT_TRUE(hint->isChecked());
+    hint->trigger();
+    EXPECT_FALSE(hint->isChecked());
+    EXPECT_EQ(tooltips(), 0);
+    hint->trigger();
+    EXPECT_EQ(tooltips(), shown);
+}
+
+TEST(MainWindow, SettingsAreReadAtStartAndWrittenAtClose)
+{
+    MainWindowFixture f("[System]\r\nLanguage=5\r\nRealTimeHelp=0\r\nCustom=1\r\nXNum=7\r\n"
+                        "LocalCom=/dev/null\r\nFoo=bar\r\n");
+    TFrm_Main& w = *f.window;
+    EXPECT_EQ(w.windowTitle().left(9), QString::fromUtf8("NUV-P7 系列"));
+    EXPECT_TRUE(action(w, "mni_Cn")->isChecked());
+    EXPECT_FALSE(action(w, "mni_En")->isChecked());
+    EXPECT_FALSE(action(w, "mni_Hint")->isChecked());
+    EXPECT_FALSE(HoverHelpOn());
+    for (const char* hidden : {"mni_About", "mni_Up", "mni_WorkOrder"})
+        EXPECT_FALSE(action(w, hidden)->isVisible()) << hidden;
+    // The arrangement ticks XB whatever the settings chose.
+    EXPECT_TRUE(child<QWidget>(&w, "rbXB")->property("checked").toBool());
+
+    LoginUser = "tech";
+    w.close();
+    const TSettings saved = f.cfg->LoadSettings();
+    EXPECT_TRUE(saved.Language);
+    EXPECT_FALSE(saved.RealTimeHelp);
+    EXPECT_EQ(saved.XNum, 2);
+    QFile file(f.dir.filePath("P7Cfg.ini"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains("UserName=tech\r\n"));
+    EXPECT_TRUE(text.contains("Custom=1"));  // read, never written, kept
+    EXPECT_TRUE(text.contains("Foo=bar"));
+    EXPECT_FALSE(text.contains("Password=admin"));
+    SetHoverHelpOn(true);
+}
