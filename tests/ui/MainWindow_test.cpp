@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
@@ -328,4 +329,28 @@ TEST(MainWindow, SettingsAreReadAtStartAndWrittenAtClose)
     EXPECT_TRUE(text.contains("Foo=bar"));
     EXPECT_FALSE(text.contains("Password=admin"));
     SetHoverHelpOn(true);
+}
+
+TEST(MainWindow, TheDataStreamLogKeepsItsLastLineInViewAndTakesFocusOnHover)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    w.show();
+    LogView* hex = w.logs()->dataStreamLog();
+    for (int i = 0; i < 200; ++i)
+        w.LogHexPlain(QString::number(i));
+    hex->flush();
+    QScrollBar* bar = hex->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);  // the user scrolled up
+    w.LogHexPlain("last");
+    hex->flush();
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    child<QTabWidget>(&w, "rzpgcntrl_Logs")->setCurrentIndex(1);
+    w.deviceList()->setFocus();
+    QTest::mouseMove(hex->viewport(), QPoint(20, 20));
+    EXPECT_TRUE(uitest::waitFor([&] { return hex->hasFocus(); }, 1000));
+    QTest::mouseMove(w.deviceList()->viewport(), QPoint(20, 20));
+    EXPECT_TRUE(uitest::waitFor([&] { return w.deviceList()->hasFocus(); }, 1000));
 }
