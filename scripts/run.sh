@@ -1,12 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts p7config.
+# Installs what is missing, builds the programs and starts p7config with the given arguments
+# (for example --demo, or --config-dir DIR). Without a display p7config says what to do instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
-if [ -x build/bin/p7config ]; then
-  exec build/bin/p7config "$@"
-fi
-echo "Built: $(cd build/bin && ls | tr '\n' ' ')"
-echo "The p7config window is not there yet; the engine is driven from p7ctl and p7sim in build/bin."
+cmake --build build -j"$(nproc)" --target p7config p7ctl p7sim
+exec build/bin/p7config "$@"

@@ -37,6 +37,8 @@ DeviceListView::DeviceListView(DeviceListModel* model, QWidget* parent)
         head->resizeSection(c, ColumnWidths[c]);
     head->hideSection(DeviceListModel::ColFlag);
     head->hideSection(DeviceListModel::ColIpIndex);
+    // Narrow columns ("Version" in 42 pixels) need the captions close to the edges.
+    head->setStyleSheet(QStringLiteral("QHeaderView::section { padding-left: 2px; padding-right: 0px; }"));
 
     // The selected row keeps its highlight when another control has the focus.
     QPalette pal = palette();
