@@ -28,4 +28,41 @@ std::uint16_t ReadPort(int kind)
     return kind == KindXC ? XCCmdPort : SearchPort;
 }
 
+bool PageIsFromRow(const PageSource& source, const RowTarget& row)
+{
+    return source.channel == PageSource::Channel::Network && source.kind == row.kind &&
+           !row.compactMac.isEmpty() && source.compactMac == row.compactMac;
+}
+
+NetworkSave CheckNetworkSave(std::string_view button, const std::optional<RowTarget>& row,
+                             const PageSource& source)
+{
+    if (!row)
+        return NetworkSave::NoTarget;
+    const bool matches = (row->kind == KindXB && button == "btn_XBNetSet") ||
+                         (row->kind == KindXC && button == "btn_XCNetSet");
+    if (!matches)
+        return NetworkSave::Nothing;
+    return PageIsFromRow(source, *row) ? NetworkSave::Go : NetworkSave::NotFromThisModule;
+}
+
+bool SerialSaveAllowed(std::string_view button, const PageSource& source)
+{
+    if (source.channel != PageSource::Channel::Serial)
+        return false;
+    if (button == "btn_ComSet")
+        return source.kind == KindXA;
+    if (button == "btn_XBComSet")
+        return source.kind == KindXB;
+    return false;
+}
+
+QString WebAddress(const RowTarget& row, const PageSource& source, const QString& pageWebPort)
+{
+    const QString port = PageIsFromRow(source, row) && !pageWebPort.trimmed().isEmpty()
+                             ? pageWebPort.trimmed()
+                             : QStringLiteral("80");
+    return "http://" + row.ip + ":" + port;
+}
+
 }  // namespace p7
