@@ -39,8 +39,6 @@ bool windowControl(const QString& name)
 
 class Pages : public ::testing::Test {
 protected:
-    // The program sets its font before it creates a window; so do the pages here.
-    Pages() { UseProgramFont(); }
     void SetUp() override { InitBuiltInAppLang(); }
     void TearDown() override { FreeAppLang(); }
 
@@ -57,6 +55,8 @@ protected:
         }
     }
 
+    // The program sets its font before it creates a window; so do the pages here.
+    bool font = (UseProgramFont(), true);
     XaPage xa;
     XbPage xb;
     XcPage xc;
