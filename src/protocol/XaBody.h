@@ -51,6 +51,10 @@ inline constexpr int FirstNoDestMode = 2; // "UDP Server" and "TCP Server" have 
 // One flag per option check box, bit 0 (chk_ConnSendId) to bit 7 (chk_RFC2217).
 using XaChecks = std::array<bool, 8>;
 
+// Texts of the XA page's work-mode list (cbb_ModuleWork), in item order.
+inline constexpr std::array<std::string_view, xa::WorkModeItems> XaWorkModeItems = {
+    "UDP Mode", "TCP Client", "UDP Server", "TCP Server"};
+
 // The XA page's values; the defaults are the page's design values.
 struct XaPageValues {
     int ModuleWork = 1;                   // cbb_ModuleWork item index, -1 when none is chosen

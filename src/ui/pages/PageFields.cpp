@@ -1,0 +1,195 @@
+#include "PageFields.h"
+
+#include "PageGeometry.h"
+#include "TextTables.h"
+#include "UiText.h"
+#include "Unit_AppLang.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace p7 {
+
+namespace {
+
+// Dynamic properties of a GBK edit: the bytes last put in, and the text they were shown as.
+constexpr char GbkBytesProperty[] = "p7GbkBytes";
+constexpr char GbkShownProperty[] = "p7GbkShown";
+constexpr int UnknownGbkWidth = 2;
+
+QString chineseText(std::string_view key)
+{
+    for (const AppText& t : AppTexts())
+        if (SameTextIgnoringCase(t.Key, key))
+            return QString::fromUtf8(t.Cn);
+    return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+}
+
+}  // namespace
+
+FieldLimit::FieldLimit(QLineEdit* edit, int limit, LimitUnit unit, QString allowed)
+    : QValidator(edit), limit_(limit), unit_(unit), allowed_(std::move(allowed)),
+      accepted_(edit->text())
+{
+    // Follows every change, the program's own included, so validate() knows what was there.
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { accepted_ = text; });
+}
+
+QValidator::State FieldLimit::validate(QString& input, int&) const
+{
+    const int length = measure(input);
+    if (length > limit_ && length > measure(accepted_))
+        return Invalid;
+    if (!allowed_.isEmpty() && strangers(input) > strangers(accepted_))
+        return Invalid;
+    return Acceptable;
+}
+
+int FieldLimit::measure(const QString& text) const
+{
+    return unit_ == LimitUnit::GbkBytes ? GbkLength(text) : static_cast<int>(text.size());
+}
+
+int FieldLimit::strangers(const QString& text) const
+{
+    int count = 0;
+    for (QChar c : text)
+        if (!allowed_.contains(c))
+            ++count;
+    return count;
+}
+
+int GbkLength(const QString& text)
+{
+    if (const auto gbk = toGbk(text))
+        return static_cast<int>(gbk->size());
+    int length = 0;
+    for (char32_t c : text.toUcs4()) {
+        const auto one = toGbk(QString::fromUcs4(&c, 1));
+        length += one ? static_cast<int>(one->size()) : UnknownGbkWidth;
+    }
+    return length;
+}
+
+QString DesignCaption(std::string_view control)
+{
+    for (const CaptionText& c : MainCaptionTexts())
+        if (control == c.control) {
+            QString text = chineseText(c.key);
+            if (c.star)
+                text += QStringLiteral(" \u2605");
+            return text;
+        }
+    return {};
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& name)
+{
+    auto* label = new QLabel(DesignCaption(name.toStdString()), parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const QString& name, int limit, LimitUnit unit)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    if (limit > 0)
+        edit->setValidator(new FieldLimit(edit, limit, unit));
+    return edit;
+}
+
+QComboBox* MakeList(QWidget* parent, const QString& name, std::span<const std::string_view> items,
+                    int selected)
+{
+    auto* list = new QComboBox(parent);
+    list->setObjectName(name);
+    for (std::string_view item : items)
+        list->addItem(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
+    SelectItem(list, selected);
+    return list;
+}
+
+QPushButton* MakeSaveButton(QWidget* page, const char* name)
+{
+    auto* button = new QPushButton(DesignCaption(name), page);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(SaveButtonRect);
+    return button;
+}
+
+QGridLayout* MakeGroupGrid(QGroupBox* group)
+{
+    auto* grid = new QGridLayout(group);
+    grid->setContentsMargins(8, 4, 8, 6);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(4);
+    return grid;
+}
+
+void SelectItem(QComboBox* list, int index)
+{
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+void SetEditText(QLineEdit* edit, const QString& text)
+{
+    QPointer<const QValidator> limit = edit->validator();
+    edit->setValidator(nullptr);
+    edit->setText(text);
+    edit->setValidator(limit);
+}
+
+void SetEditText(QLineEdit* edit, const std::string& utf8)
+{
+    SetEditText(edit, QString::fromStdString(utf8));
+}
+
+void SetGbkText(QLineEdit* edit, const std::string& gbk)
+{
+    const QString shown = fromGbk(gbk);
+    edit->setProperty(GbkBytesProperty, QByteArray::fromStdString(gbk));
+    edit->setProperty(GbkShownProperty, shown);
+    SetEditText(edit, shown);
+}
+
+std::optional<std::string> GbkText(const QLineEdit* edit)
+{
+    // Bytes that are not GBK show as U+FFFD; while nobody edits them they go back as they came.
+    const QVariant shown = edit->property(GbkShownProperty);
+    if (shown.isValid() && shown.toString() == edit->text())
+        return edit->property(GbkBytesProperty).toByteArray().toStdString();
+    return toGbk(edit->text());
+}
+
+QString CaptionWithoutStar(const QLabel* label)
+{
+    QString text = label->text();
+    const QString star = QStringLiteral(" \u2605");
+    if (text.endsWith(star))
+        text.chop(star.size());
+    return text;
+}
+
+std::string PageReader::text(const QLineEdit* edit) const
+{
+    return edit->text().toStdString();
+}
+
+std::string PageReader::gbk(const QLineEdit* edit, PageField field)
+{
+    auto bytes = GbkText(edit);
+    if (!bytes) {
+        if (!badField)
+            badField = field;
+        return {};
+    }
+    return *bytes;
+}
+
+}  // namespace p7
