@@ -48,32 +48,62 @@ bool DestFieldsEnabled(int workModeIndex)
     return workModeIndex < xa::FirstNoDestMode;
 }
 
-std::optional<XaBody> EncodeXaBody(const XaPageValues& page)
+std::variant<XaBody, XaField> EncodeXaBodyOrField(const XaPageValues& page)
 {
     XaBody body{};
     auto number = [](const std::string& text) { return ParseDecimal(text).value_or(-1); };
     // Fields in body order; a word or baud writer refuses -1, so a text that is no number stops
     // the body like a number out of range does.
-    const bool ok = PutIPv4Reversed(body, page.DeIP, xa::DeIP) &&
-                    PutWordLE(body, number(page.DePort), xa::DePort) &&
-                    PutIPv4Reversed(body, page.ModuleIP, xa::ModuleIP) &&
-                    PutWordLE(body, number(page.ModulePort), xa::ModulePort) &&
-                    PutIPv4Reversed(body, page.Gateway, xa::Gateway);
-    if (!ok || page.ModuleWork < 0 || page.ModuleWork > 0xFF)
-        return std::nullopt;
+    if (!PutIPv4Reversed(body, page.DeIP, xa::DeIP))
+        return XaField::DeIP;
+    if (!PutWordLE(body, number(page.DePort), xa::DePort))
+        return XaField::DePort;
+    if (!PutIPv4Reversed(body, page.ModuleIP, xa::ModuleIP))
+        return XaField::ModuleIP;
+    if (!PutWordLE(body, number(page.ModulePort), xa::ModulePort))
+        return XaField::ModulePort;
+    if (!PutIPv4Reversed(body, page.Gateway, xa::Gateway))
+        return XaField::Gateway;
+    if (page.ModuleWork < 0 || page.ModuleWork > 0xFF)
+        return XaField::ModuleWork;
     body[xa::WorkMode] = static_cast<std::uint8_t>(page.ModuleWork);
     if (!PutBaud24(body, number(page.BaudRate), xa::BaudRate))
-        return std::nullopt;
+        return XaField::BaudRate;
     const auto format = EncodeSerialFormat(page.Parity, page.DataBits, page.StopBits);
     if (!format)
-        return std::nullopt;
+        return XaField::SerialFormat;
     body[xa::SerialFormat] = *format;
     if (!PutWordBE(body, number(page.ID), xa::DevId))
-        return std::nullopt;
+        return XaField::ID;
     body[xa::Options] = XAFlagsFromChecks(page.Checks);
     if (!PutIPv4Reversed(body, page.Mask, xa::Mask))
-        return std::nullopt;
+        return XaField::Mask;
     return body;
+}
+
+std::optional<XaBody> EncodeXaBody(const XaPageValues& page)
+{
+    auto body = EncodeXaBodyOrField(page);
+    if (const XaBody* b = std::get_if<XaBody>(&body))
+        return *b;
+    return std::nullopt;
+}
+
+std::string_view XaFieldLabel(XaField field)
+{
+    switch (field) {
+    case XaField::DeIP: return "lbl_DeIP";
+    case XaField::DePort: return "lbl_DePort";
+    case XaField::ModuleIP: return "lbl_ModuleIP";
+    case XaField::ModulePort: return "lbl_ModulePort";
+    case XaField::Gateway: return "lbl_Gateway";
+    case XaField::ModuleWork: return "lbl_ModuleWork";
+    case XaField::BaudRate: return "lbl_BaudRate";
+    case XaField::SerialFormat: return "lbl_PDS";
+    case XaField::ID: return "lbl_ID";
+    case XaField::Mask: return "lbl_Mask";
+    }
+    return {};
 }
 
 std::optional<XaPageValues> DecodeXaBody(ByteView body)

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace p7 {
@@ -83,8 +84,15 @@ XaChecks XAFlagsToChecks(std::uint8_t options);
 // True when the work mode has a destination (edt_DeIP, edt_DePort and their labels enabled).
 bool DestFieldsEnabled(int workModeIndex);
 
+// The fields of the body in body order, as a conversion failure names them.
+enum class XaField { DeIP, DePort, ModuleIP, ModulePort, Gateway, ModuleWork, BaudRate, SerialFormat, ID, Mask };
+
 // The page into a body, fields in body order; empty at the first field that does not convert.
 std::optional<XaBody> EncodeXaBody(const XaPageValues& page);
+// The same, naming the first field that does not convert instead.
+std::variant<XaBody, XaField> EncodeXaBodyOrField(const XaPageValues& page);
+// The objectName of the label of a field on the XA page.
+std::string_view XaFieldLabel(XaField field);
 
 // A body into page values (option flags included). Empty when fewer than 28 bytes are given.
 std::optional<XaPageValues> DecodeXaBody(ByteView body);

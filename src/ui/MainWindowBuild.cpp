@@ -4,6 +4,9 @@
 
 #include "DeviceListView.h"
 #include "FixedTabWidget.h"
+#include "XaPage.h"
+#include "XbPage.h"
+#include "XcPage.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -120,15 +123,15 @@ void TFrm_Main::buildParamPane(QWidget* bg)
     paramPane_->setObjectName("rzpgcntrl_Param");
     paramPane_->setGeometry(mainlayout::ParamPane);
     // Page order and captions are fixed; the captions are never translated.
-    pageXA_ = new QWidget;
-    pageXA_->setObjectName("rztbsht_XA");
-    pageXB_ = new QWidget;
-    pageXB_->setObjectName("rztbsht_XC");
-    pageXC_ = new QWidget;
-    pageXC_->setObjectName("rztbsht_XCNet");
-    paramPane_->addTab(pageXA_, QString::fromUtf8("XA串口网络 XC串口"));
-    paramPane_->addTab(pageXB_, QString::fromUtf8("XB串口网络"));
-    paramPane_->addTab(pageXC_, "XCNet");
+    xaPage_ = new XaPage;
+    xbPage_ = new XbPage;
+    xcPage_ = new XcPage;
+    paramPane_->addTab(xaPage_, QString::fromUtf8("XA串口网络 XC串口"));
+    paramPane_->addTab(xbPage_, QString::fromUtf8("XB串口网络"));
+    paramPane_->addTab(xcPage_, "XCNet");
+    for (QPushButton* b : {xaPage_->netSaveButton(), xaPage_->serialSaveButton(), xbPage_->netSaveButton(),
+                           xbPage_->serialSaveButton(), xcPage_->saveButton()})
+        connect(b, &QPushButton::clicked, this, [this, b] { btn_Click(b); });
 
     // Test buttons: they lie below the visible client area, out of the mouse's reach.
     const struct {

@@ -19,6 +19,8 @@ constexpr Pair Texts[] = {
     {OwnText::SerialReadFirst, " 请先通过串口读取参数，再保存。",
      " Please read the parameters over the serial port before saving."},
     {OwnText::FieldDoesNotConvert, " 参数无效，未发送：", " Invalid value, nothing sent: "},
+    {OwnText::WriteInProgress, " 上一次保存尚未发送完，请稍候。",
+     " The previous save is still being sent; please wait."},
     {OwnText::DemoMode, "演示模式：模拟模块，不连接真实设备。",
      "Demo mode: simulated modules, no real device is reached."},
 };

@@ -11,6 +11,7 @@ enum class OwnText {
     SaveNotFromThisModule, // a network save to a module whose reply is not on the page
     SerialReadFirst,       // a serial save before a serial read filled the page
     FieldDoesNotConvert,   // + the field's caption
+    WriteInProgress,       // a network save while the last one is still being sent
     DemoMode,              // the window runs against simulated modules
 };
 

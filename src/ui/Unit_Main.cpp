@@ -116,10 +116,17 @@ void TFrm_Main::CreateUdpService()
         connect(udp, &TUdpSvr::OnRawSent, this, &TFrm_Main::UdpRawSent);
         connect(udp, &TUdpSvr::OnDeviceFound, this, &TFrm_Main::UdpDeviceFound);
         connect(udp, &TUdpSvr::OnMessage, this, &TFrm_Main::UdpMessage);
+        connect(udp, &TUdpSvr::OnParams, this, &TFrm_Main::UdpParams);
+        connect(udp, &TUdpSvr::OnCloudParams, this, &TFrm_Main::UdpCloudParams);
     }
     if (SerialExchange* serial = parts_.serial) {
         connect(serial, &SerialExchange::logLine, this, &TFrm_Main::serialLogLine);
         connect(serial, &SerialExchange::logsCleared, logs_, &LogPane::clearBoth);
+        connect(serial, &SerialExchange::xbParams, this,
+                [this](const TBaseParam& base, const TarrComParam& ports) {
+                    UdpParams(base, ports, true, KindXB);
+                });
+        connect(serial, &SerialExchange::xaReply, this, &TFrm_Main::ShowXaReply);
     }
 }
 
@@ -313,6 +320,10 @@ void TFrm_Main::btn_Click(QPushButton* button)
             return;
         parts_.serial->port().setPortName(cbbSelectCom_->currentText());
         parts_.serial->read(serialModel());
+    } else if (name == "btn_ComSet" || name == "btn_XBComSet") {
+        serialSave(name);
+    } else {
+        networkSave(name);
     }
 }
 

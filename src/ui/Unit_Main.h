@@ -4,6 +4,7 @@
 // objects come from its creator, so tests hand it their own.
 #pragma once
 
+#include "CommandRules.h"
 #include "LogPane.h"
 #include "Unit_Ini.h"
 #include "Unit_Public.h"
@@ -29,7 +30,11 @@ class DeviceListView;
 class FixedTabWidget;
 class SerialExchange;
 class TUdpSvr;
+class XaPage;
+class XbPage;
+class XcPage;
 struct SerialLogLine;
+struct XaPageValues;
 
 // What the window works with; none of it is owned by the window.
 struct MainParts {
@@ -71,6 +76,11 @@ public:
     void ApplyMainTexts();
 
     LogPane* logs() const { return logs_; }
+    XaPage* xaPage() const { return xaPage_; }
+    XbPage* xbPage() const { return xbPage_; }
+    XcPage* xcPage() const { return xcPage_; }
+    // Whose parameters the shown page holds.
+    const PageSource& pageSource() const { return source_; }
     DeviceListView* deviceList() const { return devList_; }
     QMenu* deviceMenu() const { return pmNetDev_; }
     const TSettings& settings() const { return settings_; }
@@ -93,6 +103,11 @@ public slots:
     void UdpDeviceFound(const QString& ip, const std::string& name, const QString& mac,
                         const QString& version, int devKind, int ipIndex);
     void UdpMessage(int code, const QString& text);
+    void UdpParams(const p7::TBaseParam& base, const p7::TarrComParam& ports, bool fromSerial,
+                   int devKind);
+    void UdpCloudParams(const p7::TarrCloudParam& cloud, int devKind);
+    // An XA (or serial XC) body read over the serial line.
+    void ShowXaReply(const p7::XaPageValues& body);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -113,6 +128,11 @@ private:
 
     void mni_MenuClick(QAction* item);
     void btn_Click(QPushButton* button);
+    void networkSave(const QString& button);
+    void serialSave(const QString& button);
+    bool buildXbBlocks(Bytes& base, Bytes& port, std::optional<Bytes>& cloud);
+    bool buildXcBlocks(Bytes& base, Bytes& port);
+    void fieldDoesNotConvert(const QString& caption);
     void rzpgcntrl_SrchTabClick(int index);
     void lv_DevClick();
     void pm_NetDevPopup(const QPoint& globalPos);
@@ -145,9 +165,10 @@ private:
     QLabel* lblXNum_ = nullptr;
     LogPane* logs_ = nullptr;
     QTabWidget* paramPane_ = nullptr;
-    QWidget* pageXA_ = nullptr;
-    QWidget* pageXB_ = nullptr;
-    QWidget* pageXC_ = nullptr;
+    XaPage* xaPage_ = nullptr;
+    XbPage* xbPage_ = nullptr;
+    XcPage* xcPage_ = nullptr;
+    PageSource source_;
     QStatusBar* stat1_ = nullptr;
 
     QMenu* mniFile_ = nullptr;

@@ -72,29 +72,39 @@ TEST(XaBody, FieldsThatDoNotConvert)
     struct Case {
         const char* what;
         void (*edit)(XaPageValues&);
+        XaField field;  // the field the failure names
     };
     const Case cases[] = {
-        {"five numbers", [](XaPageValues& p) { p.DeIP = "1.2.3.4.5"; }},
-        {"empty part", [](XaPageValues& p) { p.ModuleIP = "1..2.3"; }},
-        {"empty address", [](XaPageValues& p) { p.Gateway = ""; }},
-        {"number above 255", [](XaPageValues& p) { p.Mask = "255.256.0.0"; }},
-        {"port above 65535", [](XaPageValues& p) { p.DePort = "65536"; }},
-        {"negative port", [](XaPageValues& p) { p.ModulePort = "-1"; }},
-        {"port not a number", [](XaPageValues& p) { p.DePort = "80a"; }},
-        {"baud above 24 bits", [](XaPageValues& p) { p.BaudRate = "16777216"; }},
-        {"baud custom entry text", [](XaPageValues& p) { p.BaudRate = "Custom"; }},
-        {"ID above 65535", [](XaPageValues& p) { p.ID = "65536"; }},
-        {"empty ID", [](XaPageValues& p) { p.ID = ""; }},
-        {"no work mode", [](XaPageValues& p) { p.ModuleWork = -1; }},
-        {"no parity", [](XaPageValues& p) { p.Parity = -1; }},
-        {"data bits out of list", [](XaPageValues& p) { p.DataBits = 4; }},
-        {"stop bits out of list", [](XaPageValues& p) { p.StopBits = 2; }},
+        {"five numbers", [](XaPageValues& p) { p.DeIP = "1.2.3.4.5"; }, XaField::DeIP},
+        {"empty part", [](XaPageValues& p) { p.ModuleIP = "1..2.3"; }, XaField::ModuleIP},
+        {"empty address", [](XaPageValues& p) { p.Gateway = ""; }, XaField::Gateway},
+        {"number above 255", [](XaPageValues& p) { p.Mask = "255.256.0.0"; }, XaField::Mask},
+        {"port above 65535", [](XaPageValues& p) { p.DePort = "65536"; }, XaField::DePort},
+        {"negative port", [](XaPageValues& p) { p.ModulePort = "-1"; }, XaField::ModulePort},
+        {"port not a number", [](XaPageValues& p) { p.DePort = "80a"; }, XaField::DePort},
+        {"baud above 24 bits", [](XaPageValues& p) { p.BaudRate = "16777216"; }, XaField::BaudRate},
+        {"baud custom entry text", [](XaPageValues& p) { p.BaudRate = "Custom"; }, XaField::BaudRate},
+        {"ID above 65535", [](XaPageValues& p) { p.ID = "65536"; }, XaField::ID},
+        {"empty ID", [](XaPageValues& p) { p.ID = ""; }, XaField::ID},
+        {"no work mode", [](XaPageValues& p) { p.ModuleWork = -1; }, XaField::ModuleWork},
+        {"no parity", [](XaPageValues& p) { p.Parity = -1; }, XaField::SerialFormat},
+        {"data bits out of list", [](XaPageValues& p) { p.DataBits = 4; }, XaField::SerialFormat},
+        {"stop bits out of list", [](XaPageValues& p) { p.StopBits = 2; }, XaField::SerialFormat},
     };
     for (const Case& c : cases) {
         XaPageValues page = examplePage();
         c.edit(page);
         EXPECT_FALSE(EncodeXaBody(page)) << c.what;
+        const auto named = EncodeXaBodyOrField(page);
+        ASSERT_TRUE(std::holds_alternative<XaField>(named)) << c.what;
+        EXPECT_EQ(std::get<XaField>(named), c.field) << c.what;
     }
+    // The first field in body order is named when several fail.
+    XaPageValues page = examplePage();
+    page.Mask = "";
+    page.DePort = "";
+    EXPECT_EQ(std::get<XaField>(EncodeXaBodyOrField(page)), XaField::DePort);
+    EXPECT_EQ(XaFieldLabel(XaField::SerialFormat), "lbl_PDS");
 }
 
 TEST(XaBody, SerialFormatBothWays)

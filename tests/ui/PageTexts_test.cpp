@@ -48,7 +48,7 @@ protected:
         for (QWidget* page : pages) {
             ApplyCaptions(page, MainCaptionTexts());
             ApplyItems(page, MainItemTexts());
-            ApplyHints(page, MainHintTexts(), true);
+            ApplyHints(page, MainHintTexts());
             for (const char* name : {"rzchckbx_ConnSendId", "rzchckbx_DataWithId"})
                 if (auto* box = page->findChild<QCheckBox*>(name))
                     box->setProperty("wordWrap", true);
