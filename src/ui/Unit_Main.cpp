@@ -237,7 +237,10 @@ void TFrm_Main::Arrange()
     if (QWidget* b = findChild<QWidget*>("btn_XASet"))
         b->show();
     rzpgcntrl_SrchTabClick(0);
-    rbXB_->setChecked(true);
+    // The model of the serial read stays as the settings chose it (XB when they chose none), so
+    // an XA module can be read over the serial line.
+    if (!rbXA_->isChecked() && !rbXC_->isChecked())
+        rbXB_->setChecked(true);
 }
 
 void TFrm_Main::rzpgcntrl_SrchTabClick(int index)

@@ -9,6 +9,8 @@
 #include "Unit_Version.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -312,15 +314,15 @@ TEST(MainWindow, SettingsAreReadAtStartAndWrittenAtClose)
     EXPECT_FALSE(HoverHelpOn());
     for (const char* hidden : {"mni_About", "mni_Up", "mni_WorkOrder"})
         EXPECT_FALSE(action(w, hidden)->isVisible()) << hidden;
-    // The arrangement ticks XB whatever the settings chose.
-    EXPECT_TRUE(child<QWidget>(&w, "rbXB")->property("checked").toBool());
+    // XNum 7 is not a model: XA.
+    EXPECT_TRUE(child<QWidget>(&w, "rbXA")->property("checked").toBool());
 
     LoginUser = "tech";
     w.close();
     const TSettings saved = f.cfg->LoadSettings();
     EXPECT_TRUE(saved.Language);
     EXPECT_FALSE(saved.RealTimeHelp);
-    EXPECT_EQ(saved.XNum, 2);
+    EXPECT_EQ(saved.XNum, 1);
     QFile file(f.dir.filePath("P7Cfg.ini"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
@@ -353,4 +355,83 @@ TEST(MainWindow, TheDataStreamLogKeepsItsLastLineInViewAndTakesFocusOnHover)
     EXPECT_TRUE(uitest::waitFor([&] { return hex->hasFocus(); }, 1000));
     QTest::mouseMove(w.deviceList()->viewport(), QPoint(20, 20));
     EXPECT_TRUE(uitest::waitFor([&] { return w.deviceList()->hasFocus(); }, 1000));
+}
+
+TEST(MainWindow, AReadFillsThePageOnlyForTheChosenModuleUnlessItCameOverSerial)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    w.show();
+    addRows(w, {{"10.77.1.10", "a", "00 11 22 33 44 01", "2005", KindXB, 0}});
+    TBaseParam base;
+    base.UserMAC = "00 11 22 33 44 02";
+    base.ModName = "other";
+    TPortParam port;
+    port.BaudRate = 9600;
+    port.DataBits = 8;
+    port.Parity = 1;
+    port.StopBits = 1;
+    port.FlowControl = 1;
+
+    // No row chosen, then another module's reply: nothing at all.
+    w.UdpParams(base, {port}, false, KindXB);
+    clickRow(w, 0);
+    w.logs()->clearBoth();
+    w.UdpParams(base, {port}, false, KindXB);
+    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_TRUE(f.opLines().isEmpty());
+    EXPECT_EQ(w.pageSource().channel, PageSource::Channel::None);
+
+    // The same reply over the serial line is shown.
+    w.UdpParams(base, {port}, true, KindXB);
+    EXPECT_EQ(w.shownPage(), PageXB);
+    EXPECT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "other");
+    EXPECT_EQ(f.opLines(), QStringList{"Read OK "});
+    EXPECT_EQ(w.pageSource().channel, PageSource::Channel::Serial);
+
+    // The chosen module's own reply over the network is shown too, and remembered as its.
+    base.UserMAC = "00 11 22 33 44 01";
+    base.ModName = "mine";
+    w.UdpParams(base, {port}, false, KindXB);
+    EXPECT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "mine");
+    EXPECT_EQ(w.pageSource().channel, PageSource::Channel::Network);
+    EXPECT_EQ(w.pageSource().compactMac, "001122334401");
+}
+
+TEST(MainWindow, SavesWithoutATargetOrWithoutTheirOwnReadSendNothing)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    w.show();
+    QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
+    // A network save with no row: the red no-target line and the pane hidden.
+    w.ShowParamPage(PageXB);
+    w.logs()->clearBoth();
+    QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
+    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_EQ(f.opLines(), QStringList{" Please select the module in the search list."});
+    EXPECT_EQ(w.logs()->operationLog()->lineColour(0), logcolour::Red);
+
+    // A row whose module never answered the read: the page is not its own.
+    addRows(w, {{"10.77.1.10", "a", "00 11 22 33 44 01", "2005", KindXB, 0}});
+    clickRow(w, 0);
+    w.ShowParamPage(PageXB);
+    w.logs()->clearBoth();
+    QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
+    EXPECT_EQ(f.opLines().size(), 1);
+    EXPECT_EQ(w.logs()->operationLog()->lineColour(0), logcolour::Red);
+
+    // The XC button with an XB row: nothing, not even a line.
+    w.ShowParamPage(PageXC);
+    w.logs()->clearBoth();
+    QTest::mouseClick(child<QPushButton>(&w, "btn_XCNetSet"), Qt::LeftButton);
+    EXPECT_TRUE(f.opLines().isEmpty());
+    EXPECT_EQ(sent.count(), 0);
+
+    // A serial save before a serial read: a red line asking for the read.
+    emit child<QTabWidget>(&w, "rzpgcntrl_Srch")->tabBar()->tabBarClicked(1);
+    w.ShowParamPage(PageXB);
+    w.logs()->clearBoth();
+    QTest::mouseClick(child<QPushButton>(&w, "btn_XBComSet"), Qt::LeftButton);
+    EXPECT_EQ(f.opLines(), QStringList{" Please read the parameters over the serial port before saving."});
 }

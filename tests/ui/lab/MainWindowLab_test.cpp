@@ -6,8 +6,13 @@
 #include "UiTestSupport.h"
 
 #include "DeviceListView.h"
+#include "Unit_ProFun.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -22,6 +27,7 @@ namespace {
 
 const QString MacM1 = "00 11 22 33 44 01";
 const QString MacM2 = "00 11 22 33 44 02";
+const QString MacM3 = "00 11 22 33 44 03";
 const QString MacM12 = "00 11 22 33 44 12";
 
 class MainWindowLab : public ::testing::Test {
@@ -31,9 +37,14 @@ protected:
         QString why;
         if (!labtest::inLab(why))
             GTEST_SKIP() << why.toStdString();
-        sims_.push_back(std::make_unique<labtest::SimHost>("m1", config({module("10.77.1.10", MacM1, "XB")})));
+        sims_.push_back(std::make_unique<labtest::SimHost>(
+            "m1", config({module("10.77.1.10", MacM1, "XB",
+                                 {{"cloudId", "CLOUD-ID-0123456789"}, {"cloudCode", "c0de"}})})));
         sims_.push_back(std::make_unique<labtest::SimHost>("m2", config({module("10.77.2.10", MacM2, "XC")})));
         sims_.push_back(std::make_unique<labtest::SimHost>("m12", config({module("10.77.1.20", MacM12, "XB")})));
+        // m3 stops answering after the search: its page can never be read.
+        sims_.push_back(std::make_unique<labtest::SimHost>(
+            "m3", config({module("10.77.3.10", MacM3, "XB", {{"answer", "broadcast"}, {"fault", "mute"}})})));
         for (const auto& s : sims_)
             ASSERT_TRUE(s->started()) << s->errors().toStdString();
     }
@@ -54,8 +65,66 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
+    // Searches and waits for every row.
+    void search(MainWindowFixture& f)
+    {
+        TFrm_Main& w = *f.window;
+        w.show();
+        QTest::mouseClick(child<QPushButton>(&w, "btn_Search"), Qt::LeftButton);
+        DeviceListModel* model = w.deviceList()->deviceModel();
+        ASSERT_TRUE(waitFor([&] { return model->rowCount() == 5; }));
+    }
+
+    // Clicks the module's row and waits for its page.
+    void read(MainWindowFixture& f, const QString& mac, int binding, int page)
+    {
+        TFrm_Main& w = *f.window;
+        w.ShowParamPage(PageNone);
+        clickRow(w, rowOf(w, mac, binding));
+        ASSERT_TRUE(waitFor([&] { return w.shownPage() == page; }));
+        settle(200);  // the cloud reply follows
+    }
+
+    static void type(TFrm_Main& w, const char* edit, const QString& text)
+    {
+        auto* e = child<QLineEdit>(&w, edit);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, text);
+    }
+
+    labtest::SimHost& sim(const QString& host) { return *sims_[hosts_.indexOf(host)]; }
+
     std::vector<std::unique_ptr<labtest::SimHost>> sims_;
+    const QStringList hosts_{"m1", "m2", "m12", "m3"};
 };
+
+// What the UDP service sent, with when.
+struct SentLog {
+    explicit SentLog(TUdpSvr& udp)
+    {
+        clock.start();
+        connection = QObject::connect(&udp, &TUdpSvr::OnRawSent,
+            [this](const Bytes& b, const QString&, const QString& local, quint16 peerPort, quint16) {
+                sent.push_back({b, local, peerPort, clock.elapsed()});
+            });
+    }
+    ~SentLog() { QObject::disconnect(connection); }
+    struct Datagram {
+        Bytes bytes;
+        QString local;
+        quint16 port;
+        qint64 ms;
+    };
+    std::vector<Datagram> sent;
+    QElapsedTimer clock;
+    QMetaObject::Connection connection;
+};
+
+TBaseParam baseOf(const labtest::SimHost& host, const QString& mac)
+{
+    return *DecodeBaseParam(labtest::hexBytes(host.module(mac).value("base").toString()));
+}
 
 }  // namespace
 
@@ -70,9 +139,9 @@ TEST_F(MainWindowLab, SearchClearsTheLogsAndTheListThenFillsIt)
     QTest::mouseClick(child<QPushButton>(&w, "btn_Search"), Qt::LeftButton);
 
     DeviceListModel* model = w.deviceList()->deviceModel();
-    ASSERT_TRUE(waitFor([&] { return model->rowCount() == 4; }));
+    ASSERT_TRUE(waitFor([&] { return model->rowCount() == 5; }));
     settle(300);
-    EXPECT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(model->rowCount(), 5);
     EXPECT_EQ(f.udp.bindingCount(), 2);
     EXPECT_GE(rowOf(w, MacM1, 0), 0);
     EXPECT_GE(rowOf(w, MacM2, 1), 0);
@@ -94,9 +163,7 @@ TEST_F(MainWindowLab, AClickReadsTheModuleFromItsRowsBinding)
     MainWindowFixture f;
     TFrm_Main& w = *f.window;
     w.show();
-    QTest::mouseClick(child<QPushButton>(&w, "btn_Search"), Qt::LeftButton);
-    DeviceListModel* model = w.deviceList()->deviceModel();
-    ASSERT_TRUE(waitFor([&] { return model->rowCount() == 4; }));
+    search(f);
 
     struct Case {
         QString mac;
@@ -127,4 +194,108 @@ TEST_F(MainWindowLab, AClickReadsTheModuleFromItsRowsBinding)
         EXPECT_EQ(hex[hex.indexOf(QRegularExpression(".*" + QRegularExpression::escape(header))) + 1],
                   "[ Length : 130 ]");
     }
+}
+
+TEST_F(MainWindowLab, AnXbSaveSendsItsBlocksHalfASecondApartWithTheCloudOnlyWhenTicked)
+{
+    MainWindowFixture f;
+    search(f);
+    TFrm_Main& w = *f.window;
+    read(f, MacM1, 0, PageXB);
+    EXPECT_EQ(child<QLineEdit>(&w, "edtCloudIdXB")->text(), "CLOUD-ID-0123456789");
+    auto* cloud = child<QGroupBox>(&w, "rzgrpbxCloudEnXB");
+
+    struct Case {
+        bool cloudTicked;
+        QString name;
+        std::vector<std::size_t> lengths;
+    } cases[] = {{false, "Line-7", {89, 85, 22}}, {true, "Line-8", {89, 85, 72, 22}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cloudTicked);
+        cloud->setChecked(c.cloudTicked);
+        type(w, "edt_ModName", c.name);
+        if (c.cloudTicked)
+            type(w, "edtCloudIdXB", "NEW-ID");  // shorter than its field: zero-padded
+        SentLog log(f.udp);
+        QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return log.sent.size() == c.lengths.size(); }, 5000));
+        const std::vector<int> codes = c.cloudTicked
+            ? std::vector<int>{CmdWriteBase, CmdWritePort, CmdWriteCloud, CmdRestart}
+            : std::vector<int>{CmdWriteBase, CmdWritePort, CmdRestart};
+        for (std::size_t i = 0; i < log.sent.size(); ++i) {
+            EXPECT_EQ(log.sent[i].bytes.size(), c.lengths[i]) << i;
+            EXPECT_EQ(log.sent[i].bytes[2], codes[i]) << i;
+            EXPECT_EQ(log.sent[i].port, SearchPort);
+            EXPECT_EQ(log.sent[i].local, "10.77.1.1");
+            if (i > 0) {
+                EXPECT_GE(log.sent[i].ms - log.sent[i - 1].ms, 450) << i;
+                EXPECT_LE(log.sent[i].ms - log.sent[i - 1].ms, 800) << i;
+            }
+        }
+        ASSERT_TRUE(waitFor([&] { return baseOf(sim("m1"), MacM1).ModName == c.name.toStdString(); }));
+        const Bytes stored = labtest::hexBytes(sim("m1").module(MacM1).value("cloud").toString());
+        const std::string id = BytesToText(ByteView(stored).subspan(2), 20);
+        EXPECT_EQ(id, c.cloudTicked ? "NEW-ID" : "CLOUD-ID-0123456789");
+        EXPECT_TRUE(waitFor([&] { return f.opLines().filter(" ACK.").size() == static_cast<int>(c.lengths.size()); }));
+        w.logs()->clearBoth();
+    }
+}
+
+TEST_F(MainWindowLab, AnXcModuleIsReadOnItsPageEditedAndSaved)
+{
+    MainWindowFixture f;
+    search(f);
+    TFrm_Main& w = *f.window;
+    read(f, MacM2, 1, PageXC);
+    EXPECT_EQ(child<QLineEdit>(&w, "edt_StaticIPXC")->text(), "10.77.2.10");
+    type(w, "edt_ModNameXC", "Pump-3");
+    SentLog log(f.udp);
+    QTest::mouseClick(child<QPushButton>(&w, "btn_XCNetSet"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return log.sent.size() == 3; }, 5000));
+    const std::vector<std::pair<std::size_t, int>> expected = {
+        {89, CmdWriteBase}, {85, CmdWritePort}, {22, CmdEndWrite}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(log.sent[i].bytes.size(), expected[i].first);
+        EXPECT_EQ(log.sent[i].bytes[2], expected[i].second);
+        EXPECT_EQ(log.sent[i].port, XCCmdPort);
+        EXPECT_EQ(log.sent[i].local, "10.77.2.1");
+    }
+    ASSERT_TRUE(waitFor([&] { return baseOf(sim("m2"), MacM2).ModName == "Pump-3"; }));
+
+    // Read back: the page shows what was written.
+    type(w, "edt_ModNameXC", "");
+    read(f, MacM2, 1, PageXC);
+    EXPECT_EQ(child<QLineEdit>(&w, "edt_ModNameXC")->text(), "Pump-3");
+}
+
+TEST_F(MainWindowLab, AFieldThatDoesNotConvertOrAPageOfAnotherModuleSendsNothing)
+{
+    MainWindowFixture f;
+    search(f);
+    TFrm_Main& w = *f.window;
+    read(f, MacM1, 0, PageXB);
+    SentLog log(f.udp);
+
+    type(w, "edt_HTTPServerPort", "70000");
+    w.logs()->clearBoth();
+    QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
+    settle(100);
+    EXPECT_TRUE(log.sent.empty());
+    EXPECT_EQ(f.opLines(), QStringList{" Invalid value, nothing sent: HTTP Port"});
+    EXPECT_EQ(w.logs()->operationLog()->lineColour(0), logcolour::Red);
+    EXPECT_EQ(child<QLineEdit>(&w, "edt_HTTPServerPort")->text(), "70000");  // the user's text stays
+    type(w, "edt_HTTPServerPort", "80");
+
+    // m3 answers the search but not the read: the page still shows m1, so no save may reach m3.
+    clickRow(w, rowOf(w, MacM3, 0));
+    settle(500);
+    ASSERT_EQ(log.sent.size(), 1u);  // the read
+    w.ShowParamPage(PageXB);
+    w.logs()->clearBoth();
+    QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
+    settle(700);
+    EXPECT_EQ(log.sent.size(), 1u);
+    EXPECT_EQ(f.opLines().size(), 1);
+    EXPECT_EQ(w.logs()->operationLog()->lineColour(0), logcolour::Red);
+    EXPECT_EQ(sim("m3").module(MacM3).value("received").toArray().size(), 1);
 }
