@@ -81,7 +81,7 @@ TEST_F(AboutBox, PictureFromAboutJpgWhenItDecodesElseTheBuiltInOne)
     const Case cases[] = {
         {"missing", {}, builtIn.size(), true},
         {"valid", jpegOf(QSize(60, 40)), QSize(60, 40), false},
-        {"undecodable", QByteArray("\xFF\xD8\xFF\xE0 this is not a picture", 30), builtIn.size(), true},
+        {"undecodable", QByteArray("\xFF\xD8\xFF\xE0 this is not a picture"), builtIn.size(), true},
         {"empty", QByteArray(""), builtIn.size(), true},
     };
     for (const Case& c : cases) {
