@@ -3,6 +3,7 @@
 #include "DialogSupport.h"
 #include "TextTables.h"
 #include "UiText.h"
+#include "Unit_AppLang.h"
 #include "UpgradeEngine.h"
 
 #include <QDir>
@@ -192,7 +193,16 @@ void Tfrm_Upgrade::btn_ExitClick()
 
 void Tfrm_Upgrade::onStatus(const QString& key, const QString& suffix)
 {
-    lbl_Info->setText(langText(key.toStdString()) + suffix);
+    // Every block repeats the progress status; the table lookup is done only when it changes.
+    const UiLanguage language = CurrentUiLanguage();
+    if (key == m_statusKey && suffix == m_statusSuffix && language == m_statusLanguage
+        && lbl_Info->text() == m_statusText)
+        return;
+    m_statusKey = key;
+    m_statusSuffix = suffix;
+    m_statusLanguage = language;
+    m_statusText = langText(key.toStdString()) + suffix;
+    lbl_Info->setText(m_statusText);
 }
 
 void Tfrm_Upgrade::onDetail(const QString& text)

@@ -4,6 +4,7 @@
 // is the engine's. While an attempt runs both buttons are off and the window cannot be closed.
 #pragma once
 
+#include "Unit_AppLang.h"
 #include "Unit_Ini.h"
 
 #include <QDialog>
@@ -59,6 +60,11 @@ private:
 
     UpgradeEngine& m_engine;
     bool m_running = false;
+    // The status line as last set from the engine's report.
+    QString m_statusKey;
+    QString m_statusSuffix;
+    UiLanguage m_statusLanguage = UiLanguage::English;
+    QString m_statusText;
 
     QGroupBox* grp1 = nullptr;
     QLabel* lbl_IP = nullptr;
