@@ -145,10 +145,3 @@ p7::UpgradeTimings UpgradeLab::fastTimings(int searchMs, int resendMs)
 }
 
 }  // namespace p7test
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,0 +1,48 @@
+// The About box: the program's name, version, a description and the maker's contact data. The
+// picture is a built-in one unless "About.jpg" in the program's files folder exists and decodes.
+#pragma once
+
+#include <QDialog>
+
+#include <filesystem>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace p7 {
+
+inline constexpr const char* AboutPictureFileName = "About.jpg";
+
+class TFrm_About : public QDialog {
+    Q_OBJECT
+public:
+    // filesFolder: where the program keeps its files (TConfigDirs::Files).
+    explicit TFrm_About(const std::filesystem::path& filesFolder, QWidget* parent = nullptr);
+
+    void showModal();
+    // Caption and label texts in the current language; the version label keeps its text.
+    void applyTexts();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fitLabels();
+    void loadPicture(const std::filesystem::path& filesFolder);
+    void lbl_About_WebsiteClick();
+
+    QLabel* img_About = nullptr;
+    QLabel* lbl_SoftName = nullptr;
+    QLabel* lbl_About_version = nullptr;
+    QLabel* lbl_version = nullptr;
+    QLabel* lbl_Aboutl_Description = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QLabel* lbl_About_Contact = nullptr;
+    QLabel* lbl_About_Website = nullptr;
+    QLabel* lbl_About_Tel = nullptr;
+    QLabel* lbl_About_Email = nullptr;
+    QPushButton* btn_About_Yes = nullptr;
+};
+
+}  // namespace p7

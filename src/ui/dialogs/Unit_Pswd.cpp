@@ -1,0 +1,155 @@
+#include "Unit_Pswd.h"
+
+#include "DialogSupport.h"
+#include "DrawnPictures.h"
+#include "TextTables.h"
+#include "UiText.h"
+#include "Unit_Public.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QValidator>
+
+namespace p7 {
+
+namespace {
+
+constexpr int LoginMaxChars = 5;
+// The login fields of the commands are 6 bytes: a longer GBK text would be cut, possibly in the
+// middle of a character, and the module would never accept it.
+constexpr int LoginMaxBytes = 6;
+constexpr const char* LoginHint = "输入位数不能超过6字节";
+
+// Refuses a text that has no GBK form or needs more bytes than the login field holds.
+class LoginFieldValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        const auto gbk = toGbk(input);
+        return gbk && gbk->size() <= static_cast<std::size_t>(LoginMaxBytes) ? Acceptable : Invalid;
+    }
+};
+
+// A password field shows one "*" per character.
+class StarPasswordStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QLineEdit* makeLoginField(QWidget* parent, const char* name, int x, QValidator* validator)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setGeometry(x, 35, 85, 21);
+    field->setMaxLength(LoginMaxChars);
+    field->setValidator(validator);
+    return field;
+}
+
+QLabel* makeSymbol(QWidget* parent, const char* name, int x, const QPixmap& picture)
+{
+    auto* symbol = new QLabel(parent);
+    symbol->setObjectName(QString::fromLatin1(name));
+    symbol->setGeometry(x, 32, 24, 24);
+    symbol->setPixmap(picture);
+    return symbol;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, int x, const QPixmap& glyph)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(x, 103, 85, 30);
+    button->setIcon(QIcon(glyph));
+    button->setIconSize(glyph.size());
+    return button;
+}
+
+}  // namespace
+
+TFrm_Pswd::TFrm_Pswd(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Frm_Pswd"));
+    SetFixedDialogFrame(this, QSize(322, 145), TitleButtons::None);
+
+    img3 = new QLabel(this);
+    img3->setObjectName(QStringLiteral("img3"));
+    img3->setGeometry(0, 0, 322, 89);
+    QPalette white = img3->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    img3->setPalette(white);
+    img3->setAutoFillBackground(true);
+
+    img1 = makeSymbol(this, "img1", 27, PersonSymbol());
+    img2 = makeSymbol(this, "img2", 171, KeySymbol());
+
+    auto* validator = new LoginFieldValidator(this);
+    edt_UsrName = makeLoginField(this, "edt_UsrName", 67, validator);
+    edt_Paswd = makeLoginField(this, "edt_Paswd", 211, validator);
+    edt_Paswd->setEchoMode(QLineEdit::Password);
+    auto* stars = new StarPasswordStyle();
+    stars->setParent(this);
+    edt_Paswd->setStyle(stars);
+    setHoverHelp(true);
+
+    btn_OK = makeButton(this, "btn_OK", 59, OkGlyph());
+    btn_Cancel = makeButton(this, "btn_Cancel", 179, CancelGlyph());
+    btn_OK->setDefault(true);
+    connect(btn_OK, &QPushButton::clicked, this, &TFrm_Pswd::btn_OKClick);
+    connect(btn_Cancel, &QPushButton::clicked, this, &TFrm_Pswd::btn_CancelClick);
+
+    FillLoginFields();
+    applyTexts();
+}
+
+void TFrm_Pswd::showModal()
+{
+    if (!isVisible())
+        edt_UsrName->setFocus();
+    ShowModalOrRaise(this);
+}
+
+void TFrm_Pswd::applyTexts()
+{
+    setWindowTitle(langText("lang_Log_Title"));
+    ApplyCaptions(this, PswdCaptionTexts());
+}
+
+void TFrm_Pswd::setHoverHelp(bool on)
+{
+    const QString hint = on ? QString::fromUtf8(LoginHint) : QString();
+    edt_UsrName->setToolTip(hint);
+    edt_Paswd->setToolTip(hint);
+}
+
+void TFrm_Pswd::FillLoginFields()
+{
+    edt_UsrName->setText(fromGbk(LoginUser));
+    edt_Paswd->setText(fromGbk(LoginPassword));
+}
+
+void TFrm_Pswd::btn_OKClick()
+{
+    // The validator keeps both fields GBK-encodable.
+    LoginUser = toGbk(edt_UsrName->text()).value_or(std::string());
+    LoginPassword = toGbk(edt_Paswd->text()).value_or(std::string());
+    accept();
+}
+
+void TFrm_Pswd::btn_CancelClick()
+{
+    reject();
+}
+
+}  // namespace p7

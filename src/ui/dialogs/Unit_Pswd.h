@@ -1,0 +1,40 @@
+// The credentials dialog: the module login (user name and password) that every read, write,
+// restart and reset command carries. Created once and only hidden when closed, so fields edited
+// and then cancelled still hold their text at the next opening; only OK changes the login.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace p7 {
+
+class TFrm_Pswd : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrm_Pswd(QWidget* parent = nullptr);
+
+    // Shows the dialog modally, or brings it to the front when it is already showing.
+    void showModal();
+    // Caption and button texts in the current language (at creation and on a language switch).
+    void applyTexts();
+    // The hover help of the two fields follows the program's hover-help switch.
+    void setHoverHelp(bool on);
+
+private:
+    void FillLoginFields();
+    void btn_OKClick();
+    void btn_CancelClick();
+
+    QLabel* img3 = nullptr;
+    QLabel* img1 = nullptr;
+    QLabel* img2 = nullptr;
+    QLineEdit* edt_UsrName = nullptr;
+    QLineEdit* edt_Paswd = nullptr;
+    QPushButton* btn_OK = nullptr;
+    QPushButton* btn_Cancel = nullptr;
+};
+
+}  // namespace p7
