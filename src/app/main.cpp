@@ -1,6 +1,7 @@
 // p7config: the desktop program. Creates the engine and the windows, in the order main window,
 // About box, credentials dialog, upgrade window, and runs until the main window closes.
 #include "ProgramStyle.h"
+#include "ProgramWindows.h"
 #include "QtPath.h"
 #include "SerialExchange.h"
 #include "SingleInstance.h"
@@ -8,6 +9,7 @@
 #include "Unit_Ini.h"
 #include "Unit_Main.h"
 #include "Unit_Udp.h"
+#include "UpgradeEngine.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -61,7 +63,9 @@ int main(int argc, char** argv)
     p7::TUdpSvr udp;
     p7::SerialExchange serial;
     p7::TCfgFile cfg = p7::TCfgFile::InFolders(*dirs);
-    p7::TFrm_Main mainWindow({&udp, &serial, &cfg, *dirs});
+    p7::UpgradeEngine upgrade;
+    p7::ProgramWindows windows({&udp, &serial, &cfg, *dirs}, upgrade);
+    p7::TFrm_Main& mainWindow = windows.main();
     QObject::connect(&guard, &p7::SingleInstance::activationRequested, &mainWindow,
                      [&mainWindow] { p7::RaiseProgram(&mainWindow); });
     mainWindow.show();

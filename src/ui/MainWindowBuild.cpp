@@ -166,6 +166,7 @@ void TFrm_Main::buildDeviceMenu()
         deviceItems_.push_back(a);
     }
     deviceItems_.front()->setVisible(false);  // the read item is never shown
+    connect(pmNetDev_, &QMenu::triggered, this, &TFrm_Main::mni_LvRightMmClick);
 }
 
 void TFrm_Main::buildStatusBar()

@@ -7,10 +7,13 @@
 #include "SerialExchange.h"
 #include "TextTables.h"
 #include "UiText.h"
+#include "Unit_About.h"
+#include "Unit_Pswd.h"
 #include "UrlOpener.h"
 #include "Unit_AppLang.h"
 #include "Unit_Udp.h"
 #include "Unit_Version.h"
+#include "frmUpgrade.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -97,6 +100,8 @@ TSettings TFrm_Main::currentSettings() const
     s.XNum = rbXA_->isChecked() ? PageXA : rbXB_->isChecked() ? PageXB : rbXC_->isChecked() ? PageXC : PageXA;
     s.UserName = LoginUser;
     s.Password = LoginPassword;
+    if (upgrade_)
+        s.Upgrade = upgrade_->settings();
     return s;
 }
 
@@ -162,6 +167,38 @@ void TFrm_Main::ApplyMainTexts()
             box->setProperty("wordWrap", true);
     ApplyItems(this, MainItemTexts());
     ApplyHints(this, MainHintTexts());
+}
+
+void TFrm_Main::attachWindows(TFrm_About* about, TFrm_Pswd* pswd, Tfrm_Upgrade* upgrade)
+{
+    about_ = about;
+    pswd_ = pswd;
+    upgrade_ = upgrade;
+    connect(this, &TFrm_Main::loginRejected, this, &TFrm_Main::showPswd);
+}
+
+void TFrm_Main::showPswd()
+{
+    if (pswd_)
+        pswd_->showModal();
+}
+
+void TFrm_Main::switchLanguage(bool chinese)
+{
+    mniCn_->setChecked(chinese);
+    mniEn_->setChecked(!chinese);
+    if (LangList)
+        LangList->IsChinese = chinese;
+    ApplyMainTexts();
+    if (about_)
+        about_->applyTexts();
+    if (pswd_)
+        pswd_->applyTexts();
+    if (upgrade_)
+        upgrade_->applyTexts();
+    if (parts_.cfg && !parts_.cfg->SaveLanguage(chinese))
+        LogOp(ownText(OwnText::SettingsNotSaved) + QString::fromStdString(parts_.cfg->lastError()),
+              logcolour::Red);
 }
 
 void TFrm_Main::ShowParamPage(int page)
@@ -300,9 +337,12 @@ void TFrm_Main::mni_MenuClick(QAction* item)
     } else if (name == "mni_Exit") {
         close();
     } else if (name == "mni_About") {
-        emit aboutRequested();
+        if (about_)
+            about_->showModal();
     } else if (name == "mni_Pswd") {
-        emit pswdRequested();
+        showPswd();
+    } else if (name == "mni_Cn" || name == "mni_En") {
+        switchLanguage(name == "mni_Cn");
     } else if (name == "mni_Up") {
         OpenUrl(QUrl(langText("lang_Menu_DownUrl")));
     } else if (name == "mni_WorkOrder") {

@@ -29,6 +29,9 @@ class DeviceListModel;
 class DeviceListView;
 class FixedTabWidget;
 class SerialExchange;
+class TFrm_About;
+class TFrm_Pswd;
+class Tfrm_Upgrade;
 class TUdpSvr;
 class XaPage;
 class XbPage;
@@ -72,8 +75,14 @@ public:
     void LogOp(const QString& text, const QColor& colour);
     void LogOpOk(const QString& text);
 
+    // The three secondary windows, created after this one (About box, credentials dialog,
+    // upgrade window); the menus open them, the language switch and the settings reach them.
+    void attachWindows(TFrm_About* about, TFrm_Pswd* pswd, Tfrm_Upgrade* upgrade);
+
     // Idempotent: every text of the window in the current language.
     void ApplyMainTexts();
+    // mni_Cn / mni_En: every window in the new language, the language saved at once.
+    void switchLanguage(bool chinese);
 
     LogPane* logs() const { return logs_; }
     XaPage* xaPage() const { return xaPage_; }
@@ -91,8 +100,6 @@ public:
 signals:
     // The module refused the login: the credentials dialog opens (as mni_Pswd does).
     void loginRejected();
-    void pswdRequested();
-    void aboutRequested();
 
 public slots:
     // Handlers of the UDP service's events.
@@ -127,6 +134,9 @@ private:
     void Arrange();
 
     void mni_MenuClick(QAction* item);
+    void mni_LvRightMmClick(QAction* item);
+    void showPswd();
+    QString pageWebPort() const;
     void btn_Click(QPushButton* button);
     void networkSave(const QString& button);
     void serialSave(const QString& button);
@@ -169,6 +179,9 @@ private:
     XbPage* xbPage_ = nullptr;
     XcPage* xcPage_ = nullptr;
     PageSource source_;
+    TFrm_About* about_ = nullptr;
+    TFrm_Pswd* pswd_ = nullptr;
+    Tfrm_Upgrade* upgrade_ = nullptr;
     QStatusBar* stat1_ = nullptr;
 
     QMenu* mniFile_ = nullptr;

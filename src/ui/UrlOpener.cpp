@@ -1,6 +1,7 @@
 #include "UrlOpener.h"
 
 #include <QDesktopServices>
+#include <QProcess>
 
 namespace p7 {
 
@@ -10,6 +11,12 @@ UrlOpener& currentOpener()
 {
     static UrlOpener opener;
     return opener;
+}
+
+DetachedRunner& currentRunner()
+{
+    static DetachedRunner runner;
+    return runner;
 }
 
 }  // namespace
@@ -24,6 +31,20 @@ bool OpenUrl(const QUrl& url)
 void SetUrlOpener(UrlOpener opener)
 {
     currentOpener() = std::move(opener);
+}
+
+void RunDetached(const QString& program, const QStringList& arguments)
+{
+    if (const DetachedRunner& runner = currentRunner()) {
+        runner(program, arguments);
+        return;
+    }
+    QProcess::startDetached(program, arguments);
+}
+
+void SetDetachedRunner(DetachedRunner runner)
+{
+    currentRunner() = std::move(runner);
 }
 
 }  // namespace p7

@@ -1,7 +1,8 @@
-// How the windows hand a web address to the desktop. Tests put their own opener here, so no
-// browser starts while they run.
+// How the windows hand a web address to the desktop and start helper programs. Tests put
+// their own opener and runner here, so no browser or system command starts while they run.
 #pragma once
 
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -13,5 +14,11 @@ using UrlOpener = std::function<bool(const QUrl&)>;
 // Opens the address with the user's browser (QDesktopServices) unless a test set another opener.
 bool OpenUrl(const QUrl& url);
 void SetUrlOpener(UrlOpener opener);  // an empty opener restores the desktop's
+
+// Starts a helper program without a shell and without waiting for it; its failure is ignored.
+// Tests put their own runner here.
+using DetachedRunner = std::function<void(const QString& program, const QStringList& arguments)>;
+void RunDetached(const QString& program, const QStringList& arguments);
+void SetDetachedRunner(DetachedRunner runner);  // an empty runner restores the real one
 
 }  // namespace p7

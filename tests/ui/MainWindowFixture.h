@@ -1,12 +1,15 @@
-// A main window on its own engine objects and its own settings folder, for the window tests.
+// The program's windows on their own engine objects and their own settings folder, for the
+// window tests.
 #pragma once
 
 #include "LogPane.h"
+#include "ProgramWindows.h"
 #include "SerialExchange.h"
 #include "Unit_AppLang.h"
 #include "Unit_Ini.h"
 #include "Unit_Main.h"
 #include "Unit_Udp.h"
+#include "UpgradeEngine.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,12 +32,14 @@ public:
         cfg = std::make_unique<p7::TCfgFile>(p7::TCfgFile::InFolders(dirs));
         p7::LoginUser = p7::FactoryLoginUser();
         p7::LoginPassword = p7::FactoryLoginPassword();
-        window = std::make_unique<p7::TFrm_Main>(p7::MainParts{&udp, &serial, cfg.get(), dirs});
+        windows = std::make_unique<p7::ProgramWindows>(p7::MainParts{&udp, &serial, cfg.get(), dirs},
+                                                       upgrade);
+        window = &windows->main();
     }
 
     ~MainWindowFixture()
     {
-        window.reset();
+        windows.reset();
         p7::FreeAppLang();
     }
 
@@ -56,7 +61,9 @@ public:
     p7::TUdpSvr udp;
     p7::SerialExchange serial;
     std::unique_ptr<p7::TCfgFile> cfg;
-    std::unique_ptr<p7::TFrm_Main> window;
+    p7::UpgradeEngine upgrade;
+    std::unique_ptr<p7::ProgramWindows> windows;
+    p7::TFrm_Main* window = nullptr;
 };
 
 }  // namespace uitest

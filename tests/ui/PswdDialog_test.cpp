@@ -3,6 +3,7 @@
 #include "DialogTestSupport.h"
 #include "UiTestSupport.h"
 
+#include "HoverHelp.h"
 #include "UiText.h"
 #include "Unit_Pswd.h"
 #include "Unit_Public.h"
@@ -175,8 +176,10 @@ TEST_F(PswdDialog, LayoutTextsAndHoverHelp)
     const QString hint = QString::fromUtf8("输入位数不能超过6字节");
     EXPECT_EQ(child<QWidget>(&dialog, "edt_UsrName")->toolTip(), hint);
     EXPECT_EQ(child<QWidget>(&dialog, "edt_Paswd")->toolTip(), hint);
-    dialog.setHoverHelp(false);
+    SetHoverHelpOn(false);
     EXPECT_TRUE(child<QWidget>(&dialog, "edt_Paswd")->toolTip().isEmpty());
+    SetHoverHelpOn(true);
+    EXPECT_EQ(child<QWidget>(&dialog, "edt_Paswd")->toolTip(), hint);
 
     struct Case {
         UiLanguage language;

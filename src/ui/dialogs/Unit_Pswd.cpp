@@ -2,6 +2,7 @@
 
 #include "DialogSupport.h"
 #include "DrawnPictures.h"
+#include "HoverHelp.h"
 #include "TextTables.h"
 #include "UiText.h"
 #include "Unit_Public.h"
@@ -101,7 +102,9 @@ TFrm_Pswd::TFrm_Pswd(QWidget* parent) : QDialog(parent)
     auto* stars = new StarPasswordStyle();
     stars->setParent(this);
     edt_Paswd->setStyle(stars);
-    setHoverHelp(true);
+    // The two fields' help follows the program's hover-help switch.
+    for (QLineEdit* edit : {edt_UsrName, edt_Paswd})
+        SetHoverHelpText(edit, QString::fromUtf8(LoginHint));
 
     btn_OK = makeButton(this, "btn_OK", 59, OkGlyph());
     btn_Cancel = makeButton(this, "btn_Cancel", 179, CancelGlyph());
@@ -124,13 +127,6 @@ void TFrm_Pswd::applyTexts()
 {
     setWindowTitle(langText("lang_Log_Title"));
     ApplyCaptions(this, PswdCaptionTexts());
-}
-
-void TFrm_Pswd::setHoverHelp(bool on)
-{
-    const QString hint = on ? QString::fromUtf8(LoginHint) : QString();
-    edt_UsrName->setToolTip(hint);
-    edt_Paswd->setToolTip(hint);
 }
 
 void TFrm_Pswd::FillLoginFields()

@@ -20,8 +20,6 @@ public:
     void showModal();
     // Caption and button texts in the current language (at creation and on a language switch).
     void applyTexts();
-    // The hover help of the two fields follows the program's hover-help switch.
-    void setHoverHelp(bool on);
 
 private:
     void FillLoginFields();

@@ -6,9 +6,12 @@
 #include "UiTestSupport.h"
 
 #include "DeviceListView.h"
+#include "UrlOpener.h"
 #include "Unit_ProFun.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QJsonArray>
@@ -28,6 +31,7 @@ namespace {
 const QString MacM1 = "00 11 22 33 44 01";
 const QString MacM2 = "00 11 22 33 44 02";
 const QString MacM3 = "00 11 22 33 44 03";
+const QString MacOld = "00 11 22 33 44 30";
 const QString MacM12 = "00 11 22 33 44 12";
 
 class MainWindowLab : public ::testing::Test {
@@ -39,7 +43,9 @@ protected:
             GTEST_SKIP() << why.toStdString();
         sims_.push_back(std::make_unique<labtest::SimHost>(
             "m1", config({module("10.77.1.10", MacM1, "XB",
-                                 {{"cloudId", "CLOUD-ID-0123456789"}, {"cloudCode", "c0de"}})})));
+                                 {{"cloudId", "CLOUD-ID-0123456789"}, {"cloudCode", "c0de"}}),
+                          // Firmware of another family: listed, never supported.
+                          module("10.77.1.30", MacOld, "XB", {{"version", 2001}})})));
         sims_.push_back(std::make_unique<labtest::SimHost>("m2", config({module("10.77.2.10", MacM2, "XC")})));
         sims_.push_back(std::make_unique<labtest::SimHost>("m12", config({module("10.77.1.20", MacM12, "XB")})));
         // m3 stops answering after the search: its page can never be read.
@@ -72,7 +78,7 @@ protected:
         w.show();
         QTest::mouseClick(child<QPushButton>(&w, "btn_Search"), Qt::LeftButton);
         DeviceListModel* model = w.deviceList()->deviceModel();
-        ASSERT_TRUE(waitFor([&] { return model->rowCount() == 5; }));
+        ASSERT_TRUE(waitFor([&] { return model->rowCount() == 6; }));
     }
 
     // Clicks the module's row and waits for its page.
@@ -139,9 +145,9 @@ TEST_F(MainWindowLab, SearchClearsTheLogsAndTheListThenFillsIt)
     QTest::mouseClick(child<QPushButton>(&w, "btn_Search"), Qt::LeftButton);
 
     DeviceListModel* model = w.deviceList()->deviceModel();
-    ASSERT_TRUE(waitFor([&] { return model->rowCount() == 5; }));
+    ASSERT_TRUE(waitFor([&] { return model->rowCount() == 6; }));
     settle(300);
-    EXPECT_EQ(model->rowCount(), 5);
+    EXPECT_EQ(model->rowCount(), 6);
     EXPECT_EQ(f.udp.bindingCount(), 2);
     EXPECT_GE(rowOf(w, MacM1, 0), 0);
     EXPECT_GE(rowOf(w, MacM2, 1), 0);
@@ -298,4 +304,69 @@ TEST_F(MainWindowLab, AFieldThatDoesNotConvertOrAPageOfAnotherModuleSendsNothing
     EXPECT_EQ(f.opLines().size(), 1);
     EXPECT_EQ(w.logs()->operationLog()->lineColour(0), logcolour::Red);
     EXPECT_EQ(sim("m3").module(MacM3).value("received").toArray().size(), 1);
+}
+
+TEST_F(MainWindowLab, RestartAndFactoryResetGoToThePortsOfTheirKind)
+{
+    MainWindowFixture f;
+    search(f);
+    TFrm_Main& w = *f.window;
+    struct Case {
+        const char* item;
+        QString mac;
+        int binding;
+        int code;       // -1: nothing is sent
+        quint16 port;
+        const char* host;
+        const char* counter;
+    } cases[] = {
+        {"mni_Restart", MacM1, 0, CmdRestart, XCCmdPort, "m1", "restarts"},  // XB too: 1901
+        {"mni_Reset", MacM1, 0, CmdFactoryReset, SearchPort, "m1", "factoryResets"},
+        {"mni_Restart", MacM2, 1, CmdRestart, XCCmdPort, "m2", "restarts"},
+        {"mni_Reset", MacM2, 1, CmdFactoryReset, XCCmdPort, "m2", "factoryResets"},
+        {"mni_Reset", MacOld, 0, -1, 0, "m1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + c.mac.toStdString());
+        DeviceListView* list = w.deviceList();
+        list->selectionModel()->select(list->model()->index(rowOf(w, c.mac, c.binding), 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        SentLog log(f.udp);
+        auto* item = w.deviceMenu()->findChild<QAction*>(c.item);
+        item->setEnabled(true);
+        item->trigger();
+        if (c.code < 0) {
+            settle(300);
+            EXPECT_TRUE(log.sent.empty());
+            continue;
+        }
+        ASSERT_EQ(log.sent.size(), 1u);
+        EXPECT_EQ(log.sent[0].bytes.size(), 22u);
+        EXPECT_EQ(log.sent[0].bytes[2], c.code);
+        EXPECT_EQ(log.sent[0].port, c.port);
+        EXPECT_EQ(log.sent[0].local, f.udp.bindingAddress(c.binding));
+        EXPECT_TRUE(waitFor([&] { return sim(c.host).module(c.mac).value(c.counter).toInt() == 1; }));
+    }
+}
+
+TEST_F(MainWindowLab, OpeningTheWebPageForgetsTheModulesNeighbourEntryFirst)
+{
+    MainWindowFixture f;
+    search(f);
+    TFrm_Main& w = *f.window;
+    QStringList events;
+    SetDetachedRunner([&](const QString& program, const QStringList& args) {
+        events << program + " " + args.join(' ');
+    });
+    SetUrlOpener([&](const QUrl& url) {
+        events << url.toString();
+        return true;
+    });
+    read(f, MacM1, 0, PageXB);
+    auto* item = w.deviceMenu()->findChild<QAction*>("mni_OpenWeb");
+    item->trigger();
+    SetDetachedRunner({});
+    SetUrlOpener({});
+    const QString web = "http://10.77.1.10:" + child<QLineEdit>(&w, "edt_HTTPServerPort")->text();
+    EXPECT_EQ(events, (QStringList{"ip neigh del 10.77.1.10 dev eth1", web}));
 }

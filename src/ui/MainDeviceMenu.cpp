@@ -1,0 +1,98 @@
+// The device menu of the main window: what each command does with the selected row.
+#include "Unit_Main.h"
+
+#include "DeviceListView.h"
+#include "Unit_Udp.h"
+#include "UrlOpener.h"
+#include "XbPage.h"
+#include "XcPage.h"
+#include "frmUpgrade.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QNetworkInterface>
+#include <QPushButton>
+
+namespace p7 {
+
+namespace {
+
+// The interface that holds a local address: the neighbour entry of a module lives there.
+QString interfaceOf(const QString& localAddress)
+{
+    const QHostAddress address(localAddress);
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces())
+        for (const QNetworkAddressEntry& entry : iface.addressEntries())
+            if (entry.ip() == address)
+                return iface.name();
+    return {};
+}
+
+}  // namespace
+
+QString TFrm_Main::pageWebPort() const
+{
+    const char* edit = source_.kind == KindXC ? "edt_HTTPServerPortXC" : "edt_HTTPServerPort";
+    const auto* field = findChild<QLineEdit*>(edit);
+    return field ? field->text() : QString();
+}
+
+void TFrm_Main::mni_LvRightMmClick(QAction* item)
+{
+    const QString name = item->objectName();
+    const auto row = TargetOf(devList_->selectedDevice());
+    if (name == "mni_CopeAllMac") {
+        QStringList macs;
+        for (const DeviceRow& r : devModel_->rows())
+            macs << r.mac;
+        if (!macs.isEmpty())
+            QGuiApplication::clipboard()->setText(macs.join("\r\n"));
+        return;
+    }
+    if (name == "mni_FirmwareUp") {
+        if (!upgrade_)
+            return;
+        const QString local = row && parts_.udp ? parts_.udp->bindingAddress(row->ipIndex) : QString();
+        if (row && !row->ip.isEmpty())
+            upgrade_->setTarget(row->ip, row->compactMac);
+        upgrade_->setLocalIP(local);
+        upgrade_->showModal();
+        return;
+    }
+    if (!row) {
+        ShowParamPage(PageNone);
+        return;
+    }
+    if (name == "mniReadTheParam") {
+        btnSearch_->click();
+    } else if (name == "mni_OpenWeb") {
+        // The module may have moved to another MAC or address since the PC last spoke to it:
+        // forget the neighbour entry of that one address first (without rights this fails, which
+        // only means the entry stays).
+        if (parts_.udp) {
+            const QString iface = interfaceOf(parts_.udp->bindingAddress(row->ipIndex));
+            if (!iface.isEmpty() && !QHostAddress(row->ip).isNull())
+                RunDetached("ip", {"neigh", "del", row->ip, "dev", iface});
+        }
+        OpenUrl(QUrl(WebAddress(*row, source_, pageWebPort())));
+    } else if (name == "mni_Restart") {
+        if (parts_.udp)
+            parts_.udp->SendCommand1901(row->ipIndex, row->compactMac, CmdRestart, LoginUser, LoginPassword);
+    } else if (name == "mni_Reset") {
+        if (!parts_.udp)
+            return;
+        if (row->kind == KindXB)
+            parts_.udp->SendCommand1500(row->ipIndex, row->compactMac, CmdFactoryReset, LoginUser,
+                                        LoginPassword);
+        else if (row->kind == KindXC)
+            parts_.udp->SendCommand1901(row->ipIndex, row->compactMac, CmdFactoryReset, LoginUser,
+                                        LoginPassword);
+    } else if (name == "mni_CopyTheMac") {
+        QGuiApplication::clipboard()->setText(row->mac);
+    }
+}
+
+}  // namespace p7

@@ -1,0 +1,196 @@
+// The device menu and the secondary windows from the main window, offscreen: copying MACs, the
+// web address, the upgrade window opened for a row or for none, a rejected login opening the
+// credentials dialog, and the commands that only hide the pane without a row.
+#include "MainWindowFixture.h"
+#include "UiTestSupport.h"
+
+#include "DeviceListView.h"
+#include "Unit_About.h"
+#include "Unit_Pswd.h"
+#include "UrlOpener.h"
+#include "frmUpgrade.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace p7;
+using namespace uitest;
+
+namespace {
+
+void addRows(TFrm_Main& w, std::initializer_list<DeviceRow> rows)
+{
+    for (const DeviceRow& r : rows)
+        w.UdpDeviceFound(r.ip, r.name.toStdString(), r.mac, r.version, r.kind, r.ipIndex);
+    w.deviceList()->deviceModel()->flush();
+}
+
+void selectRow(TFrm_Main& w, int row)
+{
+    DeviceListView* list = w.deviceList();
+    list->selectionModel()->select(list->model()->index(row, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void trigger(TFrm_Main& w, const char* item)
+{
+    auto* a = w.deviceMenu()->findChild<QAction*>(item);
+    ASSERT_TRUE(a) << item;
+    a->setEnabled(true);
+    a->trigger();
+}
+
+TPortParam port()
+{
+    TPortParam p;
+    p.BaudRate = 9600;
+    p.DataBits = 8;
+    p.Parity = 1;
+    p.StopBits = 1;
+    p.FlowControl = 1;
+    return p;
+}
+
+// A read of the row's module shown on its page, with that web port.
+void readInto(TFrm_Main& w, const QString& mac, int webPort)
+{
+    TBaseParam base;
+    base.UserMAC = mac.toStdString();
+    base.WebPort = webPort;
+    w.UdpParams(base, {port()}, false, KindXB);
+}
+
+struct Captured {
+    Captured()
+    {
+        SetUrlOpener([this](const QUrl& url) {
+            urls << url.toString();
+            return true;
+        });
+        SetDetachedRunner([this](const QString& program, const QStringList& args) {
+            commands << program + " " + args.join(' ');
+        });
+    }
+    ~Captured()
+    {
+        SetUrlOpener({});
+        SetDetachedRunner({});
+    }
+    QStringList urls;
+    QStringList commands;
+};
+
+}  // namespace
+
+TEST(DeviceMenu, CopiesOneMacOrAllOfThemSeparatedByCrLf)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    QGuiApplication::clipboard()->setText("before");
+    trigger(w, "mni_CopeAllMac");  // an empty list copies nothing
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+    addRows(w, {{"10.77.1.10", "a", "00 1A 2B 3C 4D 5E", "2005", KindXB, 0},
+                {"10.77.1.11", "b", "00 1A 2B 3C 4D 5F", "2005", KindXC, 0}});
+    trigger(w, "mni_CopeAllMac");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "00 1A 2B 3C 4D 5E\r\n00 1A 2B 3C 4D 5F");
+    selectRow(w, 1);
+    trigger(w, "mni_CopyTheMac");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "00 1A 2B 3C 4D 5F");
+}
+
+TEST(DeviceMenu, TheWebPageUsesThePortOfThePageOnlyWhenThePageIsTheRowsModule)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    addRows(w, {{"10.77.1.10", "a", "00 1A 2B 3C 4D 5E", "2005", KindXB, 0},
+                {"10.77.1.11", "b", "00 1A 2B 3C 4D 5F", "2005", KindXB, 0}});
+    Captured captured;
+    selectRow(w, 0);
+    trigger(w, "mni_OpenWeb");  // nothing read yet: port 80
+    readInto(w, "00 1A 2B 3C 4D 5E", 5555);
+    trigger(w, "mni_OpenWeb");
+    readInto(w, "00 1A 2B 3C 4D 5E", 0);
+    child<QLineEdit>(&w, "edt_HTTPServerPort")->clear();
+    trigger(w, "mni_OpenWeb");  // the page's web port is empty: 80
+    readInto(w, "00 1A 2B 3C 4D 5E", 8080);
+    selectRow(w, 1);
+    trigger(w, "mni_OpenWeb");  // the page shows the other module: 80, not its 8080
+    EXPECT_EQ(captured.urls, (QStringList{"http://10.77.1.10:80", "http://10.77.1.10:5555",
+                                          "http://10.77.1.10:80", "http://10.77.1.11:80"}));
+}
+
+TEST(DeviceMenu, FirmwareUpgradeOpensItsWindowForTheRowOrForNone)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    w.show();
+    Tfrm_Upgrade& upgrade = f.windows->upgrade();
+    child<QLineEdit>(&upgrade, "edt_IP")->setText("10.1.1.1");
+    child<QLineEdit>(&upgrade, "edt_MAC")->setText("001122334455");
+    upgrade.setLocalIP("10.1.1.2");
+
+    // No row: the window opens with no local address and its fields as they were.
+    trigger(w, "mni_FirmwareUp");
+    EXPECT_TRUE(upgrade.isVisible());
+    EXPECT_EQ(upgrade.localIP(), "");
+    EXPECT_EQ(child<QLineEdit>(&upgrade, "edt_IP")->text(), "10.1.1.1");
+    EXPECT_EQ(child<QLineEdit>(&upgrade, "edt_MAC")->text(), "001122334455");
+    upgrade.hide();
+
+    addRows(w, {{"10.77.1.10", "a", "00 1A 2B 3C 4D 5E", "2005", KindXB, 0}});
+    selectRow(w, 0);
+    trigger(w, "mni_FirmwareUp");
+    EXPECT_TRUE(upgrade.isVisible());
+    EXPECT_EQ(child<QLineEdit>(&upgrade, "edt_IP")->text(), "10.77.1.10");
+    EXPECT_EQ(child<QLineEdit>(&upgrade, "edt_MAC")->text(), "001A2B3C4D5E");
+    upgrade.hide();
+
+    // Saved at close with the other settings.
+    w.close();
+    EXPECT_EQ(f.cfg->LoadUpgradeSettings().UpgradeIP, "10.77.1.10");
+    EXPECT_EQ(f.cfg->LoadUpgradeSettings().UpgradeMAC, "001A2B3C4D5E");
+}
+
+TEST(DeviceMenu, WithoutARowTheOtherCommandsOnlyHideThePane)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    Captured captured;
+    QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
+    QGuiApplication::clipboard()->setText("before");
+    for (const char* item : {"mni_OpenWeb", "mni_Restart", "mni_Reset", "mni_CopyTheMac", "mniReadTheParam"}) {
+        w.ShowParamPage(PageXB);
+        trigger(w, item);
+        EXPECT_EQ(w.shownPage(), PageNone) << item;
+    }
+    EXPECT_EQ(sent.count(), 0);
+    EXPECT_TRUE(captured.urls.isEmpty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+}
+
+TEST(DeviceMenu, ARejectedLoginOpensTheCredentialsDialogAfterItsLine)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    w.show();
+    TFrm_Pswd& pswd = f.windows->pswd();
+    w.logs()->clearBoth();
+    w.UdpMessage(MsgPswdErr, QString());
+    EXPECT_TRUE(pswd.isVisible());
+    EXPECT_EQ(f.opLines(), QStringList{" UsrName or Password Error!"});
+    // Already showing: brought to the front, its fields as they are.
+    child<QLineEdit>(&pswd, "edt_UsrName")->setText("abc");
+    w.UdpMessage(MsgPswdErr, QString());
+    EXPECT_TRUE(pswd.isVisible());
+    EXPECT_EQ(child<QLineEdit>(&pswd, "edt_UsrName")->text(), "abc");
+    pswd.hide();
+
+    w.findChild<QAction*>("mni_About")->trigger();
+    EXPECT_TRUE(f.windows->about().isVisible());
+    f.windows->about().hide();
+}
