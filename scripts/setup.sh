@@ -11,6 +11,8 @@ packages=(
   fonts-wqy-microhei xvfb xauth
   iproute2 curl tftpd-hpa
 )
+# Desktop files and the Debian package: icon sizes, man pages, validators, dpkg-shlibdeps.
+packages+=(librsvg2-bin help2man desktop-file-utils appstream dpkg-dev file)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -18,5 +18,10 @@ run_suite() {
 
 echo "== tests =="
 run_suite build
+
+# The Debian package, made from the normal build just finished.
+echo "== package =="
+bash scripts/check-package.sh build
+
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
 run_suite build-asan -DP7_SANITIZE=ON -DP7_BUILD_BENCH=OFF

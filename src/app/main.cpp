@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -39,6 +40,9 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("p7config");
+    // The installed desktop entry and icon; Wayland ties the window to its entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("p7config"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("p7config")));
 
     QCommandLineParser parser;
     parser.setApplicationDescription("Finds and configures series X serial-to-Ethernet modules.");

@@ -25,8 +25,7 @@ namespace {
 QString usageText()
 {
     QString text = QStringLiteral(
-        "Usage: p7ctl [--json] [--user U] [--password P] [--lang en|zh] [--hex] [--wait MS]\n"
-        "             [--config-dir DIR] COMMAND ...\n\n"
+        "Usage: p7ctl [GLOBAL OPTIONS] COMMAND [ARGUMENTS]\n\n"
         "Finds, reads, writes, restarts, resets and upgrades series X modules.\n\nCommands:\n");
     for (const Command& c : commands())
         text += QStringLiteral("  %1 %2\n      %3\n")

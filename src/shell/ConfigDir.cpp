@@ -1,5 +1,6 @@
 #include "ConfigDir.h"
 
+#include "InstallDirs.h"
 #include "QtPath.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,23 @@ bool folderWritable(const QString& dir)
 #endif
 }
 
+// Symbolic links resolved (/bin is /usr/bin on a merged-/usr system); a missing folder as written.
+QString comparablePath(const QString& dir)
+{
+    const QFileInfo info(dir);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+bool isInstalledFolder(const QString& programDir, const QStringList& installedFolders)
+{
+    const QString program = comparablePath(programDir);
+    for (const QString& installed : installedFolders)
+        if (!installed.isEmpty() && comparablePath(installed) == program)
+            return true;
+    return false;
+}
+
 bool ensureFolder(const QString& dir, std::string& error)
 {
     if (QDir(dir).mkpath(QStringLiteral(".")) && QFileInfo(dir).isDir())
@@ -51,8 +69,17 @@ QString UserConfigFolder()
            + QString::fromLatin1(ConfigFolderName);
 }
 
+QStringList InstalledProgramFolders()
+{
+    QStringList folders;
+    for (const char* dir : {P7_INSTALL_BINDIR, P7_PACKAGE_BINDIR})
+        if (!folders.contains(QString::fromUtf8(dir)))
+            folders.append(QString::fromUtf8(dir));
+    return folders;
+}
+
 std::optional<TConfigDirs> ResolveConfigDirs(const QString& overrideDir, const QString& programDir,
-                                             std::string& error)
+                                             const QStringList& installedFolders, std::string& error)
 {
     if (!overrideDir.isEmpty()) {
         if (!ensureFolder(overrideDir, error))
@@ -63,7 +90,8 @@ std::optional<TConfigDirs> ResolveConfigDirs(const QString& overrideDir, const Q
     const QString user = UserConfigFolder();
     TConfigDirs dirs;
     dirs.KeyFolder = FromQtPath(user);
-    if (!programDir.isEmpty() && folderWritable(programDir)) {
+    if (!programDir.isEmpty() && !isInstalledFolder(programDir, installedFolders)
+        && folderWritable(programDir)) {
         dirs.Files = FromQtPath(QFileInfo(programDir).absoluteFilePath());
         return dirs;
     }
@@ -71,6 +99,12 @@ std::optional<TConfigDirs> ResolveConfigDirs(const QString& overrideDir, const Q
         return std::nullopt;
     dirs.Files = dirs.KeyFolder;
     return dirs;
+}
+
+std::optional<TConfigDirs> ResolveConfigDirs(const QString& overrideDir, const QString& programDir,
+                                             std::string& error)
+{
+    return ResolveConfigDirs(overrideDir, programDir, InstalledProgramFolders(), error);
 }
 
 std::optional<TConfigDirs> ResolveConfigDirs(const QString& overrideDir, std::string& error)

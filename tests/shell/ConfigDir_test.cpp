@@ -60,6 +60,51 @@ TEST_F(ConfigDirTest, WithoutAUsableProgramFolderTheUserFolderIsUsedAndCreated)
     EXPECT_TRUE(fs::is_directory(xdg / "p7config"));
 }
 
+// An installed program never writes beside itself, even when it could (root and /usr/bin); the
+// folder is recognised through symbolic links and spelling, as /bin and /usr/bin are one folder.
+TEST_F(ConfigDirTest, AnInstalledProgramUsesTheUserFolderEvenWhereItMayWrite)
+{
+    const fs::path bin = root() / "usr" / "bin";
+    fs::create_directories(bin);
+    fs::create_directory_symlink(root() / "usr" / "bin", root() / "bin");
+    const QString program = QString::fromStdString(bin.string());
+    struct Case {
+        const char* what;
+        QString installed;
+    };
+    const Case cases[] = {
+        {"same spelling", program},
+        {"trailing slash and dot", QString::fromStdString((bin / ".").string()) + "/"},
+        {"through a symbolic link", QString::fromStdString((root() / "bin").string())},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto dirs = p7::ResolveConfigDirs(QString(), program, {"/nowhere/bin", c.installed}, error);
+        ASSERT_TRUE(dirs) << c.what << ": " << error;
+        EXPECT_EQ(dirs->Files, xdg / "p7config") << c.what;
+        EXPECT_EQ(dirs->KeyFolder, xdg / "p7config") << c.what;
+    }
+    // Running from elsewhere (a build folder) the writable folder is still used.
+    std::string error;
+    const auto dirs = p7::ResolveConfigDirs(QString(), QString::fromStdString(root().string()),
+                                            {program}, error);
+    ASSERT_TRUE(dirs) << error;
+    EXPECT_EQ(dirs->Files, root());
+    // An override wins over the installed rule.
+    const auto overridden = p7::ResolveConfigDirs(QString::fromStdString((root() / "o").string()),
+                                                  program, {program}, error);
+    ASSERT_TRUE(overridden) << error;
+    EXPECT_EQ(overridden->Files, root() / "o");
+}
+
+TEST(ConfigDirInstalled, TheCompiledInFoldersAreTheInstallAndPackageBinFolders)
+{
+    QStringList folders = p7::InstalledProgramFolders();
+    EXPECT_TRUE(folders.contains(QStringLiteral(P7_EXPECTED_INSTALL_BINDIR))) << folders.join(' ').toStdString();
+    EXPECT_TRUE(folders.contains(QStringLiteral("/usr/bin"))) << folders.join(' ').toStdString();
+    EXPECT_EQ(folders.removeDuplicates(), 0);
+}
+
 TEST_F(ConfigDirTest, AnOverrideThatCannotBeCreatedIsAnError)
 {
     const fs::path file = root() / "plain-file";

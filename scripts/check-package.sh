@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds the Debian package from an already built folder (default: build), unpacks it into a
+# scratch root and checks what it installs: the desktop and AppStream files validate, the
+# programs run from there, the p7ctl man page names every command, and the installed programs
+# keep their files in the user's config folder (an ordinary user, and root running /usr/bin).
+# The checks as users need root (CI runs as root); elsewhere they are skipped with a note.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+[ -x "$build/bin/p7ctl" ] || { echo "check-package: build $build first (no $build/bin/p7ctl)" >&2; exit 1; }
+
+fail() { echo "check-package: $*" >&2; exit 1; }
+# Runs a command quietly; its output is shown when it fails.
+quiet() {
+  local out
+  out=$("$@" 2>&1) || { printf '%s\n' "$out" >&2; return 1; }
+}
+
+version=$("$build/bin/p7ctl" --version)
+deb="$build/p7config_${version}_$(dpkg --print-architecture).deb"
+rm -f "$deb"
+(cd "$build" && quiet cpack -G DEB) || fail "cpack failed"
+[ -f "$deb" ] || fail "cpack made no $deb"
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q libqt6core6 <<<"$depends" || fail "dependencies not from the shared libraries: $depends"
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+chmod 755 "$scratch"
+root="$scratch/root"
+dpkg -x "$deb" "$root"
+bin="$root/usr/bin"
+
+desktop-file-validate "$root/usr/share/applications/p7config.desktop"
+appstreamcli validate --no-net --strict "$root"/usr/share/metainfo/*.metainfo.xml >/dev/null \
+  || appstreamcli validate --no-net --strict "$root"/usr/share/metainfo/*.metainfo.xml
+
+export QT_QPA_PLATFORM=offscreen
+help=$("$bin/p7ctl" --help) || fail "installed p7ctl --help failed"
+quiet "$bin/p7sim" --help || fail "installed p7sim --help failed"
+quiet "$bin/p7config" --help || fail "installed p7config --help failed"
+# The demo from the installed package goes here once it exists: "$bin/p7ctl" --demo search
+
+man=$(zcat "$root/usr/share/man/man1/p7ctl.1.gz")
+commands=$(grep -oE '^  [a-z]+( [a-z]+)?' <<<"$help" | sed 's/^  //')
+[ -n "$commands" ] || fail "p7ctl --help lists no command"
+while read -r command; do
+  grep -qF ".SS \"p7ctl $command\"" <<<"$man" || fail "the man page misses \"p7ctl $command\""
+done <<<"$commands"
+
+# Where the installed programs keep their files: the language file p7ctl writes on every run.
+check_user_folder() {
+  local who=$1 xdg=$2
+  [ -f "$xdg/p7config/P7Lang.txt" ] || fail "$who: no language file in $xdg/p7config"
+  [ -z "$(find "$bin" -type f ! -name 'p7*')" ] || fail "$who: files written beside the program"
+}
+if [ "$(id -u)" -eq 0 ]; then
+  # An ordinary user: the program's folder is not writable.
+  mkdir -m 0777 "$scratch/nobody"
+  XDG_CONFIG_HOME="$scratch/nobody/xdg" quiet setpriv --reuid=65534 --regid=65534 --clear-groups \
+    "$bin/p7ctl" search --help || fail "p7ctl as an ordinary user failed"
+  check_user_folder "an ordinary user" "$scratch/nobody/xdg"
+  # Root running the program from /usr/bin, in a mount namespace of its own.
+  XDG_CONFIG_HOME="$scratch/root-xdg" quiet unshare --mount -- \
+    sh -c 'mount --bind "$1" /usr/bin && exec /usr/bin/p7ctl search --help' sh "$bin" \
+    || fail "p7ctl as root from /usr/bin failed"
+  check_user_folder "root from /usr/bin" "$scratch/root-xdg"
+elif [ "${CI:-}" = true ]; then
+  fail "the checks as users need root"
+else
+  echo "check-package: not root: skipped the checks of the settings folder as users" >&2
+fi
+echo "check-package: $deb installs and runs"
