@@ -15,9 +15,7 @@ enum class CtlText {
     CannotRead,            // %1 file, %2 why
     CannotWrite,           // %1 file, %2 why
     NoLocalAddress,
-    NotSupported,          // %1 kind
     WrongModel,            // %1 model asked, %2 what answered
-    ConfigDir,             // %1 why
     NoSuchField,
     NoSuchGroup,
     NotFieldValue,         // %1 argument

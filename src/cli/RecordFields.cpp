@@ -322,7 +322,7 @@ std::optional<QString> assignRecordFields(ModuleRecords& records, const QJsonObj
             if (v.isDouble()) {
                 // A JSON number is taken only as the whole number it is, never rounded.
                 const double d = v.toDouble();
-                if (f->form != Form::Number || d != std::floor(d) || std::abs(d) > MaxInt)
+                if (d != std::floor(d) || std::abs(d) > MaxInt)
                     return fieldError(*f, ctlText(CtlText::ExpectedWholeNumber));
                 text = QString::number(static_cast<qlonglong>(d));
             } else if (v.isString()) {
