@@ -292,6 +292,7 @@ TEST_F(CtlLab, ExportThenImportCopiesEverythingButIdentityAndSecrets)
 
 TEST_F(CtlLab, BadValuesAreRefusedBeforeAnythingIsSent)
 {
+    labtest::settle(300);  // the module writes its state a moment after its last answer
     const int heardBefore = heardCount();
     for (const QStringList& args : {QStringList{"write", MacA, "WebPort=70000"},
                                     QStringList{"write", MacA, "StaticIP=10.1.2"},
