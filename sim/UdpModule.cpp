@@ -48,6 +48,16 @@ UdpModule::UdpModule(UdpModuleConfig config) : config_(std::move(config))
     base_ = config_.base;
     port_ = config_.port;
     cloud_ = config_.cloud;
+    takeUserMac();
+}
+
+void UdpModule::takeUserMac()
+{
+    std::array<std::uint8_t, 6> user{};
+    std::copy_n(base_.begin() + BaseUserMAC, user.size(), user.begin());
+    const bool own = std::all_of(user.begin(), user.end(), [](std::uint8_t b) { return b == 0xFF; }) ||
+                     std::all_of(user.begin(), user.end(), [](std::uint8_t b) { return b == 0; });
+    activeMac_ = own ? config_.mac : user;
 }
 
 Bytes UdpModule::defaultBase(const UdpModuleConfig& c)
@@ -123,11 +133,11 @@ std::vector<Bytes> UdpModule::handle(ByteView datagram, std::uint16_t localPort,
         ++searches_;
         if (auto odd = faultReply())
             return {*odd};
-        auto reply = udp::BuildSearchReply(config_.ip, config_.mac, config_.version, config_.name);
+        auto reply = udp::BuildSearchReply(config_.ip, activeMac_, config_.version, config_.name);
         return reply ? std::vector<Bytes>{*reply} : std::vector<Bytes>{};
     }
     const auto command = udp::ParseCommand(datagram);
-    if (!command || command->mac != config_.mac)
+    if (!command || command->mac != activeMac_)
         return {};  // not for this module
     UdpReceivedCommand log{datagram.size(), command->code, localPort, nowMs, {}};
     std::vector<Bytes> out;
@@ -180,9 +190,12 @@ std::vector<Bytes> UdpModule::answerCommand(const udp::ParsedCommand& c, UdpRece
     case CmdWriteCloud:
         cloud_ = c.block;
         return answer(udp::VerdictAck, "ACK");
-    case CmdRestart:
+    case CmdRestart: {
         ++restarts_;
-        return answer(udp::VerdictAck, "ACK");
+        auto out = answer(udp::VerdictAck, "ACK");
+        takeUserMac();  // a new UserMAC is used from the restart on
+        return out;
+    }
     case CmdEndWrite:
         ++endWrites_;
         return answer(udp::VerdictAck, "ACK");
@@ -192,6 +205,7 @@ std::vector<Bytes> UdpModule::answerCommand(const udp::ParsedCommand& c, UdpRece
         base_ = config_.base;
         port_ = config_.port;
         cloud_ = config_.cloud;
+        takeUserMac();
         return answer(udp::VerdictAck, "ACK");
     default:
         return answer(udp::VerdictOtherErr, "other");

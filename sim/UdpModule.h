@@ -60,6 +60,9 @@ public:
     std::vector<p7::Bytes> handle(p7::ByteView datagram, std::uint16_t localPort, std::int64_t nowMs);
 
     std::uint16_t answerPort() const;
+    // The MAC the module answers under: the UserMAC of its base block as it was at its last
+    // start (or restart, or factory reset), its own MAC when that is all FF (or all zero).
+    const std::array<std::uint8_t, 6>& activeMac() const { return activeMac_; }
     const UdpModuleConfig& config() const { return config_; }
     const p7::Bytes& base() const { return base_; }
     const p7::Bytes& port() const { return port_; }
@@ -79,11 +82,13 @@ private:
     std::vector<p7::Bytes> answerCommand(const p7::udp::ParsedCommand& command, UdpReceivedCommand& log);
     std::optional<p7::Bytes> faultReply() const;
     bool loginMatches(const p7::udp::ParsedCommand& command) const;
+    void takeUserMac();
 
     UdpModuleConfig config_;
     p7::Bytes base_;
     p7::Bytes port_;
     std::optional<p7::Bytes> cloud_;
+    std::array<std::uint8_t, 6> activeMac_{};
     std::vector<UdpReceivedCommand> received_;
     int searches_ = 0;
     int restarts_ = 0;

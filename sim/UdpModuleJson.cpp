@@ -34,7 +34,8 @@ const char* const UdpJsonHelp = R"(JSON format of --config and of the state (--s
                                      With a cloud block a read is answered by the
                                      130-byte reply followed by the 50-byte cloud reply
   } ] }
-The state adds to each module "searches", "restarts", "factoryResets", "endWrites" and
+The state adds to each module "answersAs" (the MAC it answers under: the UserMAC of its
+base block from its last start or restart, else its own), "searches", "restarts", "factoryResets", "endWrites" and
 "received": the commands addressed to it, each {"length", "code", "port", "atMs" (steady
 clock), "outcome": "read", "ACK", "login", "checksum", "other" or "fault"}, and at the top
 "repliesSent", "lastReplySentNs" (steady clock of the last datagram sent) and "heard": the
@@ -228,6 +229,7 @@ QJsonObject moduleToJson(const UdpModule& m)
     QJsonObject o;
     o.insert("ip", QString::fromStdString(c.ip));
     o.insert("mac", QString::fromStdString(BytesToMacText(c.mac)));
+    o.insert("answersAs", QString::fromStdString(BytesToMacText(m.activeMac())));
     o.insert("kind", c.kind == KindXC ? "XC" : "XB");
     o.insert("name", QString::fromStdString(GbkToUtf8Lossy(c.name)));
     o.insert("version", c.version);

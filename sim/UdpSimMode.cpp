@@ -197,7 +197,8 @@ int runUdp(const QStringList& args)
     parser.setApplicationDescription(
         "p7sim udp: simulated XB and XC modules on UDP ports 1500 and 1901.\n"
         "A search request gets every module's 36-byte reply; commands and framed writes\n"
-        "addressed to a module's MAC are checked (checksum, then login) and answered:\n"
+        "addressed to the MAC a module answers under (its UserMAC once set and restarted)\n"
+        "are checked (checksum, then login) and answered:\n"
         "read with the 130-byte reply (and the 50-byte cloud reply when the module has\n"
         "one), writes, restart, end-write and factory reset with FF 01 code 4B; a wrong\n"
         "checksum with 45 and the checksum computed, a wrong login with FF 01 code 50.\n"

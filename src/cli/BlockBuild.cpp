@@ -2,6 +2,7 @@
 
 #include "CtlTexts.h"
 
+#include "PageValues.h"
 #include "ParamBlocks.h"
 #include "Unit_ProFun.h"
 
@@ -9,89 +10,99 @@ namespace p7ctl {
 
 namespace {
 
-QString fieldError(const p7::BlockResult& result)
+QString fieldError(const p7::BlockResult& result, const ModuleRecords& records)
 {
+    // The XC ID type travels in the option byte: name the field the user knows.
+    if (*result.badField == p7::PageField::IdType)
+        return QStringLiteral("Options: %1").arg(ctlText(CtlText::XcIdType).arg(records.base.Options));
     const std::string_view name = p7::RecordFieldName(*result.badField);
     return QStringLiteral("%1: %2").arg(QString::fromUtf8(name.data(), static_cast<int>(name.size())),
                                         ctlText(CtlText::DoesNotFit));
 }
 
-std::optional<ModuleRecords> decodeWritten(const BuiltBlocks& blocks)
+QString refusal(const char* field, CtlText why)
 {
-    auto base = p7::DecodeBaseParam(blocks.base);
-    auto port = p7::DecodePortParam(blocks.port);
-    if (!base || !port)
-        return std::nullopt;
-    ModuleRecords written{*base, *port, std::nullopt};
-    if (blocks.cloud)
-        written.cloud = p7::DecodeCloudParam(*blocks.cloud);
-    return written;
+    return QStringLiteral("%1: %2").arg(QLatin1String(field), ctlText(why));
 }
 
-std::variant<BuiltBlocks, QString> finishBlocks(BuiltBlocks blocks)
+bool usesModbus(int workMode)
 {
-    auto written = decodeWritten(blocks);
-    if (!written)
-        return QStringLiteral("the blocks do not decode again");
-    blocks.written = *written;
-    return blocks;
-}
-
-p7::XbPageValues xbPage(const ModuleRecords& records)
-{
-    p7::XbPageValues page;
-    p7::FillXbPage(page, records.base, {records.port});
-    if (records.cloud)
-        p7::FillXbPageCloud(page, {*records.cloud});
-    return page;
+    return workMode == p7::WorkModeTcpClient || workMode == p7::WorkModeTcpServer;
 }
 
 }  // namespace
 
-std::variant<BuiltBlocks, QString> buildBlocks(int devKind, const ReadResult& read,
+std::optional<QString> refuseUnwritable(int devKind, WritePath path, const ModuleRecords& before,
+                                        const ModuleRecords& records, const QStringList& named,
+                                        bool withCloud, bool cloudRead)
+{
+    const bool xc = devKind == p7::KindXC;
+    for (const QString& name : named) {
+        if (!isCloudField(name))
+            continue;
+        const CtlText why = path == WritePath::Serial ? CtlText::NoCloudOnSerial
+                            : xc                      ? CtlText::NoCloudOnXc
+                            : !withCloud              ? CtlText::NeedsCloudOption
+                                                      : CtlText::DoesNotFit;
+        if (why != CtlText::DoesNotFit)
+            return QStringLiteral("%1: %2").arg(name, ctlText(why));
+    }
+    if (withCloud && (xc || path == WritePath::Serial))
+        return refusal("--cloud", xc ? CtlText::NoCloudOnXc : CtlText::NoCloudOnSerial);
+    // The XC builder keeps the cloud bit as the module has it.
+    if (xc && named.contains(QLatin1String("CloudEnable")) &&
+        records.port.CloudEnable != before.port.CloudEnable)
+        return refusal("CloudEnable", CtlText::CloudEnableOnXc);
+    if (xc && named.contains(QLatin1String("Options")) && records.base.Options > p7::IdTypeMax)
+        return QStringLiteral("Options: %1").arg(ctlText(CtlText::XcIdType).arg(records.base.Options));
+    // In any other work mode the builders keep a set Modbus bit but cannot set one: asking for
+    // it there is refused, not dropped.
+    if (named.contains(QLatin1String("ModbusTCP")) && records.port.ModbusTCP != 0 &&
+        before.port.ModbusTCP == 0 && !usesModbus(records.port.WorkMode))
+        return QStringLiteral("ModbusTCP: %1").arg(ctlText(CtlText::ModbusNeedsTcp).arg(records.port.WorkMode));
+    // Without the module's own cloud reply there is no code to keep: both must be given.
+    if (withCloud && !cloudRead &&
+        !(named.contains(QLatin1String("CloudId")) && named.contains(QLatin1String("CloudPswd"))))
+        return refusal("--cloud", CtlText::CloudNotRead);
+    return std::nullopt;
+}
+
+std::variant<BuiltBlocks, QString> buildBlocks(int devKind, const p7::Bytes& paramBlocks,
+                                               const std::optional<p7::Bytes>& cloudReply,
                                                const ModuleRecords& records, bool withCloud)
 {
+    if (paramBlocks.size() != static_cast<std::size_t>(p7::ParamReplyLen))
+        return ctlText(CtlText::DoesNotFit);
     BuiltBlocks blocks;
-    const auto reply = read.paramReply.begin();
-    blocks.base.assign(reply, reply + p7::BaseBlockLen);
-    blocks.port.assign(reply + p7::BaseBlockLen, reply + p7::ParamReplyLen);
+    blocks.base.assign(paramBlocks.begin(), paramBlocks.begin() + p7::BaseBlockLen);
+    blocks.port.assign(paramBlocks.begin() + p7::BaseBlockLen, paramBlocks.end());
 
     if (devKind == p7::KindXC) {
         p7::XcPageValues page;
         p7::FillXcPage(page, records.base, {records.port});
         if (auto r = p7::BuildBaseBlockXC(page, blocks.base); !r)
-            return fieldError(r);
+            return fieldError(r, records);
         if (auto r = p7::BuildPortBlockXC(page, blocks.port); !r)
-            return fieldError(r);
-        return finishBlocks(std::move(blocks));
+            return fieldError(r, records);
+        return blocks;
     }
 
-    const p7::XbPageValues page = xbPage(records);
+    p7::XbPageValues page;
+    p7::FillXbPage(page, records.base, {records.port});
+    if (records.cloud)
+        p7::FillXbPageCloud(page, {*records.cloud});
     if (auto r = p7::BuildBaseBlock(page, blocks.base); !r)
-        return fieldError(r);
+        return fieldError(r, records);
     if (auto r = p7::BuildPortBlock(page, blocks.port); !r)
-        return fieldError(r);
+        return fieldError(r, records);
     if (withCloud) {
         if (!records.cloud)
-            return QStringLiteral("--cloud: the module sent no cloud settings; name CloudId and CloudPswd");
-        blocks.cloud = read.cloudReply.value_or(p7::Bytes(p7::CloudBlockLen, 0));
+            return refusal("--cloud", CtlText::CloudNotRead);
+        blocks.cloud = cloudReply.value_or(p7::Bytes(p7::CloudBlockLen, 0));
         if (auto r = p7::BuildCloudBlock(page, *blocks.cloud); !r)
-            return fieldError(r);
+            return fieldError(r, records);
     }
-    return finishBlocks(std::move(blocks));
-}
-
-std::variant<BuiltBlocks, QString> buildZeroedXbBlocks(const ModuleRecords& records)
-{
-    BuiltBlocks blocks;
-    blocks.base.assign(p7::BaseBlockLen, 0);
-    blocks.port.assign(p7::PortBlockLen, 0);
-    const p7::XbPageValues page = xbPage(records);
-    if (auto r = p7::BuildBaseBlock(page, blocks.base); !r)
-        return fieldError(r);
-    if (auto r = p7::BuildPortBlock(page, blocks.port); !r)
-        return fieldError(r);
-    return finishBlocks(std::move(blocks));
+    return blocks;
 }
 
 }  // namespace p7ctl

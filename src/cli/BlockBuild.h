@@ -1,30 +1,43 @@
 // Turns changed records into write blocks the way the window does: records shown as page
 // values, page values built into blocks on top of the module's own reply, so every byte nobody
-// named goes back as the module sent it.
+// named goes back as the module sent it (also a value the page cannot show).
 #pragma once
 
-#include "NetSession.h"
 #include "RecordFields.h"
 
+#include "Unit_Public.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <variant>
 
 namespace p7ctl {
 
+// The way the blocks go to the module; they differ in what they carry.
+enum class WritePath { Network, Serial };
+
+// A named field that this module or this way cannot write as asked (a cloud field without
+// --cloud, on an XC module or over the serial line; a changed cloud bit or an option byte above
+// 3 on XC; Modbus TCP switched on in a work mode that ignores it). before: the module's records
+// as read; records: as asked. An error text naming the field and why, or nothing. Checked
+// before anything is sent, so nothing named is dropped on the way.
+std::optional<QString> refuseUnwritable(int devKind, WritePath path, const ModuleRecords& before,
+                                        const ModuleRecords& records, const QStringList& named,
+                                        bool withCloud, bool cloudRead);
+
 struct BuiltBlocks {
     p7::Bytes base;
     p7::Bytes port;
     std::optional<p7::Bytes> cloud;
-    ModuleRecords written;  // the blocks decoded again: what the module should hold afterwards
 };
 
-// An error text naming the field that did not convert, or the blocks.
-std::variant<BuiltBlocks, QString> buildBlocks(int devKind, const ReadResult& read,
+// The blocks on top of the module's base and port blocks (the 130 bytes of a parameter reply,
+// or of the serial reply) and, with withCloud, of its cloud reply (zeroes when none came). An
+// error text naming the field that did not convert, or the blocks.
+std::variant<BuiltBlocks, QString> buildBlocks(int devKind, const p7::Bytes& paramBlocks,
+                                               const std::optional<p7::Bytes>& cloudReply,
                                                const ModuleRecords& records, bool withCloud);
-
-// The two XB blocks of a serial write, built on zeroed blocks from records.
-std::variant<BuiltBlocks, QString> buildZeroedXbBlocks(const ModuleRecords& records);
 
 }  // namespace p7ctl

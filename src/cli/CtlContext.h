@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <variant>
 
 namespace p7ctl {
@@ -26,6 +27,7 @@ struct GlobalOptions {
     bool hex = false;      // the data-stream log on standard error
     bool chinese = false;  // --lang zh
     int waitMs = 2000;     // how long to wait for answers
+    bool waitGiven = false;  // --wait was given (else each command keeps its own default)
     QString configDir;
 };
 
@@ -33,7 +35,12 @@ struct GlobalOptions {
 // the device list shows ("00 11 AA BB CC 0F"). Empty when it is not a MAC.
 QString normaliseMac(const QString& text);
 
-// FIELD=VALUE arguments, split at their first "=". An error text for the first that is not one.
+// A dotted IPv4 address of exactly four decimal parts 0-255, spaces around it ignored, in its
+// plain form ("010.1.2.3" is 10.1.2.3). Empty for anything else: "192.168.1." is no address.
+std::optional<QString> fourPartAddress(const QString& text);
+
+// FIELD=VALUE arguments, split at their first "=". An error text for the first that is not one;
+// it never shows a value, which may be a secret.
 using Assignments = QList<QPair<QString, QString>>;
 std::variant<Assignments, QString> splitAssignments(const QStringList& args);
 

@@ -79,8 +79,10 @@ void NetSession::search(const QString& stopAtMac,
     startStepTimer(step, waitMs_, finish);
 }
 
-void NetSession::read(const FoundDevice& device, std::function<void(const ReadResult&)> done)
+void NetSession::read(const FoundDevice& device, std::function<void(const ReadResult&)> done,
+                      const QString& owner)
 {
+    const std::string ownerMac = (owner.isEmpty() ? device.mac : owner).toStdString();
     QObject* step = newStep(this);
     auto result = std::make_shared<ReadResult>();
     auto finish = [step, result, done](ReadOutcome outcome) {
@@ -95,7 +97,10 @@ void NetSession::read(const FoundDevice& device, std::function<void(const ReadRe
             [=, this](const p7::TBaseParam& base, const p7::TarrComParam& ports, bool, int) {
                 const p7::TParamBuf& buf = udp_.ParamBuf();
                 const bool mine = p7::ReplyBelongsTo(base.UserMAC, buf.ParamPeer.toStdString(),
-                                                     device.mac.toStdString(), device.ip.toStdString());
+                                                     ownerMac, device.ip.toStdString());
+                // A reply not taken that came from the module (its address, or the one it keeps).
+                if (!mine && (buf.ParamPeer == device.ip || QString::fromStdString(base.StaticIP) == device.ip))
+                    result->dropped.append({buf.ParamPeer, QString::fromStdString(base.UserMAC)});
                 if (!mine || ports.size() != 1 || !result->paramReply.empty())
                     return;
                 result->records.base = base;

@@ -28,11 +28,19 @@ struct FoundDevice {
 
 enum class ReadOutcome { Read, NoAnswer, LoginRejected, ModuleError };
 
+// A parameter reply from the module that was not taken: its UserMAC named another module than
+// the one asked.
+struct DroppedReply {
+    QString sender;
+    QString userMac;
+};
+
 struct ReadResult {
     ReadOutcome outcome = ReadOutcome::NoAnswer;
     ModuleRecords records;
     p7::Bytes paramReply;               // the 130-byte reply the blocks are built on
     std::optional<p7::Bytes> cloudReply;  // the 50-byte cloud reply, when one came
+    QList<DroppedReply> dropped;
 };
 
 struct Verdict {
@@ -58,7 +66,9 @@ public:
 
     // Every answer within the wait; with stopAtMac, ends as soon as that module answered.
     void search(const QString& stopAtMac, std::function<void(const QList<FoundDevice>&)> done);
-    void read(const FoundDevice& device, std::function<void(const ReadResult&)> done);
+    // The reply is the device's when its UserMAC is owner (the device's MAC when empty).
+    void read(const FoundDevice& device, std::function<void(const ReadResult&)> done,
+              const QString& owner = {});
     // XB: base, port, cloud when given, restart; XC: base, port, end-write.
     void writeSequence(const FoundDevice& device, const p7::Bytes& base, const p7::Bytes& port,
                        const std::optional<p7::Bytes>& cloud,

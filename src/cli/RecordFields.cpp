@@ -1,17 +1,21 @@
 #include "RecordFields.h"
 
+#include "CtlContext.h"
+#include "CtlOutput.h"
 #include "CtlTexts.h"
+
 #include "ByteFields.h"
 #include "GbkCodec.h"
+#include "MacText.h"
 #include "PageValues.h"
 #include "ParamLayout.h"
 #include "Unit_ProFun.h"
 
 #include <QJsonValue>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <variant>
 
@@ -37,43 +41,73 @@ struct FieldSpec {
                  std::string TPortParam::*, std::string TCloudParam::*>
         member;
     std::span<const int> choices = {};  // numbers: the only values allowed, when given
+    const char* models = "XB XC serial-XB";
+    const char* meaning = "";
 };
 
 constexpr int Word = static_cast<int>(p7::WordMax);
 constexpr int Byte = 255;
 constexpr int MaxInt = 0x7FFFFFFF;
+constexpr const char* XbOnly = "XB serial-XB";
+constexpr const char* CloudModels = "XB (with --cloud)";
 
 const std::array<FieldSpec, 30> Fields = {{
-    {"AddrType", "base", Form::Number, 0, 1, false, &TBaseParam::AddrType},
-    {"UpnpPort", "base", Form::Number, 0, Word, false, &TBaseParam::UpnpPort},
-    {"WebPort", "base", Form::Number, 0, Word, false, &TBaseParam::WebPort},
-    {"StaticIP", "base", Form::IPv4, 0, 0, false, &TBaseParam::StaticIP},
-    {"GatewayIP", "base", Form::IPv4, 0, 0, false, &TBaseParam::GatewayIP},
-    {"SubnetMask", "base", Form::IPv4, 0, 0, false, &TBaseParam::SubnetMask},
-    {"ModName", "base", Form::Text, 0, layout::BaseModNameLen, false, &TBaseParam::ModName},
-    {"Username", "base", Form::Text, 0, layout::BaseLoginLen, false, &TBaseParam::Username},
-    {"Password", "base", Form::Text, 0, layout::BaseLoginLen, true, &TBaseParam::Password},
-    {"DevId", "base", Form::Number, 0, Word, false, &TBaseParam::DevId},
-    {"Options", "base", Form::Number, 0, Byte, false, &TBaseParam::Options},
-    {"UserMAC", "base", Form::Mac, 0, 0, false, &TBaseParam::UserMAC},
-    {"BaudRate", "port", Form::Number, 1, MaxInt, false, &TPortParam::BaudRate},
-    {"DataBits", "port", Form::Number, 5, 8, false, &TPortParam::DataBits},
-    {"Parity", "port", Form::Number, 1, 5, false, &TPortParam::Parity},
-    {"StopBits", "port", Form::Number, 1, 2, false, &TPortParam::StopBits},
-    {"FlowControl", "port", Form::Number, 1, 5, false, &TPortParam::FlowControl, p7::FlowControlValues},
-    {"LocalPort", "port", Form::Number, 0, Word, false, &TPortParam::LocalPort},
-    {"RemotePort", "port", Form::Number, 0, Word, false, &TPortParam::RemotePort},
-    {"RemoteAddr", "port", Form::Text, 0, layout::PortRemoteAddrLen, false, &TPortParam::RemoteAddr},
-    {"ModbusTCP", "port", Form::Number, 0, 1, false, &TPortParam::ModbusTCP},
-    {"BaudSync", "port", Form::Number, 0, 1, false, &TPortParam::BaudSync},
-    {"WorkMode", "port", Form::Number, 0, 4, false, &TPortParam::WorkMode},
-    {"PackLen", "port", Form::Number, 0, MaxInt, false, &TPortParam::PackLen},
-    {"PackTime", "port", Form::Number, 0, Byte, false, &TPortParam::PackTime},
-    {"TcpSvrCount", "port", Form::Number, 1, 8, false, &TPortParam::TcpSvrCount},
-    {"TcpStyle", "port", Form::Number, 1, 3, false, &TPortParam::TcpStyle},
-    {"CloudEnable", "port", Form::Number, 0, 1, false, &TPortParam::CloudEnable},
-    {"CloudId", "cloud", Form::Text, 0, layout::CloudIdLen, false, &TCloudParam::CloudId},
-    {"CloudPswd", "cloud", Form::Text, 0, layout::CloudPswdLen, true, &TCloudParam::CloudPswd},
+    {"AddrType", "base", Form::Number, 0, 1, false, &TBaseParam::AddrType, {}, "XB XC serial-XB",
+     "0 DHCP, 1 static address"},
+    {"UpnpPort", "base", Form::Number, 0, Word, false, &TBaseParam::UpnpPort, {}, "XB XC serial-XB", "UPnP port"},
+    {"WebPort", "base", Form::Number, 0, Word, false, &TBaseParam::WebPort, {}, "XB XC serial-XB",
+     "port of the module's web server"},
+    {"StaticIP", "base", Form::IPv4, 0, 0, false, &TBaseParam::StaticIP, {}, "XB XC serial-XB",
+     "the module's address when AddrType is 1"},
+    {"GatewayIP", "base", Form::IPv4, 0, 0, false, &TBaseParam::GatewayIP, {}, "XB XC serial-XB", "gateway"},
+    {"SubnetMask", "base", Form::IPv4, 0, 0, false, &TBaseParam::SubnetMask, {}, "XB XC serial-XB", "subnet mask"},
+    {"ModName", "base", Form::Text, 0, layout::BaseModNameLen, false, &TBaseParam::ModName, {},
+     "XB XC serial-XB", "module name"},
+    {"Username", "base", Form::Text, 0, layout::BaseLoginLen, false, &TBaseParam::Username, {},
+     "XB XC serial-XB", "login user the module keeps"},
+    {"Password", "base", Form::Text, 0, layout::BaseLoginLen, true, &TBaseParam::Password, {},
+     "XB XC serial-XB", "login password the module keeps (secret)"},
+    {"DevId", "base", Form::Number, 0, Word, false, &TBaseParam::DevId, {}, "XB XC serial-XB", "device ID"},
+    {"Options", "base", Form::Number, 0, Byte, false, &TBaseParam::Options, {}, "XB serial-XB; XC 0-3",
+     "option bits, added: 1 send the ID on connecting, 2 the ID with data, 4 RS485, 8 RS422, 16 "
+     "restart after 30 failed connections, 32 Link pin, 64 connection index, 128 RFC 2217. On XC "
+     "the ID type: 0 none, 1 on connecting, 2 with data, 3 both"},
+    {"UserMAC", "base", Form::Mac, 0, 0, false, &TBaseParam::UserMAC, {}, "XB XC serial-XB",
+     "the MAC the module answers under; FF FF FF FF FF FF: its own"},
+    {"BaudRate", "port", Form::Number, 1, MaxInt, false, &TPortParam::BaudRate, {}, "XB XC serial-XB",
+     "baud rate of the serial port"},
+    {"DataBits", "port", Form::Number, 5, 8, false, &TPortParam::DataBits, {}, "XB XC serial-XB", "data bits"},
+    {"Parity", "port", Form::Number, 1, 5, false, &TPortParam::Parity, {}, "XB XC serial-XB",
+     "1 NONE, 2 ODD, 3 EVEN, 4 MARK, 5 SPACE"},
+    {"StopBits", "port", Form::Number, 1, 2, false, &TPortParam::StopBits, {}, "XB XC serial-XB", "stop bits"},
+    {"FlowControl", "port", Form::Number, 1, 5, false, &TPortParam::FlowControl, p7::FlowControlValues,
+     "XB XC serial-XB", "1 none, 3 hardware, 5 RS485"},
+    {"LocalPort", "port", Form::Number, 0, Word, false, &TPortParam::LocalPort, {}, "XB XC serial-XB",
+     "the module's own port"},
+    {"RemotePort", "port", Form::Number, 0, Word, false, &TPortParam::RemotePort, {}, "XB XC serial-XB",
+     "port of the connection target"},
+    {"RemoteAddr", "port", Form::Text, 0, layout::PortRemoteAddrLen, false, &TPortParam::RemoteAddr, {},
+     "XB XC serial-XB", "address or host name of the connection target"},
+    {"ModbusTCP", "port", Form::Number, 0, 1, false, &TPortParam::ModbusTCP, {}, "XB XC serial-XB",
+     "1 Modbus TCP conversion; only with WorkMode 1 or 3"},
+    {"BaudSync", "port", Form::Number, 0, 1, false, &TPortParam::BaudSync, {}, "XB XC serial-XB",
+     "1 the baud rate follows the network side (RFC 2217)"},
+    {"WorkMode", "port", Form::Number, 0, 4, false, &TPortParam::WorkMode, {}, "XB XC serial-XB",
+     "0 UDP, 1 TCP Client, 2 UDP Server, 3 TCP Server, 4 HTTPD Client"},
+    {"PackLen", "port", Form::Number, 0, MaxInt, false, &TPortParam::PackLen, {}, "XB XC serial-XB",
+     "serial packing length in bytes"},
+    {"PackTime", "port", Form::Number, 0, Byte, false, &TPortParam::PackTime, {}, "XB XC serial-XB",
+     "serial packing time in ms"},
+    {"TcpSvrCount", "port", Form::Number, 1, 8, false, &TPortParam::TcpSvrCount, {}, "XB XC serial-XB",
+     "connections accepted as TCP server"},
+    {"TcpStyle", "port", Form::Number, 1, 3, false, &TPortParam::TcpStyle, {}, "XB XC serial-XB",
+     "TCP server: 1 transparent, 2 by ID (dropped without one), 3 by ID (to all without one)"},
+    {"CloudEnable", "port", Form::Number, 0, 1, false, &TPortParam::CloudEnable, {}, XbOnly,
+     "1 the module connects to the cloud relay"},
+    {"CloudId", "cloud", Form::Text, 0, layout::CloudIdLen, false, &TCloudParam::CloudId, {}, CloudModels,
+     "cloud device ID, 20 characters"},
+    {"CloudPswd", "cloud", Form::Text, 0, layout::CloudPswdLen, true, &TCloudParam::CloudPswd, {}, CloudModels,
+     "cloud communication code, 8 characters (secret)"},
 }};
 
 const FieldSpec* findField(const QString& name)
@@ -114,11 +148,21 @@ Slot slotOf(ModuleRecords& r, const FieldSpec& f)
     return s;
 }
 
+bool isCloud(const FieldSpec& f)
+{
+    return QLatin1String(f.group) == QLatin1String("cloud");
+}
+
 std::optional<Slot> readSlot(const ModuleRecords& r, const FieldSpec& f)
 {
-    if (QLatin1String(f.group) == QLatin1String("cloud") && !r.cloud)
+    if (isCloud(f) && !r.cloud)
         return std::nullopt;
     return slotOf(const_cast<ModuleRecords&>(r), f);
+}
+
+bool sameValue(const Slot& a, const Slot& b)
+{
+    return a.number ? *a.number == *b.number : *a.text == *b.text;
 }
 
 QString fieldError(const FieldSpec& f, const QString& why)
@@ -126,53 +170,72 @@ QString fieldError(const FieldSpec& f, const QString& why)
     return QStringLiteral("%1: %2").arg(QLatin1String(f.name), why);
 }
 
+// The value as it may be shown in an error: a secret never is.
+QString shown(const FieldSpec& f, const QString& value)
+{
+    return f.secret ? QStringLiteral("***") : terminalSafe(value);
+}
+
+std::optional<QString> assignNumber(ModuleRecords& records, const FieldSpec& f, const QString& value)
+{
+    bool ok = false;
+    // Decimal, as every number the user types: a leading zero does not make it octal.
+    const qlonglong n = value.trimmed().toLongLong(&ok, 10);
+    if (!ok || n < f.min || n > f.max)
+        return fieldError(f, ctlText(CtlText::NotANumber).arg(shown(f, value)).arg(f.min).arg(f.max));
+    if (!f.choices.empty() && std::find(f.choices.begin(), f.choices.end(), n) == f.choices.end()) {
+        QStringList allowed;
+        for (int c : f.choices)
+            allowed << QString::number(c);
+        return fieldError(f, ctlText(CtlText::NotOneOf).arg(shown(f, value), allowed.join(", ")));
+    }
+    *slotOf(records, f).number = static_cast<int>(n);
+    return std::nullopt;
+}
+
+std::optional<QString> assignMac(ModuleRecords& records, const FieldSpec& f, const QString& value)
+{
+    const auto mac = p7::NormaliseMacText(value.trimmed().toStdString());
+    std::array<std::uint8_t, 6> bytes{};
+    if (!mac || !p7::MacTextToBytes(*mac, bytes))
+        return fieldError(f, ctlText(CtlText::NotAMac).arg(shown(f, value)));
+    // A module cannot answer under a group address; all FF is the "use its own MAC" marker.
+    if ((bytes[0] & 0x01) != 0 && !p7::IsOwnMacMarker(*mac))
+        return fieldError(f, ctlText(CtlText::GroupMac).arg(shown(f, value)));
+    *slotOf(records, f).text = *mac;
+    return std::nullopt;
+}
+
+std::optional<QString> assignText(ModuleRecords& records, const FieldSpec& f, const QString& value)
+{
+    // Tabs, line breaks and escape sequences would reach every terminal that shows the field.
+    if (hasControlCharacters(value))
+        return fieldError(f, ctlText(CtlText::ControlCharacters));
+    auto gbk = p7::Utf8ToGbk(value.toStdString());
+    if (!gbk)
+        return fieldError(f, ctlText(CtlText::NotStorable).arg(shown(f, value)));
+    if (gbk->size() > static_cast<std::size_t>(f.max))
+        return fieldError(f, ctlText(CtlText::TooLong).arg(shown(f, value)).arg(f.max));
+    *slotOf(records, f).text = *gbk;
+    return std::nullopt;
+}
+
 std::optional<QString> assign(ModuleRecords& records, const FieldSpec& f, const QString& value)
 {
-    const QString trimmed = value.trimmed();
     switch (f.form) {
-    case Form::Number: {
-        bool ok = false;
-        const qlonglong n = trimmed.toLongLong(&ok, 0);
-        if (!ok || n < f.min || n > f.max)
-            return fieldError(f, ctlText(CtlText::NotANumber).arg(value).arg(f.min).arg(f.max));
-        if (!f.choices.empty() && std::find(f.choices.begin(), f.choices.end(), n) == f.choices.end()) {
-            QStringList allowed;
-            for (int c : f.choices)
-                allowed << QString::number(c);
-            return fieldError(f, ctlText(CtlText::NotOneOf).arg(value, allowed.join(", ")));
-        }
-        *slotOf(records, f).number = static_cast<int>(n);
-        return std::nullopt;
-    }
+    case Form::Number:
+        return assignNumber(records, f, value);
     case Form::IPv4: {
-        std::array<std::uint8_t, 4> bytes{};
-        const std::string text = trimmed.toStdString();
-        if (text.empty() || !p7::IPTextToBytesLE(text, bytes) ||
-            trimmed.count(QLatin1Char('.')) != 3)
-            return fieldError(f, ctlText(CtlText::NotAnAddress).arg(value));
-        *slotOf(records, f).text = p7::BytesLEToIPText(bytes);
+        const auto address = fourPartAddress(value);
+        if (!address)
+            return fieldError(f, ctlText(CtlText::NotAnAddress).arg(shown(f, value)));
+        *slotOf(records, f).text = address->toStdString();
         return std::nullopt;
     }
-    case Form::Mac: {
-        std::array<std::uint8_t, 6> bytes{};
-        QString compact = trimmed;
-        compact.remove(QRegularExpression(QStringLiteral("[\\s:-]")));
-        if (compact.size() != 12 || !p7::MacTextToBytes(compact.toStdString(), bytes))
-            return fieldError(f, ctlText(CtlText::NotAMac).arg(value));
-        *slotOf(records, f).text = p7::BytesToMacText(bytes);
-        return std::nullopt;
-    }
-    case Form::Text: {
-        auto gbk = p7::Utf8ToGbk(value.toStdString());
-        if (!gbk)
-            return fieldError(f, ctlText(CtlText::NotStorable).arg(value));
-        if (gbk->size() > static_cast<std::size_t>(f.max))
-            return fieldError(f, ctlText(CtlText::TooLong).arg(value).arg(f.max));
-        if (gbk->find('\0') != std::string::npos)
-            return fieldError(f, ctlText(CtlText::NoZeroByte));
-        *slotOf(records, f).text = *gbk;
-        return std::nullopt;
-    }
+    case Form::Mac:
+        return assignMac(records, f, value);
+    case Form::Text:
+        return assignText(records, f, value);
     }
     return std::nullopt;
 }
@@ -186,6 +249,27 @@ QJsonValue fieldToJson(const FieldSpec& f, const Slot& s)
     return QString::fromStdString(p7::GbkToUtf8Lossy(*s.text));
 }
 
+QString valuesText(const FieldSpec& f)
+{
+    switch (f.form) {
+    case Form::Number: {
+        if (f.choices.empty())
+            return QStringLiteral("%1-%2").arg(f.min).arg(f.max);
+        QStringList allowed;
+        for (int c : f.choices)
+            allowed << QString::number(c);
+        return allowed.join(QLatin1Char(','));
+    }
+    case Form::IPv4:
+        return QStringLiteral("a.b.c.d");
+    case Form::Mac:
+        return QStringLiteral("6 hex bytes");
+    case Form::Text:
+        return QStringLiteral("text, %1 bytes").arg(f.max);
+    }
+    return {};
+}
+
 }  // namespace
 
 bool isRecordField(const QString& name)
@@ -196,7 +280,13 @@ bool isRecordField(const QString& name)
 bool isCloudField(const QString& name)
 {
     const FieldSpec* f = findField(name);
-    return f && QLatin1String(f->group) == QLatin1String("cloud");
+    return f && isCloud(*f);
+}
+
+bool isSecretField(const QString& name)
+{
+    const FieldSpec* f = findField(name);
+    return f && f->secret;
 }
 
 std::optional<QString> assignRecordField(ModuleRecords& records, const QString& name,
@@ -204,34 +294,46 @@ std::optional<QString> assignRecordField(ModuleRecords& records, const QString& 
 {
     const FieldSpec* f = findField(name);
     if (!f)
-        return QStringLiteral("%1: %2").arg(name, ctlText(CtlText::NoSuchField));
+        return QStringLiteral("%1: %2").arg(terminalSafe(name), ctlText(CtlText::NoSuchField));
     return assign(records, *f, value);
 }
 
-std::optional<QString> assignRecordFields(ModuleRecords& records, const QJsonObject& json)
+std::optional<QString> assignRecordFields(ModuleRecords& records, const QJsonObject& json,
+                                          QStringList* named)
 {
     for (auto group = json.begin(); group != json.end(); ++group) {
         if (group.key() == QLatin1String("kind") || group.key() == QLatin1String("mac"))
             continue;
+        if (group.key() != QLatin1String("base") && group.key() != QLatin1String("port") &&
+            group.key() != QLatin1String("cloud"))
+            return QStringLiteral("%1: %2").arg(terminalSafe(group.key()), ctlText(CtlText::NoSuchGroup));
         if (!group.value().isObject())
-            return QStringLiteral("%1: expected an object").arg(group.key());
+            return QStringLiteral("%1: %2").arg(group.key(), ctlText(CtlText::ExpectedObject));
         const QJsonObject fields = group.value().toObject();
         for (auto it = fields.begin(); it != fields.end(); ++it) {
             const FieldSpec* f = findField(it.key());
             if (!f || group.key() != QLatin1String(f->group))
-                return QStringLiteral("%1.%2: %3").arg(group.key(), it.key(), ctlText(CtlText::NoSuchField));
+                return QStringLiteral("%1.%2: %3")
+                    .arg(group.key(), terminalSafe(it.key()), ctlText(CtlText::NoSuchField));
             const QJsonValue v = it.value();
             if (f->secret && v.toString() == SecretMask)
                 continue;
             QString text;
-            if (v.isDouble())
-                text = QString::number(v.toDouble(), 'f', 0);
-            else if (v.isString())
+            if (v.isDouble()) {
+                // A JSON number is taken only as the whole number it is, never rounded.
+                const double d = v.toDouble();
+                if (d != std::floor(d) || std::abs(d) > MaxInt)
+                    return fieldError(*f, ctlText(CtlText::ExpectedWholeNumber));
+                text = QString::number(static_cast<qlonglong>(d));
+            } else if (v.isString()) {
                 text = v.toString();
-            else
-                return fieldError(*f, QStringLiteral("expected a number or a text"));
+            } else {
+                return fieldError(*f, ctlText(CtlText::ExpectedNumberOrText));
+            }
             if (auto error = assign(records, *f, text))
                 return error;
+            if (named && !named->contains(QLatin1String(f->name)))
+                named->append(QLatin1String(f->name));
         }
     }
     return std::nullopt;
@@ -263,12 +365,56 @@ QStringList differingFields(const ModuleRecords& a, const ModuleRecords& b)
     for (const FieldSpec& f : Fields) {
         auto sa = readSlot(a, f);
         auto sb = readSlot(b, f);
-        if (!sa || !sb)
-            continue;
-        const bool same = sa->number ? *sa->number == *sb->number : *sa->text == *sb->text;
-        if (!same)
+        if (sa && sb && !sameValue(*sa, *sb))
             out << QLatin1String(f.name);
     }
+    return out;
+}
+
+QStringList verifyMismatches(const ModuleRecords& before, const ModuleRecords& asked,
+                             const QStringList& named, const ModuleRecords& after)
+{
+    QStringList out;
+    for (const FieldSpec& f : Fields) {
+        const bool isNamed = named.contains(QLatin1String(f.name));
+        const auto expected = readSlot(isNamed ? asked : before, f);
+        const auto actual = readSlot(after, f);
+        if (!expected)
+            continue;
+        if (!actual ? isNamed : !sameValue(*expected, *actual))
+            out << QLatin1String(f.name);
+    }
+    return out;
+}
+
+QString recordFieldsHelp()
+{
+    QString text = QStringLiteral("%1 %2 %3 %4 %5\n")
+                       .arg(QStringLiteral("Field"), -12)
+                       .arg(QStringLiteral("Block"), -6)
+                       .arg(QStringLiteral("Values"), -17)
+                       .arg(QStringLiteral("Models"), -22)
+                       .arg(QStringLiteral("Meaning"));
+    for (const FieldSpec& f : Fields)
+        text += QStringLiteral("%1 %2 %3 %4 %5\n")
+                    .arg(QLatin1String(f.name), -12)
+                    .arg(QLatin1String(f.group), -6)
+                    .arg(valuesText(f), -17)
+                    .arg(QLatin1String(f.models), -22)
+                    .arg(QLatin1String(f.meaning));
+    return text;
+}
+
+QJsonArray recordFieldsJson()
+{
+    QJsonArray out;
+    for (const FieldSpec& f : Fields)
+        out.append(QJsonObject{{"name", QLatin1String(f.name)},
+                               {"group", QLatin1String(f.group)},
+                               {"values", valuesText(f)},
+                               {"models", QLatin1String(f.models)},
+                               {"meaning", QLatin1String(f.meaning)},
+                               {"secret", f.secret}});
     return out;
 }
 

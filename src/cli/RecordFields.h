@@ -5,8 +5,10 @@
 
 #include "Unit_Public.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,20 +23,34 @@ struct ModuleRecords {
 // Shown instead of a secret in every output.
 inline const QString SecretMask = QStringLiteral("******");
 
-// Sets one field from its text form (UTF-8). Returns an error text naming the field, or nothing.
+// Sets one field from its text form (UTF-8). Every number is decimal. Returns an error text
+// naming the field (never the value of a secret), or nothing.
 std::optional<QString> assignRecordField(ModuleRecords& records, const QString& name,
                                          const QString& value);
-// Sets every key of a JSON object ("base", "port", "cloud" sub-objects), refusing unknown keys.
-// A secret given as SecretMask is left as it is.
-std::optional<QString> assignRecordFields(ModuleRecords& records, const QJsonObject& json);
+// Sets every key of a JSON object ("base", "port", "cloud" sub-objects), refusing unknown keys
+// and groups. A secret given as SecretMask is left as it is. The names set are added to named.
+std::optional<QString> assignRecordFields(ModuleRecords& records, const QJsonObject& json,
+                                          QStringList* named = nullptr);
 
 bool isRecordField(const QString& name);
 bool isCloudField(const QString& name);
+bool isSecretField(const QString& name);
 
 // {"base": {...}, "port": {...}, "cloud": {...}} with secrets masked and texts as UTF-8.
 QJsonObject recordsToJson(const ModuleRecords& records);
 
-// The names and values that differ between two sets of records, secrets included but masked.
+// The names of the fields whose values differ between two sets of records (secrets included;
+// their values are never part of the result). Cloud fields count only when both have a cloud.
 QStringList differingFields(const ModuleRecords& a, const ModuleRecords& b);
+
+// What a read-back after a write shows: the named fields that do not hold what was asked, and
+// the others that no longer hold what the module had before. A named cloud field counts as
+// differing when the module sent no cloud settings back.
+QStringList verifyMismatches(const ModuleRecords& before, const ModuleRecords& asked,
+                             const QStringList& named, const ModuleRecords& after);
+
+// Every field with its group, values and meaning, for "p7ctl fields" and "write --help".
+QString recordFieldsHelp();
+QJsonArray recordFieldsJson();
 
 }  // namespace p7ctl

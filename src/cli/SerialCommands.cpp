@@ -7,12 +7,15 @@
 #include "XaFields.h"
 
 #include "ParamBlocks.h"
+#include "QtBytes.h"
 #include "SerialExchange.h"
+#include "SerialFrames.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonArray>
 
+#include <algorithm>
 #include <memory>
 
 namespace p7ctl {
@@ -21,11 +24,11 @@ namespace {
 
 struct SerialRun {
     p7::SerialExchange* exchange = nullptr;
+    QString portName;
     p7::DevKind model = p7::KindXB;
-    bool chunkSeen = false;
-    int acks = 0;
     std::optional<p7::XaPageValues> xa;
     std::optional<ModuleRecords> xb;
+    p7::Bytes xbBlocks;  // the base and port blocks of the XB reply, to build a write on
 };
 
 std::optional<p7::DevKind> parseModel(const QString& text)
@@ -40,7 +43,7 @@ std::optional<p7::DevKind> parseModel(const QString& text)
     return std::nullopt;
 }
 
-void describeLineOptions(QCommandLineParser& parser)
+void describeLineOptions(CommandSyntax& parser)
 {
     parser.addOption({QStringLiteral("port"),
                       QStringLiteral("The serial port: a name from \"serial list\" or a path."),
@@ -49,30 +52,27 @@ void describeLineOptions(QCommandLineParser& parser)
                       QStringLiteral("XA|XB|XC")});
 }
 
-// The exchange with its log lines on standard error (operation lines always, the data stream
-// with --hex) and its replies collected in run.
+// The exchange, its replies collected in the run. Its log goes to standard error with --hex
+// (operation lines and the data stream); otherwise a command is quiet until its one result.
 std::shared_ptr<SerialRun> newRun(const QCommandLineParser& parser, const GlobalOptions& options)
 {
     const QString port = parser.value(QStringLiteral("port"));
     auto model = parseModel(parser.value(QStringLiteral("model")));
     if (port.isEmpty() || !model) {
-        fail(ExitUsage, QStringLiteral("serial: --port PORT and --model XA|XB|XC are needed"));
+        fail(ExitUsage, ctlText(CtlText::SerialNeeds));
         return nullptr;
     }
     auto run = std::make_shared<SerialRun>();
     run->model = *model;
+    run->portName = port;
     run->exchange = new p7::SerialExchange(QCoreApplication::instance());
     run->exchange->port().setPortName(port);
+    run->exchange->setReplyWait(options.waitMs);
+    run->exchange->setFinishWhenComplete(true);
     p7::SerialExchange* exchange = run->exchange;
-    const bool hex = options.hex;
-    QObject::connect(exchange, &p7::SerialExchange::logLine, exchange,
-                     [hex](const p7::SerialLogLine& line) {
-                         if (line.target == p7::LogTarget::Operation || hex)
-                             printMessage(serialLineText(line));
-                     });
-    QObject::connect(exchange, &p7::SerialExchange::chunkReceived, exchange,
-                     [run](const QByteArray&) { run->chunkSeen = true; });
-    QObject::connect(exchange, &p7::SerialExchange::acknowledged, exchange, [run] { ++run->acks; });
+    if (options.hex)
+        QObject::connect(exchange, &p7::SerialExchange::logLine, exchange,
+                         [](const p7::SerialLogLine& line) { printMessage(serialLineText(line)); });
     QObject::connect(exchange, &p7::SerialExchange::xaReply, exchange,
                      [run](const p7::XaPageValues& page) { run->xa = page; });
     QObject::connect(exchange, &p7::SerialExchange::xbParams, exchange,
@@ -80,22 +80,120 @@ std::shared_ptr<SerialRun> newRun(const QCommandLineParser& parser, const Global
                          if (ports.size() == 1)
                              run->xb = ModuleRecords{base, ports.front(), std::nullopt};
                      });
+    QObject::connect(exchange, &p7::SerialExchange::chunkReceived, exchange, [run](const QByteArray& chunk) {
+        if (auto blocks = p7::SplitXbReply(p7::toByteView(chunk))) {
+            run->xbBlocks.assign(blocks->base.begin(), blocks->base.end());
+            run->xbBlocks.insert(run->xbBlocks.end(), blocks->port.begin(), blocks->port.end());
+        }
+    });
     return run;
 }
 
-// After a command: why it did not give what was wanted, as an exit code (0 when it did).
-int lineOutcome(const SerialRun& run, bool gotWhatWasWanted)
+QString hexOf(const QByteArray& bytes)
 {
-    if (!run.exchange->port().lastOpenError().isEmpty())
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+QString portFailure(const SerialRun& run)
+{
+    const p7::ComPort& port = run.exchange->port();
+    const QString name = terminalSafe(run.portName);
+    switch (port.lastOpenErrorKind()) {
+    case QSerialPort::DeviceNotFoundError:
+        return ctlText(CtlText::NoSuchPort).arg(name);
+    case QSerialPort::PermissionError:
+        return port.lastOpenHeldElsewhere() ? ctlText(CtlText::PortHeld).arg(name)
+                                            : ctlText(CtlText::PortDenied).arg(name, port.lastOpenError());
+    default:
+        return ctlText(CtlText::PortOpenFailed).arg(name, port.lastOpenError());
+    }
+}
+
+// What the module sent that was not what the command waited for, in words.
+QString strayAnswer(const QList<QByteArray>& chunks)
+{
+    if (chunks.size() > 1) {
+        QStringList sizes;
+        for (const QByteArray& c : chunks)
+            sizes << QString::number(c.size());
+        return ctlText(CtlText::ReplyInPieces).arg(chunks.size()).arg(sizes.join(QStringLiteral(" + ")));
+    }
+    return ctlText(CtlText::UnexpectedAnswer).arg(hexOf(chunks.front().left(16)));
+}
+
+bool onlyAcknowledgements(const QList<QByteArray>& chunks)
+{
+    return !chunks.isEmpty() && std::all_of(chunks.begin(), chunks.end(), [](const QByteArray& c) {
+        return std::all_of(c.begin(), c.end(), [](char b) { return static_cast<std::uint8_t>(b) == p7::SerAck; });
+    });
+}
+
+// How a command ended: its exit code, and the message when it did not get what it wanted.
+int lineOutcome(const SerialRun& run, QString& message)
+{
+    const p7::SerialOutcome& o = run.exchange->outcome();
+    if (!o.portOpened) {
+        message = portFailure(run);
         return ExitLocalFailure;
-    if (gotWhatWasWanted)
+    }
+    if (o.framesSent < o.framesToSend) {
+        message = ctlText(CtlText::FramesNotSent);
+        return ExitLocalFailure;
+    }
+    if (o.complete())
         return ExitDone;
-    return run.chunkSeen ? ExitModuleError : ExitNoAnswer;
+    if (o.writeCommand) {
+        if (onlyAcknowledgements(o.otherChunks)) {
+            message = ctlText(CtlText::DoubledAck).arg(hexOf(o.otherChunks.front()));
+            return ExitModuleError;
+        }
+        if (!o.otherChunks.isEmpty()) {
+            message = strayAnswer(o.otherChunks);
+            return ExitModuleError;
+        }
+        if (o.acks > 0) {
+            message = ctlText(CtlText::PartlyAcked).arg(o.acks).arg(o.framesToSend);
+            return ExitModuleError;
+        }
+    } else {
+        if (o.replies > 0)
+            return ExitDone;  // the reply came; what else the line carried does not change it
+        if (o.badReplies > 0) {
+            message = langText("lang_DataHeadOrChkErr");
+            return ExitModuleError;
+        }
+        if (!o.otherChunks.isEmpty()) {
+            message = strayAnswer(o.otherChunks);
+            return ExitModuleError;
+        }
+    }
+    message = ctlText(CtlText::NoAnswer);
+    return ExitNoAnswer;
+}
+
+// Reads over the line, then hands on (or ends the program when no reply came).
+void readThen(std::shared_ptr<SerialRun> run, std::function<void()> then)
+{
+    auto* context = new QObject(run->exchange);
+    QObject::connect(run->exchange, &p7::SerialExchange::finished, context, [run, context, then] {
+        context->deleteLater();
+        QString message;
+        const int code = lineOutcome(*run, message);
+        if (code != ExitDone)
+            return fail(code, message);
+        const bool got = run->model == p7::KindXB ? run->xb.has_value() : run->xa.has_value();
+        if (!got)
+            return fail(ExitModuleError, ctlText(CtlText::WrongModel)
+                                             .arg(kindName(run->model), run->xb ? QStringLiteral("XB")
+                                                                                : QStringLiteral("XA/XC")));
+        then();
+    });
+    run->exchange->read(run->model);
 }
 
 QJsonObject replyJson(const SerialRun& run)
 {
-    if (run.xa) {
+    if (run.model != p7::KindXB) {
         QJsonObject o;
         o.insert(QStringLiteral("kind"), kindName(run.model == p7::KindXC ? p7::KindXC : p7::KindXA));
         o.insert(QStringLiteral("body"), xaBodyToJson(*run.xa));
@@ -104,105 +202,106 @@ QJsonObject replyJson(const SerialRun& run)
     return moduleJson(p7::KindXB, QString::fromStdString(run.xb->base.UserMAC), *run.xb);
 }
 
-void printReply(const SerialRun& run, const GlobalOptions& options)
-{
-    const QJsonObject json = replyJson(run);
-    if (options.json)
-        return printJson(json);
-    const int kind = run.xa ? (run.model == p7::KindXC ? p7::KindXC : p7::KindXA) : p7::KindXB;
-    printRecordsText(kind, json.value(QStringLiteral("mac")).toString(), json);
-}
+void describeList(CommandSyntax&) {}
 
-// Reads over the line, then hands the reply on (or ends the program when none came).
-void readThen(std::shared_ptr<SerialRun> run, std::function<void()> then)
-{
-    auto* context = new QObject(run->exchange);
-    QObject::connect(run->exchange, &p7::SerialExchange::finished, context, [run, context, then] {
-        context->deleteLater();
-        const bool got = run->model == p7::KindXB ? run->xb.has_value() : run->xa.has_value();
-        const int code = lineOutcome(*run, got);
-        if (code == ExitNoAnswer)
-            printMessage(ctlText(CtlText::NoAnswer));
-        if (code != ExitDone)
-            return finish(code);
-        then();
-    });
-    run->exchange->read(run->model);
-}
-
-void describeList(QCommandLineParser&) {}
-
-void runList(const QCommandLineParser&, const GlobalOptions& options)
+void runList(const QCommandLineParser&, const QStringList&, const GlobalOptions&)
 {
     const QStringList ports = p7::ComPort::GetComList();
-    if (options.json)
+    if (jsonMode())
         printJson(QJsonArray::fromStringList(ports));
     else
         for (const QString& p : ports)
-            printResult(p);
+            printResult(terminalSafe(p));
     if (ports.isEmpty())
-        printMessage(langText("lang_NoCom"));
+        note(langText("lang_NoCom"));
     finish(ExitDone);
 }
 
-void runRead(const QCommandLineParser& parser, const GlobalOptions& options)
+void runRead(const QCommandLineParser& parser, const QStringList&, const GlobalOptions& options)
 {
     auto run = newRun(parser, options);
     if (!run)
         return;
-    readThen(run, [run, options] {
-        printReply(*run, options);
+    readThen(run, [run] {
+        const QJsonObject json = replyJson(*run);
+        if (jsonMode())
+            printJson(json);
+        else
+            printRecordsText(run->model, json.value(QStringLiteral("mac")).toString(), json);
         finish(ExitDone);
     });
 }
 
-void describeWrite(QCommandLineParser& parser)
+void describeWrite(CommandSyntax& parser)
 {
     describeLineOptions(parser);
     parser.addPositionalArgument(
         QStringLiteral("FIELD=VALUE"),
-        QStringLiteral("XB: record fields (ModName, BaudRate, WorkMode, ...). XA and XC: DeIP, DePort, "
-                       "ModuleIP, ModulePort, Gateway, WorkMode, BaudRate, Parity, DataBits, StopBits, "
-                       "ID, Options, Mask."),
+        QStringLiteral("XB: record fields but the cloud ones. XA and XC: the fields of their body. Numbers "
+                       "are decimal; the fields are listed below and by \"p7ctl fields\"."),
         QStringLiteral("FIELD=VALUE..."));
+}
+
+QString writeHelp()
+{
+    return QStringLiteral("XB fields:\n") + recordFieldsHelp() + QStringLiteral("\nXA and XC fields:\n") +
+           xaFieldsHelp();
 }
 
 // Sets the fields on what the run holds; an error text naming the field, or nothing.
 std::optional<QString> assignFields(SerialRun& run, const Assignments& fields)
 {
     for (const auto& [name, value] : fields) {
+        if (run.model != p7::KindXB && !isXaField(name))
+            return ctlText(CtlText::NotXaField).arg(terminalSafe(name));
         auto error = run.model == p7::KindXB ? assignRecordField(*run.xb, name, value)
                                              : assignXaField(*run.xa, name, value);
         if (error)
             return error;
+        if (run.model == p7::KindXB && isCloudField(name))
+            return QStringLiteral("%1: %2").arg(name, ctlText(CtlText::NoCloudOnSerial));
     }
     return std::nullopt;
 }
 
-// Checked as the frames will be built, so nothing is sent that does not convert.
-std::optional<QString> checkConverts(const SerialRun& run)
+// The frames of the write: XB blocks on top of the module's own reply, so every byte nobody
+// named goes back as it came; the XA/XC body from the page values.
+bool startWrite(SerialRun& run, const Assignments& fields, const ModuleRecords& before)
 {
-    if (run.model == p7::KindXB) {
-        auto built = buildZeroedXbBlocks(*run.xb);
-        if (auto* error = std::get_if<QString>(&built))
-            return *error;
-    } else if (!p7::EncodeXaBody(*run.xa)) {
-        return QStringLiteral("XA: %1").arg(ctlText(CtlText::DoesNotFit));
+    if (run.model != p7::KindXB) {
+        if (!p7::EncodeXaBody(*run.xa)) {
+            fail(ExitUsage, ctlText(CtlText::Refused).arg(QStringLiteral("XA: %1").arg(ctlText(CtlText::DoesNotFit))));
+            return false;
+        }
+        return run.exchange->writeXaXc(*run.xa);
     }
-    return std::nullopt;
+    QStringList named;
+    for (const auto& field : fields)
+        named << field.first;
+    if (auto refusal = refuseUnwritable(p7::KindXB, WritePath::Serial, before, *run.xb, named, false, false)) {
+        fail(ExitUsage, ctlText(CtlText::Refused).arg(*refusal));
+        return false;
+    }
+    auto built = buildBlocks(p7::KindXB, run.xbBlocks, std::nullopt, *run.xb, false);
+    if (auto* error = std::get_if<QString>(&built)) {
+        fail(ExitUsage, ctlText(CtlText::Refused).arg(*error));
+        return false;
+    }
+    const BuiltBlocks& blocks = std::get<BuiltBlocks>(built);
+    return run.exchange->writeXbBlocks(blocks.base, blocks.port);
 }
 
-void runWrite(const QCommandLineParser& parser, const GlobalOptions& options)
+void runWrite(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
 {
     auto run = newRun(parser, options);
     if (!run)
         return;
-    auto split = splitAssignments(parser.positionalArguments());
+    auto split = splitAssignments(args);
     if (auto* error = std::get_if<QString>(&split))
         return fail(ExitUsage, *error);
     const Assignments fields = std::get<Assignments>(split);
     if (fields.isEmpty())
-        return fail(ExitUsage, QStringLiteral("serial write: name at least one FIELD=VALUE"));
+        return fail(ExitUsage, ctlText(CtlText::NameAField));
     // The same assignments on default values first: a bad name or value stops before the port
     // is even opened.
     SerialRun scratch;
@@ -213,27 +312,22 @@ void runWrite(const QCommandLineParser& parser, const GlobalOptions& options)
         return fail(ExitUsage, ctlText(CtlText::Refused).arg(*error));
 
     readThen(run, [run, fields] {
-        auto error = assignFields(*run, fields);
-        if (!error)
-            error = checkConverts(*run);
-        if (error)
+        const ModuleRecords before = run->xb.value_or(ModuleRecords{});
+        if (auto error = assignFields(*run, fields))
             return fail(ExitUsage, ctlText(CtlText::Refused).arg(*error));
-        const int expected = run->model == p7::KindXB ? 2 : 1;
-        run->acks = 0;
-        run->chunkSeen = false;
-        QObject::connect(run->exchange, &p7::SerialExchange::finished, run->exchange, [run, expected] {
-            const int code = lineOutcome(*run, run->acks >= expected);
-            if (code == ExitNoAnswer)
-                printMessage(ctlText(CtlText::NoAnswer));
-            finish(code);
+        QObject::connect(run->exchange, &p7::SerialExchange::finished, run->exchange, [run, fields] {
+            QString message;
+            if (const int code = lineOutcome(*run, message); code != ExitDone)
+                return fail(code, message);
+            QStringList named;
+            for (const auto& field : fields)
+                named << field.first;
+            succeed(ctlText(CtlText::SerialWritten).arg(named.join(QStringLiteral(", "))),
+                    QJsonObject{{"model", kindName(run->model)},
+                                {"written", QJsonArray::fromStringList(named)},
+                                {"applied", true}});
         });
-        if (run->model == p7::KindXB) {
-            p7::XbPageValues page;
-            p7::FillXbPage(page, run->xb->base, {run->xb->port});
-            run->exchange->writeXb(page);
-        } else {
-            run->exchange->writeXaXc(*run->xa);
-        }
+        startWrite(*run, fields, before);
     });
 }
 
@@ -241,13 +335,13 @@ void runWrite(const QCommandLineParser& parser, const GlobalOptions& options)
 
 void addSerialCommands(QList<Command>& list)
 {
-    list.append({"serial list", "", "Lists the serial ports of this computer.", describeList, runList});
+    list.append({"serial list", "", "Lists the serial ports of this computer.", 0, 0, describeList, runList});
     list.append({"serial read", "--port PORT --model XA|XB|XC",
-                 "Reads the module on the serial line (its CFG pin tied to ground).",
+                 "Reads the module on the serial line (its CFG pin tied to ground).", 0, 0,
                  describeLineOptions, runRead});
     list.append({"serial write", "--port PORT --model XA|XB|XC FIELD=VALUE...",
-                 "Reads the module on the serial line, changes the named fields and writes them.",
-                 describeWrite, runWrite});
+                 "Reads the module on the serial line, changes the named fields and writes them.", 1, -1,
+                 describeWrite, runWrite, writeHelp});
 }
 
 }  // namespace p7ctl

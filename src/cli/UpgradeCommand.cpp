@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <memory>
+
 namespace p7ctl {
 
 namespace {
@@ -27,14 +30,14 @@ constexpr VerdictInfo Verdicts[] = {
     {p7::UpgradeVerdict::TimedOut, "timed out", ExitNoAnswer},
 };
 
-void describeUpgrade(QCommandLineParser& parser)
+void describeUpgrade(CommandSyntax& parser)
 {
     parser.addOption({QStringLiteral("ip"), QStringLiteral("The address the module is given."),
                       QStringLiteral("IP")});
     parser.addOption({QStringLiteral("mac"), QStringLiteral("The module's MAC address."),
                       QStringLiteral("MAC")});
     parser.addOption({QStringLiteral("file"),
-                      QStringLiteral("The firmware image (its 4-byte hardware tag first)."),
+                      QStringLiteral("The firmware image: its 4-byte hardware tag, then the firmware."),
                       QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("local-ip"),
                       QStringLiteral("This computer's address on the module's segment (default: found "
@@ -42,42 +45,80 @@ void describeUpgrade(QCommandLineParser& parser)
                       QStringLiteral("IP")});
 }
 
-void runUpgrade(const QCommandLineParser& parser, const GlobalOptions& options)
+// The options checked before the engine is started: a mistake here wakes no module.
+std::optional<QString> checkOptions(const QString& ip, const QString& macText, const QString& mac,
+                                    const QString& localIp, bool localIpGiven)
 {
-    const QString ip = parser.value(QStringLiteral("ip"));
-    const QString mac = normaliseMac(parser.value(QStringLiteral("mac")));
-    const QString file = parser.value(QStringLiteral("file"));
-    if (ip.isEmpty() || file.isEmpty() || mac.isEmpty())
-        return fail(ExitUsage, QStringLiteral("upgrade: --ip IP, --mac MAC and --file FILE are needed"));
+    if (mac.isEmpty())
+        return ctlText(CtlText::BadUpgradeMac).arg(terminalSafe(macText));
+    if (!fourPartAddress(ip))
+        return ctlText(CtlText::BadUpgradeIp).arg(terminalSafe(ip));
+    if (!localIpGiven)
+        return std::nullopt;
+    const auto local = p7::GetLocalIPList();
+    const std::string address = localIp.trimmed().toStdString();
+    if (!local || std::find(local->begin(), local->end(), address) == local->end())
+        return ctlText(CtlText::LocalIpNotLocal).arg(terminalSafe(localIp));
+    // The engine would quietly take another address for a target on another segment.
+    if (!p7::SameSegment(ip.toStdString(), address))
+        return ctlText(CtlText::LocalIpOtherSegment).arg(terminalSafe(localIp), terminalSafe(ip));
+    return std::nullopt;
+}
 
-    auto* engine = new p7::UpgradeEngine(QCoreApplication::instance());
-    const QString localIp = parser.isSet(QStringLiteral("local-ip"))
-                                ? parser.value(QStringLiteral("local-ip"))
-                                : QString::fromStdString(p7::FindLocalIP(ip.toStdString()));
+void runUpgrade(const QCommandLineParser& parser, const QStringList&, const GlobalOptions& options)
+{
+    const QString ip = parser.value(QStringLiteral("ip")).trimmed();
+    const QString macText = parser.value(QStringLiteral("mac"));
+    const QString file = parser.value(QStringLiteral("file"));
+    if (ip.isEmpty() || file.isEmpty() || macText.isEmpty())
+        return fail(ExitUsage, ctlText(CtlText::UpgradeNeeds));
+    const QString mac = normaliseMac(macText);
+    const bool localIpGiven = parser.isSet(QStringLiteral("local-ip"));
+    const QString localIp = localIpGiven ? parser.value(QStringLiteral("local-ip")).trimmed()
+                                         : QString::fromStdString(p7::FindLocalIP(ip.toStdString()));
+    if (auto error = checkOptions(ip, macText, mac, localIp, localIpGiven))
+        return fail(ExitUsage, *error);
+
+    // --wait sets how long the module may take to ask for its image after the wake.
+    p7::UpgradeTimings timings = p7::UpgradeTimings::defaults();
+    if (options.waitGiven)
+        timings.searchTimeoutMs = options.waitMs;
+    auto* engine = new p7::UpgradeEngine(timings, QCoreApplication::instance());
     engine->setLocalIP(localIp);
 
+    // The status and the progress share one line on a terminal; scripts get only the verdict.
+    auto progress = std::make_shared<ProgressLine>();
+    auto detail = std::make_shared<QString>();
+    auto status = std::make_shared<QString>();
     QObject::connect(engine, &p7::UpgradeEngine::statusChanged, engine,
-                     [](const QString& key, const QString& suffix) {
-                         printMessage(langText(key.toUtf8().constData()) + suffix);
+                     [progress, status](const QString& key, const QString& suffix) {
+                         *status = langText(key.toUtf8().constData());
+                         progress->show(*status + suffix);
                      });
-    QObject::connect(engine, &p7::UpgradeEngine::detailChanged, engine, [](const QString& text) {
-        if (!text.isEmpty())
-            printMessage(text);
-    });
-    QObject::connect(engine, &p7::UpgradeEngine::messageRequested, engine, [](const QString& key) {
+    QObject::connect(engine, &p7::UpgradeEngine::detailChanged, engine,
+                     [detail](const QString& text) { *detail = text; });
+    QObject::connect(engine, &p7::UpgradeEngine::messageRequested, engine, [progress](const QString& key) {
+        progress->clear();
         fail(ExitLocalFailure, langText(key.toUtf8().constData()));
     });
     QObject::connect(engine, &p7::UpgradeEngine::finished, engine,
-                     [engine, options](p7::UpgradeVerdict verdict) {
+                     [engine, progress, detail, status](p7::UpgradeVerdict verdict) {
+                         progress->clear();
+                         engine->exit();
                          for (const VerdictInfo& v : Verdicts) {
                              if (v.verdict != verdict)
                                  continue;
-                             if (options.json)
-                                 printJson(QJsonObject{{"verdict", QLatin1String(v.name)}});
-                             else
+                             const QJsonObject json{{"verdict", QLatin1String(v.name)}};
+                             if (v.exitCode == ExitDone)
+                                 return succeed(QLatin1String(v.name), json);
+                             // The verdict on standard output, as for a success; why on
+                             // standard error (or in the JSON).
+                             if (!jsonMode())
                                  printResult(QLatin1String(v.name));
-                             engine->exit();
-                             return finish(v.exitCode);
+                             const QString why = detail->isEmpty()
+                                                     ? *status
+                                                     : *status + QLatin1Char('\n') + terminalSafe(*detail);
+                             return fail(v.exitCode, why, json);
                          }
                      });
 
@@ -86,9 +127,9 @@ void runUpgrade(const QCommandLineParser& parser, const GlobalOptions& options)
         break;
     case p7::UpgradeStart::NoClient:
     case p7::UpgradeStart::NoFileName:
-        return finish(ExitUsage);
+        return fail(ExitUsage, ctlText(CtlText::UpgradeNeeds));
     case p7::UpgradeStart::NoSameNetwork:
-        return finish(ExitLocalFailure);
+        break;  // messageRequested has ended the program
     }
 }
 
@@ -97,8 +138,8 @@ void runUpgrade(const QCommandLineParser& parser, const GlobalOptions& options)
 void addUpgradeCommand(QList<Command>& list)
 {
     list.append({"upgrade", "--ip IP --mac MAC --file FILE [--local-ip IP]",
-                 "Loads new firmware into the module: progress on standard error, one verdict.",
-                 describeUpgrade, runUpgrade});
+                 "Loads new firmware into the module; prints the verdict (a progress line on a terminal).",
+                 0, 0, describeUpgrade, runUpgrade});
 }
 
 }  // namespace p7ctl

@@ -1,5 +1,7 @@
 #include "XaFields.h"
 
+#include "CtlContext.h"
+#include "CtlOutput.h"
 #include "CtlTexts.h"
 
 #include "ByteFields.h"
@@ -17,22 +19,24 @@ struct XaField {
     const char* name;
     XaForm form;
     std::string p7::XaPageValues::*text;  // null for the list fields
+    const char* values;
+    const char* meaning;
 };
 
 const std::array<XaField, 13> Fields = {{
-    {"DeIP", XaForm::IPv4, &p7::XaPageValues::DeIP},
-    {"DePort", XaForm::Word, &p7::XaPageValues::DePort},
-    {"ModuleIP", XaForm::IPv4, &p7::XaPageValues::ModuleIP},
-    {"ModulePort", XaForm::Word, &p7::XaPageValues::ModulePort},
-    {"Gateway", XaForm::IPv4, &p7::XaPageValues::Gateway},
-    {"WorkMode", XaForm::WorkMode, nullptr},
-    {"BaudRate", XaForm::Baud, &p7::XaPageValues::BaudRate},
-    {"Parity", XaForm::Parity, nullptr},
-    {"DataBits", XaForm::DataBits, nullptr},
-    {"StopBits", XaForm::StopBits, nullptr},
-    {"ID", XaForm::Word, &p7::XaPageValues::ID},
-    {"Options", XaForm::Options, nullptr},
-    {"Mask", XaForm::IPv4, &p7::XaPageValues::Mask},
+    {"DeIP", XaForm::IPv4, &p7::XaPageValues::DeIP, "a.b.c.d", "destination address (UDP, TCP Client)"},
+    {"DePort", XaForm::Word, &p7::XaPageValues::DePort, "0-65535", "destination port"},
+    {"ModuleIP", XaForm::IPv4, &p7::XaPageValues::ModuleIP, "a.b.c.d", "the module's address"},
+    {"ModulePort", XaForm::Word, &p7::XaPageValues::ModulePort, "0-65535", "the module's own port"},
+    {"Gateway", XaForm::IPv4, &p7::XaPageValues::Gateway, "a.b.c.d", "gateway"},
+    {"WorkMode", XaForm::WorkMode, nullptr, "0-3", "0 UDP, 1 TCP Client, 2 UDP Server, 3 TCP Server"},
+    {"BaudRate", XaForm::Baud, &p7::XaPageValues::BaudRate, "0-16777215", "baud rate of the serial port"},
+    {"Parity", XaForm::Parity, nullptr, "NONE ODD EVEN MARK SPACE", "parity"},
+    {"DataBits", XaForm::DataBits, nullptr, "5-8", "data bits"},
+    {"StopBits", XaForm::StopBits, nullptr, "1-2", "stop bits"},
+    {"ID", XaForm::Word, &p7::XaPageValues::ID, "0-65535", "device ID"},
+    {"Options", XaForm::Options, nullptr, "0-255", "option bits, as the Options of XB"},
+    {"Mask", XaForm::IPv4, &p7::XaPageValues::Mask, "a.b.c.d", "subnet mask"},
 }};
 
 constexpr int MaxWord = static_cast<int>(p7::WordMax);
@@ -61,7 +65,7 @@ std::optional<int> number(const QString& text, int min, int max)
 QString rangeError(const XaField& f, const QString& value, int min, int max)
 {
     return QStringLiteral("%1: %2").arg(QLatin1String(f.name),
-                                        ctlText(CtlText::NotANumber).arg(value).arg(min).arg(max));
+                                        ctlText(CtlText::NotANumber).arg(terminalSafe(value)).arg(min).arg(max));
 }
 
 }  // namespace
@@ -76,14 +80,15 @@ std::optional<QString> assignXaField(p7::XaPageValues& page, const QString& name
 {
     const XaField* f = find(name);
     if (!f)
-        return QStringLiteral("%1: %2").arg(name, ctlText(CtlText::NoSuchField));
+        return QStringLiteral("%1: %2").arg(terminalSafe(name), ctlText(CtlText::NoSuchField));
     switch (f->form) {
     case XaForm::IPv4: {
-        // Checked with the body's own encoder, so what passes here also encodes.
-        p7::XaBody scratch{};
-        if (!p7::PutIPv4Reversed(scratch, value.toStdString(), p7::xa::DeIP))
-            return QStringLiteral("%1: %2").arg(name, ctlText(CtlText::NotAnAddress).arg(value));
-        page.*(f->text) = value.trimmed().toStdString();
+        // Four parts, as every address p7ctl takes: the page's shorter forms fill the missing
+        // parts with zeros nobody typed.
+        const auto address = fourPartAddress(value);
+        if (!address)
+            return QStringLiteral("%1: %2").arg(name, ctlText(CtlText::NotAnAddress).arg(terminalSafe(value)));
+        page.*(f->text) = address->toStdString();
         return std::nullopt;
     }
     case XaForm::Word:
@@ -109,7 +114,7 @@ std::optional<QString> assignXaField(p7::XaPageValues& page, const QString& name
                 page.Parity = static_cast<int>(i);
                 return std::nullopt;
             }
-        return QStringLiteral("%1: %2").arg(name, ctlText(CtlText::NotAParity).arg(value));
+        return QStringLiteral("%1: %2").arg(name, ctlText(CtlText::NotAParity).arg(terminalSafe(value)));
     }
     case XaForm::DataBits: {
         const int max = LowestDataBits + p7::xa::DataBitsItems - 1;
@@ -161,6 +166,30 @@ QJsonObject xaBodyToJson(const p7::XaPageValues& page)
     o.insert("Options", p7::XAFlagsFromChecks(page.Checks));
     o.insert("Mask", QString::fromStdString(page.Mask));
     return o;
+}
+
+QString xaFieldsHelp()
+{
+    QString text = QStringLiteral("%1 %2 %3\n")
+                       .arg(QStringLiteral("Field"), -12)
+                       .arg(QStringLiteral("Values"), -25)
+                       .arg(QStringLiteral("Meaning"));
+    for (const XaField& f : Fields)
+        text += QStringLiteral("%1 %2 %3\n")
+                    .arg(QLatin1String(f.name), -12)
+                    .arg(QLatin1String(f.values), -25)
+                    .arg(QLatin1String(f.meaning));
+    return text;
+}
+
+QJsonArray xaFieldsJson()
+{
+    QJsonArray out;
+    for (const XaField& f : Fields)
+        out.append(QJsonObject{{"name", QLatin1String(f.name)},
+                               {"values", QLatin1String(f.values)},
+                               {"meaning", QLatin1String(f.meaning)}});
+    return out;
 }
 
 }  // namespace p7ctl

@@ -5,6 +5,7 @@
 
 #include "XaBody.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -17,5 +18,8 @@ bool isXaField(const QString& name);
 std::optional<QString> assignXaField(p7::XaPageValues& page, const QString& name,
                                      const QString& value);
 QJsonObject xaBodyToJson(const p7::XaPageValues& page);
+// Every field with its values and meaning, for "p7ctl fields" and "serial write --help".
+QString xaFieldsHelp();
+QJsonArray xaFieldsJson();
 
 }  // namespace p7ctl

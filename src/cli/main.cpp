@@ -3,17 +3,18 @@
 #include "Commands.h"
 #include "CtlOutput.h"
 #include "CtlTexts.h"
-#include "RecordFields.h"
 
 #include "ConfigDir.h"
 #include "GbkCodec.h"
+#include "ParamLayout.h"
+#include "QtPath.h"
 #include "Unit_AppLang.h"
 #include "Unit_Public.h"
 #include "Unit_Version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QJsonArray>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdlib>
@@ -22,31 +23,86 @@ namespace p7ctl {
 
 namespace {
 
+const char* const OptionsText =
+    "\nOptions (before or after the command):\n"
+    "  --json            results, and errors as {\"error\", \"exit\"}, as JSON on standard output\n"
+    "  --user U          the login user the module is asked with (default: the factory login)\n"
+    "  --password P      its password. Other users of this computer can see a password given\n"
+    "                    on the command line: prefer the environment variable P7_PASSWORD.\n"
+    "  --lang en|zh      the language of the messages (default: the system's)\n"
+    "  --hex             the data-stream log (every datagram and frame, passwords masked) and\n"
+    "                    the serial operation log on standard error\n"
+    "  --wait MS         how long to wait for answers, in milliseconds (default 2000); for\n"
+    "                    upgrade, how long the module may take to ask for its image (default\n"
+    "                    10000). A serial command ends as soon as its answer is complete.\n"
+    "  --config-dir DIR  the folder of the language file\n"
+    "  --version         the program's version\n\n"
+    "Numbers are decimal. MAC addresses may be written with or without spaces, colons or dashes,\n"
+    "in either case. \"p7ctl COMMAND --help\" describes a command; \"p7ctl fields\" lists the\n"
+    "fields a write takes.\n\n"
+    "Files: p7ctl reads the language file P7Lang.txt when there is one (in --config-dir, else\n"
+    "beside the program, else in $XDG_CONFIG_HOME/p7config), the profile of \"import\" and the\n"
+    "image of \"upgrade\"; it writes only the profile of \"export\", whole or not at all. It\n"
+    "creates no other file.\n\n"
+    "Exit status: 0 done; 1 usage, or a value or profile refused (nothing was sent); 2 module\n"
+    "not found; 3 login rejected; 4 no answer in time; 5 the module reported an error, is not\n"
+    "supported, the firmware does not match, or --verify found other values; 6 a local failure\n"
+    "(no address, port in use, serial port, a file or standard output that cannot be written,\n"
+    "upgrade failed).\n";
+
+QString commandList(const QString& prefix)
+{
+    QString text;
+    for (const Command& c : commands())
+        if (QLatin1String(c.name).startsWith(prefix))
+            text += QStringLiteral("  %1\n      %2\n")
+                        .arg(QStringLiteral("%1 %2").arg(QLatin1String(c.name), QLatin1String(c.arguments)).trimmed(),
+                             QLatin1String(c.summary));
+    return text;
+}
+
 QString usageText()
 {
-    QString text = QStringLiteral(
-        "Usage: p7ctl [GLOBAL OPTIONS] COMMAND [ARGUMENTS]\n\n"
-        "Finds, reads, writes, restarts, resets and upgrades series X modules.\n\nCommands:\n");
-    for (const Command& c : commands())
-        text += QStringLiteral("  %1 %2\n      %3\n")
-                    .arg(QLatin1String(c.name), QLatin1String(c.arguments), QLatin1String(c.summary));
-    text += QStringLiteral(
-        "\nGlobal options:\n"
-        "  --json            results as JSON on standard output\n"
-        "  --user U          the login user the module is asked with (default: the factory login)\n"
-        "  --password P      its password; also from the environment variable P7_PASSWORD\n"
-        "  --lang en|zh      the language of the messages (default: the system's)\n"
-        "  --hex             the data-stream log (every datagram and frame, passwords masked) on\n"
-        "                    standard error\n"
-        "  --wait MS         how long to wait for answers, in milliseconds (default 2000)\n"
-        "  --config-dir DIR  the folder of the settings and language files\n"
-        "  --version         the program's version\n\n"
-        "MAC addresses may be written with or without spaces, colons or dashes, in either case.\n"
-        "\"p7ctl COMMAND --help\" describes a command.\n\n"
-        "Exit status: 0 done; 1 usage; 2 module not found; 3 login rejected; 4 no answer in time;\n"
-        "5 the module reported an error, is not supported, or the firmware does not match;\n"
-        "6 a local failure (no address, port in use, serial port, file, upgrade failed).\n");
+    return QStringLiteral("Usage: p7ctl [OPTIONS] COMMAND [ARGUMENTS] [OPTIONS]\n\n"
+                          "Finds, reads, writes, restarts, resets and upgrades series X modules.\n\nCommands:\n") +
+           commandList({}) + QLatin1String(OptionsText);
+}
+
+QString serialGroupText()
+{
+    return QStringLiteral("Usage: p7ctl serial list|read|write [OPTIONS]\n\n"
+                          "The module on a serial line of this computer.\n\nCommands:\n") +
+           commandList(QStringLiteral("serial ")) +
+           QStringLiteral("\n\"p7ctl serial COMMAND --help\" describes a command.");
+}
+
+QString commandHelp(const Command& command, QCommandLineParser& parser)
+{
+    // Qt names the program by its path; name the command instead.
+    QString text = parser.helpText();
+    text.replace(0, text.indexOf(QLatin1Char('\n')),
+                 QStringLiteral("Usage: p7ctl %1 [OPTIONS] %2")
+                     .arg(QLatin1String(command.name), QLatin1String(command.arguments)));
+    text = text.trimmed() + QStringLiteral("\n\nThe options of \"p7ctl --help\" are taken here too.");
+    if (command.moreHelp)
+        text += QStringLiteral("\n\n") + command.moreHelp().trimmed();
     return text;
+}
+
+// The command's options and positional arguments on a parser; an option another command has
+// put there already is not added twice.
+void applySyntax(const Command& command, QCommandLineParser& parser, QStringList& optionNames)
+{
+    CommandSyntax syntax;
+    command.describe(syntax);
+    for (const QCommandLineOption& option : syntax.options) {
+        if (optionNames.contains(option.names().first()))
+            continue;
+        optionNames << option.names();
+        parser.addOption(option);
+    }
+    for (const auto& p : syntax.positionals)
+        parser.addPositionalArgument(p.name, p.description, p.syntax);
 }
 
 const Command* findCommand(const QString& name)
@@ -57,16 +113,199 @@ const Command* findCommand(const QString& name)
     return nullptr;
 }
 
-// The login the modules are asked with, as the raw GBK bytes commands carry.
-bool setLogin(const QString& user, const QString& password)
+// The command named by the first positional arguments, and how many words its name has.
+std::pair<const Command*, int> commandOf(const QStringList& words)
 {
-    auto gbkUser = p7::Utf8ToGbk(user.toStdString());
-    auto gbkPassword = p7::Utf8ToGbk(password.toStdString());
-    if (!gbkUser || !gbkPassword)
-        return false;
-    p7::LoginUser = *gbkUser;
-    p7::LoginPassword = *gbkPassword;
-    return true;
+    if (words.size() >= 2)
+        if (const Command* c = findCommand(words[0] + QLatin1Char(' ') + words[1]))
+            return {c, 2};
+    if (!words.isEmpty())
+        if (const Command* c = findCommand(words[0]))
+            return {c, 1};
+    return {nullptr, 0};
+}
+
+// Whether an argument before any "--" asks for JSON, so that even a usage error comes as JSON.
+bool asksForJson(const QStringList& args)
+{
+    for (const QString& a : args.mid(1)) {
+        if (a == QLatin1String("--"))
+            return false;
+        if (a == QLatin1String("--json"))
+            return true;
+    }
+    return false;
+}
+
+// The login a module carries in 6 bytes, as GBK. Refused, never cut: a longer one would be sent
+// as another login than the one typed, and a space would be dropped on the way.
+std::optional<QString> loginError(const QString& option, const QString& value, std::string& gbk)
+{
+    if (value.contains(QLatin1Char(' ')))
+        return ctlText(CtlText::LoginSpaces).arg(option);
+    auto converted = p7::Utf8ToGbk(value.toStdString());
+    if (!converted || hasControlCharacters(value))
+        return ctlText(CtlText::LoginNotStorable).arg(option);
+    if (converted->size() > static_cast<std::size_t>(p7::layout::BaseLoginLen))
+        return ctlText(CtlText::LoginTooLong).arg(option).arg(p7::layout::BaseLoginLen);
+    gbk = *converted;
+    return std::nullopt;
+}
+
+// The language file is read where there is one; p7ctl never writes it (the window does).
+void loadTexts(const QString& configDir)
+{
+    QStringList folders;
+    if (!configDir.isEmpty())
+        folders << configDir;
+    else
+        folders << QCoreApplication::applicationDirPath() << p7::UserConfigFolder();
+    for (const QString& folder : folders) {
+        if (QFileInfo(folder + QLatin1Char('/') + QLatin1String(p7::LangFileName)).isFile()) {
+            p7::InitAppLang(p7::FromQtPath(folder));
+            return;
+        }
+    }
+    p7::InitBuiltInAppLang();
+}
+
+struct Globals {
+    QCommandLineOption json{QStringLiteral("json")};
+    QCommandLineOption user{QStringLiteral("user"), {}, QStringLiteral("U")};
+    QCommandLineOption password{QStringLiteral("password"), {}, QStringLiteral("P")};
+    QCommandLineOption lang{QStringLiteral("lang"), {}, QStringLiteral("en|zh")};
+    QCommandLineOption hex{QStringLiteral("hex")};
+    QCommandLineOption wait{QStringLiteral("wait"), {}, QStringLiteral("MS")};
+    QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("Describes this command.")};
+    QCommandLineOption version{QStringLiteral("version")};
+    QList<QCommandLineOption> all() const
+    {
+        return {json, user, password, lang, hex, wait, p7::ConfigDirOption(), help, version};
+    }
+};
+
+// The texts and their language first, so that every later message is in it.
+std::optional<int> applyLanguage(const QCommandLineParser& parser, const Globals& g, GlobalOptions& options)
+{
+    options.configDir = parser.value(QLatin1String(p7::ConfigDirOptionName));
+    loadTexts(options.configDir);
+    std::optional<p7::UiLanguage> language;
+    if (parser.isSet(g.lang)) {
+        language = p7::ParseUiLanguage(parser.value(g.lang).toStdString());
+        if (!language) {
+            fail(ExitUsage, ctlText(CtlText::BadLang).arg(terminalSafe(parser.value(g.lang))));
+            return ExitUsage;
+        }
+    } else {
+        language = p7::TLangList::IsSystemChinese() ? p7::UiLanguage::Chinese : p7::UiLanguage::English;
+    }
+    p7::SetUiLanguage(*language);
+    options.chinese = *language == p7::UiLanguage::Chinese;
+    return std::nullopt;
+}
+
+// The other global options, checked; an exit code when the program ends here.
+std::optional<int> readGlobals(const QCommandLineParser& parser, const Globals& g, GlobalOptions& options)
+{
+    options.json = parser.isSet(g.json);
+    options.hex = parser.isSet(g.hex);
+    if (parser.isSet(g.wait)) {
+        bool ok = false;
+        options.waitMs = parser.value(g.wait).trimmed().toInt(&ok, 10);
+        options.waitGiven = true;
+        if (!ok || options.waitMs < 0) {
+            fail(ExitUsage, ctlText(CtlText::BadWait).arg(terminalSafe(parser.value(g.wait))));
+            return ExitUsage;
+        }
+    }
+
+    const char* envPassword = std::getenv("P7_PASSWORD");
+    const QString user = parser.isSet(g.user) ? parser.value(g.user) : QString::fromStdString(p7::FactoryLoginUser());
+    const QString password = parser.isSet(g.password) ? parser.value(g.password)
+                             : envPassword            ? QString::fromUtf8(envPassword)
+                                                      : QString::fromStdString(p7::FactoryLoginPassword());
+    const QString passwordSource = parser.isSet(g.password) || !envPassword ? QStringLiteral("--password")
+                                                                             : QStringLiteral("P7_PASSWORD");
+    std::string gbkUser, gbkPassword;
+    for (auto error : {loginError(QStringLiteral("--user"), user, gbkUser),
+                       loginError(passwordSource, password, gbkPassword)}) {
+        if (error) {
+            fail(ExitUsage, *error);
+            return ExitUsage;
+        }
+    }
+    p7::LoginUser = gbkUser;
+    p7::LoginPassword = gbkPassword;
+    return std::nullopt;
+}
+
+// Parses the command line and starts the command, which reads its options from parser (it
+// lives as long as the program); an exit code when the program ends at once.
+std::optional<int> start(const QStringList& argv, QCommandLineParser& parser, GlobalOptions& options)
+{
+    const Globals g;
+    // Every option of every command, to find the command words wherever the options stand.
+    QCommandLineParser all;
+    all.addOptions(g.all());
+    QStringList optionNames;
+    for (const Command& c : commands())
+        applySyntax(c, all, optionNames);
+    if (!all.parse(argv)) {
+        fail(ExitUsage, all.errorText() + QStringLiteral(" See p7ctl --help."));
+        return ExitUsage;
+    }
+    if (all.isSet(g.version)) {
+        printResult(QCoreApplication::applicationVersion());
+        return ExitDone;
+    }
+    if (auto code = applyLanguage(all, g, options))
+        return code;
+    const QStringList words = all.positionalArguments();
+    const bool help = all.isSet(g.help);
+    const auto [command, nameWords] = commandOf(words);
+    if (!command) {
+        const bool serialGroup = !words.isEmpty() && words[0] == QLatin1String("serial");
+        const QString text = serialGroup ? serialGroupText() : usageText();
+        if (help) {
+            printResult(text);
+            return ExitDone;
+        }
+        fail(ExitUsage, words.isEmpty() || serialGroup
+                            ? text
+                            : ctlText(CtlText::UnknownCommand).arg(terminalSafe(words[0])) +
+                                  QStringLiteral("; see p7ctl --help"));
+        return ExitUsage;
+    }
+
+    // The command's own options and the global ones: an option of another command is an error.
+    parser.setApplicationDescription(QLatin1String(command->summary));
+    parser.addOptions(g.all());
+    QStringList commandOptionNames;
+    applySyntax(*command, parser, commandOptionNames);
+    if (!parser.parse(argv)) {
+        fail(ExitUsage, parser.errorText() + QStringLiteral(" See p7ctl %1 --help.").arg(QLatin1String(command->name)));
+        return ExitUsage;
+    }
+    if (help) {
+        printResult(commandHelp(*command, parser));
+        return ExitDone;
+    }
+    const QStringList args = parser.positionalArguments().mid(nameWords);
+    if (args.size() < command->minArgs) {
+        fail(ExitUsage, ctlText(CtlText::MissingArguments));
+        return ExitUsage;
+    }
+    if (command->maxArgs >= 0 && args.size() > command->maxArgs) {
+        fail(ExitUsage, ctlText(CtlText::ExtraArgument).arg(terminalSafe(args.at(command->maxArgs))));
+        return ExitUsage;
+    }
+    if (auto code = readGlobals(parser, g, options))
+        return code;
+    QTimer::singleShot(0, QCoreApplication::instance(), [command, &parser, args, &options] {
+        command->run(parser, args, options);
+    });
+    return std::nullopt;
 }
 
 }  // namespace
@@ -79,118 +318,18 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("p7ctl"));
     QCoreApplication::setApplicationVersion(QString::fromStdString(p7::GetVersionText()));
-
-    QCommandLineParser parser;
-    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    const QCommandLineOption json(QStringLiteral("json"));
-    const QCommandLineOption user(QStringLiteral("user"), {}, QStringLiteral("U"));
-    const QCommandLineOption password(QStringLiteral("password"), {}, QStringLiteral("P"));
-    const QCommandLineOption lang(QStringLiteral("lang"), {}, QStringLiteral("en|zh"));
-    const QCommandLineOption hex(QStringLiteral("hex"));
-    const QCommandLineOption wait(QStringLiteral("wait"), {}, QStringLiteral("MS"));
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    const QCommandLineOption version(QStringLiteral("version"));
-    parser.addOptions({json, user, password, lang, hex, wait, p7::ConfigDirOption(), help, version});
-
-    if (!parser.parse(QCoreApplication::arguments())) {
-        printMessage(parser.errorText());
-        printMessage(usageText());
-        return ExitUsage;
-    }
-    if (parser.isSet(version)) {
-        printResult(QCoreApplication::applicationVersion());
-        return ExitDone;
-    }
-    const QStringList rest = parser.positionalArguments();
-    if (parser.isSet(help) || rest.isEmpty()) {
-        (rest.isEmpty() && !parser.isSet(help) ? printMessage : printResult)(usageText());
-        return rest.isEmpty() && !parser.isSet(help) ? ExitUsage : ExitDone;
-    }
+    p7::InitBuiltInAppLang();  // texts for the errors found before the language is known
+    setJsonMode(asksForJson(QCoreApplication::arguments()));
 
     GlobalOptions options;
-    options.json = parser.isSet(json);
-    options.hex = parser.isSet(hex);
-    options.configDir = parser.value(QLatin1String(p7::ConfigDirOptionName));
-    if (parser.isSet(wait)) {
-        bool ok = false;
-        options.waitMs = parser.value(wait).toInt(&ok);
-        if (!ok || options.waitMs < 0) {
-            printMessage(QStringLiteral("--wait: \"%1\" is not a number of milliseconds")
-                             .arg(parser.value(wait)));
-            return ExitUsage;
-        }
+    QCommandLineParser parser;
+    std::optional<int> code = start(QCoreApplication::arguments(), parser, options);
+    if (!code)
+        code = app.exec();
+    // A result that did not reach standard output (a full disk, > /dev/full) is no success.
+    if (standardOutputFailed() && *code == ExitDone) {
+        printMessage(ctlText(CtlText::StdoutFailed).arg(standardOutputError()));
+        code = ExitLocalFailure;
     }
-
-    // The texts: the language file of the settings folder when there is one, else built in.
-    std::string dirError;
-    if (auto dirs = p7::ResolveConfigDirs(options.configDir, dirError))
-        p7::InitAppLang(dirs->Files);
-    else
-        p7::InitBuiltInAppLang();
-    std::optional<p7::UiLanguage> language;
-    if (parser.isSet(lang)) {
-        language = p7::ParseUiLanguage(parser.value(lang).toStdString());
-        if (!language) {
-            printMessage(QStringLiteral("--lang: \"%1\" is neither en nor zh").arg(parser.value(lang)));
-            return ExitUsage;
-        }
-    } else {
-        language = p7::TLangList::IsSystemChinese() ? p7::UiLanguage::Chinese : p7::UiLanguage::English;
-    }
-    p7::SetUiLanguage(*language);
-    options.chinese = *language == p7::UiLanguage::Chinese;
-    if (!dirError.empty() && !options.configDir.isEmpty()) {
-        printMessage(ctlText(CtlText::ConfigDir).arg(QString::fromStdString(dirError)));
-        return ExitLocalFailure;
-    }
-
-    const char* envPassword = std::getenv("P7_PASSWORD");
-    const QString loginUser = parser.isSet(user) ? parser.value(user)
-                                                 : QString::fromStdString(p7::FactoryLoginUser());
-    const QString loginPassword = parser.isSet(password) ? parser.value(password)
-                                  : envPassword          ? QString::fromUtf8(envPassword)
-                                                         : QString::fromStdString(p7::FactoryLoginPassword());
-    if (!setLogin(loginUser, loginPassword)) {
-        printMessage(QStringLiteral("--user/--password: characters a module cannot store"));
-        return ExitUsage;
-    }
-
-    // "serial read" and its kin are named by two words.
-    int nameWords = 2;
-    const Command* command = rest.size() >= 2 ? findCommand(rest[0] + QLatin1Char(' ') + rest[1]) : nullptr;
-    if (!command) {
-        nameWords = 1;
-        command = findCommand(rest.first());
-    }
-    if (!command) {
-        printMessage(QStringLiteral("p7ctl: unknown command \"%1\"").arg(rest.first()));
-        printMessage(usageText());
-        return ExitUsage;
-    }
-
-    QCommandLineParser commandParser;
-    commandParser.setApplicationDescription(QLatin1String(command->summary));
-    const QCommandLineOption commandHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                         QStringLiteral("Describes this command."));
-    commandParser.addOption(commandHelp);
-    command->describe(commandParser);
-    QStringList commandArgs = rest.mid(nameWords);
-    commandArgs.prepend(QStringLiteral("p7ctl %1").arg(QLatin1String(command->name)));
-    if (!commandParser.parse(commandArgs)) {
-        printMessage(commandParser.errorText());
-        printMessage(commandParser.helpText());
-        return ExitUsage;
-    }
-    if (commandParser.isSet(commandHelp)) {
-        // Qt names the program by its path; name the command instead.
-        QString text = commandParser.helpText();
-        text.replace(0, text.indexOf(QLatin1Char('\n')),
-                     QStringLiteral("Usage: p7ctl %1 [options] %2")
-                         .arg(QLatin1String(command->name), QLatin1String(command->arguments)));
-        printResult(text.trimmed());
-        return ExitDone;
-    }
-
-    QTimer::singleShot(0, &app, [&] { command->run(commandParser, options); });
-    return app.exec();
+    return *code;
 }

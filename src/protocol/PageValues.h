@@ -1,6 +1,11 @@
 // The XB and XC parameter pages as plain values: texts for the edits and the baud rate, item
-// indexes for the lists (-1 when no item is chosen), one flag per check box. The window maps its
-// controls to these structs and p7ctl fills them from records, so both build the same blocks.
+// indexes for the lists (NoItem when no item is chosen), one flag per check box. The window maps
+// its controls to these structs and p7ctl fills them from records, so both build the same blocks.
+//
+// A list shows no item after a read whose value none of its items stands for (a flow control
+// of 2, a Modbus bit that the work mode ignores). Built on top of that reply, such a list keeps
+// the module's bits, so a value the page cannot show goes back as the module sent it; a list
+// with no item over a value it could show is a field the user left empty, and does not convert.
 //
 // The free-text fields (ModName, Username, Password, RemoteIP, CloudId, CloudPswd) hold the
 // bytes that go into the block, GBK as the module keeps them; the page converts with GbkCodec.h
@@ -38,6 +43,9 @@ inline constexpr std::array<std::string_view, 8> TcpSvrCountItems = {"1", "2", "
                                                                      "5", "6", "7", "8"};
 inline constexpr std::array<std::string_view, 3> TcpStyleItems = {
     "透明传输", "按ID发送-无ID则丢弃", "按ID发送-无ID则群发"};
+
+// The item index of a list that shows no item.
+inline constexpr int NoItem = -1;
 
 // What the list items stand for in the records and blocks.
 inline constexpr int AddrTypeDhcp = 0;

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace p7 {
 
@@ -22,6 +23,7 @@ constexpr std::size_t PortCleared = 8;
 constexpr std::size_t PortClearedLen = 4;
 // Byte 58 of the port block: TCP server count in the high nibble, style in the low one.
 constexpr int TcpCountShift = 4;
+constexpr int TcpStyleMask = 0x0F;
 constexpr std::size_t MacLen = 6;
 constexpr std::size_t DWordLen = 4;
 constexpr std::int64_t DWordMax = std::numeric_limits<std::int32_t>::max();  // decodable back
@@ -93,7 +95,22 @@ bool hasFourParts(std::string_view text)
 template <std::size_t N>
 int itemIndex(int value, const std::array<std::string_view, N>&)
 {
-    return value >= 0 && value < static_cast<int>(N) ? value : -1;
+    return value >= 0 && value < static_cast<int>(N) ? value : NoItem;
+}
+
+// Whether an item of the list stands for the value.
+template <std::size_t N, typename ValueOf>
+bool listShows(const std::array<std::string_view, N>&, int value, ValueOf valueOf)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (valueOf(static_cast<int>(i)) == value)
+            return true;
+    return false;
+}
+
+int sameValue(int index)
+{
+    return index;
 }
 
 // Collects a block in a copy of the caller's bytes and hands it back only when every field
@@ -158,33 +175,35 @@ public:
             TextToBytes(text, std::span<std::uint8_t>(bytes_).subspan(offset, width));
     }
 
-    // Only as many bytes as the text has; the rest of the field keeps the last reply's bytes.
-    void textOver(PageField field, std::string_view text, std::size_t offset, std::size_t width)
-    {
-        if (!bad_ && text.size() > width)
-            bad_ = field;
-        if (!bad_)
-            std::copy(text.begin(), text.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
-    }
-
     void mac(PageField field, std::string_view text, std::size_t offset)
     {
         if (!bad_ && !MacTextToBytes(text, std::span<std::uint8_t, MacLen>(bytes_.data() + offset, MacLen)))
             bad_ = field;
     }
 
-    // A list's item written as valueOf(index); no item chosen, or one the list does not have,
-    // fails.
+    // The value a list stands for: its item's; or, when no item is chosen over a value that no
+    // item stands for (a read the page could not show), the block's own. No item over a value
+    // an item stands for, or an item the list does not have, fails.
+    template <std::size_t N, typename ValueOf>
+    int listValue(PageField field, int index, const std::array<std::string_view, N>& list, int current,
+                  ValueOf valueOf)
+    {
+        if (bad_)
+            return current;
+        if (index == NoItem && !listShows(list, current, valueOf))
+            return current;
+        if (itemIndex(index, list) < 0) {
+            bad_ = field;
+            return current;
+        }
+        return valueOf(index);
+    }
+
     template <std::size_t N, typename ValueOf>
     void item(PageField field, int index, const std::array<std::string_view, N>& list,
               std::size_t offset, ValueOf valueOf)
     {
-        if (bad_)
-            return;
-        if (itemIndex(index, list) < 0)
-            bad_ = field;
-        else
-            bytes_[offset] = static_cast<std::uint8_t>(valueOf(index));
+        setByte(offset, static_cast<std::uint8_t>(listValue(field, index, list, bytes_[offset], valueOf)));
     }
 
     void check(PageField field, bool valid)
@@ -251,22 +270,27 @@ void writePortFields(BlockWriter& w, const PortPageValues& page)
     w.word(PageField::LocalPort, page.LocalPort, PortLocalPort);
     w.word(PageField::RemotePort, page.RemotePort, PortRemotePort);
     w.text(PageField::RemoteIP, page.RemoteIP, PortRemoteAddr, PortRemoteAddrLen);
-    // Modbus TCP only means something to a TCP connection.
-    w.check(PageField::ModbusTCP, itemIndex(page.ModbusTCP, ModbusTCPItems) >= 0);
-    w.check(PageField::WorkMode, itemIndex(page.WorkMode, WorkModeItems) >= 0);
-    const bool tcp = page.WorkMode == WorkModeTcpClient || page.WorkMode == WorkModeTcpServer;
+    // Modbus TCP only means something to a TCP connection: an item clears the bit in any other
+    // work mode. A set bit that no item showed (the work mode ignored it) stays as it is.
     std::uint8_t flags = w.byteAt(PortFlags);
-    flags = withBit(flags, PortModbusBit, page.ModbusTCP != 0 && tcp);
+    const bool modbusKept = page.ModbusTCP == NoItem && (flags & PortModbusBit) != 0;
+    w.check(PageField::ModbusTCP, modbusKept || itemIndex(page.ModbusTCP, ModbusTCPItems) >= 0);
+    const int workMode = w.listValue(PageField::WorkMode, page.WorkMode, WorkModeItems,
+                                     w.byteAt(PortWorkMode), sameValue);
+    const bool tcp = workMode == WorkModeTcpClient || workMode == WorkModeTcpServer;
+    if (!modbusKept)
+        flags = withBit(flags, PortModbusBit, page.ModbusTCP != 0 && tcp);
     flags = withBit(flags, PortBaudSyncBit, page.BaudSync);
     w.setByte(PortFlags, flags);
-    w.setByte(PortWorkMode, static_cast<std::uint8_t>(page.WorkMode));
+    w.setByte(PortWorkMode, static_cast<std::uint8_t>(workMode));
     w.dword(PageField::UARTLength, page.UARTLength, PortPackLen);
     w.byteNumber(PageField::UARTTime, page.UARTTime, PortPackTime);
-    w.check(PageField::TCPSvrCount, itemIndex(page.TCPSvrCount, TcpSvrCountItems) >= 0);
-    w.check(PageField::TCPStyle, itemIndex(page.TCPStyle, TcpStyleItems) >= 0);
-    w.setByte(PortTcpServer,
-              static_cast<std::uint8_t>(((page.TCPSvrCount + TcpSvrCountOfItem0) << TcpCountShift) |
-                                        (page.TCPStyle + TcpStyleOfItem0)));
+    const std::uint8_t tcpServer = w.byteAt(PortTcpServer);
+    const int count = w.listValue(PageField::TCPSvrCount, page.TCPSvrCount, TcpSvrCountItems,
+                                  tcpServer >> TcpCountShift, [](int i) { return i + TcpSvrCountOfItem0; });
+    const int style = w.listValue(PageField::TCPStyle, page.TCPStyle, TcpStyleItems,
+                                  tcpServer & TcpStyleMask, [](int i) { return i + TcpStyleOfItem0; });
+    w.setByte(PortTcpServer, static_cast<std::uint8_t>((count << TcpCountShift) | style));
 }
 
 std::string decimal(int value)
@@ -301,7 +325,8 @@ void fillPort(PortPageValues& page, const TPortParam& port)
             page.StopBits = static_cast<int>(i);
             break;
         }
-    // A flow control the list does not know leaves the list as it was.
+    // A flow control the list does not know shows no item, so that a build keeps it.
+    page.FlowControl = NoItem;
     for (std::size_t i = 0; i < FlowControlValues.size(); ++i)
         if (FlowControlValues[i] == port.FlowControl)
             page.FlowControl = static_cast<int>(i);
@@ -309,6 +334,10 @@ void fillPort(PortPageValues& page, const TPortParam& port)
     page.RemotePort = decimal(port.RemotePort);
     page.RemoteIP = port.RemoteAddr;
     page.ModbusTCP = itemIndex(port.ModbusTCP, ModbusTCPItems);
+    // A Modbus bit that the work mode ignores cannot be shown as an item: an item would be
+    // written as a clear bit.
+    if (port.ModbusTCP != 0 && port.WorkMode != WorkModeTcpClient && port.WorkMode != WorkModeTcpServer)
+        page.ModbusTCP = NoItem;
     if (port.BaudSync == 0 || port.BaudSync == 1)
         page.BaudSync = port.BaudSync == 1;
     page.WorkMode = itemIndex(port.WorkMode, WorkModeItems);
@@ -394,10 +423,25 @@ BlockResult BuildCloudBlock(const XbPageValues& page, std::span<std::uint8_t> bl
     if (block.size() != CloudBlockLen)
         return wrongLength();
     BlockWriter w(block);
-    // A longer text would run into the next field (or past the block), so it is refused.
-    w.textOver(PageField::CloudId, page.CloudId, CloudIdOffset, CloudIdLen);
-    w.textOver(PageField::CloudPswd, page.CloudPswd, CloudPswdOffset, CloudPswdLen);
+    // Zero-padded to the field: a shorter text must not leave another value's tail behind. A
+    // longer one would run into the next field (or past the block), so it is refused.
+    w.text(PageField::CloudId, page.CloudId, CloudIdOffset, CloudIdLen);
+    w.text(PageField::CloudPswd, page.CloudPswd, CloudPswdOffset, CloudPswdLen);
     return w.commit(block);
+}
+
+std::optional<PageField> FirstListWithoutItem(const PortPageValues& page)
+{
+    const std::pair<PageField, int> lists[] = {
+        {PageField::DataBits, page.DataBits},       {PageField::Parity, page.Parity},
+        {PageField::StopBits, page.StopBits},       {PageField::FlowControl, page.FlowControl},
+        {PageField::ModbusTCP, page.ModbusTCP},     {PageField::WorkMode, page.WorkMode},
+        {PageField::TCPSvrCount, page.TCPSvrCount}, {PageField::TCPStyle, page.TCPStyle},
+    };
+    for (const auto& [field, index] : lists)
+        if (index == NoItem)
+            return field;
+    return std::nullopt;
 }
 
 void FillXbPage(XbPageValues& page, const TBaseParam& base, const TarrComParam& ports)

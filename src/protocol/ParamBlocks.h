@@ -66,7 +66,8 @@ struct [[nodiscard]] BlockResult {
     explicit operator bool() const { return ok(); }
 };
 
-// XB blocks: base 67 bytes, port 63 bytes, cloud 50 bytes.
+// XB blocks: base 67 bytes, port 63 bytes, cloud 50 bytes. The cloud ID and code are written
+// zero-padded to their fields.
 BlockResult BuildBaseBlock(const XbPageValues& page, std::span<std::uint8_t> block);
 BlockResult BuildPortBlock(const XbPageValues& page, std::span<std::uint8_t> block);
 BlockResult BuildCloudBlock(const XbPageValues& page, std::span<std::uint8_t> block);
@@ -74,14 +75,19 @@ BlockResult BuildCloudBlock(const XbPageValues& page, std::span<std::uint8_t> bl
 BlockResult BuildBaseBlockXC(const XcPageValues& page, std::span<std::uint8_t> block);
 BlockResult BuildPortBlockXC(const XcPageValues& page, std::span<std::uint8_t> block);
 
+// The first list of a port group that shows no item. On zeroed bytes (the serial write) such a
+// list has no module value to keep, so the serial write refuses it.
+std::optional<PageField> FirstListWithoutItem(const PortPageValues& page);
+
 RzChecks FlagsToRzChecks(int options);
 std::uint8_t RzChecksToFlags(const RzChecks& checks);
 
 // A read shown on the XB page, as the page shows it: the base group always; the port group
-// only when exactly one port record came. A list whose value has no item ends with no item
-// chosen (-1), except the flow control list and the baud-sync box, which keep what they had
-// for a value they do not know. The baud rate's text is the rate in decimal, which is what the
-// list shows after the baud-rate choice, whichever item it picks.
+// only when exactly one port record came. A list whose value has no item shows none (NoItem),
+// and so does the Modbus list for a bit that the work mode ignores: built on top of the same
+// reply, those lists keep the module's bits. The baud-sync box keeps what it had for a value it
+// does not know. The baud rate's text is the rate in decimal, which is what the list shows
+// after the baud-rate choice, whichever item it picks.
 void FillXbPage(XbPageValues& page, const TBaseParam& base, const TarrComParam& ports);
 // The cloud ID and code, when exactly one cloud record came.
 void FillXbPageCloud(XbPageValues& page, const TarrCloudParam& clouds);

@@ -12,8 +12,18 @@
 
 namespace p7 {
 
+bool SerialOutcome::complete() const
+{
+    if (!converted || !otherChunks.isEmpty() || badReplies > 0)
+        return false;
+    return writeCommand ? framesSent == framesToSend && acks == framesToSend : replies > 0;
+}
+
 SerialExchange::SerialExchange(QObject* parent) : QObject(parent)
 {
+    waitTimer_.setSingleShot(true);
+    waitTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&waitTimer_, &QTimer::timeout, this, &SerialExchange::finish);
     connect(&port_, &ComPort::received, this, &SerialExchange::ParseComData);
     connect(&port_, &ComPort::logLine, this, &SerialExchange::logLine);
 }
@@ -31,7 +41,7 @@ bool SerialExchange::read(DevKind model)
     if (refuseWhileBusy())
         return false;
     emit logsCleared();
-    return start(QList<QByteArray>{toQByteArray(BuildSerialReadRequest(model))});
+    return start(QList<QByteArray>{toQByteArray(BuildSerialReadRequest(model))}, false);
 }
 
 bool SerialExchange::writeXaXc(XaPageValues& page)
@@ -40,36 +50,57 @@ bool SerialExchange::writeXaXc(XaPageValues& page)
         return false;
     auto frame = BuildXAComFrame(page);
     if (!frame)
-        return start(std::nullopt);
-    return start(QList<QByteArray>{toQByteArray(*frame)});
+        return start(std::nullopt, true);
+    return start(QList<QByteArray>{toQByteArray(*frame)}, true);
 }
 
 bool SerialExchange::writeXb(const XbPageValues& page)
 {
     if (refuseWhileBusy())
         return false;
-    // Over the serial line the blocks start from zeros, not from a reply.
+    // Over the serial line the blocks start from zeros, not from a reply: a list that shows no
+    // item has no module value there to keep, so it is a field that does not convert.
     std::array<std::uint8_t, BaseBlockLen> base{};
     std::array<std::uint8_t, PortBlockLen> portBlock{};
     BlockResult built = BuildBaseBlock(page, base);
+    if (built)
+        built = {FirstListWithoutItem(page.Port)};
     if (built)
         built = BuildPortBlock(page, portBlock);
     if (!built) {
         // The builders know which field failed: name it, so the technician knows what to fix.
         const auto field = QString::fromUtf8(RecordFieldName(*built.badField));
-        return start(std::nullopt, field.isEmpty() ? QString() : " (" + field + ")");
+        return start(std::nullopt, true, field.isEmpty() ? QString() : " (" + field + ")");
     }
     return start(QList<QByteArray>{toQByteArray(BuildXbBaseFrame(base)),
-                                   toQByteArray(BuildXbPortFrame(portBlock))});
+                                   toQByteArray(BuildXbPortFrame(portBlock))},
+                 true);
 }
 
-bool SerialExchange::start(std::optional<QList<QByteArray>> frames, const QString& errorDetail)
+bool SerialExchange::writeXbBlocks(const Bytes& base, const Bytes& port)
+{
+    if (refuseWhileBusy())
+        return false;
+    if (base.size() != BaseBlockLen || port.size() != PortBlockLen)
+        return start(std::nullopt, true);
+    return start(QList<QByteArray>{
+                     toQByteArray(BuildXbBaseFrame(std::span<const std::uint8_t, BaseBlockLen>(base.data(), BaseBlockLen))),
+                     toQByteArray(BuildXbPortFrame(std::span<const std::uint8_t, PortBlockLen>(port.data(), PortBlockLen)))},
+                 true);
+}
+
+bool SerialExchange::start(std::optional<QList<QByteArray>> frames, bool write, const QString& errorDetail)
 {
     running_ = true;
+    outcome_ = SerialOutcome{};
+    outcome_.writeCommand = write;
+    outcome_.converted = frames && !frames->isEmpty();
+    outcome_.framesToSend = outcome_.converted ? static_cast<int>(frames->size()) : 0;
     port_.OpenCom();
-    if (!frames || frames->isEmpty()) {
+    outcome_.portOpened = port_.ComOpened();
+    if (!outcome_.converted) {
         logOp(LogColour::Red, {}, "Error" + errorDetail);
-        QTimer::singleShot(ComReplyWaitMs, Qt::PreciseTimer, this, &SerialExchange::finish);
+        waitTimer_.start(replyWaitMs_);
         return true;
     }
     toSend_ = *frames;
@@ -81,22 +112,36 @@ void SerialExchange::sendNext()
 {
     ComSendData(toSend_.takeFirst());
     // A failed send does not stop the sequence: the next frame is still tried.
-    if (!toSend_.isEmpty())
+    if (!toSend_.isEmpty()) {
         QTimer::singleShot(ComXbFramePauseMs, Qt::PreciseTimer, this, &SerialExchange::sendNext);
-    else
-        QTimer::singleShot(ComReplyWaitMs, Qt::PreciseTimer, this, &SerialExchange::finish);
+        return;
+    }
+    waitTimer_.start(replyWaitMs_);
+    // A frame that did not go out leaves nothing to wait for.
+    if (finishWhenComplete_ && (outcome_.complete() || outcome_.framesSent < outcome_.framesToSend))
+        waitTimer_.start(0);
 }
 
 void SerialExchange::finish()
 {
+    waitTimer_.stop();
     port_.CloseCom();
     running_ = false;
     emit finished();
 }
 
+void SerialExchange::finishEarlyWhenComplete()
+{
+    // Ended from the event loop, not from inside the port's own delivery of the chunk.
+    if (finishWhenComplete_ && running_ && toSend_.isEmpty() && waitTimer_.isActive() &&
+        (outcome_.complete() || (!outcome_.writeCommand && outcome_.badReplies > 0)))
+        waitTimer_.start(0);
+}
+
 void SerialExchange::ComSendData(const QByteArray& frame)
 {
     if (port_.ComOpened() && port_.writeBytes(frame)) {
+        ++outcome_.framesSent;
         logDataStream(frame, true);
         logOp(LogColour::Green, {"lang_ts_Send", "lang_ts_OK"});
     } else {
@@ -110,6 +155,7 @@ void SerialExchange::ParseComData(const QByteArray& chunk)
     emit chunkReceived(chunk);
     switch (ClassifySerialChunk(toByteView(chunk))) {
     case SerialChunkKind::Ack:
+        ++outcome_.acks;
         logOp(LogColour::Green, {"lang_Ts_ComSetOk"});
         emit acknowledged();
         break;
@@ -121,27 +167,36 @@ void SerialExchange::ParseComData(const QByteArray& chunk)
         auto blocks = SplitXbReply(toByteView(chunk));
         auto base = blocks ? DecodeBaseParam(blocks->base) : std::nullopt;
         auto portParam = blocks ? DecodePortParam(blocks->port) : std::nullopt;
-        if (base && portParam)
+        if (base && portParam) {
+            ++outcome_.replies;
             emit xbParams(*base, TarrComParam{*portParam});
+        } else {
+            ++outcome_.badReplies;
+        }
         break;
     }
     case SerialChunkKind::OtherByte:
     case SerialChunkKind::Other:
+        outcome_.otherChunks.append(chunk);
         break;
     }
+    finishEarlyWhenComplete();
 }
 
 void SerialExchange::ShowXAComReply(const QByteArray& reply)
 {
     if (!CheckXaReply(toByteView(reply))) {
+        ++outcome_.badReplies;
         logOp(LogColour::Red, {"lang_DataHeadOrChkErr"});
         return;
     }
     auto page = DecodeXaReply(toByteView(reply));
     if (!page) {
+        ++outcome_.badReplies;
         logOp(LogColour::Red, {}, "Error");
         return;
     }
+    ++outcome_.replies;
     emit xaReply(*page);
     logOp(LogColour::Green, {"lang_ts_Read", "lang_ts_OK"});
 }

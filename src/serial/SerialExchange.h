@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QTimer>
 
 #include <optional>
 
@@ -21,6 +22,23 @@ namespace p7 {
 
 inline constexpr int ComReplyWaitMs = 2000;
 inline constexpr int ComXbFramePauseMs = 500;
+
+// How the last command went, so that a front end can tell a command that got what it asked for
+// from one that only ran to its end: a reply in pieces, a doubled acknowledgement or a frame the
+// port refused must not look like success.
+struct SerialOutcome {
+    bool writeCommand = false;   // a write (else a read)
+    bool converted = true;       // false: the page did not convert and nothing was sent
+    bool portOpened = false;
+    int framesToSend = 0;
+    int framesSent = 0;          // frames the port accepted
+    int acks = 0;                // one-byte acknowledgements
+    int replies = 0;             // XA/XC replies that passed their checks, XB replies that decoded
+    int badReplies = 0;          // XA/XC replies with a wrong header or checksum, XB ones that did not
+    QList<QByteArray> otherChunks;  // everything else the module sent
+    // A read got its reply, a write an acknowledgement for every frame, and nothing else came.
+    bool complete() const;
+};
 
 class SerialExchange : public QObject {
     Q_OBJECT
@@ -34,7 +52,17 @@ public:
     // While one runs another is refused (false, and a red line), as the port is in use.
     bool read(DevKind model);                 // clears both logs first
     bool writeXaXc(XaPageValues& page);       // an empty ID is set to "0" on the page
-    bool writeXb(const XbPageValues& page);
+    bool writeXb(const XbPageValues& page);   // on zeroed blocks; a list with no item is refused
+    // XB blocks built by the caller (on top of the module's own reply), sent as the two frames.
+    bool writeXbBlocks(const Bytes& base, const Bytes& port);
+
+    // How long a command waits for the module after its last frame (ComReplyWaitMs by default).
+    void setReplyWait(int ms) { replyWaitMs_ = ms; }
+    // When set, a command ends as soon as what it waits for has come (the reply, or an
+    // acknowledgement for every frame) instead of always waiting the whole time.
+    void setFinishWhenComplete(bool on) { finishWhenComplete_ = on; }
+    // The last command, also while it runs; reset when the next one starts.
+    const SerialOutcome& outcome() const { return outcome_; }
 
     // The steps the commands are made of.
     void ComSendData(const QByteArray& frame);
@@ -55,9 +83,10 @@ signals:
 private:
     // The frames a command sends, 500 ms apart; none when the page did not convert, and then
     // "Error" (with the detail) is logged instead.
-    bool start(std::optional<QList<QByteArray>> frames, const QString& errorDetail = {});
+    bool start(std::optional<QList<QByteArray>> frames, bool write, const QString& errorDetail = {});
     void sendNext();
     void finish();
+    void finishEarlyWhenComplete();
     bool refuseWhileBusy();
     void ShowXAComReply(const QByteArray& reply);
     void logDataStream(const QByteArray& bytes, bool sent);
@@ -66,6 +95,10 @@ private:
     ComPort port_;
     QList<QByteArray> toSend_;
     bool running_ = false;
+    int replyWaitMs_ = ComReplyWaitMs;
+    bool finishWhenComplete_ = false;
+    QTimer waitTimer_;
+    SerialOutcome outcome_;
 };
 
 }  // namespace p7

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
 namespace p7 {
 
 namespace {
@@ -54,8 +58,12 @@ QStringList ComPort::GetComList()
 bool ComPort::OpenComPort()
 {
     openError_.clear();
-    if (name_.isEmpty())
+    openErrorKind_ = QSerialPort::NoError;
+    openHeldElsewhere_ = false;
+    if (name_.isEmpty()) {
+        openErrorKind_ = QSerialPort::DeviceNotFoundError;
         return false;
+    }
     closePort();
     port_.setPortName(name_);
     port_.setBaudRate(ComBaudRate);
@@ -65,11 +73,19 @@ bool ComPort::OpenComPort()
     port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!port_.open(QIODevice::ReadWrite)) {
         openError_ = port_.errorString();
+        openErrorKind_ = port_.error();
         if (port_.error() == QSerialPort::PermissionError) {
-            // Usually the user is not in the group that owns the device.
-            const QFileInfo device(port_.portName().startsWith('/') ? port_.portName()
-                                                                    : "/dev/" + port_.portName());
-            if (device.exists() && !device.group().isEmpty())
+            const QString path = port_.portName().startsWith('/') ? port_.portName()
+                                                                   : "/dev/" + port_.portName();
+            const QFileInfo device(path);
+            // A device this user may open is held by another program; otherwise the user is
+            // usually not in the group that owns it.
+#ifdef Q_OS_WIN
+            openHeldElsewhere_ = true;  // Windows refuses a port only while another program has it
+#else
+            openHeldElsewhere_ = ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
+#endif
+            if (!openHeldElsewhere_ && device.exists() && !device.group().isEmpty())
                 openError_ += "; the port belongs to group " + device.group();
         }
         port_.clearError();

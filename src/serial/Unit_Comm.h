@@ -35,6 +35,13 @@ public:
     bool ComOpened() const { return opened_; }
     // Why the last open failed, as the system said it; empty after a success.
     QString lastOpenError() const { return openError_; }
+    // The kind of that failure (NoError after a success): DeviceNotFoundError for a port that
+    // does not exist, PermissionError for one this user may not open or that another program
+    // holds (see lastOpenHeldElsewhere).
+    QSerialPort::SerialPortError lastOpenErrorKind() const { return openErrorKind_; }
+    // The last open failed although this user may read and write the device: another program
+    // holds it (its lock file, or it is opened exclusively).
+    bool lastOpenHeldElsewhere() const { return openHeldElsewhere_; }
 
     bool OpenComPort();
     void OpenCom();   // OpenComPort and its log line
@@ -58,6 +65,8 @@ private:
     QByteArray pending_;
     QString name_;
     QString openError_;
+    QSerialPort::SerialPortError openErrorKind_ = QSerialPort::NoError;
+    bool openHeldElsewhere_ = false;
     bool opened_ = false;
 };
 

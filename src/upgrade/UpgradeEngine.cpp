@@ -75,44 +75,70 @@ UpgradeStart UpgradeEngine::start(const UpgradeTarget& target)
     m_lastBlockSent = false;
     m_curBlock = 0;
     m_retryCount = -1;
-    m_timer.start(m_timings.searchTimeoutMs);
-    setStatus(upgradekey::Searching);
     emit detailChanged(QString());
 
-    if (!openEndpoints())
+    // Everything that can be checked before the module is woken is checked first: a failure
+    // here binds no port and sends nothing.
+    if (!openImage(target.imageFile))
         return UpgradeStart::Started;
-
-    m_image.close();
-    m_image.setFileName(target.imageFile);
-    if (!m_image.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("cannot open the image file \"%1\": %2").arg(target.imageFile, m_image.errorString()));
-        return UpgradeStart::Started;
-    }
-    // The size is taken once: a file cut short during the transfer then fails to read instead
-    // of ending the transfer early as if it were complete.
-    m_imageSize = m_image.size();
-    // A file shorter than the tag leaves the tag empty (not the one of an earlier file), so the
-    // module's first request fails the attempt instead of fetching the wrong image.
-    m_imageTag = m_image.read(upgrade::ImageTagLen);
-    if (m_imageTag.size() < static_cast<qsizetype>(upgrade::ImageTagLen))
-        m_imageTag.clear();
-    emit progressChanged(0);
-
     const auto wake = upgrade::BuildWakeDatagram(m_targetMAC.toStdString());
     if (!wake) {
-        fail(QStringLiteral("\"%1\" is not a MAC address (12 hexadecimal digits)").arg(m_targetMAC));
+        fail(QStringLiteral("the MAC address \"%1\" is not 12 hexadecimal digits").arg(m_targetMAC));
         return UpgradeStart::Started;
     }
     m_targetAddress = QHostAddress(m_targetIP);
     if (!IPTextToBytes(m_targetIP.toStdString()) || m_targetAddress.protocol() != QAbstractSocket::IPv4Protocol) {
-        fail(QStringLiteral("\"%1\" is not an IPv4 address").arg(m_targetIP));
+        fail(QStringLiteral("the target address \"%1\" is not an IPv4 address").arg(m_targetIP));
         return UpgradeStart::Started;
     }
+
+    m_timer.start(m_timings.searchTimeoutMs);
+    setStatus(upgradekey::Searching);
+    emit progressChanged(0);
+    if (!openEndpoints())
+        return UpgradeStart::Started;
     QString error;
     if (!sendFrom(*m_sockets[WakeEndpoint], toQByteArray(*wake), m_localAddress,
                   QHostAddress(QString::fromLatin1(BroadcastIP)), upgrade::WakePort, &error))
         fail(error);
     return UpgradeStart::Started;
+}
+
+bool UpgradeEngine::openImage(const QString& fileName)
+{
+    m_image.close();
+    m_image.setFileName(fileName);
+    if (!m_image.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("cannot open the image file \"%1\": %2").arg(fileName, m_image.errorString()));
+        return false;
+    }
+    // The size is taken once: a file cut short during the transfer then fails to read instead
+    // of ending the transfer early as if it were complete.
+    m_imageSize = m_image.size();
+    // A file with nothing after its tag would "succeed" by sending the module an empty image.
+    if (m_imageSize <= static_cast<qint64>(upgrade::ImageTagLen)) {
+        fail(QStringLiteral("the image file \"%1\" holds no firmware after its %2-byte hardware tag")
+                 .arg(fileName)
+                 .arg(upgrade::ImageTagLen));
+        return false;
+    }
+    // Every full block and the final, shorter one need a number of 16 bits.
+    const qint64 blocks = (m_imageSize - static_cast<qint64>(upgrade::ImageStart)) /
+                              static_cast<qint64>(upgrade::BlockSize) + 1;
+    if (blocks > upgrade::MaxBlockNumber) {
+        fail(QStringLiteral("the image file \"%1\" is too large: %2 blocks of %3 bytes, at most %4")
+                 .arg(fileName)
+                 .arg(blocks)
+                 .arg(upgrade::BlockSize)
+                 .arg(upgrade::MaxBlockNumber));
+        return false;
+    }
+    m_imageTag = m_image.read(upgrade::ImageTagLen);
+    if (m_imageTag.size() < static_cast<qsizetype>(upgrade::ImageTagLen)) {
+        fail(QStringLiteral("cannot read the image file \"%1\": %2").arg(fileName, m_image.errorString()));
+        return false;
+    }
+    return true;
 }
 
 void UpgradeEngine::exit()
@@ -236,13 +262,14 @@ void UpgradeEngine::handleReadRequest(const QByteArray& datagram)
 void UpgradeEngine::handleAck(const QByteArray& datagram)
 {
     const auto acked = upgrade::TftpAckBlock(toByteView(datagram));
-    if (!acked)
+    // Only the acknowledgement of the block in flight moves the transfer on, and only once (the
+    // next block is then in flight). An old duplicate must not send every later block twice
+    // (RFC 1350's Sorcerer's Apprentice), one ahead of the transfer must not skip blocks, and
+    // after the final block only its own acknowledgement proves it arrived. Resends come from
+    // the timer alone.
+    if (!acked || m_curBlock < 1 || *acked != m_curBlock)
         return;
     if (m_lastBlockSent) {
-        // Only the final block's own acknowledgement proves it arrived; a late duplicate of an
-        // earlier one must not report success while the final block may be lost.
-        if (*acked != m_curBlock)
-            return;
         endAttempt(UpgradeVerdict::Succeeded, upgradekey::Success, false);
         return;
     }

@@ -102,6 +102,9 @@ private:
     void sendUpgradeData(int blockNumber, bool resend);
     void onTimer();
 
+    // Opens the image and checks it can be served: a payload after the tag, blocks that can be
+    // numbered. A failure reports the Failed verdict.
+    bool openImage(const QString& fileName);
     bool openEndpoints();
     void closeEndpoints();
     void setStatus(const char* key, const QString& suffix = {});

@@ -6,6 +6,8 @@
 #include "Unit_ProFun.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -23,6 +25,9 @@ const QString MacC = "02 00 00 00 00 03";  // XC
 const QString MacD = "02 00 00 00 00 04";  // firmware 2001: not supported
 const QString MacE = "02 00 00 00 00 05";  // answers the search only
 const QString MacF = "02 00 00 00 00 06";  // XC on the other subnet
+const QString MacG = "02 00 00 00 00 07";  // XB whose port block holds values no page item shows
+const QString MacH = "02 00 00 00 00 08";  // XB whose name steers a terminal
+const QString HostileName = QString::fromUtf8("Ev\til\n\x1b[31m");
 const QString Login = "s3cret";             // what the modules accept
 const QString StoredPassword = "pw1234";    // what A keeps in its base block
 
@@ -91,12 +96,28 @@ p7::Bytes portBlock()
     return b;
 }
 
+// Values that no item of the page's lists shows: flow control 2, data bits 9 and a Modbus bit
+// that the UDP work mode ignores.
+p7::Bytes oddPortBlock()
+{
+    p7::Bytes b = portBlock();
+    b[PortFlowControl] = 2;
+    b[PortDataBits] = 9;
+    b[PortWorkMode] = 0;
+    b[PortFlags] |= PortModbusBit;
+    std::fill_n(b.begin() + 8, 4, 0);  // cleared by every write
+    return b;
+}
+
 QJsonObject module(const QString& mac, const char* ip, const char* kind, const std::string& name)
 {
+    p7::Bytes base = baseBlock(ip, mac, name);
+    if (QLatin1String(kind) == QLatin1String("XC"))
+        base[BaseOptions] = 2;  // XC keeps its ID type here
     return QJsonObject{{"ip", ip},        {"mac", mac},          {"kind", kind},
                        {"name", QString::fromStdString(name)},     {"version", 2005},
                        {"user", "admin"}, {"password", Login},
-                       {"base", hex(baseBlock(ip, mac, name))},   {"port", hex(portBlock())}};
+                       {"base", hex(base)},                        {"port", hex(portBlock())}};
 }
 
 class CtlLab : public ::testing::Test {
@@ -116,8 +137,11 @@ protected:
         d.insert("version", 2001);
         QJsonObject e = module(MacE, "10.77.1.14", "XB", "Mute");
         e.insert("fault", "mute");
+        QJsonObject g = module(MacG, "10.77.1.15", "XB", "Odd");
+        g.insert("port", hex(oddPortBlock()));
+        QJsonObject h = module(MacH, "10.77.1.16", "XB", HostileName.toStdString());
         m1 = new labtest::SimHost("m1", QJsonObject{{"modules", QJsonArray{
-            a, b, module(MacC, "10.77.1.12", "XC", "Gamma"), d, e}}});
+            a, b, module(MacC, "10.77.1.12", "XC", "Gamma"), d, e, g, h}}});
         m2 = new labtest::SimHost("m2", QJsonObject{{"modules", QJsonArray{
             module(MacF, "10.77.2.10", "XC", "Zeta")}}});
         ASSERT_TRUE(m1->started()) << m1->errors().toStdString();
@@ -129,9 +153,9 @@ protected:
         delete m2;
     }
 
-    static CtlRun ctl(QStringList args)
+    static CtlRun ctl(QStringList args, const CtlSetup& setup = {})
     {
-        return runCtl(QStringList{"--password", Login, "--lang", "en"} + args);
+        return runCtl(QStringList{"--password", Login, "--lang", "en"} + args, setup);
     }
     static QJsonObject moduleState(const QString& mac) { return m1->module(mac); }
     static int heardCount() { return m1->state().value("heard").toArray().size(); }
@@ -145,7 +169,7 @@ TEST_F(CtlLab, SearchListsEveryModuleWithItsBindingAsJson)
     const CtlRun run = ctl({"--json", "search"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonArray found = run.json().array();
-    ASSERT_EQ(found.size(), 6) << run.out.toStdString();
+    ASSERT_EQ(found.size(), 8) << run.out.toStdString();
     QMap<QString, QJsonObject> byMac;
     for (const QJsonValue& v : found) {
         const QJsonObject o = v.toObject();
@@ -198,7 +222,9 @@ TEST_F(CtlLab, WriteOfTwoFieldsKeepsEveryOtherByteOfTheModule)
     const int restarts = moduleState(MacA).value("restarts").toInt();
     const CtlRun run = ctl({"write", "02-00-00-00-00-01", "ModName=Renamed", "WebPort=8080"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.err.count("ACK."), 3) << run.err.toStdString();  // base, port, restart
+    // Quiet: one line, no "ACK." per datagram.
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_EQ(run.out, "Written to " + MacA + ": ModName, WebPort.\n");
     // The module may write its state a moment after its last answer.
     EXPECT_TRUE(labtest::waitFor(
         [&] { return moduleState(MacA).value("restarts").toInt() == restarts + 1; }, 3000));
@@ -219,7 +245,7 @@ TEST_F(CtlLab, VerifyReadsBackWhatWasWritten)
 {
     const CtlRun run = ctl({"write", MacA, "DevId=4660", "WorkMode=3", "--verify"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.err.contains("Verified")) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("verified")) << run.out.toStdString();
     const CtlRun read = ctl({"--json", "read", MacA});
     EXPECT_EQ(read.json().object().value("base").toObject().value("DevId").toInt(), 4660);
     EXPECT_EQ(read.json().object().value("port").toObject().value("WorkMode").toInt(), 3);
@@ -239,7 +265,7 @@ TEST_F(CtlLab, ExportThenImportCopiesEverythingButIdentityAndSecrets)
     const p7::Bytes targetBaseBefore = fromHex(moduleState(MacB).value("base").toString());
     const CtlRun run = ctl({"import", MacB, file});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.err.count("ACK."), 4) << run.err.toStdString();  // base, port, cloud, restart
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
 
     const QJsonObject source = ctl({"--json", "read", MacA}).json().object();
     const QJsonObject target = ctl({"--json", "read", MacB}).json().object();
@@ -266,6 +292,7 @@ TEST_F(CtlLab, ExportThenImportCopiesEverythingButIdentityAndSecrets)
 
 TEST_F(CtlLab, BadValuesAreRefusedBeforeAnythingIsSent)
 {
+    labtest::settle(300);  // the module writes its state a moment after its last answer
     const int heardBefore = heardCount();
     for (const QStringList& args : {QStringList{"write", MacA, "WebPort=70000"},
                                     QStringList{"write", MacA, "StaticIP=10.1.2"},
@@ -309,7 +336,7 @@ TEST_F(CtlLab, RestartAndResetReachTheModule)
         [&] { return moduleState(MacC).value("restarts").toInt() == restarts + 1; }, 3000));
     const CtlRun reset = ctl({"--lang", "zh", "reset", MacC});
     ASSERT_EQ(reset.exitCode, 0);
-    EXPECT_TRUE(reset.err.contains(QString::fromUtf8("正确执行"))) << reset.err.toStdString();
+    EXPECT_TRUE(reset.out.contains(QString::fromUtf8("恢复出厂设置"))) << reset.out.toStdString();
     EXPECT_TRUE(labtest::waitFor(
         [&] { return moduleState(MacC).value("factoryResets").toInt() == 1; }, 3000));
 }
@@ -329,6 +356,204 @@ TEST_F(CtlLab, NoPasswordIsEverPrinted)
     EXPECT_TRUE(all.contains("** ** ** ** ** **"));
     // Put A's stored password back for the other tests.
     ASSERT_EQ(ctl({"write", MacA, "Password=" + StoredPassword}).exitCode, 0);
+}
+
+// Each row a write that, before, stored something other than what was asked while reporting
+// success (or let --verify vouch for it).
+TEST_F(CtlLab, WritesStoreWhatWasAskedOrAreRefused)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        std::function<void()> check;  // on the module afterwards
+    };
+    const auto cloudOf = [](const QString& mac) { return fromHex(moduleState(mac).value("cloud").toString()); };
+    const auto baseOf = [](const QString& mac) { return fromHex(moduleState(mac).value("base").toString()); };
+    const auto portOf = [](const QString& mac) { return fromHex(moduleState(mac).value("port").toString()); };
+    const p7::Bytes oddPort = portOf(MacG);
+    const int restartsOfG = moduleState(MacG).value("restarts").toInt();
+    const Case cases[] = {
+        {"a shorter cloud ID leaves no old tail", {"write", MacA, "CloudId=abc", "--cloud", "--verify"}, 0, [&] {
+             p7::Bytes id(20, 0);
+             id[0] = 'a'; id[1] = 'b'; id[2] = 'c';
+             const p7::Bytes cloud = cloudOf(MacA);
+             EXPECT_EQ(p7::Bytes(cloud.begin() + 2, cloud.begin() + 22), id);
+         }},
+        {"numbers are decimal", {"write", MacA, "WebPort=0100", "BaudRate=0115200", "--verify"}, 0, [&] {
+             EXPECT_EQ(baseOf(MacA)[BaseWebPort], 100);
+             const p7::Bytes port = portOf(MacA);
+             EXPECT_EQ(p7::BytesToInt(std::span(port).first(4), 4, true), 115200);
+         }},
+        {"values no item shows survive an unrelated write", {"write", MacG, "ModName=Odd-2", "--verify"}, 0, [&] {
+             EXPECT_TRUE(labtest::waitFor(
+                 [&] { return moduleState(MacG).value("restarts").toInt() == restartsOfG + 1; }, 3000));
+             EXPECT_EQ(hex(portOf(MacG)), hex(oddPort));
+         }},
+        {"Modbus TCP asked for in UDP mode", {"write", MacA, "ModbusTCP=1", "WorkMode=0"}, 1, {}},
+        {"a cloud field without --cloud", {"write", MacA, "CloudId=12345678901234567890"}, 1, {}},
+        {"cloud fields on an XC module", {"write", MacC, "CloudId=12345678901234567890", "--cloud"}, 1, {}},
+        {"an address of three parts", {"write", MacA, "GatewayIP=10.77.1."}, 1, {}},
+        {"a multicast UserMAC", {"write", MacA, "UserMAC=01:00:5E:00:00:01"}, 1, {}},
+        {"an option byte that is no XC ID type", {"write", MacC, "Options=4"}, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString mac = c.args.at(1);
+        const p7::Bytes baseBefore = baseOf(mac);
+        const p7::Bytes portBefore = portOf(mac);
+        const CtlRun run = ctl(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        if (c.check)
+            c.check();
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(run.err.startsWith("Refused, nothing was sent")) << run.err.toStdString();
+            labtest::settle(200);
+            EXPECT_EQ(baseOf(mac), baseBefore);
+            EXPECT_EQ(portOf(mac), portBefore);
+        }
+    }
+}
+
+// A module written a new UserMAC answers under it only once restarted: until then a read by its
+// old MAC says why its reply was not taken.
+TEST_F(CtlLab, AReplyUnderAnotherUserMacIsExplained)
+{
+    const QString userMac = "02 00 00 00 0F 06";
+    ASSERT_EQ(ctl({"write", MacF, "UserMAC=" + userMac, "--verify"}).exitCode, 0);  // XC: no restart
+    const CtlRun read = ctl({"--wait", "800", "read", MacF});
+    EXPECT_EQ(read.exitCode, 4);
+    EXPECT_TRUE(read.err.contains("UserMAC " + userMac)) << read.err.toStdString();
+    EXPECT_FALSE(read.err.contains("No answer in time")) << read.err.toStdString();
+    ASSERT_EQ(ctl({"restart", MacF}).exitCode, 0);
+    EXPECT_EQ(ctl({"read", userMac}).exitCode, 0);
+    // Back to the module's own MAC, for the other tests.
+    ASSERT_EQ(ctl({"write", userMac, "UserMAC=" + MacF}).exitCode, 0);
+    ASSERT_EQ(ctl({"restart", userMac}).exitCode, 0);
+}
+
+TEST_F(CtlLab, SecretsAreNeverEchoed)
+{
+    QTemporaryDir dir;
+    const QString profile = dir.filePath("p.json");
+    QFile file(profile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"kind": "XB", "base": {"Password": "imp0rtpw"}})");
+    file.close();
+    struct Case {
+        QStringList args;
+        QString secret;
+    };
+    const Case cases[] = {
+        {{"write", MacA, "Password=t00longpw"}, "t00longpw"},
+        {{"write", MacA, "CloudPswd=c0de-too-long", "--cloud"}, "c0de-too-long"},
+        {{"import", MacA, profile}, "imp0rtpw"},
+        {{"--password", "l0ngpassw", "read", MacA}, "l0ngpassw"},
+        {{"--user", "us3rnam3", "read", MacA}, "us3rnam3"},
+    };
+    for (const Case& c : cases) {
+        for (bool json : {false, true}) {
+            const CtlRun run = ctl(json ? QStringList{"--json"} + c.args : c.args);
+            EXPECT_EQ(run.exitCode, 1) << c.args.join(' ').toStdString();
+            EXPECT_FALSE((run.out + run.err).contains(c.secret)) << (run.out + run.err).toStdString();
+            EXPECT_FALSE((run.out + run.err).isEmpty());
+        }
+    }
+}
+
+TEST_F(CtlLab, TextFromTheModuleCannotSteerTheTerminal)
+{
+    const CtlRun search = ctl({"--wait", "1000", "search"});
+    ASSERT_EQ(search.exitCode, 0);
+    const QStringList lines = search.out.split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 8) << search.out.toStdString();
+    for (const QString& line : lines)
+        EXPECT_EQ(line.count('\t'), 6) << line.toStdString();
+    EXPECT_FALSE(search.out.contains(QChar(0x1B)));
+    const CtlRun read = ctl({"read", MacH});
+    EXPECT_FALSE(read.out.contains(QChar(0x1B)));
+    EXPECT_TRUE(read.out.contains("ModName = Ev\\til\\n\\x1B[31m")) << read.out.toStdString();
+    const CtlRun json = ctl({"--wait", "1000", "--json", "search"});
+    bool named = false;
+    for (const QJsonValue& v : json.json().array())
+        named = named || v.toObject().value("name").toString() == HostileName;
+    EXPECT_TRUE(named) << json.out.toStdString();
+    EXPECT_EQ(ctl({"write", MacA, "ModName=a\x1b[2Jb"}).exitCode, 1);
+}
+
+TEST_F(CtlLab, ConventionsOfACommandLine)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        std::function<void(const CtlRun&)> check;
+    };
+    const Case cases[] = {
+        {"an option after the command", {"read", MacA, "--json"}, 0,
+         [](const CtlRun& r) { EXPECT_EQ(r.json().object().value("mac").toString(), MacA); }},
+        {"an extra argument", {"read", MacA, "extra"}, 1, {}},
+        {"an error as JSON", {"read", "02 00 00 00 00 99", "--json"}, 2,
+         [](const CtlRun& r) {
+             EXPECT_EQ(r.json().object().value("exit").toInt(), 2);
+             EXPECT_TRUE(r.json().object().value("error").toString().contains("not found"));
+             EXPECT_TRUE(r.err.isEmpty());
+         }},
+        {"success in one line", {"restart", MacA}, 0,
+         [](const CtlRun& r) {
+             EXPECT_EQ(r.out.count('\n'), 1) << r.out.toStdString();
+             EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+         }},
+        {"a write as JSON", {"--json", "write", MacA, "DevId=7"}, 0,
+         [](const CtlRun& r) { EXPECT_EQ(r.json().object().value("written").toArray().first().toString(), "DevId"); }},
+        {"export to standard output", {"export", MacA, "-"}, 0,
+         [](const CtlRun& r) { EXPECT_EQ(r.json().object().value("kind").toString(), "XB"); }},
+        {"a profile that is no JSON", {"import", MacA, QStringLiteral(P7SIM_PATH)}, 1,
+         [](const CtlRun& r) { EXPECT_TRUE(r.err.contains("is not a JSON profile")) << r.err.toStdString(); }},
+        {"a profile that is missing", {"import", MacA, "/p7-no-such-profile.json"}, 6,
+         [](const CtlRun& r) { EXPECT_TRUE(r.err.startsWith("Cannot read")) << r.err.toStdString(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CtlRun run = ctl(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        if (c.check)
+            c.check(run);
+    }
+
+    // A profile of another kind is refused: an XC module's, and an XA body read over the line.
+    QTemporaryDir dir;
+    const QString xc = dir.filePath("xc.json");
+    ASSERT_EQ(ctl({"export", MacC, xc}).exitCode, 0);
+    const CtlRun other = ctl({"import", MacA, xc});
+    EXPECT_EQ(other.exitCode, 1);
+    EXPECT_TRUE(other.err.contains("profile of an XC module")) << other.err.toStdString();
+
+    // A result that cannot be written is a failure.
+    CtlSetup toFullDisk;
+    toFullDisk.stdoutFile = "/dev/full";
+    EXPECT_EQ(ctl({"--json", "read", MacA}, toFullDisk).exitCode, 6);
+}
+
+// Export replaces an old profile only by a complete one: on a full disk it fails and the old
+// file stays. The disk is a small tmpfs in a mount namespace of its own.
+TEST_F(CtlLab, ExportToAFullDiskKeepsTheOldProfile)
+{
+    QTemporaryDir dir;
+    const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=64k p7full \"$1\" || exit 90\n"
+        "printf old-profile > \"$1/profile.json\"\n"
+        "dd if=/dev/zero of=\"$1/fill\" bs=4096 2>/dev/null\n"
+        "shift; \"$@\"; echo \"rc=$?\"\n"
+        "cat \"$D/profile.json\" 2>/dev/null\n");
+    const QString full = dir.filePath("full");
+    ASSERT_TRUE(QDir().mkpath(full));
+    const CtlRun run = runProgram(
+        "unshare", {"-m", "sh", "-c", QString(script).replace("$D", full), "sh", full, P7CTL_PATH, "--config-dir",
+                    ctlConfigDir(), "--password", Login, "export", MacA, full + "/profile.json"});
+    ASSERT_FALSE(run.out.isEmpty()) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith("rc=6\nold-profile")) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains("Cannot write")) << run.err.toStdString();
 }
 
 // p7sim's boot loader in m1, woken and served by "p7ctl upgrade".
@@ -354,6 +579,12 @@ public:
         process_.waitForFinished(5000);
     }
     bool ready() const { return ready_; }
+    // What the module printed since the last call: "wake", "request", "data N ..." lines.
+    QString output()
+    {
+        process_.waitForReadyRead(100);
+        return QString::fromUtf8(process_.readAllStandardOutput());
+    }
     static inline const QString BootMac = "02 00 4C 00 00 01";
 
 private:
@@ -379,7 +610,8 @@ TEST_F(CtlLab, UpgradeEndsWithOneVerdictAndItsExitStatus)
         const CtlRun run = ctl({"upgrade", "--ip", "10.77.1.10", "--mac", "02:00:4c:00:00:01", "--file", image});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out.trimmed(), "succeeded");
-        EXPECT_TRUE(run.err.contains("100%")) << run.err.toStdString();
+        // No status or progress lines when the output is not a terminal.
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
         QFile received(out);
         ASSERT_TRUE(labtest::waitFor([&] { return received.exists(); }, 3000));
         ASSERT_TRUE(received.open(QIODevice::ReadOnly));
@@ -398,6 +630,57 @@ TEST_F(CtlLab, UpgradeEndsWithOneVerdictAndItsExitStatus)
     EXPECT_EQ(missing.exitCode, 6);
     EXPECT_EQ(missing.out.trimmed(), "failed");
     EXPECT_EQ(ctl({"upgrade", "--ip", "10.77.9.50", "--mac", BootLoader::BootMac, "--file", image}).exitCode, 6);
+}
+
+// Everything that can be checked before the module is woken is: a mistake wakes nothing, and
+// an image that is only its tag never "succeeds".
+TEST_F(CtlLab, UpgradeChecksEverythingBeforeWaking)
+{
+    QTemporaryDir dir;
+    const QString tagOnly = dir.filePath("tag-only.bin");
+    QFile file(tagOnly);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("\x12\x34\x56\x78", 4) == 4);
+    file.close();
+    BootLoader module(tagOnly, dir.filePath("received.bin"), {});
+    ASSERT_TRUE(module.ready());
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        const char* message;
+    };
+    const QStringList target = {"--ip", "10.77.1.10", "--file", tagOnly};
+    const Case cases[] = {
+        {"a bad --mac", QStringList{"upgrade", "--mac", "02:00:4c"} + target, 1, "--mac"},
+        {"a --local-ip of another computer", QStringList{"upgrade", "--mac", BootLoader::BootMac, "--local-ip",
+                                                         "10.77.1.99"} + target, 1, "not an address of this computer"},
+        {"a --local-ip on another segment", QStringList{"upgrade", "--mac", BootLoader::BootMac, "--local-ip",
+                                                        "10.77.2.1"} + target, 1, "not on the segment"},
+        {"an --ip of three parts", {"upgrade", "--mac", BootLoader::BootMac, "--ip", "10.77.1.", "--file", tagOnly},
+         1, "--ip"},
+        {"an image that is only its tag", QStringList{"upgrade", "--mac", BootLoader::BootMac} + target, 6,
+         "no firmware after"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CtlRun run = ctl(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains("succeeded"));
+    }
+    EXPECT_FALSE(module.output().contains("wake"));
+
+    // --wait is how long the module may take to ask for its image.
+    QElapsedTimer clock;
+    clock.start();
+    const QString image = dir.filePath("fw.bin");
+    QFile fw(image);
+    ASSERT_TRUE(fw.open(QIODevice::WriteOnly) && fw.write(QByteArray(600, 'x')) == 600);
+    fw.close();
+    const CtlRun nobody = ctl({"--wait", "500", "upgrade", "--ip", "10.77.1.10", "--mac", "02 00 4C 00 00 99",
+                               "--file", image});
+    EXPECT_EQ(nobody.exitCode, 4);
+    EXPECT_LT(clock.elapsed(), 5000);
 }
 
 }  // namespace

@@ -493,3 +493,37 @@ int main(int argc, char** argv)
     }
     return RUN_ALL_TESTS();
 }
+
+// A module whose UserMAC is set answers under it from its next restart on: the search reports
+// it, commands reach it by it, and its old MAC names no module any more.
+TEST_F(UdpLab, AModuleAnswersUnderItsUserMacOnceRestarted)
+{
+    startSims({{"m1", m1Config()}});
+    TUdpSvr svr;
+    Recorder rec(svr);
+    searchFor(svr, rec, 1);
+    const QString userMac = "02 AB CD 00 00 01";
+    Bytes base = hexBytes(sim(0).module(MacM1).value("base").toString());
+    const Bytes port = hexBytes(sim(0).module(MacM1).value("port").toString());
+    std::array<std::uint8_t, 6> mac{};
+    ASSERT_TRUE(MacTextToBytes(userMac.toStdString(), mac));
+    std::copy(mac.begin(), mac.end(), base.begin() + 53);
+
+    // Until the restart at the end of the sequence, the module still answers under its own MAC.
+    rec.clear();
+    ASSERT_TRUE(svr.WriteSequenceXB(0, MacM1, base, port, std::nullopt));
+    ASSERT_TRUE(waitFor([&] { return rec.sequencesFinished == 1 && rec.messages(MsgAck) == 3; }, 10000));
+    EXPECT_TRUE(waitFor([&] { return sim(0).module(MacM1).value("answersAs").toString() == userMac; }));
+
+    searchFor(svr, rec, 1);
+    ASSERT_EQ(rec.found.size(), 1u);
+    EXPECT_EQ(rec.found[0].mac, userMac);
+    rec.clear();
+    svr.SendCommand1500(0, MacM1, CmdReadParam, LoginUser, LoginPassword);
+    settle(500);
+    EXPECT_TRUE(rec.params.empty());
+    svr.SendCommand1500(0, userMac, CmdReadParam, LoginUser, LoginPassword);
+    ASSERT_TRUE(waitFor([&] { return !rec.params.empty(); }));
+    EXPECT_EQ(rec.params[0].base.UserMAC, userMac.toStdString());
+}
+

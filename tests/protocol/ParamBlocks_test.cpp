@@ -242,7 +242,7 @@ TEST(PortBlock, Byte50)
     }
 }
 
-TEST(CloudBlock, WritesAsManyBytesAsTheTextsHave)
+TEST(CloudBlock, WritesTheTextsZeroPaddedToTheirFields)
 {
     Bytes reply(CloudReplyLen);
     for (std::size_t i = 0; i < reply.size(); ++i)
@@ -257,14 +257,16 @@ TEST(CloudBlock, WritesAsManyBytesAsTheTextsHave)
     patchText(expected, 2, "12345678901234567890abcdefgh");
     EXPECT_EQ(full, expected);
 
-    // A shorter text replaces only as many bytes as it has; an empty one none.
+    // A shorter text leaves no tail of the old value behind; the bytes around the fields stay.
     page.CloudId = "ABC";
     page.CloudPswd = "";
     Bytes partial = reply;
     ASSERT_TRUE(BuildCloudBlock(page, partial));
     expected = reply;
-    patchText(expected, 2, "ABC");
+    patch(expected, 2, {'A', 'B', 'C', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    patch(expected, 22, {0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(partial, expected);
+    EXPECT_EQ(DecodeCloudParam(partial)->CloudId, "ABC");
 }
 
 TEST(Blocks, ConversionErrorsLeaveTheBlockUntouched)
@@ -432,7 +434,7 @@ TEST(FillPage, ValuesTheListsDoNotHave)
     port.DataBits = 9;
     port.Parity = 0;
     port.StopBits = 3;
-    port.FlowControl = 2;  // unknown: the list stays
+    port.FlowControl = 2;  // unknown: no item, not the item the list had
     port.BaudSync = 2;     // unknown: the box stays
     port.ModbusTCP = 2;
     port.WorkMode = 5;
@@ -441,18 +443,17 @@ TEST(FillPage, ValuesTheListsDoNotHave)
     XbPageValues page = before;
     FillXbPage(page, TBaseParam{}, {port});
     EXPECT_EQ(page.Port.BaudRate, "1024000");
-    EXPECT_EQ(page.Port.DataBits, -1);
-    EXPECT_EQ(page.Port.Parity, -1);
-    EXPECT_EQ(page.Port.StopBits, -1);
-    EXPECT_EQ(page.Port.FlowControl, 1);
+    EXPECT_EQ(page.Port.DataBits, NoItem);
+    EXPECT_EQ(page.Port.Parity, NoItem);
+    EXPECT_EQ(page.Port.StopBits, NoItem);
+    EXPECT_EQ(page.Port.FlowControl, NoItem);
     EXPECT_FALSE(page.Port.BaudSync);
-    EXPECT_EQ(page.Port.ModbusTCP, -1);
-    EXPECT_EQ(page.Port.WorkMode, -1);
-    EXPECT_EQ(page.Port.TCPSvrCount, -1);
-    EXPECT_EQ(page.Port.TCPStyle, -1);
-    // Such a page does not build: nothing is sent that the user did not see.
-    Bytes block(PortBlockLen);
-    EXPECT_FALSE(BuildPortBlock(page, block));
+    EXPECT_EQ(page.Port.ModbusTCP, NoItem);
+    EXPECT_EQ(page.Port.WorkMode, NoItem);
+    EXPECT_EQ(page.Port.TCPSvrCount, NoItem);
+    EXPECT_EQ(page.Port.TCPStyle, NoItem);
+    EXPECT_EQ(FirstListWithoutItem(page.Port), PageField::DataBits);
+    EXPECT_EQ(FirstListWithoutItem(editedXbPage().Port), std::nullopt);
 
     port.BaudSync = 1;
     FillXbPage(page, TBaseParam{}, {port});
@@ -465,6 +466,77 @@ TEST(FillPage, ValuesTheListsDoNotHave)
     XbPageValues twoPorts;
     FillXbPage(twoPorts, TBaseParam{}, {port, port});
     EXPECT_EQ(twoPorts.Port, PortPageValues{});
+}
+
+// A value that the page cannot show goes back as the module sent it when the page is built on
+// top of the same reply, however the page's other fields change.
+TEST(FillPage, ValuesThePageCannotShowSurviveAWrite)
+{
+    struct Case {
+        const char* name;
+        std::size_t offset;  // in the port block
+        std::uint8_t value;
+    };
+    const Case cases[] = {
+        {"flow control 2", layout::PortFlowControl, 2},
+        {"Modbus bit in UDP mode", layout::PortFlags, 0x04 | 0x08},
+        {"Modbus bit in UDP Server mode", layout::PortFlags, 0x04},
+        {"data bits 9", layout::PortDataBits, 9},
+        {"parity 0", layout::PortParity, 0},
+        {"stop bits 3", layout::PortStopBits, 3},
+        {"work mode 5", layout::PortWorkMode, 5},
+        {"no TCP server count", layout::PortTcpServer, 0x02},
+        {"TCP style 7", layout::PortTcpServer, 0x17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes reply = sampleReply();
+        reply[BaseBlockLen + layout::PortWorkMode] = c.offset == layout::PortFlags && c.value == 0x04 ? 2 : 0;
+        reply[BaseBlockLen + c.offset] = c.value;
+        const TBaseParam base = *DecodeBaseParam(reply);
+        const TPortParam port = *DecodePortParam(std::span(reply).subspan(BaseBlockLen));
+
+        XbPageValues xb;
+        FillXbPage(xb, base, {port});
+        xb.Base.ModName = "Renamed";  // an unrelated change
+        Bytes rebuilt = reply;
+        ASSERT_TRUE(BuildPortBlock(xb, portOf(rebuilt)));
+        ASSERT_TRUE(BuildBaseBlock(xb, baseOf(rebuilt)));
+        EXPECT_EQ(Bytes(rebuilt.begin() + BaseBlockLen, rebuilt.end()),
+                  Bytes(reply.begin() + BaseBlockLen, reply.end()));
+        EXPECT_EQ(*DecodePortParam(portOf(rebuilt)), port);
+
+        XcPageValues xc;
+        FillXcPage(xc, base, {port});
+        Bytes xcRebuilt = reply;
+        ASSERT_TRUE(BuildPortBlockXC(xc, portOf(xcRebuilt)));
+        EXPECT_EQ(xcRebuilt, reply);
+    }
+}
+
+// No item over a value an item stands for is a field left empty, as before: not converted.
+TEST(FillPage, NoItemOverAValueTheListShowsDoesNotConvert)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PortPageValues&)> edit;
+        PageField bad;
+    };
+    const Case cases[] = {
+        {"flow control", [](auto& p) { p.FlowControl = NoItem; }, PageField::FlowControl},
+        {"Modbus over a clear bit", [](auto& p) { p.ModbusTCP = NoItem; }, PageField::ModbusTCP},
+        {"work mode", [](auto& p) { p.WorkMode = NoItem; }, PageField::WorkMode},
+        {"TCP server count", [](auto& p) { p.TCPSvrCount = NoItem; }, PageField::TCPSvrCount},
+    };
+    Bytes reply = sampleReply();
+    reply[BaseBlockLen + layout::PortFlags] = 0x08;  // Modbus off
+    for (const Case& c : cases) {
+        XbPageValues page = editedXbPage();
+        c.edit(page.Port);
+        Bytes block = reply;
+        EXPECT_EQ(BuildPortBlock(page, portOf(block)).badField, c.bad) << c.name;
+        EXPECT_EQ(block, reply) << c.name;
+    }
 }
 
 TEST(FillPage, BaudRateChoiceOnTheLists)

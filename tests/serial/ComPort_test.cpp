@@ -116,6 +116,9 @@ TEST_F(ComPortTest, OpenFailuresKeepTheRedLineAndGiveTheReason)
     EXPECT_EQ(lines[0].colour, LogColour::Red);
     EXPECT_TRUE(lines[0].text.contains("/dev/p7-no-such-port")) << lines[0].text.toStdString();
     EXPECT_FALSE(port.lastOpenError().isEmpty());
+    // A port that does not exist is told apart from one that is held.
+    EXPECT_EQ(port.lastOpenErrorKind(), QSerialPort::DeviceNotFoundError);
+    EXPECT_FALSE(port.lastOpenHeldElsewhere());
 
     // A port that another program holds.
     ComPort holder;
@@ -125,6 +128,8 @@ TEST_F(ComPortTest, OpenFailuresKeepTheRedLineAndGiveTheReason)
     EXPECT_FALSE(port.OpenComPort());
     EXPECT_FALSE(port.ComOpened());
     EXPECT_FALSE(port.lastOpenError().isEmpty());
+    EXPECT_EQ(port.lastOpenErrorKind(), QSerialPort::PermissionError);
+    EXPECT_TRUE(port.lastOpenHeldElsewhere());
 
     // No name at all: refused, with nothing the system could say.
     port.setPortName({});

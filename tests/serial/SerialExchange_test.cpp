@@ -319,3 +319,118 @@ TEST_F(ExchangeTest, ASecondCommandWhileOneRunsIsRefused)
     waitFinished();
     EXPECT_EQ(sim.state()["reads"].toInt(), 2);
 }
+
+// What a command got, for the front ends: a reply in pieces or a doubled acknowledgement must not
+// look like the reply or the acknowledgement that was waited for.
+TEST_F(ExchangeTest, OutcomeTellsACompleteAnswerFromALineFault)
+{
+    struct Case {
+        const char* fault;  // empty: none
+        bool write;
+        int replies;
+        int acks;
+        int otherChunks;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"", false, 1, 0, 0, true},
+        {"", true, 0, 1, 0, true},
+        {"split", false, 0, 0, 2, false},
+        {"double-ack", true, 0, 0, 1, false},
+        {"bad-checksum", false, 0, 0, 0, false},
+        {"silent", true, 0, 0, 0, false},
+    };
+    exchange.setReplyWait(800);  // the split reply's pause is 200 ms
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + (c.write ? " write" : " read"));
+        SimModule module;
+        QStringList extra;
+        if (*c.fault)
+            extra << "--fault" << c.fault;
+        ASSERT_TRUE(module.start("xa", extra)) << module.error().toStdString();
+        exchange.port().setPortName(module.device());
+        finished.clear();
+        XaPageValues page;
+        page.ModulePort = "20108";
+        ASSERT_TRUE(c.write ? exchange.writeXaXc(page) : exchange.read(KindXA));
+        waitFinished();
+        const SerialOutcome& o = exchange.outcome();
+        EXPECT_TRUE(o.portOpened);
+        EXPECT_EQ(o.writeCommand, c.write);
+        EXPECT_EQ(o.framesSent, 1);
+        EXPECT_EQ(o.replies, c.replies);
+        EXPECT_EQ(o.acks, c.acks);
+        EXPECT_EQ(o.otherChunks.size(), c.otherChunks);
+        EXPECT_EQ(o.badReplies, std::string(c.fault) == "bad-checksum" ? 1 : 0);
+        EXPECT_EQ(o.complete(), c.complete);
+    }
+}
+
+// A front end that does not need the whole wait ends the command once its answer is complete,
+// and one that asks for a shorter wait gets it.
+TEST_F(ExchangeTest, FinishWhenCompleteAndTheWaitAsAsked)
+{
+    startSim("xb");
+    exchange.setFinishWhenComplete(true);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(exchange.read(KindXB));
+    waitFinished();
+    EXPECT_TRUE(exchange.outcome().complete());
+    EXPECT_LT(clock.elapsed(), ComReplyWaitMs - 500);
+
+    SimModule silent;
+    ASSERT_TRUE(silent.start("xb", {"--fault", "silent"})) << silent.error().toStdString();
+    exchange.port().setPortName(silent.device());
+    exchange.setReplyWait(300);
+    clock.restart();
+    ASSERT_TRUE(exchange.read(KindXB));
+    waitFinished();
+    EXPECT_FALSE(exchange.outcome().complete());
+    EXPECT_GE(clock.elapsed(), 290);
+    EXPECT_LT(clock.elapsed(), ComReplyWaitMs - 500);
+}
+
+// Blocks built by the caller (on top of the module's own reply) go out as they are; the page
+// builder on zeroed blocks refuses a list that shows no item, which has no module value there.
+TEST_F(ExchangeTest, WriteXbBlocksAsGivenAndNoItemRefusedOnZeroedBlocks)
+{
+    startSim("xb");
+    exchange.setFinishWhenComplete(true);
+    Bytes base(BaseBlockLen);
+    Bytes port(PortBlockLen);
+    for (std::size_t i = 0; i < base.size(); ++i)
+        base[i] = static_cast<std::uint8_t>(0x40 + i);
+    for (std::size_t i = 0; i < port.size(); ++i)
+        port[i] = static_cast<std::uint8_t>(0x10 + i);
+    ASSERT_TRUE(exchange.writeXbBlocks(base, port));
+    waitFinished();
+    EXPECT_TRUE(exchange.outcome().complete());
+    const QStringList stream = streamLines();
+    const int baseHex = static_cast<int>(stream.indexOf("[ Length : 70 ]")) + 1;
+    const int portHex = static_cast<int>(stream.indexOf("[ Length : 66 ]")) + 1;
+    ASSERT_GT(baseHex, 0);
+    ASSERT_GT(portHex, 0);
+    auto hexOfFrame = [](const Bytes& frame) {
+        return hexOf(QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size())));
+    };
+    EXPECT_EQ(stream.value(portHex),
+              hexOfFrame(BuildXbPortFrame(std::span<const std::uint8_t, PortBlockLen>(port.data(), PortBlockLen))));
+    EXPECT_EQ(stream.value(baseHex).left(6), "55 BE ");
+    EXPECT_EQ(sim.state()["writes"].toInt(), 2);
+
+    log.lines.clear();
+    exchange.setReplyWait(300);
+    XbPageValues page;
+    page.Base.StaticIP = page.Base.SubnetMask = page.Base.GatewayIP = "10.0.0.1";
+    page.Base.HTTPServerPort = page.Base.LocationURLPort = "80";
+    page.Base.UserMAC = "FF FF FF FF FF FF";
+    page.Port.WorkMode = 1;
+    page.Port.FlowControl = NoItem;
+    ASSERT_TRUE(exchange.writeXb(page));
+    waitFinished();
+    EXPECT_EQ(opLines().value(1), Red + "Error (FlowControl)");
+    EXPECT_FALSE(exchange.outcome().converted);
+    EXPECT_EQ(exchange.outcome().framesSent, 0);
+}
+

@@ -2,6 +2,8 @@
 // the engine reports, and transfers that survive lost and late acknowledgements.
 #include "UpgradeLabFixture.h"
 
+#include <numeric>
+
 using namespace p7;
 using namespace p7test;
 
@@ -104,7 +106,9 @@ TEST_F(UpgradeTransferLab, LostAcknowledgementsEachSpendOneResend)
     EXPECT_EQ(readFile(m_simOut), readFile(image).mid(4));
 }
 
-TEST_F(UpgradeTransferLab, LateDuplicateAcknowledgementStillDeliversTheImage)
+// RFC 1350's Sorcerer's Apprentice: a late duplicate acknowledgement must not send the next
+// block a second time (and with it every later one).
+TEST_F(UpgradeTransferLab, LateDuplicateAcknowledgementIsIgnored)
 {
     const QString image = writeImage(Tag, 12 * 512 + 5);
     auto sim = startBootSim("m1", image, {"--fault", "dup-ack=3"});
@@ -113,11 +117,14 @@ TEST_F(UpgradeTransferLab, LateDuplicateAcknowledgementStillDeliversTheImage)
     ASSERT_TRUE(attempt.run(M1IP, image));
 
     EXPECT_EQ(attempt.record.verdicts.front(), UpgradeVerdict::Succeeded);
-    // the duplicate acknowledgement of block 3 sends block 4 a second time
-    int block4 = 0;
+    // Every block went out once, in order; only the timer may send one again.
+    std::vector<int> firstSends;
     for (const SentBlock& b : attempt.record.blocks)
-        block4 += b.number == 4;
-    EXPECT_GE(block4, 2);
+        if (!b.resend)
+            firstSends.push_back(b.number);
+    std::vector<int> expected(13);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(firstSends, expected);
     ASSERT_TRUE(sim->waitForLine(QStringLiteral("done %1").arg(12 * 512 + 5), 5000));
     EXPECT_EQ(readFile(m_simOut), readFile(image).mid(4));
 }

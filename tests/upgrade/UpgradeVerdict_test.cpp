@@ -20,6 +20,15 @@ bool waitForVerdict(const EngineRecord& record, int timeoutMs)
     return waitUntil([&] { return !record.verdicts.empty(); }, timeoutMs);
 }
 
+// A large image without writing its bytes: the tag, then a hole of payloadSize bytes.
+QString sparseImage(const QTemporaryDir& dir, const QByteArray& tag, qint64 payloadSize, const QString& name)
+{
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(tag) == tag.size() &&
+                file.resize(tag.size() + payloadSize));
+    return file.fileName();
+}
+
 }  // namespace
 
 class UpgradeVerdictLab : public UpgradeLab {};
@@ -27,6 +36,11 @@ class UpgradeVerdictLab : public UpgradeLab {};
 TEST_F(UpgradeVerdictLab, ChecksBeforeAnAttempt)
 {
     const QString image = writeImage(Tag, 600);
+    const QString tagOnly = writeImage(Tag, 0, "tag-only.bin");
+    const QString shorterThanTag = writeImage("XC0", 0, "short.bin");
+    // 65535 blocks can be numbered: 65534 full ones and a final one of up to 511 bytes.
+    const QString largest = sparseImage(m_dir, Tag, 65534 * 512 + 511, "largest.bin");
+    const QString tooLarge = sparseImage(m_dir, Tag, 65535 * 512, "too-large.bin");
     struct Case {
         const char* name;
         UpgradeTarget target;
@@ -42,9 +56,14 @@ TEST_F(UpgradeVerdictLab, ChecksBeforeAnAttempt)
         {"no local segment", {"10.77.9.5", SimMAC, image}, UpgradeStart::NoSameNetwork,
          upgradekey::NoSameNetwork, {}},
         {"missing file", {M1IP, SimMAC, m_dir.filePath("absent.bin")}, UpgradeStart::Started, "", "absent.bin"},
+        {"tag only", {M1IP, SimMAC, tagOnly}, UpgradeStart::Started, "", "no firmware after"},
+        {"shorter than the tag", {M1IP, SimMAC, shorterThanTag}, UpgradeStart::Started, "", "no firmware after"},
+        {"too large to number", {M1IP, SimMAC, tooLarge}, UpgradeStart::Started, "", "65536 blocks"},
         {"bad MAC", {M1IP, "02 00 4C 11 22", image}, UpgradeStart::Started, "", "MAC"},
         {"bad address", {"10.77.1.300", SimMAC, image}, UpgradeStart::Started, "", "10.77.1.300"},
     };
+    // A module waits for its wake: none of these may reach it.
+    auto sim = startBootSim("m1", image);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UpgradeEngine engine;
@@ -54,6 +73,7 @@ TEST_F(UpgradeVerdictLab, ChecksBeforeAnAttempt)
         if (c.start == UpgradeStart::Started) {
             ASSERT_EQ(record.verdicts, std::vector<UpgradeVerdict>{UpgradeVerdict::Failed});
             EXPECT_EQ(record.statuses.back().first, upgradekey::Failed);
+            EXPECT_FALSE(record.hasStatus(upgradekey::Searching));
             EXPECT_TRUE(record.details.last().contains(c.detailPart)) << record.details.last().toStdString();
         } else {
             EXPECT_TRUE(record.verdicts.empty());
@@ -62,6 +82,17 @@ TEST_F(UpgradeVerdictLab, ChecksBeforeAnAttempt)
         }
         EXPECT_FALSE(engine.running());
     }
+    waitFor(300);
+    EXPECT_FALSE(sim->lines().contains("wake"));
+
+    // The largest image that can be numbered starts.
+    UpgradeEngine engine;
+    EngineRecord record(engine);
+    engine.setLocalIP(PcIP1);
+    ASSERT_EQ(engine.start({M1IP, SimMAC, largest}), UpgradeStart::Started);
+    EXPECT_TRUE(record.verdicts.empty());
+    EXPECT_TRUE(engine.running());
+    engine.exit();
 }
 
 TEST_F(UpgradeVerdictLab, MismatchIsReportedForEveryRequest)
@@ -149,7 +180,7 @@ TEST_F(UpgradeVerdictLab, NoAcknowledgementSendsBlockOneTenTimes)
     EXPECT_EQ(sim->count("data"), 10);
 }
 
-TEST_F(UpgradeVerdictLab, ShortImageFailsAtTheFirstRequestEvenAfterAGoodOne)
+TEST_F(UpgradeVerdictLab, ShortImageFailsBeforeTheWakeEvenAfterAGoodOne)
 {
     UpgradeEngine engine;
     EngineRecord record(engine);
@@ -161,16 +192,16 @@ TEST_F(UpgradeVerdictLab, ShortImageFailsAtTheFirstRequestEvenAfterAGoodOne)
         ASSERT_TRUE(waitForVerdict(record, 30000));
         ASSERT_EQ(record.verdicts.front(), UpgradeVerdict::Succeeded);
     }
-    // three bytes: no tag. The module still has the earlier image's tag; it must not be served.
+    // Three bytes: no tag. The engine still has the earlier image's tag; it must not be served,
+    // nor the module woken for it.
     const QString shortImage = writeImage("XC0", 0, "short.bin");
     auto sim = startBootSim("m1", shortImage, {"--tag", QString::fromLatin1(Tag.toHex())});
     record.verdicts.clear();
     ASSERT_EQ(engine.start({M1IP, SimMAC, shortImage}), UpgradeStart::Started);
-    ASSERT_TRUE(waitForVerdict(record, 10000));
-    EXPECT_EQ(record.verdicts.front(), UpgradeVerdict::Failed);
+    ASSERT_EQ(record.verdicts, std::vector<UpgradeVerdict>{UpgradeVerdict::Failed});
     EXPECT_TRUE(record.details.last().contains("tag"));
-    EXPECT_TRUE(sim->lines().contains("request"));
-    EXPECT_EQ(sim->count("offer"), 0);
+    waitFor(300);
+    EXPECT_FALSE(sim->lines().contains("wake"));
 }
 
 TEST_F(UpgradeVerdictLab, PortInUseFailsBeforeTheWake)
@@ -299,3 +330,41 @@ TEST_F(UpgradeVerdictLab, AfterTheFinalBlockOnlyItsAcknowledgementSucceeds)
         EXPECT_EQ(record.blocks.size(), 2u);
     }
 }
+
+// Only the acknowledgement of the block in flight moves the transfer on, once. A duplicate of an
+// earlier one and one ahead of the transfer (which would skip blocks) are ignored; only the timer
+// sends a block again.
+TEST_F(UpgradeVerdictLab, OnlyTheAcknowledgementOfTheBlockInFlightMovesOn)
+{
+    constexpr int ResendMs = 600;
+    const QString image = writeImage(Tag, 3 * 512 + 10);  // blocks 1-3 full, final block 4
+    UpgradeEngine engine(fastTimings(10000, ResendMs));
+    EngineRecord record(engine);
+    engine.setLocalIP(PcIP1);
+    ScriptedModule module;
+    ASSERT_EQ(engine.start({PcIP1, SimMAC, image}), UpgradeStart::Started);
+
+    module.send(upgrade::BuildTftpReadRequest(), upgrade::TftpServerPort);
+    ASSERT_EQ(module.nextBlock(5000), 1);
+    module.send(upgrade::BuildTftpAck(1), upgrade::TransferPort);
+    ASSERT_EQ(module.nextBlock(5000), 2);
+    module.send(upgrade::BuildTftpAck(1), upgrade::TransferPort);  // a duplicate
+    module.send(upgrade::BuildTftpAck(3), upgrade::TransferPort);  // ahead of the transfer
+    module.send(upgrade::BuildTftpAck(0), upgrade::TransferPort);
+    EXPECT_EQ(module.nextBlock(ResendMs / 3), -1);
+    // Nothing came but the timer's resend of the block in flight.
+    EXPECT_EQ(module.nextBlock(2 * ResendMs), 2);
+    module.send(upgrade::BuildTftpAck(2), upgrade::TransferPort);
+    module.send(upgrade::BuildTftpAck(2), upgrade::TransferPort);  // once only
+    ASSERT_EQ(module.nextBlock(5000), 3);
+    EXPECT_EQ(module.nextBlock(ResendMs / 3), -1);
+    module.send(upgrade::BuildTftpAck(3), upgrade::TransferPort);
+    ASSERT_EQ(module.nextBlock(5000), 4);
+    module.send(upgrade::BuildTftpAck(4), upgrade::TransferPort);
+    ASSERT_TRUE(waitForVerdict(record, 5000));
+    EXPECT_EQ(record.verdicts.front(), UpgradeVerdict::Succeeded);
+    const std::vector<SentBlock> expected = {{1, 512, false}, {2, 512, false}, {2, 512, true},
+                                             {3, 512, false}, {4, 10, false}};
+    EXPECT_EQ(record.blocks, expected);
+}
+
