@@ -1,24 +1,18 @@
 #include "LogView.h"
 
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <limits>
-
 namespace p7 {
 
 namespace {
 
-// How often queued lines reach the screen, and how long one pass may insert lines. A flood of
-// datagrams then never holds the event loop for long, and the log takes at most a fraction of
-// it while it catches up, so the device list and the sockets keep pace.
+// How often queued lines reach the screen, and how many at most per pass, so that a flood of
+// datagrams never holds the event loop for long.
 constexpr int FlushIntervalMs = 30;
-constexpr qint64 FlushBudgetNs = 8'000'000;
-// Lines inserted between two looks at the clock.
-constexpr std::size_t LinesPerClockCheck = 64;
+constexpr std::size_t MaxLinesPerFlush = 4000;
 
 }  // namespace
 
@@ -32,7 +26,7 @@ LogView::LogView(QWidget* parent) : QPlainTextEdit(parent)
     document()->setUndoRedoEnabled(false);
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(FlushIntervalMs);
-    connect(&flushTimer_, &QTimer::timeout, this, &LogView::flushSome);
+    connect(&flushTimer_, &QTimer::timeout, this, &LogView::flush);
 }
 
 void LogView::setFocusOnHover(bool focus)
@@ -69,39 +63,24 @@ const QTextCharFormat& LogView::formatFor(const Pending& line)
 
 void LogView::flush()
 {
-    insertPending(std::numeric_limits<qint64>::max());
-}
-
-void LogView::flushSome()
-{
-    insertPending(FlushBudgetNs);
-    if (!pending_.empty())
-        flushTimer_.start();
-}
-
-void LogView::insertPending(qint64 budgetNs)
-{
     if (pending_.empty())
         return;
-    QElapsedTimer clock;
-    clock.start();
+    const std::size_t count = std::min(pending_.size(), MaxLinesPerFlush);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    std::size_t inserted = 0;
-    while (!pending_.empty()) {
-        const Pending& line = pending_.front();
+    for (std::size_t i = 0; i < count; ++i) {
         if (!empty_)
-            cursor.insertBlock(QTextBlockFormat(), formatFor(line));
-        cursor.insertText(line.text, formatFor(line));
+            cursor.insertBlock(QTextBlockFormat(), formatFor(pending_[i]));
+        cursor.insertText(pending_[i].text, formatFor(pending_[i]));
         empty_ = false;
-        pending_.pop_front();
-        if (++inserted % LinesPerClockCheck == 0 && clock.nsecsElapsed() >= budgetNs)
-            break;
     }
     cursor.endEditBlock();
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
     if (followsEnd_)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    if (!pending_.empty())
+        flushTimer_.start(0);
 }
 
 void LogView::clearLog()

@@ -1,8 +1,6 @@
 // One log of the main window: a read-only text view that only ever grows at its end, one colour
 // per line. Lines are queued and inserted once per flush through one text cursor with a char
-// format per colour, so appending stays cheap however long the log gets. A flush pass has a
-// time budget: a flood of lines reaches the screen over several passes instead of holding up
-// the event loop.
+// format per colour, so appending stays cheap however long the log gets.
 #pragma once
 
 #include <QColor>
@@ -11,7 +9,7 @@
 #include <QTextCharFormat>
 #include <QTimer>
 
-#include <deque>
+#include <vector>
 
 namespace p7 {
 
@@ -49,11 +47,8 @@ private:
     };
     const QTextCharFormat& formatFor(const Pending& line);
     void scheduleFlush();
-    // One pass of the flush timer: what fits in the time budget; the rest on the next tick.
-    void flushSome();
-    void insertPending(qint64 budgetNs);
 
-    std::deque<Pending> pending_;
+    std::vector<Pending> pending_;
     QHash<QRgb, QTextCharFormat> formats_;
     QTextCharFormat defaultFormat_;
     QTimer flushTimer_;
