@@ -4,7 +4,7 @@
 // (appendPlainText per line). Each widget runs in a child process of its own, offscreen, rounds
 // alternating, so neither inherits the other's heap. Both are fed at the same pace: one batch of
 // datagrams per turn of the event loop. Reported: wall and CPU time until every line is in the
-// document, RSS growth, and the worst lateness of a 10 ms timer.
+// document, RSS growth, and the event loop's longest stall (BenchMeasure.h).
 #include "BenchMeasure.h"
 #include "MainWindowFixture.h"
 #include "UdpModule.h"
@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -90,11 +91,13 @@ int runChild(const QString& widget, int datagrams, int batch, int intervalMs)
 {
     p7::UseProgramFont();
     const std::vector<Datagram> pool = datagramPool(64);
-    for (const Datagram& d : pool)
-        if (d.bytes.size() != p7::udp::SearchReplyLen && d.bytes.size() != p7::ParamReplyLen) {
-            std::fprintf(stderr, "window_log_bench: unexpected reply of %zu bytes\n", d.bytes.size());
-            return 2;
-        }
+    const auto paramReplies = std::count_if(pool.begin(), pool.end(), [](const Datagram& d) {
+        return d.bytes.size() == static_cast<std::size_t>(p7::ParamReplyLen);
+    });
+    if (paramReplies != 64 || pool.size() != 128) {
+        std::fprintf(stderr, "window_log_bench: the simulated modules did not give a search and a parameter reply each\n");
+        return 2;
+    }
 
     std::unique_ptr<uitest::MainWindowFixture> window;
     std::unique_ptr<QPlainTextEdit> bare;
