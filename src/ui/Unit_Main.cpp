@@ -82,8 +82,9 @@ void TFrm_Main::LoadSettings()
     mniUp_->setVisible(!settings_.CustomMode);
     mniWorkOrder_->setVisible(!settings_.CustomMode);
     SetHoverHelpOn(settings_.RealTimeHelp);
+    // The port list is read when the serial tab is first chosen: reading it walks every tty of
+    // the system, which would slow the start for a tab that is not shown.
     preferredCom_ = QString::fromStdString(settings_.LocalCom);
-    refreshComList();
     switch (settings_.XNum) {
     case PageXB: rbXB_->setChecked(true); break;
     case PageXC: rbXC_->setChecked(true); break;
@@ -96,7 +97,7 @@ TSettings TFrm_Main::currentSettings() const
     TSettings s = settings_;
     s.Language = LangList ? LangList->IsChinese : settings_.Language;
     s.RealTimeHelp = mniHint_->isChecked();
-    s.LocalCom = cbbSelectCom_->currentText().toStdString();
+    s.LocalCom = selectedPort().toStdString();
     s.XNum = rbXA_->isChecked() ? PageXA : rbXB_->isChecked() ? PageXB : rbXC_->isChecked() ? PageXC : PageXA;
     s.UserName = LoginUser;
     s.Password = LoginPassword;
@@ -305,19 +306,35 @@ void TFrm_Main::rzpgcntrl_SrchTabClick(int index)
     ShowParamPage(PageNone);
 }
 
-void TFrm_Main::refreshComList()
+QStringList TFrm_Main::offeredPorts(const QString& current) const
 {
-    // The port remembered in the settings is kept selected; a path that exists but is not in
-    // the system's list (a pty, a /dev/serial/by-id link) stays offered.
-    const QString current = cbbSelectCom_->currentIndex() >= 0 ? cbbSelectCom_->currentText()
-                                                               : preferredCom_;
+    // A path that exists but is not in the system's list (a pty, a /dev/serial/by-id link)
+    // stays offered.
     QStringList ports = ComPort::GetComList();
     for (const QString& extra : {current, preferredCom_})
         if (!extra.isEmpty() && !ports.contains(extra) && extra.startsWith('/') && QFileInfo::exists(extra))
             ports << extra;
+    return ports;
+}
+
+void TFrm_Main::refreshComList()
+{
+    // The port remembered in the settings is kept selected.
+    const QString current = cbbSelectCom_->currentIndex() >= 0 ? cbbSelectCom_->currentText()
+                                                               : preferredCom_;
+    const QStringList ports = offeredPorts(current);
     cbbSelectCom_->clear();
     cbbSelectCom_->addItems(ports);
     cbbSelectCom_->setCurrentIndex(ports.indexOf(current));
+    comListRead_ = true;
+}
+
+QString TFrm_Main::selectedPort() const
+{
+    if (comListRead_)
+        return cbbSelectCom_->currentText();
+    // The list was never read: the remembered port, when the list would have offered it.
+    return offeredPorts(preferredCom_).contains(preferredCom_) ? preferredCom_ : QString();
 }
 
 DevKind TFrm_Main::serialModel() const
@@ -361,7 +378,7 @@ void TFrm_Main::btn_Click(QPushButton* button)
     } else if (name == "btn_ComRead") {
         if (!parts_.serial)
             return;
-        parts_.serial->port().setPortName(cbbSelectCom_->currentText());
+        parts_.serial->port().setPortName(selectedPort());
         parts_.serial->read(serialModel());
     } else if (name == "btn_ComSet" || name == "btn_XBComSet") {
         serialSave(name);

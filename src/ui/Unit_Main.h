@@ -147,6 +147,9 @@ private:
     void lv_DevClick();
     void pm_NetDevPopup(const QPoint& globalPos);
     void refreshComList();
+    QStringList offeredPorts(const QString& current) const;
+    // The port of cbb_SelectCom, also before its list was first read.
+    QString selectedPort() const;
     void serialLogLine(const p7::SerialLogLine& line);
     void showPortInUseBox(const QString& text);
     void logDatagram(const Bytes& bytes, const QString& peerIP, const QString& localIP,
@@ -158,6 +161,7 @@ private:
     int shownPage_ = -1;
     bool closed_ = false;
     QString preferredCom_;
+    bool comListRead_ = false;
 
     QWidget* bg_ = nullptr;
     FixedTabWidget* srchTabs_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -300,6 +301,35 @@ TEST(MainWindow, HoverHelpOffLeavesNoTooltipAndOnBringsThemBack)
     EXPECT_EQ(tooltips(), 0);
     hint->trigger();
     EXPECT_EQ(tooltips(), shown);
+}
+
+TEST(MainWindow, ThePortListIsReadOnTheSerialTabAndTheRememberedPortSavedWithoutIt)
+{
+    const struct {
+        const char* remembered;
+        bool visitSerialTab;
+        std::string saved;  // without the tab; a port the system does not offer is not kept
+    } cases[] = {{"/dev/null", false, "/dev/null"},
+                 {"/dev/null", true, "/dev/null"},
+                 {"/dev/p7-no-such-port", false, ""},
+                 {"/dev/p7-no-such-port", true, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.remembered) + (c.visitSerialTab ? ", serial tab" : ""));
+        MainWindowFixture f(QByteArray("[System]\r\nLanguage=0\r\nLocalCom=") + c.remembered + "\r\n");
+        TFrm_Main& w = *f.window;
+        auto* ports = child<QComboBox>(&w, "cbb_SelectCom");
+        EXPECT_EQ(ports->count(), 0);  // walking the system's ttys is left out of the start
+        std::string expected = c.saved;
+        if (c.visitSerialTab) {
+            emit child<QTabWidget>(&w, "rzpgcntrl_Srch")->tabBar()->tabBarClicked(1);
+            // The tab selects the first port when the remembered one is not offered.
+            if (expected.empty() && ports->count() > 0)
+                expected = ports->itemText(0).toStdString();
+            EXPECT_EQ(ports->currentText().toStdString(), expected);
+        }
+        w.close();
+        EXPECT_EQ(f.cfg->LoadSettings().LocalCom, expected);
+    }
 }
 
 TEST(MainWindow, SettingsAreReadAtStartAndWrittenAtClose)

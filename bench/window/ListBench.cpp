@@ -1,0 +1,185 @@
+// The device list under one search that many simulated modules answer: a real main window
+// (offscreen) clicks its btn_Search in the network lab's PC namespace (bench/window/run.sh), and
+// this measures how long after the last reply left a simulator the last row reached the list's
+// model (rowsFlushed), whether every reply became a row, and the event loop's longest stall.
+// The simulators' state files carry "repliesSent" and "lastReplySentNs" on the steady clock,
+// which every namespace shares.
+#include "BenchMeasure.h"
+#include "MainWindowFixture.h"
+
+#include "DeviceListView.h"
+#include "ProgramStyle.h"
+#include "Unit_Udp.h"
+#include "Unit_ProFun.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+
+#include <cstdio>
+
+namespace {
+
+using benchwin::steadyNs;
+
+struct SimStats {
+    std::int64_t repliesSent = 0;
+    std::int64_t lastReplySentNs = 0;
+};
+
+SimStats readStats(const QStringList& paths)
+{
+    SimStats total;
+    for (const QString& path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+        total.repliesSent += static_cast<std::int64_t>(o.value("repliesSent").toDouble());
+        total.lastReplySentNs = std::max(total.lastReplySentNs,
+                                         static_cast<std::int64_t>(o.value("lastReplySentNs").toDouble()));
+    }
+    return total;
+}
+
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Waits up to timeoutMs for cond, looking every 5 ms.
+template <typename Cond>
+bool waitUntil(Cond cond, int timeoutMs)
+{
+    for (int waited = 0; !cond() && waited < timeoutMs; waited += 5)
+        runFor(5);
+    return cond();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Device list benchmark (run by bench/window/run.sh in the lab)");
+    parser.addHelpOption();
+    parser.addOptions({{"expect", "Number of modules answering.", "count"},
+                       {"state", "State file of a p7sim udp process (repeatable).", "file"},
+                       {"rounds", "Searches to run (default 3).", "count", "3"}});
+    parser.process(app);
+    const int expected = parser.value("expect").toInt();
+    const int rounds = parser.value("rounds").toInt();
+    const QStringList states = parser.values("state");
+    if (expected <= 0 || rounds <= 0 || states.isEmpty()) {
+        std::fprintf(stderr, "window_list_bench: --expect, --state and --rounds are required\n");
+        return 2;
+    }
+    // The window broadcasts its search: never anywhere but in the lab.
+    const auto local = p7::GetLocalIPList();
+    if (qEnvironmentVariableIsEmpty("P7_LAB_PREFIX") || !local ||
+        *local != std::vector<std::string>{"10.77.1.1", "10.77.2.1"}) {
+        std::fprintf(stderr, "window_list_bench: run it through bench/window/run.sh list (the network lab)\n");
+        return 2;
+    }
+
+    p7::UseProgramFont();
+    uitest::MainWindowFixture f;
+    p7::TFrm_Main& w = *f.window;
+    w.show();
+    runFor(300);
+    auto* search = w.findChild<QPushButton*>("btn_Search");
+    p7::DeviceListModel* model = w.deviceList()->deviceModel();
+    p7::LogView* hex = w.logs()->dataStreamLog();
+    if (!search) {
+        std::fprintf(stderr, "window_list_bench: the window has no btn_Search\n");
+        return 2;
+    }
+
+    std::int64_t lastRowNs = 0;
+    int flushes = 0;
+    QObject::connect(model, &p7::DeviceListModel::rowsFlushed, [&](int) {
+        lastRowNs = steadyNs();
+        ++flushes;
+    });
+    // The engine alone on the same machine at the same time, as bench/udp measures it: what
+    // the window's figures are to be read against.
+    p7::TUdpSvr engine;
+    int engineDevices = 0;
+    std::int64_t lastDeviceNs = 0;
+    QObject::connect(&engine, &p7::TUdpSvr::OnDeviceFound, [&](auto&&...) {
+        ++engineDevices;
+        lastDeviceNs = steadyNs();
+    });
+
+    std::printf("round  search  replies-sent  found  lost  inserts  last-reply-to-last-row-ms  stall-ms  busy-ms  "
+                "log-lines\n");
+    int failures = 0;
+    double worstMs = 0;
+    double worstStall = 0;
+    double worstBusy = 0;
+    std::vector<double> engineMs;
+    benchwin::StallWatch stalls;
+    for (int round = 1; round <= rounds; ++round) {
+        for (const bool window : {round % 2 == 1, round % 2 == 0}) {
+            const SimStats before = readStats(states);
+            lastRowNs = lastDeviceNs = 0;
+            flushes = engineDevices = 0;
+            stalls.start();
+            if (window)
+                search->click();
+            else
+                engine.Search();
+            auto found = [&] { return window ? model->rowCount() + model->queuedCount() : engineDevices; };
+            waitUntil([&] { return window ? model->rowCount() >= expected : engineDevices >= expected; }, 20000);
+            // A quiet second for late or extra replies, then the simulators' last word.
+            runFor(1000);
+            stalls.stop();
+            SimStats after = readStats(states);
+            waitUntil(
+                [&] {
+                    after = readStats(states);
+                    return after.repliesSent - before.repliesSent >= expected;
+                },
+                5000);
+            const std::int64_t sent = after.repliesSent - before.repliesSent;
+            const double ms = static_cast<double>((window ? lastRowNs : lastDeviceNs) - after.lastReplySentNs) / 1e6;
+            // Every datagram, the two search requests included, is four lines of the data-stream log.
+            const int logLines = hex->lineCount();
+            const int expectedLines = 4 * (f.udp.bindingCount() + static_cast<int>(sent));
+            std::printf("%5d  %6s  %12lld  %5d  %4lld  %7s  %25.1f  %8.1f  %7.1f  %9s\n", round,
+                        window ? "window" : "engine", static_cast<long long>(sent), found(),
+                        static_cast<long long>(sent - found()), window ? qPrintable(QString::number(flushes)) : "-",
+                        ms, stalls.worstMs(), stalls.worstCpuMs(),
+                        window ? qPrintable(QString::number(logLines)) : "-");
+            std::fflush(stdout);
+            if (!window) {
+                engineMs.push_back(ms);
+                runFor(500);
+                continue;
+            }
+            worstMs = std::max(worstMs, ms);
+            worstStall = std::max(worstStall, stalls.worstMs());
+            worstBusy = std::max(worstBusy, stalls.worstCpuMs());
+            if (found() != expected || sent != expected || ms > 250.0 || stalls.worstCpuMs() > 100.0 ||
+                logLines != expectedLines)
+                ++failures;
+            runFor(500);
+        }
+    }
+    std::printf("window: worst last-reply-to-last-row %.1f ms, worst stall %.1f ms (event loop busy %.1f ms), "
+                "peak RSS %.1f MiB; engine alone: median %.1f ms\n",
+                worstMs, worstStall, worstBusy, benchwin::procStatusKib("VmHWM") / 1024.0,
+                benchwin::median(engineMs));
+    std::printf("%s\n", failures ? "TARGET MISSED (every reply a row and four log lines, last row within "
+                                   "250 ms, no stall over 100 ms)"
+                                 : "target met: every reply a row and four log lines, last row within 250 ms, "
+                                   "no stall over 100 ms");
+    return failures ? 1 : 0;
+}
