@@ -87,14 +87,39 @@ std::optional<std::string> TIniDocument::value(std::string_view section,
     return std::nullopt;
 }
 
+namespace {
+
+// The GBK form of a text that reads back as exactly that text once it stands in a line, or
+// nothing: a line break would spill into a line of its own, blanks at either end are trimmed
+// away by the reader, and a text without a GBK form cannot be stored at all.
+std::optional<std::string> storable(std::string_view text)
+{
+    if (text.find_first_of("\r\n") != std::string_view::npos || trimmed(text).size() != text.size())
+        return std::nullopt;
+    std::optional<std::string> gbk = Utf8ToGbk(text);
+    if (!gbk || GbkToUtf8(*gbk) != text)
+        return std::nullopt;
+    return gbk;
+}
+
+bool storableName(std::string_view name, std::string_view forbidden)
+{
+    return !name.empty() && name.find_first_of(forbidden) == std::string_view::npos;
+}
+
+}  // namespace
+
 bool TIniDocument::setValue(std::string_view section, std::string_view key, std::string_view value)
 {
-    if (value.find_first_of("\r\n") != std::string_view::npos)
-        return false;
-    const std::optional<std::string> gbkValue = Utf8ToGbk(value);
-    const std::optional<std::string> gbkKey = Utf8ToGbk(key);
-    const std::optional<std::string> gbkSection = Utf8ToGbk(section);
+    const std::optional<std::string> gbkValue = storable(value);
+    const std::optional<std::string> gbkKey = storable(key);
+    const std::optional<std::string> gbkSection = storable(section);
     if (!gbkValue || !gbkKey || !gbkSection)
+        return false;
+    // A name that the reader would not find again: a key holding "=" or reading as a comment or
+    // a section, a section name holding its closing bracket.
+    if (!storableName(key, "=") || key.front() == ';' || key.front() == '['
+        || !storableName(section, "]"))
         return false;
 
     const std::optional<std::size_t> start = findSection(section);

@@ -22,7 +22,9 @@ public:
 
     // Replaces the value of the key where it stands, or adds the key at the end of its section,
     // or the section at the end of the file. False, with the document unchanged, when the value
-    // has no GBK form or holds a line break (it would spill into a line of its own).
+    // would not read back as given: no GBK form, a line break (it would spill into a line of its
+    // own) or blanks at either end (the reader trims them); the same for a name that would not
+    // be found again.
     [[nodiscard]] bool setValue(std::string_view section, std::string_view key,
                                 std::string_view value);
 
