@@ -33,7 +33,7 @@ TIniDocument TIniDocument::Parse(std::string_view gbkBytes)
         std::string_view line = gbkBytes.substr(pos, end - pos);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        doc.lines_.emplace_back(line);
+        doc.insertLine(doc.lines_.size(), std::string(line));
         pos = last ? end : end + 1;
     }
     return doc;
@@ -64,7 +64,7 @@ TIniDocument::Parsed TIniDocument::parseLine(std::string_view gbkLine)
 std::optional<std::size_t> TIniDocument::findSection(std::string_view section) const
 {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const Parsed parsed = parseLine(lines_[i]);
+        const Parsed& parsed = parsed_[i];
         if (parsed.kind == Kind::Section && SameTextIgnoringCase(parsed.name, section))
             return i;
     }
@@ -78,7 +78,7 @@ std::optional<std::string> TIniDocument::value(std::string_view section,
     if (!start)
         return std::nullopt;
     for (std::size_t i = *start + 1; i < lines_.size(); ++i) {
-        const Parsed parsed = parseLine(lines_[i]);
+        const Parsed& parsed = parsed_[i];
         if (parsed.kind == Kind::Section)
             break;
         if (parsed.kind == Kind::Key && SameTextIgnoringCase(parsed.name, key))
@@ -124,15 +124,15 @@ bool TIniDocument::setValue(std::string_view section, std::string_view key, std:
 
     const std::optional<std::size_t> start = findSection(section);
     if (!start) {
-        if (!lines_.empty() && parseLine(lines_.back()).kind != Kind::Blank)
-            lines_.emplace_back();
-        lines_.push_back("[" + *gbkSection + "]");
-        lines_.push_back(*gbkKey + "=" + *gbkValue);
+        if (!lines_.empty() && parsed_.back().kind != Kind::Blank)
+            insertLine(lines_.size(), std::string());
+        insertLine(lines_.size(), "[" + *gbkSection + "]");
+        insertLine(lines_.size(), *gbkKey + "=" + *gbkValue);
         return true;
     }
     std::size_t insertAt = *start + 1;
     for (std::size_t i = *start + 1; i < lines_.size(); ++i) {
-        const Parsed parsed = parseLine(lines_[i]);
+        const Parsed& parsed = parsed_[i];
         if (parsed.kind == Kind::Section)
             break;
         if (parsed.kind == Kind::Key && SameTextIgnoringCase(parsed.name, key)) {
@@ -140,13 +140,21 @@ bool TIniDocument::setValue(std::string_view section, std::string_view key, std:
             std::string_view raw = lines_[i];
             const std::string spelled(trimmed(raw.substr(0, raw.find('='))));
             lines_[i] = spelled + "=" + *gbkValue;
+            parsed_[i] = parseLine(lines_[i]);
             return true;
         }
         if (parsed.kind != Kind::Blank)
             insertAt = i + 1;
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), *gbkKey + "=" + *gbkValue);
+    insertLine(insertAt, *gbkKey + "=" + *gbkValue);
     return true;
+}
+
+void TIniDocument::insertLine(std::size_t at, std::string gbkLine)
+{
+    const auto offset = static_cast<std::ptrdiff_t>(at);
+    parsed_.insert(parsed_.begin() + offset, parseLine(gbkLine));
+    lines_.insert(lines_.begin() + offset, std::move(gbkLine));
 }
 
 std::string TIniDocument::serialize() const

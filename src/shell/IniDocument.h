@@ -41,8 +41,12 @@ private:
     [[nodiscard]] static Parsed parseLine(std::string_view gbkLine);
     // Index of the first section line of that name.
     [[nodiscard]] std::optional<std::size_t> findSection(std::string_view section) const;
+    void insertLine(std::size_t at, std::string gbkLine);
 
     std::vector<std::string> lines_;  // raw GBK bytes, without line ends
+    // Each line decoded once, when it comes in: every lookup walks the lines, and decoding them
+    // again for each of the dozen keys a load or save touches cost more than all the rest.
+    std::vector<Parsed> parsed_;
 };
 
 }  // namespace p7
