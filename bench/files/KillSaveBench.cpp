@@ -3,8 +3,8 @@
 // it between writes), without pause; the parent kills it with SIGKILL after a random time, and
 // then the file on disk must be the old or the new complete file: for the settings, every key
 // with the values of one set (its password opening to that set's password); for the language
-// file, absent or byte for byte the file the table writes. Left-over temporary files are
-// counted.
+// file, absent or byte for byte the file the table writes. The child counts the saves it began
+// and ended in a shared mapping, so the kills that landed in the middle of a save are counted.
 //
 //   kill_save_bench [ROUNDS]      (default 1000 for each file)
 //   kill_save_bench --child settings|lang DIR     (the saving child)
@@ -13,7 +13,9 @@
 #include "Unit_AppLang.h"
 #include "Unit_Ini.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +59,27 @@ std::string readAll(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+constexpr const char* PhaseFileName = "phase";
+
+// Two counters the child keeps in a shared file mapping, which outlives a SIGKILL: saves begun
+// and saves ended. After the kill they tell whether it landed in the middle of a save.
+struct Phase {
+    std::uint32_t begun = 0;
+    std::uint32_t ended = 0;
+};
+
+Phase* mapPhase(const fs::path& dir)
+{
+    const int fd = ::open((dir / PhaseFileName).c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || ::ftruncate(fd, sizeof(Phase)) != 0)
+        std::abort();
+    void* p = ::mmap(nullptr, sizeof(Phase), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (p == MAP_FAILED)
+        std::abort();
+    return static_cast<Phase*>(p);
+}
+
 // Tells the parent that the saves begin now: start-up is over, the kill can land in a save.
 void ready()
 {
@@ -66,17 +89,23 @@ void ready()
 
 int child(const std::string& what, const fs::path& dir)
 {
+    Phase* phase = mapPhase(dir);
     ready();
     if (what == "settings") {
         TCfgFile cfg(dir / SettingsFileName, dir / SecretKeyFileName);
-        for (int i = 0;; i ^= 1)
+        for (int i = 0;; i ^= 1) {
+            ++phase->begun;
             (void)cfg.SaveSettings(settingsSet(i));
+            ++phase->ended;
+        }
     }
     const fs::path file = dir / LangFileName;
+    TLangList list;
+    RegisterAppTexts(list);
     for (;;) {
-        TLangList list;
-        RegisterAppTexts(list);
-        (void)list.LoadFromFile(file);
+        ++phase->begun;
+        (void)list.LoadFromFile(file);  // writes the file, as it is missing, then reads it
+        ++phase->ended;
         std::error_code ec;
         fs::remove(file, ec);
     }
@@ -104,13 +133,18 @@ int settingsHeld(const fs::path& dir, const TSecretKey& key)
     return -1;
 }
 
-int leftOvers(const fs::path& dir)
+// Temporary files of a write that the kill interrupted: counted, then removed.
+int removeLeftOvers(const fs::path& dir)
 {
     int n = 0;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
-        if (name != SettingsFileName && name != LangFileName && name != SecretKeyFileName)
+        if (name != SettingsFileName && name != LangFileName && name != SecretKeyFileName
+            && name != PhaseFileName) {
             ++n;
+            std::error_code ec;
+            fs::remove(entry.path(), ec);
+        }
     }
     return n;
 }
@@ -139,7 +173,8 @@ pid_t spawnChild(const char* self, const char* what, const fs::path& dir)
 }
 
 struct Tally {
-    int rounds = 0, oldOrNew = 0, broken = 0, absent = 0, first = 0, second = 0;
+    int rounds = 0, oldOrNew = 0, broken = 0, absent = 0, first = 0, second = 0, midSave = 0,
+        leftOvers = 0;
 };
 
 }  // namespace
@@ -186,6 +221,7 @@ int main(int argc, char** argv)
     std::printf("one settings save takes about %lld us, one language file write and read %lld us; "
                 "kills land within four of them\n",
                 static_cast<long long>(saveUs), static_cast<long long>(langUs));
+    Phase* phase = mapPhase(dir);
     std::mt19937 random(12345);
     Tally settings, lang;
     for (const char* what : {"settings", "lang"}) {
@@ -201,6 +237,10 @@ int main(int argc, char** argv)
             int status = 0;
             ::waitpid(pid, &status, 0);
             ++t.rounds;
+            t.leftOvers += removeLeftOvers(dir);
+            if (phase->begun != phase->ended)
+                ++t.midSave;
+            *phase = Phase{};
             if (std::strcmp(what, "settings") == 0) {
                 const int held = settingsHeld(dir, *key);
                 held < 0 ? ++t.broken : (++t.oldOrNew, held == 0 ? ++t.first : ++t.second);
@@ -213,12 +253,14 @@ int main(int argc, char** argv)
             }
         }
     }
-    const int stale = leftOvers(dir);
-    std::printf("settings file: %d kills, old or new complete %d (set A %d, set B %d), broken %d\n",
-                settings.rounds, settings.oldOrNew, settings.first, settings.second, settings.broken);
-    std::printf("language file: %d kills, old or new complete %d (absent %d, complete %d), broken %d\n",
-                lang.rounds, lang.oldOrNew, lang.absent, lang.second, lang.broken);
-    std::printf("temporary files left behind by killed saves: %d\n", stale);
+    std::printf("settings file: %d kills, %d of them in the middle of a save; old or new complete %d "
+                "(set A %d, set B %d), broken %d; temporary files left %d\n",
+                settings.rounds, settings.midSave, settings.oldOrNew, settings.first, settings.second,
+                settings.broken, settings.leftOvers);
+    std::printf("language file: %d kills, %d of them in the middle of a write; old or new complete %d "
+                "(absent %d, complete %d), broken %d; temporary files left %d\n",
+                lang.rounds, lang.midSave, lang.oldOrNew, lang.absent, lang.second, lang.broken,
+                lang.leftOvers);
     std::error_code ec;
     fs::remove_all(dir, ec);
     const bool ok = settings.broken == 0 && lang.broken == 0;
