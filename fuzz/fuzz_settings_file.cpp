@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 
 using namespace p7;
@@ -132,6 +133,14 @@ void checkSaveLoad(std::string_view bytes, std::string_view value)
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Every refused value is also reported on standard error; a run refuses thousands a second.
+    // Broken properties and sanitizer reports still go to stderr itself.
+    std::cerr.rdbuf(nullptr);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
