@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   fonts-wqy-microhei xvfb xauth
   iproute2 curl tftpd-hpa
+  clang-14 libclang-rt-14-dev
 )
 # Desktop files and the Debian package: icon sizes, man pages, validators, dpkg-shlibdeps.
 packages+=(librsvg2-bin help2man desktop-file-utils appstream dpkg-dev file)

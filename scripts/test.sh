@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test twice: in a normal build and in a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer.
+# with AddressSanitizer and UndefinedBehaviorSanitizer; then runs every fuzz target briefly
+# (P7_FUZZ_SECONDS each, default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -25,3 +26,5 @@ bash scripts/check-package.sh build
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
 run_suite build-asan -DP7_SANITIZE=ON -DP7_BUILD_BENCH=OFF
+echo "== fuzz targets, ${P7_FUZZ_SECONDS:-30} s each =="
+bash scripts/fuzz.sh "${P7_FUZZ_SECONDS:-30}"

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -42,9 +43,12 @@ std::optional<std::size_t> findEntry(const std::vector<std::string>& keys,
     return findFirst(en, text);
 }
 
-bool isCommentOrEmpty(std::string_view line)
+constexpr std::string_view LineBreakChars = "\r\n";
+constexpr std::string_view Blanks = " \t";
+
+bool startsComment(std::string_view line)
 {
-    return line.empty() || line.front() == ';' || line.front() == ',';
+    return !line.empty() && (line.front() == ';' || line.front() == ',');
 }
 
 }  // namespace
@@ -96,6 +100,69 @@ std::string DecodeLineBreaks(std::string_view text)
         pos = hit + mark.size();
     }
     return out;
+}
+
+std::string LangTextAsRead(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t brk = text.find_first_of(LineBreakChars, pos);
+        out += DecodeLineBreaks(text.substr(pos, brk == std::string_view::npos ? text.npos : brk - pos));
+        if (brk == std::string_view::npos)
+            break;
+        out += '\n';
+        pos = brk + 1;
+        if (text[brk] == '\r' && pos < text.size() && text[pos] == '\n')
+            ++pos;
+    }
+    return out;
+}
+
+std::optional<std::string> EncodeLangText(std::string_view text)
+{
+    if (text.find(LangFieldSep) != std::string_view::npos)
+        return std::nullopt;
+    std::string encoded = EncodeLineBreaks(text);
+    if (DecodeLineBreaks(encoded) != LangTextAsRead(text))
+        return std::nullopt;
+    return encoded;
+}
+
+std::optional<std::string> EncodeLangKey(std::string_view key)
+{
+    if (key.find(LangFieldSep) != std::string_view::npos
+        || key.find_first_of(LineBreakChars) != std::string_view::npos || startsComment(key))
+        return std::nullopt;
+    return std::string(key);
+}
+
+bool IsLangFileSkippedLine(std::string_view line)
+{
+    return line.find_first_not_of(Blanks) == std::string_view::npos || startsComment(line);
+}
+
+std::vector<LangEntry> ParseLangFile(std::string_view gbkBytes)
+{
+    std::vector<LangEntry> entries;
+    std::size_t pos = 0;
+    // A line ends at LF; a CR before it belongs to the line end, so CR LF and LF alone both work.
+    while (pos < gbkBytes.size()) {
+        std::size_t end = gbkBytes.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = gbkBytes.size();
+        std::string_view raw = gbkBytes.substr(pos, end - pos);
+        pos = end + 1;
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        if (IsLangFileSkippedLine(raw))
+            continue;
+        // Decode before splitting: a GBK trail byte can equal "|".
+        const std::optional<std::string> line = GbkToUtf8(raw);
+        entries.push_back(SplitLangLine(line ? *line : GbkToUtf8Lossy(raw)));
+    }
+    return entries;
 }
 
 LangEntry SplitLangLine(std::string_view line)
@@ -169,9 +236,14 @@ bool TLangList::WriteLangFile(const std::filesystem::path& fileName) const
     text.append(LangFileHeaderEn).append(LangFileLineEnd);
     text.append(LangFileSpacerLine).append(LangFileLineEnd);
     for (std::size_t i = 0; i < Keys.size(); ++i) {
-        text.append(Keys[i]).append(1, LangFieldSep);
-        text.append(EncodeLineBreaks(CnTexts[i])).append(1, LangFieldSep);
-        text.append(EncodeLineBreaks(EnTexts[i])).append(LangFileLineEnd);
+        const std::optional<std::string> key = EncodeLangKey(Keys[i]);
+        const std::optional<std::string> cn = EncodeLangText(CnTexts[i]);
+        const std::optional<std::string> en = EncodeLangText(EnTexts[i]);
+        if (!key || !cn || !en)
+            return false;  // it would read back as another entry: better no file than a wrong one
+        text.append(*key).append(1, LangFieldSep);
+        text.append(*cn).append(1, LangFieldSep);
+        text.append(*en).append(LangFileLineEnd);
     }
     const std::optional<std::string> gbk = Utf8ToGbk(text);
     if (!gbk)
@@ -200,16 +272,9 @@ bool TLangList::ReadLangFile(const std::filesystem::path& fileName)
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
         return false;
-    std::string raw;
-    // A line ends at LF; a CR before it belongs to the line end, so CR LF and LF alone both work.
-    while (std::getline(in, raw)) {
-        if (!raw.empty() && raw.back() == '\r')
-            raw.pop_back();
-        if (isCommentOrEmpty(raw))
-            continue;
-        // Decode before splitting: a GBK trail byte can equal "|".
-        std::optional<std::string> line = GbkToUtf8(raw);
-        LangEntry entry = SplitLangLine(line ? *line : GbkToUtf8Lossy(raw));
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // What was read before a read error stays in use.
+    for (LangEntry& entry : ParseLangFile(bytes)) {
         FileKeys.push_back(std::move(entry.Key));
         FileCnTexts.push_back(std::move(entry.Cn));
         FileEnTexts.push_back(std::move(entry.En));

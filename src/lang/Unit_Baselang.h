@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,9 +48,25 @@ enum class LangFileOutcome {
 // Every "///" becomes a single line feed.
 [[nodiscard]] std::string DecodeLineBreaks(std::string_view text);
 
+// What a text of the table means once it has been through the file: every line break (CR LF,
+// a lone CR or LF, and "///", which the table's own texts use too) is a single line feed.
+[[nodiscard]] std::string LangTextAsRead(std::string_view text);
+// A text as the language file holds it, or nothing when the file could not give it back: a "|"
+// would split the entry, and a "/" next to a line break is ambiguous ("/" + "///" reads as
+// "///" + "/"). The writer refuses such a text rather than write one that reads back wrong.
+[[nodiscard]] std::optional<std::string> EncodeLangText(std::string_view text);
+// A key as the language file holds it: unchanged, or nothing when it could not be read back
+// (a "|" or a line break in it, or a first character that makes the line a comment).
+[[nodiscard]] std::optional<std::string> EncodeLangKey(std::string_view key);
+// Lines the reader skips: empty or blank (the writer's spacer line), or a comment.
+[[nodiscard]] bool IsLangFileSkippedLine(std::string_view line);
+
 // Splits one line of the language file (UTF-8, without its line end) by the file's rules: key
 // before the first "|", Chinese between the first and the second, English after the last.
 [[nodiscard]] LangEntry SplitLangLine(std::string_view line);
+
+// The entries of a language file's bytes (GBK), in file order, skipped lines left out.
+[[nodiscard]] std::vector<LangEntry> ParseLangFile(std::string_view gbkBytes);
 
 // True when a language's own display name says Chinese ("中文").
 [[nodiscard]] bool LanguageNameIsChinese(std::string_view nativeName);

@@ -99,8 +99,13 @@ bool UdpBinding::sendTo(std::span<const std::uint8_t> bytes, const QHostAddress&
 
 void UdpBinding::readPending()
 {
-    // A handler may close this binding (a new search rebuilds them); stop reading then.
-    while (socket_ && socket_->hasPendingDatagrams()) {
+    // A handler may close this binding (a new search rebuilds them); stop reading then. Under a
+    // flood the queue never runs dry, so reading on until it does would keep the event loop from
+    // its timers and the other bindings: after a batch the rest waits for the next turn, when
+    // the socket, still readable, signals again. (Reading only here matters: Qt signals a UDP
+    // socket again only after a read that follows the signal, so a signal whose datagrams were
+    // taken elsewhere would leave the socket silent.)
+    for (int n = 0; n < ReadBatch && socket_ && socket_->hasPendingDatagrams(); ++n) {
         const QNetworkDatagram datagram = socket_->receiveDatagram();
         if (!datagram.isValid())
             break;

@@ -19,6 +19,9 @@ namespace p7 {
 class UdpBinding : public QObject {
     Q_OBJECT
 public:
+    // Datagrams handled in one turn of the event loop before the rest wait for the next turn.
+    static constexpr int ReadBatch = 64;
+
     UdpBinding(int index, const QString& address, QObject* parent = nullptr);
     ~UdpBinding() override;
 

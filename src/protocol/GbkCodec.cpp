@@ -29,7 +29,9 @@ public:
     {
         if (!valid())
             return std::nullopt;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // a kept converter starts clean
         std::string out;
+        out.reserve(input.size() + input.size() / 2);
         char buffer[256];
         char* in = const_cast<char*>(input.data());
         std::size_t inLeft = input.size();
@@ -56,21 +58,37 @@ private:
     iconv_t cd_;
 };
 
+// Opening a converter costs far more than most conversions (a settings line, a datagram's name),
+// so each thread keeps one per direction for its lifetime. An iconv descriptor must not be used
+// by two threads at once; thread_local keeps tests and fuzzers that convert in parallel safe.
+Converter& fromGbk()
+{
+    thread_local Converter converter(Utf8, Gbk);
+    return converter;
+}
+
+Converter& toGbk()
+{
+    thread_local Converter converter(Gbk, Utf8);
+    return converter;
+}
+
 }  // namespace
 
 std::optional<std::string> GbkToUtf8(std::string_view gbk)
 {
-    return Converter(Utf8, Gbk).run(gbk, false);
+    return fromGbk().run(gbk, false);
 }
 
 std::optional<std::string> Utf8ToGbk(std::string_view utf8)
 {
-    return Converter(Gbk, Utf8).run(utf8, false);
+    return toGbk().run(utf8, false);
 }
 
 std::string GbkToUtf8Lossy(std::string_view gbk)
 {
-    return Converter(Utf8, Gbk).run(gbk, true).value_or(std::string());
+    return fromGbk().run(gbk, true).value_or(std::string());
 }
+
 
 }  // namespace p7

@@ -93,7 +93,11 @@ std::optional<Bytes> BuildBootpReply(ByteView request, std::string_view targetIP
     reply[bootp::Op] = bootp::OpReply;
     std::copy(client->begin(), client->end(), reply.begin() + bootp::Yiaddr);
     std::copy(server->begin(), server->end(), reply.begin() + bootp::Siaddr);
-    std::copy(BootFileName.begin(), BootFileName.end(), reply.begin() + bootp::File);
+    // The file field holds the name and zeros: whatever the request carried there would
+    // otherwise be read on after the name ("firmware.binA").
+    const auto file = reply.begin() + bootp::File;
+    std::fill(file, file + bootp::FileLen, 0);
+    std::copy(BootFileName.begin(), BootFileName.end(), file);
     return reply;
 }
 

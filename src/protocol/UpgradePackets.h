@@ -101,7 +101,7 @@ bool IsBootpRequest(ByteView datagram);
 ByteView BootpHardwareTag(ByteView request);
 bool BootpReportsMismatch(ByteView request);
 // The request turned into the reply: op 2, the module's new address, the TFTP server's address
-// and the boot file name; every other byte as received. Empty when an address does not convert
+// and the file field holding the boot file name followed by zeros; every other byte as received. Empty when an address does not convert
 // or the request is not 300 bytes.
 std::optional<Bytes> BuildBootpReply(ByteView request, std::string_view targetIP,
                                      std::string_view serverIP);

@@ -33,7 +33,7 @@ TIniDocument TIniDocument::Parse(std::string_view gbkBytes)
         std::string_view line = gbkBytes.substr(pos, end - pos);
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        doc.lines_.emplace_back(line);
+        doc.insertLine(doc.lines_.size(), std::string(line));
         pos = last ? end : end + 1;
     }
     return doc;
@@ -64,7 +64,7 @@ TIniDocument::Parsed TIniDocument::parseLine(std::string_view gbkLine)
 std::optional<std::size_t> TIniDocument::findSection(std::string_view section) const
 {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const Parsed parsed = parseLine(lines_[i]);
+        const Parsed& parsed = parsed_[i];
         if (parsed.kind == Kind::Section && SameTextIgnoringCase(parsed.name, section))
             return i;
     }
@@ -78,7 +78,7 @@ std::optional<std::string> TIniDocument::value(std::string_view section,
     if (!start)
         return std::nullopt;
     for (std::size_t i = *start + 1; i < lines_.size(); ++i) {
-        const Parsed parsed = parseLine(lines_[i]);
+        const Parsed& parsed = parsed_[i];
         if (parsed.kind == Kind::Section)
             break;
         if (parsed.kind == Kind::Key && SameTextIgnoringCase(parsed.name, key))
@@ -87,27 +87,52 @@ std::optional<std::string> TIniDocument::value(std::string_view section,
     return std::nullopt;
 }
 
+namespace {
+
+// The GBK form of a text that reads back as exactly that text once it stands in a line, or
+// nothing: a line break would spill into a line of its own, blanks at either end are trimmed
+// away by the reader, and a text without a GBK form cannot be stored at all.
+std::optional<std::string> storable(std::string_view text)
+{
+    if (text.find_first_of("\r\n") != std::string_view::npos || trimmed(text).size() != text.size())
+        return std::nullopt;
+    std::optional<std::string> gbk = Utf8ToGbk(text);
+    if (!gbk || GbkToUtf8(*gbk) != text)
+        return std::nullopt;
+    return gbk;
+}
+
+bool storableName(std::string_view name, std::string_view forbidden)
+{
+    return !name.empty() && name.find_first_of(forbidden) == std::string_view::npos;
+}
+
+}  // namespace
+
 bool TIniDocument::setValue(std::string_view section, std::string_view key, std::string_view value)
 {
-    if (value.find_first_of("\r\n") != std::string_view::npos)
-        return false;
-    const std::optional<std::string> gbkValue = Utf8ToGbk(value);
-    const std::optional<std::string> gbkKey = Utf8ToGbk(key);
-    const std::optional<std::string> gbkSection = Utf8ToGbk(section);
+    const std::optional<std::string> gbkValue = storable(value);
+    const std::optional<std::string> gbkKey = storable(key);
+    const std::optional<std::string> gbkSection = storable(section);
     if (!gbkValue || !gbkKey || !gbkSection)
+        return false;
+    // A name that the reader would not find again: a key holding "=" or reading as a comment or
+    // a section, a section name holding its closing bracket.
+    if (!storableName(key, "=") || key.front() == ';' || key.front() == '['
+        || !storableName(section, "]"))
         return false;
 
     const std::optional<std::size_t> start = findSection(section);
     if (!start) {
-        if (!lines_.empty() && parseLine(lines_.back()).kind != Kind::Blank)
-            lines_.emplace_back();
-        lines_.push_back("[" + *gbkSection + "]");
-        lines_.push_back(*gbkKey + "=" + *gbkValue);
+        if (!lines_.empty() && parsed_.back().kind != Kind::Blank)
+            insertLine(lines_.size(), std::string());
+        insertLine(lines_.size(), "[" + *gbkSection + "]");
+        insertLine(lines_.size(), *gbkKey + "=" + *gbkValue);
         return true;
     }
     std::size_t insertAt = *start + 1;
     for (std::size_t i = *start + 1; i < lines_.size(); ++i) {
-        const Parsed parsed = parseLine(lines_[i]);
+        const Parsed& parsed = parsed_[i];
         if (parsed.kind == Kind::Section)
             break;
         if (parsed.kind == Kind::Key && SameTextIgnoringCase(parsed.name, key)) {
@@ -115,13 +140,21 @@ bool TIniDocument::setValue(std::string_view section, std::string_view key, std:
             std::string_view raw = lines_[i];
             const std::string spelled(trimmed(raw.substr(0, raw.find('='))));
             lines_[i] = spelled + "=" + *gbkValue;
+            parsed_[i] = parseLine(lines_[i]);
             return true;
         }
         if (parsed.kind != Kind::Blank)
             insertAt = i + 1;
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), *gbkKey + "=" + *gbkValue);
+    insertLine(insertAt, *gbkKey + "=" + *gbkValue);
     return true;
+}
+
+void TIniDocument::insertLine(std::size_t at, std::string gbkLine)
+{
+    const auto offset = static_cast<std::ptrdiff_t>(at);
+    parsed_.insert(parsed_.begin() + offset, parseLine(gbkLine));
+    lines_.insert(lines_.begin() + offset, std::move(gbkLine));
 }
 
 std::string TIniDocument::serialize() const

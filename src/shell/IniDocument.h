@@ -22,7 +22,9 @@ public:
 
     // Replaces the value of the key where it stands, or adds the key at the end of its section,
     // or the section at the end of the file. False, with the document unchanged, when the value
-    // has no GBK form or holds a line break (it would spill into a line of its own).
+    // would not read back as given: no GBK form, a line break (it would spill into a line of its
+    // own) or blanks at either end (the reader trims them); the same for a name that would not
+    // be found again.
     [[nodiscard]] bool setValue(std::string_view section, std::string_view key,
                                 std::string_view value);
 
@@ -39,8 +41,12 @@ private:
     [[nodiscard]] static Parsed parseLine(std::string_view gbkLine);
     // Index of the first section line of that name.
     [[nodiscard]] std::optional<std::size_t> findSection(std::string_view section) const;
+    void insertLine(std::size_t at, std::string gbkLine);
 
     std::vector<std::string> lines_;  // raw GBK bytes, without line ends
+    // Each line decoded once, when it comes in: every lookup walks the lines, and decoding them
+    // again for each of the dozen keys a load or save touches cost more than all the rest.
+    std::vector<Parsed> parsed_;
 };
 
 }  // namespace p7

@@ -177,6 +177,10 @@ std::optional<std::string> TSecretKey::Protect(std::string_view plain) const
 
 std::optional<std::string> TSecretKey::Unprotect(std::string_view text) const
 {
+    // An empty text (an empty value in the file) holds nothing, and libsodium must not be
+    // handed the null buffer an empty vector has.
+    if (text.empty())
+        return std::nullopt;
     std::vector<unsigned char> box(text.size());
     std::size_t boxLen = 0;
     if (sodium_base642bin(box.data(), box.size(), text.data(), text.size(), nullptr, &boxLen,

@@ -188,8 +188,9 @@ bool TCfgFile::SaveSettings(const TSettings& settings)
     std::vector<std::string> problems;
     auto set = [&](const char* key, std::string_view value) {
         if (!doc.setValue(SettingsSection, key, value))
-            problems.push_back(std::string(key) + " not saved: its text holds a line break or a "
-                                                  "character that GBK cannot hold");
+            problems.push_back(std::string(key) + " not saved: its text holds a line break, "
+                                                  "blanks at an end or a character that GBK "
+                                                  "cannot hold");
     };
 
     set(IniKey::Language, settings.Language ? BoolTrue : BoolFalse);

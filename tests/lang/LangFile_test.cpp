@@ -95,14 +95,64 @@ TEST_F(LangFileTest, FirstRunWritesHeaderSpacerAndEveryBuiltInEntryInOrderAsGbk)
     EXPECT_EQ(lineOf("lang_lbl_H_PDS"), "lang_lbl_H_PDS|校验位/数据位/停止位|Parity bits/Data bits/Stop bits");
     EXPECT_NE(lineOf("lang_lbl_H_AddrType").find("///DHCP"), std::string::npos);
 
-    // Read back: the spacer line is an empty entry, then the table with line feeds for breaks.
+    // Read back: the spacer line is skipped like an empty line, then the table with line feeds
+    // for breaks.
     const std::vector<LangEntry> read = list.fileEntries();
-    ASSERT_EQ(read.size(), 1 + p7::AppTextCount);
-    EXPECT_EQ(read[0], (LangEntry{"", "", ""}));
+    ASSERT_EQ(read.size(), p7::AppTextCount);
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const LangEntry expected{texts[i].Key, p7::DecodeLineBreaks(p7::EncodeLineBreaks(texts[i].Cn)),
-                                 p7::DecodeLineBreaks(p7::EncodeLineBreaks(texts[i].En))};
-        EXPECT_EQ(read[1 + i], expected) << texts[i].Key;
+        const LangEntry expected{texts[i].Key, p7::LangTextAsRead(texts[i].Cn),
+                                 p7::LangTextAsRead(texts[i].En)};
+        EXPECT_EQ(read[i], expected) << texts[i].Key;
+    }
+}
+
+TEST_F(LangFileTest, EveryTextThatIsWrittenReadsBackTheSame)
+{
+    ASSERT_TRUE(dir.isValid());
+    // Slashes beside line breaks, blanks at the ends, empty texts: all written, all read back
+    // with a line feed for each break.
+    const std::vector<LangEntry> entries = {
+        {"lang_a", "一\r\n二", "a/b\r\nc//d"},
+        {"lang_b", "//x", "x//"},
+        {"lang_c", "", " "},
+        {"lang_d", "\r\n", "\r\n\r\n"},
+        {"lang_e", "a///\r\nb", "  lead and trail  "},
+        {"", "no key", "x"},
+    };
+    TLangList list;
+    for (const LangEntry& e : entries)
+        list.AddItem(e.Key, e.Cn, e.En);
+    ASSERT_EQ(list.LoadFromFile(file()), LangFileOutcome::Created);
+    std::vector<LangEntry> expected;
+    for (const LangEntry& e : entries)
+        expected.push_back({e.Key, p7::LangTextAsRead(e.Cn), p7::LangTextAsRead(e.En)});
+    EXPECT_EQ(list.fileEntries(), expected);
+}
+
+TEST_F(LangFileTest, ATextTheFileCannotGiveBackLeavesNoFileBehind)
+{
+    ASSERT_TRUE(dir.isValid());
+    const LangEntry cases[] = {
+        {"lang_x", "ok", "/\r"},     // read back as "\n/" before: "/" + "///" is "///" + "/"
+        {"lang_x", "a//\nb", "ok"},
+        {"lang_x", "ok", "a|b"},     // a "|" splits the entry
+        {"lang|x", "ok", "ok"},
+        {";lang_x", "ok", "ok"},     // a comment line
+        {"lang\r\nx", "ok", "ok"},
+    };
+    for (const LangEntry& c : cases) {
+        TLangList list;
+        list.AddItem("lang_ok", "好", "Fine");
+        list.AddItem(c.Key, c.Cn, c.En);
+        EXPECT_EQ(list.LoadFromFile(file()), LangFileOutcome::CreateFailed) << c.Key << c.Cn << c.En;
+        EXPECT_TRUE(fs::is_empty(dir.path().toStdString()));
+        EXPECT_EQ(list.Translate("lang_ok"), "Fine");
+    }
+    // The built-in table never holds such a text, so its file is always written.
+    for (const p7::AppText& t : p7::AppTexts()) {
+        EXPECT_TRUE(p7::EncodeLangKey(t.Key)) << t.Key;
+        EXPECT_TRUE(p7::EncodeLangText(t.Cn)) << t.Key;
+        EXPECT_TRUE(p7::EncodeLangText(t.En)) << t.Key;
     }
 }
 

@@ -102,4 +102,36 @@ TEST(LineBreaks, EncodeKeepsOneLinePerEntryAndDecodeGivesLineFeeds)
     EXPECT_EQ(p7::DecodeLineBreaks(p7::EncodeLineBreaks("x\r\ny")), "x\ny");
 }
 
+TEST(LineBreaks, ATextIsWrittenOnlyWhenItReadsBackTheSame)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::string> encoded;
+    };
+    const Case cases[] = {
+        {"a\r\nb", "a///b"},
+        {"a///b", "a///b"},      // the table's own line break
+        {"a/b//c", "a/b//c"},
+        {"x///\r\ny", "x//////y"},  // a whole "///" beside a break is still a break
+        {"\r/", "////"},          // read as a break, then "/": right
+        {"\n//", "/////"},
+        {"/\r", std::nullopt},    // the same four slashes: it would read back as "\n/"
+        {"//\n", std::nullopt},
+        {"a/\r\n\r\nb", std::nullopt},
+        {"a|b", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(p7::EncodeLangText(c.text), c.encoded) << '"' << c.text << '"';
+    EXPECT_EQ(p7::LangTextAsRead("a\r\nb\rc\nd///e"), "a\nb\nc\nd\ne");
+    EXPECT_EQ(p7::LangTextAsRead("/\r"), "/\n");
+}
+
+TEST(LangFileLines, BlankAndCommentLinesAreSkipped)
+{
+    for (const char* line : {"", " ", "\t", "  \t ", ";x|y|z", ",x|y|z"})
+        EXPECT_TRUE(p7::IsLangFileSkippedLine(line)) << '"' << line << '"';
+    for (const char* line : {"x", " ;x|y|z", "|", "no separator"})
+        EXPECT_FALSE(p7::IsLangFileSkippedLine(line)) << '"' << line << '"';
+}
+
 }  // namespace

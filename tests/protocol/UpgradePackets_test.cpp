@@ -105,7 +105,7 @@ TEST(BootpRequest, HeaderChecks)
     EXPECT_TRUE(BootpReportsMismatch(mismatch));
 }
 
-TEST(BootpReply, ChangesOnlyOpAddressesAndFileName)
+TEST(BootpReply, ChangesOnlyOpAddressesAndFileField)
 {
     const Bytes request = sampleRequest();
     const auto reply = BuildBootpReply(request, "10.77.1.10", "10.77.1.1");
@@ -119,15 +119,20 @@ TEST(BootpReply, ChangesOnlyOpAddressesAndFileName)
     std::copy(std::begin(yiaddr), std::end(yiaddr), expected.begin() + 16);
     std::copy(std::begin(siaddr), std::end(siaddr), expected.begin() + 20);
     const std::string_view name = "firmware.bin";
+    std::fill(expected.begin() + 108, expected.begin() + 236, 0);
     std::copy(name.begin(), name.end(), expected.begin() + 108);
     EXPECT_EQ(*reply, expected);
-    // the rest of the file field stays as received: byte 120 is the first one after the name
-    EXPECT_EQ((*reply)[120], 120);
+    // The request had bytes after the name in its file field: the reply has zeros there, so the
+    // module reads the name alone, not "firmware.bin" and whatever followed it.
+    EXPECT_EQ((*reply)[120], 0);
+    EXPECT_EQ((*reply)[235], 0);
+    EXPECT_EQ((*reply)[236], 236);  // vend: as received
 
     const auto offer = ParseBootpReply(*reply, 0x01020304, Mac);
     ASSERT_TRUE(offer);
     EXPECT_EQ(offer->clientIP, (IPv4Bytes{10, 77, 1, 10}));
     EXPECT_EQ(offer->serverIP, (IPv4Bytes{10, 77, 1, 1}));
+    EXPECT_EQ(offer->file, "firmware.bin");
     EXPECT_FALSE(ParseBootpReply(*reply, 0x01020305, Mac));  // another request's xid
 
     EXPECT_FALSE(BuildBootpReply(request, "10.77.1", "10.77.1.1"));

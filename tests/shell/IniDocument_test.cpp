@@ -88,7 +88,21 @@ TEST(IniDocument, RefusesValuesThatWouldBreakTheFile)
     EXPECT_FALSE(doc.setValue("System", "UpgradeFileName", "a.bin\r\nCustom=1"));
     EXPECT_FALSE(doc.setValue("System", "UpgradeFileName", "a\n.bin"));
     EXPECT_FALSE(doc.setValue("System", "UpgradeFileName", "\U0001F600.bin"));  // no GBK form
+    // Blanks at the ends would be trimmed away on reading: what is set must read back the same.
+    EXPECT_FALSE(doc.setValue("System", "UpgradeFileName", "a.bin "));
+    EXPECT_FALSE(doc.setValue("System", "UpgradeFileName", "\ta.bin"));
+    // Names the reader would not find again.
+    EXPECT_FALSE(doc.setValue("System", "A=B", "x"));
+    EXPECT_FALSE(doc.setValue("System", ";A", "x"));
+    EXPECT_FALSE(doc.setValue("System", "", "x"));
+    EXPECT_FALSE(doc.setValue("Sys]tem", "A", "x"));
+    EXPECT_FALSE(doc.setValue(" System", "A", "x"));
     EXPECT_EQ(doc.serialize(), "[System]\r\nUpgradeFileName=old.bin\r\n");
+
+    ASSERT_TRUE(doc.setValue("System", "UpgradeFileName", "a b=c.bin"));  // blanks inside are kept
+    EXPECT_EQ(doc.value("System", "UpgradeFileName"), "a b=c.bin");
+    ASSERT_TRUE(doc.setValue("System", "UpgradeFileName", ""));
+    EXPECT_EQ(doc.value("System", "UpgradeFileName"), "");
 }
 
 TEST(IniDocument, AnEmptyFileGetsTheSectionAndKeysInTheOrderWritten)
