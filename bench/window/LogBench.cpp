@@ -107,7 +107,7 @@ int runChild(const QString& widget, int datagrams, int batch, int intervalMs)
     int expectedBlocks = 4 * datagrams;
     if (widget == "window") {
         window = std::make_unique<uitest::MainWindowFixture>();
-        p7::TFrm_Main* w = window->window.get();
+        p7::TFrm_Main* w = window->window;
         w->show();
         // The data-stream tab in front, as for a technician watching the traffic.
         w->logs()->setCurrentWidget(w->logs()->dataStreamTab());

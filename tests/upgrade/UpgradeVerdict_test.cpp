@@ -145,7 +145,8 @@ TEST_F(UpgradeVerdictLab, IgnoredRequestsEndInTheSearchTimeOut)
         EXPECT_GE(clock.elapsed(), SearchMs - 20);  // not cut short by the ignored datagrams
         EXPECT_EQ(record.statuses.back().first, upgradekey::TimeOut);
         EXPECT_TRUE(record.blocks.empty());
-        EXPECT_TRUE(sim->lines().contains(c.simLine));
+        // The module prints a line after it has sent what the line names: give it the time.
+        EXPECT_TRUE(sim->waitForLine(c.simLine, 2000));
         EXPECT_EQ(sim->count("data"), 0);
     }
 }
