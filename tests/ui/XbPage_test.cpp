@@ -146,8 +146,10 @@ TEST(XbPage, BaudRateChoice)
     }
 }
 
-TEST(XbPage, FlowControlAndBaudSyncKeepWhatTheyDoNotKnow)
+TEST(XbPage, AFlowControlTheListDoesNotKnowShowsNoItemAndGoesBackAsTheModuleSentIt)
 {
+    // BaudSync the box cannot show leaves the box as it was; a flow-control value no item stands
+    // for shows no item, so a save writes the module's own value back instead of item 0's.
     const struct {
         int flowControl;
         int baudSync;
@@ -156,8 +158,8 @@ TEST(XbPage, FlowControlAndBaudSyncKeepWhatTheyDoNotKnow)
         int flowAfter;
         bool syncAfter;
     } cases[] = {
-        {2, 2, 1, false, 1, false}, {2, 2, 0, true, 0, true}, {5, 0, 1, true, 2, false},
-        {1, 1, 2, false, 0, true},  {0, 7, 2, true, 2, true},
+        {2, 2, 1, false, -1, false}, {2, 2, 0, true, -1, true}, {5, 0, 1, true, 2, false},
+        {1, 1, 2, false, 0, true},   {0, 7, 2, true, -1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.flowControl << "/" << c.baudSync);
@@ -166,12 +168,15 @@ TEST(XbPage, FlowControlAndBaudSyncKeepWhatTheyDoNotKnow)
         before.Port.FlowControl = c.flowBefore;
         before.Port.BaudSync = c.syncBefore;
         page.setValues(before);
-        TPortParam port = decodePort(xbReply());
-        port.FlowControl = c.flowControl;
+        Bytes reply = xbReply();
+        reply[p7::BaseBlockLen + 7] = static_cast<std::uint8_t>(c.flowControl);
+        TPortParam port = decodePort(reply);
         port.BaudSync = c.baudSync;
-        page.showParams(decodeBase(xbReply()), {port});
+        page.showParams(decodeBase(reply), {port});
         EXPECT_EQ(child<QComboBox>(&page, "cbb_FlowControl0")->currentIndex(), c.flowAfter);
         EXPECT_EQ(child<QCheckBox>(&page, "chk_RFC22170")->isChecked(), c.syncAfter);
+        ASSERT_TRUE(BuildPortBlock(valuesOf(page), portOf(reply)));
+        EXPECT_EQ(reply[p7::BaseBlockLen + 7], c.flowControl);
     }
 }
 
