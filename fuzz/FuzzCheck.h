@@ -20,18 +20,6 @@ using Input = std::span<const std::uint8_t>;
     std::abort();
 }
 
-// Properties that fail on a fault another change is fixing are checked only when this
-// environment variable is set to 1 (scripts/fuzz.sh --all sets it); the regular runs skip them
-// until that fix is in.
-inline bool pendingPropertiesOn()
-{
-    static const bool on = [] {
-        const char* v = std::getenv("P7_FUZZ_PENDING");
-        return v && std::string_view(v) == "1";
-    }();
-    return on;
-}
-
 inline std::string_view asText(Input bytes)
 {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};

@@ -75,8 +75,13 @@ void checkValue(const QString& name, const std::string& utf8)
         const QJsonObject json = recordsToJson(records);
         if (error) {
             FUZZ_CHECK(error->startsWith(name));
-            if (p7fuzz::pendingPropertiesOn() && isSecret(name) && value.trimmed().size() >= 4)
-                FUZZ_CHECK(!error->contains(value.trimmed()));  // a secret never shows in an error
+            // A secret never shows in an error: the same value behind a marker no message holds
+            // is refused again, and the marker is not echoed.
+            if (isSecret(name)) {
+                ModuleRecords other = moduleRecords();
+                const auto again = assignRecordField(other, name, QStringLiteral("Zq9#") + value);
+                FUZZ_CHECK(!again || !again->contains(QStringLiteral("Zq9#")));
+            }
             return;
         }
         QString group;
@@ -87,7 +92,7 @@ void checkValue(const QString& name, const std::string& utf8)
         const QJsonValue stored = json.value(group).toObject().value(name);
         if (stored.isDouble()) {
             const auto typed = decimalTyped(utf8);
-            if (typed && p7fuzz::pendingPropertiesOn())
+            if (typed)
                 FUZZ_CHECK(stored.toDouble() == static_cast<double>(*typed));
             // What was written reads back as itself.
             ModuleRecords again = moduleRecords();
@@ -112,8 +117,8 @@ void checkProfile(const QByteArray& bytes)
         return;
     ModuleRecords records = moduleRecords();
     const bool refused = assignRecordFields(records, doc.object()).has_value();
-    // Pending: a number with a fraction is a typing error, not the nearest whole number.
-    if (p7fuzz::pendingPropertiesOn()) {
+    // A number with a fraction is a typing error, not the nearest whole number.
+    {
         bool fraction = false;
         for (const QJsonValue group : doc.object())
             for (const QJsonValue v : group.toObject())

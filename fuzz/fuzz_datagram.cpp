@@ -123,19 +123,13 @@ void checkParamReply(ByteView d)
         FUZZ_CHECK(block == zeroPadded(baseBytes, {{BaseModName, BaseModNameLen},
                                                    {BaseUsername, BaseLoginLen},
                                                    {BasePassword, BaseLoginLen}}));
-    // A flow control the list does not know leaves the list on what it showed before, so such
-    // a reply cannot come back as it was.
-    const std::uint8_t flow = portBytes[PortFlowControl];
-    const bool flowShown = flow == 1 || flow == 3 || flow == 5;
+    // Values the lists cannot show (a flow control of 2, a Modbus bit the work mode ignores)
+    // show no item and go back as the module sent them.
     block.assign(portBytes.begin(), portBytes.end());
-    if (BuildPortBlock(page, block).ok() && flowShown) {
-        // Written as the write block is defined: bytes 8-11 as 0, the Modbus TCP bit only for a
-        // TCP work mode.
+    if (BuildPortBlock(page, block).ok()) {
+        // Written as the write block is defined: bytes 8-11 as 0.
         Bytes expected = zeroPadded(portBytes, {{PortRemoteAddr, PortRemoteAddrLen}});
         std::fill(expected.begin() + 8, expected.begin() + 12, 0);
-        const std::uint8_t mode = portBytes[PortWorkMode];
-        if (mode != 1 && mode != 3)
-            expected[PortFlags] &= static_cast<std::uint8_t>(~PortModbusBit);
         FUZZ_CHECK(block == expected);
     }
 }
@@ -146,11 +140,7 @@ void checkCloudReply(ByteView d)
         return;
     const auto cloud = DecodeCloudParam(d);
     FUZZ_CHECK(cloud && cloud->CloudId.size() <= 20 && cloud->CloudPswd.size() <= 8);
-    // Pending: the cloud block builder writes a shorter text over the old one without clearing
-    // the rest of the field, so the module reads the two merged (p7ctl trust issue, being fixed
-    // in ParamBlocks).
-    if (!p7fuzz::pendingPropertiesOn())
-        return;
+    // A shorter text is written zero-padded, never merged with the old one's tail.
     XbPageValues page;
     FillXbPageCloud(page, TarrCloudParam{*cloud});
     Bytes block(d.begin(), d.end());

@@ -5,8 +5,6 @@
 # target found something.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     e.g. scripts/fuzz.sh 600, scripts/fuzz.sh 60 gbk
-#   P7_FUZZ_PENDING=1 scripts/fuzz.sh ...    also check the properties held back until a fix
-#                                             lands (see fuzz/README.md)
 #   P7_FUZZ_BUILD_DIR=DIR                     another build folder (default build-fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
