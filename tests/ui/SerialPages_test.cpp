@@ -1,0 +1,96 @@
+// The serial tab of the main window against p7sim's serial modules on ptys: an XB and an XA
+// module read into their pages, edited, saved and read back.
+#include "MainWindowFixture.h"
+#include "PtyFixture.h"
+#include "UiTestSupport.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace p7;
+using namespace uitest;
+
+namespace {
+
+QByteArray settingsFor(const QString& device, int model)
+{
+    return "[System]\r\nLanguage=0\r\nLocalCom=" + device.toUtf8() + "\r\nXNum=" +
+           QByteArray::number(model) + "\r\n";
+}
+
+void type(TFrm_Main& w, const char* edit, const QString& text)
+{
+    auto* e = child<QLineEdit>(&w, edit);
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, text);
+}
+
+// Reads over the serial tab and waits for the page and the closed port.
+void serialRead(MainWindowFixture& f, int page)
+{
+    TFrm_Main& w = *f.window;
+    QTest::mouseClick(child<QPushButton>(&w, "btn_ComRead"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w.shownPage() == page; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !f.serial.busy(); }, 5000));
+}
+
+}  // namespace
+
+TEST(SerialPages, AnXbModuleIsReadSavedAndReadBack)
+{
+    p7test::SimModule sim;
+    ASSERT_TRUE(sim.start("xb")) << sim.error().toStdString();
+    MainWindowFixture f(settingsFor(sim.device(), PageXB));
+    TFrm_Main& w = *f.window;
+    w.show();
+    emit child<QTabWidget>(&w, "rzpgcntrl_Srch")->tabBar()->tabBarClicked(1);
+    EXPECT_EQ(child<QComboBox>(&w, "cbb_SelectCom")->currentText(), sim.device());
+
+    serialRead(f, PageXB);
+    EXPECT_TRUE(f.opLines().contains("Read OK "));
+    EXPECT_EQ(w.pageSource().channel, PageSource::Channel::Serial);
+    type(w, "edt_ModName", "Serial-7");
+    QTest::mouseClick(child<QPushButton>(&w, "btn_XBComSet"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !f.serial.busy(); }, 6000));
+    EXPECT_EQ(sim.state().value("baseParam").toObject().value("ModName").toString(), "Serial-7");
+    EXPECT_EQ(sim.state().value("writes").toInt(), 2);
+
+    type(w, "edt_ModName", "");
+    serialRead(f, PageXB);
+    EXPECT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "Serial-7");
+}
+
+TEST(SerialPages, AnXaModuleIsReadSavedAndReadBack)
+{
+    p7test::SimModule sim;
+    ASSERT_TRUE(sim.start("xa")) << sim.error().toStdString();
+    MainWindowFixture f(settingsFor(sim.device(), PageXA));
+    TFrm_Main& w = *f.window;
+    w.show();
+    emit child<QTabWidget>(&w, "rzpgcntrl_Srch")->tabBar()->tabBarClicked(1);
+
+    serialRead(f, PageXA);
+    EXPECT_TRUE(child<QPushButton>(&w, "btn_ComSet")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(&w, "btn_XASet")->isVisible());
+    type(w, "edt_DePort", "4660");
+    QTest::mouseClick(child<QPushButton>(&w, "btn_ComSet"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !f.serial.busy(); }, 6000));
+    EXPECT_EQ(sim.state().value("page").toObject().value("DePort").toString(), "4660");
+
+    // A field that does not convert: nothing is sent, the field is named, "Error" stays.
+    type(w, "edt_ModulePort", "70000");
+    w.logs()->clearBoth();
+    QTest::mouseClick(child<QPushButton>(&w, "btn_ComSet"), Qt::LeftButton);
+    EXPECT_FALSE(f.serial.busy());
+    EXPECT_EQ(f.opLines(), (QStringList{" Invalid value, nothing sent: Local Port", "Error"}));
+    EXPECT_EQ(sim.state().value("writes").toInt(), 1);
+
+    type(w, "edt_DePort", "1");
+    serialRead(f, PageXA);
+    EXPECT_EQ(child<QLineEdit>(&w, "edt_DePort")->text(), "4660");
+}
