@@ -1,0 +1,178 @@
+// The language switch and hover help across the program's four windows: sample texts of each
+// window in both languages, the stars, list selections kept, the upgrade status line turned into
+// the other language, the language saved at once, a switch while a dialog is open.
+#include "MainWindowFixture.h"
+#include "UiTestSupport.h"
+
+#include "HoverHelp.h"
+#include "Unit_About.h"
+#include "Unit_Pswd.h"
+#include "Unit_Version.h"
+#include "frmUpgrade.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+
+using namespace p7;
+using namespace uitest;
+
+namespace {
+
+QString textOf(QObject* o)
+{
+    if (auto* a = qobject_cast<QAction*>(o))
+        return a->text();
+    if (auto* m = qobject_cast<QMenu*>(o))
+        return m->title();
+    if (auto* l = qobject_cast<QLabel*>(o))
+        return l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(o))
+        return b->text();
+    if (auto* g = qobject_cast<QGroupBox*>(o))
+        return g->title();
+    return {};
+}
+
+void switchTo(TFrm_Main& w, bool chinese)
+{
+    w.findChild<QAction*>(chinese ? "mni_Cn" : "mni_En")->trigger();
+}
+
+}  // namespace
+
+TEST(LanguageSwitch, EveryWindowTakesTheNewLanguage)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    const QString version = QString::fromStdString(GetVersionText());
+    struct Sample {
+        QWidget* window;
+        const char* control;  // nullptr: the window's title
+        const char* en;
+        const char* cn;
+    };
+    const Sample samples[] = {
+        {&w, nullptr, "NUV-P7 Series V", "NUV-P7 系列 V"},
+        {&w, "mni_File", "File", "文件"},
+        {&w, "mni_OpenWeb", "OpenWeb", "打开网页"},
+        {&w, "btn_Search", "Search Device", "搜索设备"},
+        {&w, "btn_XCNetSet", "Save Config", "保存参数"},
+        {&w, "btn_ComSet", "Save Config", "保存参数"},
+        {&w, "grp_ComParamXC", "Port Param", "端口设置"},
+        {&w, "lbl_StaticIP", "ModuleStaticIP ★", "模块静态IP ★"},
+        {&w, "lbl_SubnetMaskXC", "SubnetMask ★", "子网掩码 ★"},
+        {&w, "lbl_Mask", "SubnetMask", "子网掩码"},  // no star on the XA page
+        {&w, "lbl_DeIP", "Destination IP", "连接目标IP"},
+        {&f.windows->about(), nullptr, "About", "关于"},
+        {&f.windows->about(), "btn_About_Yes", "OK", "确 认"},
+        {&f.windows->pswd(), nullptr, "User config", "用户名密码设置"},
+        {&f.windows->pswd(), "btn_OK", "OK", "确定"},
+        {&f.windows->upgrade(), nullptr, "Firmware Upgrade", "固件升级"},
+        {&f.windows->upgrade(), "btn_Program", "Program", "升 级"},
+    };
+    for (bool chinese : {true, false, true}) {
+        switchTo(w, chinese);
+        EXPECT_EQ(w.findChild<QAction*>("mni_Cn")->isChecked(), chinese);
+        EXPECT_EQ(w.findChild<QAction*>("mni_En")->isChecked(), !chinese);
+        for (const Sample& s : samples) {
+            const QString expected = QString::fromUtf8(chinese ? s.cn : s.en);
+            if (!s.control) {
+                const QString title = s.window->windowTitle();
+                EXPECT_EQ(title, s.window == &w ? expected + version : expected);
+                continue;
+            }
+            QObject* o = s.window->findChild<QObject*>(s.control);
+            if (!o)
+                o = w.deviceMenu()->findChild<QObject*>(s.control);
+            ASSERT_TRUE(o) << s.control;
+            EXPECT_EQ(textOf(o), expected) << s.control << (chinese ? " zh" : " en");
+        }
+        // The page captions are never translated.
+        EXPECT_EQ(child<QTabWidget>(&w, "rzpgcntrl_Param")->tabText(1), QString::fromUtf8("XB串口网络"));
+    }
+}
+
+TEST(LanguageSwitch, ListsKeepTheirSelectionAndLogsKeepTheirLanguage)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    child<QComboBox>(&w, "cbb_AddrType")->setCurrentIndex(0);
+    child<QComboBox>(&w, "cbb_TCPStyle0")->setCurrentIndex(1);
+    child<QComboBox>(&w, "cbb_BaudRate0XC")->setCurrentIndex(6);
+    const QStringList logBefore = f.opLines();
+    switchTo(w, true);
+    EXPECT_EQ(child<QComboBox>(&w, "cbb_AddrType")->currentIndex(), 0);
+    EXPECT_EQ(child<QComboBox>(&w, "cbb_AddrType")->currentText(), QString::fromUtf8("DHCP/动态IP"));
+    EXPECT_EQ(child<QComboBox>(&w, "cbb_TCPStyle0")->currentIndex(), 1);
+    EXPECT_EQ(child<QComboBox>(&w, "cbb_TCPStyle0")->itemText(1), QString::fromUtf8("按ID发送-无ID则丢弃"));
+    EXPECT_EQ(child<QComboBox>(&w, "cbb_BaudRate0XC")->currentIndex(), 6);
+    EXPECT_EQ(child<QComboBox>(&w, "cbb_BaudRate0XC")->itemText(1), QString::fromUtf8("自定义"));
+    EXPECT_EQ(f.opLines(), logBefore);  // lines already written stay as they were
+}
+
+TEST(LanguageSwitch, TheUpgradeStatusLineTurnsIntoTheOtherLanguageWhenItIsATableText)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    auto* info = child<QLabel>(&f.windows->upgrade(), "lbl_Info");
+    switchTo(w, true);
+    info->setText(QString::fromUtf8(" 升级超时！"));
+    switchTo(w, false);
+    EXPECT_EQ(info->text(), " Upgrade time out!");
+    info->setText("10.77.1.10 is not answering");
+    switchTo(w, true);
+    EXPECT_EQ(info->text(), "10.77.1.10 is not answering");
+}
+
+TEST(LanguageSwitch, TheLanguageIsSavedAtOnce)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    switchTo(w, true);
+    EXPECT_TRUE(f.cfg->LoadSettings().Language);  // before any close
+    switchTo(w, false);
+    EXPECT_FALSE(f.cfg->LoadSettings().Language);
+}
+
+TEST(LanguageSwitch, ASwitchWhileADialogIsOpenReachesIt)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    w.show();
+    w.findChild<QAction*>("mni_Pswd")->trigger();
+    TFrm_Pswd& pswd = f.windows->pswd();
+    ASSERT_TRUE(pswd.isVisible());
+    // The dialog is modal to the window; the menu command still runs when it is triggered.
+    switchTo(w, true);
+    EXPECT_EQ(pswd.windowTitle(), QString::fromUtf8("用户名密码设置"));
+    EXPECT_TRUE(pswd.isVisible());
+    pswd.hide();
+}
+
+TEST(LanguageSwitch, HoverHelpOffLeavesNoTooltipInAnyWindow)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    auto tooltips = [] {
+        int n = 0;
+        for (QWidget* c : QApplication::allWidgets())
+            n += c->toolTip().isEmpty() ? 0 : 1;
+        return n;
+    };
+    const int shown = tooltips();
+    ASSERT_GT(shown, 0);
+    EXPECT_FALSE(child<QWidget>(&f.windows->pswd(), "edt_UsrName")->toolTip().isEmpty());
+    w.findChild<QAction*>("mni_Hint")->trigger();
+    EXPECT_EQ(tooltips(), 0);
+    switchTo(w, true);  // a switch does not bring them back
+    EXPECT_EQ(tooltips(), 0);
+    w.findChild<QAction*>("mni_Hint")->trigger();
+    EXPECT_EQ(tooltips(), shown);
+    EXPECT_EQ(child<QWidget>(&w, "btn_Search")->toolTip(),
+              QString::fromUtf8("搜索局域网内的设备,需要将CFG引脚悬空"));
+}
