@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QMultiHash>
 #include <QLabel>
 #include <QMenu>
 #include <QTabWidget>
@@ -297,18 +298,27 @@ void setCaption(QObject* control, const QString& text)
     }
 }
 
-// The control under root with that name, root itself included. Actions may sit on menus that
-// are not children of the window's widgets, so they are searched too.
-QList<QObject*> controlsNamed(QWidget* root, const char* name)
-{
-    QList<QObject*> found;
-    const QString objectName = QString::fromLatin1(name);
-    if (root->objectName() == objectName)
-        found << root;
-    for (QObject* o : root->findChildren<QObject*>(objectName))
-        found << o;
-    return found;
-}
+// Every named object under root, root itself included, by name: one walk of the tree for a
+// whole table instead of one per entry. Actions may sit on menus that are not children of the
+// window's widgets, so they are found too.
+class NameIndex {
+public:
+    explicit NameIndex(QWidget* root)
+    {
+        add(root);
+        for (QObject* o : root->findChildren<QObject*>())
+            add(o);
+    }
+    QList<QObject*> named(const char* name) const { return index_.values(QString::fromLatin1(name)); }
+
+private:
+    void add(QObject* o)
+    {
+        if (!o->objectName().isEmpty())
+            index_.insert(o->objectName(), o);
+    }
+    QMultiHash<QString, QObject*> index_;
+};
 
 }  // namespace
 
@@ -321,15 +331,17 @@ std::span<const CaptionText> UpgradeCaptionTexts() { return UpgradeCaptions; }
 
 void ApplyCaptions(QWidget* root, std::span<const CaptionText> table)
 {
+    const NameIndex controls(root);
     for (const CaptionText& c : table)
-        for (QObject* control : controlsNamed(root, c.control))
+        for (QObject* control : controls.named(c.control))
             setCaption(control, captionText(c));
 }
 
 void ApplyItems(QWidget* root, std::span<const ItemText> table)
 {
+    const NameIndex controls(root);
     for (const ItemText& t : table)
-        for (QObject* control : controlsNamed(root, t.list))
+        for (QObject* control : controls.named(t.list))
             if (auto* list = qobject_cast<QComboBox*>(control); list && t.item < list->count()) {
                 const int selected = list->currentIndex();
                 list->setItemText(t.item, langText(t.key));
@@ -339,8 +351,9 @@ void ApplyItems(QWidget* root, std::span<const ItemText> table)
 
 void ApplyHints(QWidget* root, std::span<const HintText> table)
 {
+    const NameIndex controls(root);
     for (const HintText& h : table)
-        for (QObject* control : controlsNamed(root, h.control))
+        for (QObject* control : controls.named(h.control))
             if (auto* widget = qobject_cast<QWidget*>(control))
                 SetHoverHelpText(widget, langText(h.key));
 }
