@@ -9,9 +9,11 @@ namespace p7 {
 
 namespace {
 
-// How often queued lines reach the screen, and how many at most per pass, so that a flood of
-// datagrams never holds the event loop for long.
-constexpr int FlushIntervalMs = 30;
+// Queued lines reach the screen once the lines stop coming for a moment, and at the latest after
+// MaxDelayMs: during a burst of datagrams the event loop reads them first and the logs catch up
+// in passes of at most MaxLinesPerFlush lines, so neither the reading nor a pass holds it long.
+constexpr int QuietMs = 30;
+constexpr int MaxDelayMs = 1000;
 constexpr std::size_t MaxLinesPerFlush = 4000;
 
 }  // namespace
@@ -26,9 +28,11 @@ LogView::LogView(QWidget* parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     document()->setUndoRedoEnabled(false);
-    flushTimer_.setSingleShot(true);
-    flushTimer_.setInterval(FlushIntervalMs);
-    connect(&flushTimer_, &QTimer::timeout, this, &LogView::flush);
+    for (QTimer* timer : {&quietTimer_, &flushTimer_}) {
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, &LogView::flush);
+    }
+    flushTimer_.setInterval(MaxDelayMs);
 }
 
 void LogView::setFocusOnHover(bool focus)
@@ -40,7 +44,15 @@ void LogView::setFocusOnHover(bool focus)
 
 void LogView::appendLine(const QString& text, const QColor& colour)
 {
-    pending_.push_back({text, colour.isValid() ? colour.rgb() : 0, colour.isValid()});
+    pending_.push_back({text, colour.isValid() ? colour.rgb() : 0, colour.isValid(), {}, 1});
+    ++pendingLines_;
+    scheduleFlush();
+}
+
+void LogView::appendLines(int count, LineMaker make)
+{
+    pending_.push_back({{}, 0, false, std::move(make), count});
+    pendingLines_ += count;
     scheduleFlush();
 }
 
@@ -48,54 +60,75 @@ void LogView::scheduleFlush()
 {
     if (!flushTimer_.isActive())
         flushTimer_.start();
+    quietTimer_.start(QuietMs);
 }
 
-const QTextCharFormat& LogView::formatFor(const Pending& line)
+const QTextCharFormat& LogView::formatFor(const QColor& colour)
 {
-    if (!line.hasColour)
+    if (!colour.isValid())
         return defaultFormat_;
-    auto found = formats_.find(line.colour);
+    auto found = formats_.find(colour.rgb());
     if (found == formats_.end()) {
         QTextCharFormat format;
-        format.setForeground(QColor(line.colour));
-        found = formats_.insert(line.colour, format);
+        format.setForeground(colour);
+        found = formats_.insert(colour.rgb(), format);
     }
     return found.value();
 }
 
+void LogView::insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& format)
+{
+    if (!empty_)
+        cursor.insertBlock(QTextBlockFormat(), format);
+    cursor.insertText(text, format);
+    empty_ = false;
+}
+
 void LogView::flush()
 {
+    flushTimer_.stop();
+    quietTimer_.stop();
     if (pending_.empty())
         return;
-    const std::size_t count = std::min(pending_.size(), MaxLinesPerFlush);
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!empty_)
-            cursor.insertBlock(QTextBlockFormat(), formatFor(pending_[i]));
-        cursor.insertText(pending_[i].text, formatFor(pending_[i]));
-        empty_ = false;
+    std::size_t lines = 0;
+    std::size_t used = 0;
+    for (; used < pending_.size() && lines < MaxLinesPerFlush; ++used) {
+        const Pending& p = pending_[used];
+        if (p.make) {
+            for (const LogLine& line : p.make())
+                insert(cursor, line.text, formatFor(line.colour));
+        } else {
+            insert(cursor, p.text, formatFor(p.hasColour ? QColor(p.colour) : QColor()));
+        }
+        lines += static_cast<std::size_t>(p.count);
+        pendingLines_ -= p.count;
     }
     cursor.endEditBlock();
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
     if (followsEnd_)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    if (!pending_.empty())
-        flushTimer_.start(0);
+    if (!pending_.empty()) {
+        flushTimer_.start();
+        quietTimer_.start(QuietMs);
+    }
 }
 
 void LogView::clearLog()
 {
     pending_.clear();
+    pendingLines_ = 0;
     flushTimer_.stop();
+    quietTimer_.stop();
     clear();
     empty_ = true;
 }
 
 int LogView::lineCount() const
 {
-    return (empty_ ? 0 : document()->blockCount()) + static_cast<int>(pending_.size());
+    return (empty_ ? 0 : document()->blockCount()) + pendingLines_;
 }
 
 QString LogView::lineText(int i) const

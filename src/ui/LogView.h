@@ -7,11 +7,20 @@
 #include <QHash>
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTimer>
 
+#include <functional>
 #include <vector>
 
 namespace p7 {
+
+struct LogLine {
+    QString text;
+    QColor colour;  // invalid: the view's default text colour
+};
+// Makes lines when they are written, so a burst of datagrams is read first and formatted later.
+using LineMaker = std::function<std::vector<LogLine>()>;
 
 class LogView : public QPlainTextEdit {
     Q_OBJECT
@@ -20,6 +29,8 @@ public:
 
     // Queues a line; an invalid colour is the view's default text colour.
     void appendLine(const QString& text, const QColor& colour = QColor());
+    // Queues count lines that make() gives when they are written.
+    void appendLines(int count, LineMaker make);
     // Inserts every queued line now (tests, and before a clear).
     void flush();
     // Empties the log, queued lines included.
@@ -42,16 +53,21 @@ protected:
 private:
     struct Pending {
         QString text;
-        QRgb colour;
-        bool hasColour;
+        QRgb colour = 0;
+        bool hasColour = false;
+        LineMaker make;  // set: the lines come from it
+        int count = 1;
     };
-    const QTextCharFormat& formatFor(const Pending& line);
+    const QTextCharFormat& formatFor(const QColor& colour);
+    void insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& format);
     void scheduleFlush();
 
     std::vector<Pending> pending_;
+    int pendingLines_ = 0;
     QHash<QRgb, QTextCharFormat> formats_;
     QTextCharFormat defaultFormat_;
-    QTimer flushTimer_;
+    QTimer quietTimer_;  // the lines stopped coming
+    QTimer flushTimer_;  // the oldest queued line waited long enough
     bool followsEnd_ = false;
     bool focusOnHover_ = false;
     bool empty_ = true;

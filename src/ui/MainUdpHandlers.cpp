@@ -32,15 +32,16 @@ QColor colourOf(LogColour colour)
 void TFrm_Main::logDatagram(const Bytes& bytes, const QString& peerIP, const QString& localIP,
                             quint16 peerPort, quint16 localPort, bool sent)
 {
-    const StreamDirection direction = sent ? StreamDirection::Sent : StreamDirection::Received;
-    const QColor colour = sent ? logcolour::Blue : logcolour::Green;
-    for (const DataStreamLine& line : DatagramLogLines(bytes, localIP.toStdString(), localPort,
-                                                       peerIP.toStdString(), peerPort, direction)) {
-        if (line.directionColour)
-            LogHex(QString::fromStdString(line.text), colour);
-        else
-            LogHexPlain(QString::fromStdString(line.text));
-    }
+    // The lines are made when the log is written, after a burst of datagrams has been read.
+    logs_->dataStreamLog()->appendLines(4, [=] {
+        const StreamDirection direction = sent ? StreamDirection::Sent : StreamDirection::Received;
+        const QColor colour = sent ? logcolour::Blue : logcolour::Green;
+        std::vector<LogLine> lines;
+        for (const DataStreamLine& line : DatagramLogLines(bytes, localIP.toStdString(), localPort,
+                                                           peerIP.toStdString(), peerPort, direction))
+            lines.push_back({QString::fromStdString(line.text), line.directionColour ? colour : QColor()});
+        return lines;
+    });
 }
 
 void TFrm_Main::UdpRawSent(const Bytes& bytes, const QString& peerIP, const QString& localIP,
