@@ -1,5 +1,7 @@
 #include "LabFixture.h"
 
+#include "EventLoopWait.h"
+
 #include "Unit_ProFun.h"
 
 #include <QCoreApplication>
@@ -29,26 +31,12 @@ bool inLab(QString& why)
 
 bool waitFor(const std::function<bool()>& cond, int timeoutMs)
 {
-    if (cond())
-        return true;
-    QEventLoop loop;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (cond() || elapsed.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
-    return cond();
+    return p7test::runUntil(cond, timeoutMs);
 }
 
 void settle(int ms)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    p7test::runFor(ms);
 }
 
 SimHost::SimHost(const QString& host, const QJsonObject& config)

@@ -3,6 +3,7 @@
 // credentials dialog, and the commands that only hide the pane without a row.
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
+#include "WindowActions.h"
 
 #include "DeviceListView.h"
 #include "Unit_About.h"
@@ -22,20 +23,6 @@ using namespace p7;
 using namespace uitest;
 
 namespace {
-
-void addRows(TFrm_Main& w, std::initializer_list<DeviceRow> rows)
-{
-    for (const DeviceRow& r : rows)
-        w.UdpDeviceFound(r.ip, r.name.toStdString(), r.mac, r.version, r.kind, r.ipIndex);
-    w.deviceList()->deviceModel()->flush();
-}
-
-void selectRow(TFrm_Main& w, int row)
-{
-    DeviceListView* list = w.deviceList();
-    list->selectionModel()->select(list->model()->index(row, 0),
-                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
 
 void trigger(TFrm_Main& w, const char* item)
 {

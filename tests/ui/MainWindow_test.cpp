@@ -2,6 +2,7 @@
 // message codes, the channel switch, the device list's clicks and keys, hover help and settings.
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
+#include "WindowActions.h"
 
 #include "DeviceListView.h"
 #include "HoverHelp.h"
@@ -27,20 +28,6 @@ using namespace uitest;
 namespace {
 
 const QColor Default;
-
-void addRows(TFrm_Main& w, std::initializer_list<DeviceRow> rows)
-{
-    for (const DeviceRow& r : rows)
-        w.UdpDeviceFound(r.ip, r.name.toStdString(), r.mac, r.version, r.kind, r.ipIndex);
-    w.deviceList()->deviceModel()->flush();
-}
-
-void clickRow(TFrm_Main& w, int row)
-{
-    DeviceListView* list = w.deviceList();
-    const QRect rect = list->visualRect(list->model()->index(row, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-}
 
 QAction* action(TFrm_Main& w, const char* name)
 {

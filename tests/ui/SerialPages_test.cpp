@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 #include "PtyFixture.h"
 #include "UiTestSupport.h"
+#include "WindowActions.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -20,14 +21,6 @@ QByteArray settingsFor(const QString& device, int model)
 {
     return "[System]\r\nLanguage=0\r\nLocalCom=" + device.toUtf8() + "\r\nXNum=" +
            QByteArray::number(model) + "\r\n";
-}
-
-void type(TFrm_Main& w, const char* edit, const QString& text)
-{
-    auto* e = child<QLineEdit>(&w, edit);
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Delete);
-    QTest::keyClicks(e, text);
 }
 
 // Reads over the serial tab and waits for the page and the closed port.
@@ -54,13 +47,13 @@ TEST(SerialPages, AnXbModuleIsReadSavedAndReadBack)
     serialRead(f, PageXB);
     EXPECT_TRUE(f.opLines().contains("Read OK "));
     EXPECT_EQ(w.pageSource().channel, PageSource::Channel::Serial);
-    type(w, "edt_ModName", "Serial-7");
+    typeInto(&w, "edt_ModName", "Serial-7");
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBComSet"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !f.serial.busy(); }, 6000));
     EXPECT_EQ(sim.state().value("baseParam").toObject().value("ModName").toString(), "Serial-7");
     EXPECT_EQ(sim.state().value("writes").toInt(), 2);
 
-    type(w, "edt_ModName", "");
+    typeInto(&w, "edt_ModName", "");
     serialRead(f, PageXB);
     EXPECT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "Serial-7");
 }
@@ -77,20 +70,20 @@ TEST(SerialPages, AnXaModuleIsReadSavedAndReadBack)
     serialRead(f, PageXA);
     EXPECT_TRUE(child<QPushButton>(&w, "btn_ComSet")->isVisible());
     EXPECT_FALSE(child<QPushButton>(&w, "btn_XASet")->isVisible());
-    type(w, "edt_DePort", "4660");
+    typeInto(&w, "edt_DePort", "4660");
     QTest::mouseClick(child<QPushButton>(&w, "btn_ComSet"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !f.serial.busy(); }, 6000));
     EXPECT_EQ(sim.state().value("page").toObject().value("DePort").toString(), "4660");
 
     // A field that does not convert: nothing is sent, the field is named, "Error" stays.
-    type(w, "edt_ModulePort", "70000");
+    typeInto(&w, "edt_ModulePort", "70000");
     w.logs()->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w, "btn_ComSet"), Qt::LeftButton);
     EXPECT_FALSE(f.serial.busy());
     EXPECT_EQ(f.opLines(), (QStringList{" Invalid value, nothing sent: Local Port", "Error"}));
     EXPECT_EQ(sim.state().value("writes").toInt(), 1);
 
-    type(w, "edt_DePort", "1");
+    typeInto(&w, "edt_DePort", "1");
     serialRead(f, PageXA);
     EXPECT_EQ(child<QLineEdit>(&w, "edt_DePort")->text(), "4660");
 }

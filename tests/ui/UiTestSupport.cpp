@@ -1,33 +1,17 @@
 #include "UiTestSupport.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include "EventLoopWait.h"
 
 namespace uitest {
 
 bool waitFor(const std::function<bool()>& cond, int timeoutMs)
 {
-    if (cond())
-        return true;
-    QEventLoop loop;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (cond() || elapsed.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
-    return cond();
+    return p7test::runUntil(cond, timeoutMs);
 }
 
 void settle(int ms)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    p7test::runFor(ms);
 }
 
 }  // namespace uitest

@@ -1,5 +1,7 @@
 #include "UpgradeLabFixture.h"
 
+#include "EventLoopWait.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QEventLoop>
@@ -116,27 +118,14 @@ std::unique_ptr<LabProcess> UpgradeLab::startBootSim(const QString& host, const 
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    // Runs the event loop without pauses (QTest::qWaitFor sleeps 10 ms between rounds, which
-    // would slow every exchange of a transfer down to that pace).
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start(2);
-    loop.exec();
-    return done();
+    // Looks every 2 ms (QTest::qWaitFor sleeps 10 ms between rounds, which would slow every
+    // exchange of a transfer down to that pace).
+    return p7test::runUntil(done, timeoutMs, 2);
 }
 
 void waitFor(int ms)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    p7test::runFor(ms);
 }
 
 p7::UpgradeTimings UpgradeLab::fastTimings(int searchMs, int resendMs)

@@ -4,6 +4,7 @@
 #include "LabFixture.h"
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
+#include "WindowActions.h"
 
 #include "DeviceListView.h"
 #include "UrlOpener.h"
@@ -64,13 +65,6 @@ protected:
         return -1;
     }
 
-    void clickRow(TFrm_Main& w, int row)
-    {
-        DeviceListView* list = w.deviceList();
-        const QRect rect = list->visualRect(list->model()->index(row, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-    }
-
     // Searches and waits for every row.
     void search(MainWindowFixture& f)
     {
@@ -89,14 +83,6 @@ protected:
         clickRow(w, rowOf(w, mac, binding));
         ASSERT_TRUE(waitFor([&] { return w.shownPage() == page; }));
         settle(200);  // the cloud reply follows
-    }
-
-    static void type(TFrm_Main& w, const char* edit, const QString& text)
-    {
-        auto* e = child<QLineEdit>(&w, edit);
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Delete);
-        QTest::keyClicks(e, text);
     }
 
     labtest::SimHost& sim(const QString& host) { return *sims_[hosts_.indexOf(host)]; }
@@ -219,9 +205,9 @@ TEST_F(MainWindowLab, AnXbSaveSendsItsBlocksHalfASecondApartWithTheCloudOnlyWhen
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cloudTicked);
         cloud->setChecked(c.cloudTicked);
-        type(w, "edt_ModName", c.name);
+        typeInto(&w, "edt_ModName", c.name);
         if (c.cloudTicked)
-            type(w, "edtCloudIdXB", "NEW-ID");  // shorter than its field: zero-padded
+            typeInto(&w, "edtCloudIdXB", "NEW-ID");  // shorter than its field: zero-padded
         SentLog log(f.udp);
         QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return log.sent.size() == c.lengths.size(); }, 5000));
@@ -254,7 +240,7 @@ TEST_F(MainWindowLab, AnXcModuleIsReadOnItsPageEditedAndSaved)
     TFrm_Main& w = *f.window;
     read(f, MacM2, 1, PageXC);
     EXPECT_EQ(child<QLineEdit>(&w, "edt_StaticIPXC")->text(), "10.77.2.10");
-    type(w, "edt_ModNameXC", "Pump-3");
+    typeInto(&w, "edt_ModNameXC", "Pump-3");
     SentLog log(f.udp);
     QTest::mouseClick(child<QPushButton>(&w, "btn_XCNetSet"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return log.sent.size() == 3; }, 5000));
@@ -269,7 +255,7 @@ TEST_F(MainWindowLab, AnXcModuleIsReadOnItsPageEditedAndSaved)
     ASSERT_TRUE(waitFor([&] { return baseOf(sim("m2"), MacM2).ModName == "Pump-3"; }));
 
     // Read back: the page shows what was written.
-    type(w, "edt_ModNameXC", "");
+    typeInto(&w, "edt_ModNameXC", "");
     read(f, MacM2, 1, PageXC);
     EXPECT_EQ(child<QLineEdit>(&w, "edt_ModNameXC")->text(), "Pump-3");
 }
@@ -282,7 +268,7 @@ TEST_F(MainWindowLab, AFieldThatDoesNotConvertOrAPageOfAnotherModuleSendsNothing
     read(f, MacM1, 0, PageXB);
     SentLog log(f.udp);
 
-    type(w, "edt_HTTPServerPort", "70000");
+    typeInto(&w, "edt_HTTPServerPort", "70000");
     w.logs()->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
     settle(100);
@@ -290,7 +276,7 @@ TEST_F(MainWindowLab, AFieldThatDoesNotConvertOrAPageOfAnotherModuleSendsNothing
     EXPECT_EQ(f.opLines(), QStringList{" Invalid value, nothing sent: HTTP Port"});
     EXPECT_EQ(w.logs()->operationLog()->lineColour(0), logcolour::Red);
     EXPECT_EQ(child<QLineEdit>(&w, "edt_HTTPServerPort")->text(), "70000");  // the user's text stays
-    type(w, "edt_HTTPServerPort", "80");
+    typeInto(&w, "edt_HTTPServerPort", "80");
 
     // m3 answers the search but not the read: the page still shows m1, so no save may reach m3.
     clickRow(w, rowOf(w, MacM3, 0));
@@ -328,9 +314,7 @@ TEST_F(MainWindowLab, RestartAndFactoryResetGoToThePortsOfTheirKind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.item) + " " + c.mac.toStdString());
-        DeviceListView* list = w.deviceList();
-        list->selectionModel()->select(list->model()->index(rowOf(w, c.mac, c.binding), 0),
-                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectRow(w, rowOf(w, c.mac, c.binding));
         SentLog log(f.udp);
         auto* item = w.deviceMenu()->findChild<QAction*>(c.item);
         item->setEnabled(true);

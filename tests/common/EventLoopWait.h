@@ -1,0 +1,40 @@
+// Waiting in tests without blocking the event loop: sockets, timers and windows keep running
+// while a test waits for what it expects.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <functional>
+
+namespace p7test {
+
+// Runs the event loop until cond() holds or timeoutMs passes, looking every pollMs; returns
+// cond().
+inline bool runUntil(const std::function<bool()>& cond, int timeoutMs, int pollMs = 5)
+{
+    if (cond())
+        return true;
+    QEventLoop loop;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (cond() || elapsed.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(pollMs);
+    loop.exec();
+    return cond();
+}
+
+// Runs the event loop for ms.
+inline void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace p7test
