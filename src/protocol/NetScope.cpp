@@ -1,0 +1,44 @@
+#include "NetScope.h"
+
+#include "Unit_ProFun.h"
+#include "UpgradePackets.h"
+
+#include <algorithm>
+
+namespace p7 {
+
+std::optional<std::vector<std::string>> NetScope::LocalIPList() const
+{
+    if (localAddresses.empty())
+        return GetLocalIPList();
+    return localAddresses;
+}
+
+std::string NetScope::FindLocalIP(std::string_view address) const
+{
+    const auto list = LocalIPList();
+    return list ? p7::FindLocalIP(address, *list) : std::string();
+}
+
+bool NetScope::IsLoopback() const
+{
+    return !localAddresses.empty() && IsLoopbackIP(broadcastAddress) &&
+           std::all_of(localAddresses.begin(), localAddresses.end(),
+                       [](const std::string& a) { return IsLoopbackIP(a); });
+}
+
+NetScope LoopbackScope(std::string pcAddress, std::string broadcastAddress)
+{
+    NetScope scope;
+    scope.localAddresses = {std::move(pcAddress)};
+    scope.broadcastAddress = std::move(broadcastAddress);
+    return scope;
+}
+
+bool IsLoopbackIP(std::string_view address)
+{
+    const auto bytes = IPTextToBytes(address);
+    return bytes && (*bytes)[0] == 127;
+}
+
+}  // namespace p7
