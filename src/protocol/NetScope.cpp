@@ -16,8 +16,17 @@ std::optional<std::vector<std::string>> NetScope::LocalIPList() const
 
 std::string NetScope::FindLocalIP(std::string_view address) const
 {
+    // A segment is told by its third number alone, so 192.168.3.7 would match 127.77.3.1: in a
+    // loopback scope only a loopback address is on a segment of its own.
+    if (!Reaches(address))
+        return {};
     const auto list = LocalIPList();
     return list ? p7::FindLocalIP(address, *list) : std::string();
+}
+
+bool NetScope::Reaches(std::string_view address) const
+{
+    return !IsLoopback() || IsLoopbackIP(address);
 }
 
 bool NetScope::IsLoopback() const

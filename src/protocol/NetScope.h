@@ -25,6 +25,9 @@ struct NetScope {
     std::string FindLocalIP(std::string_view address) const;
     // Every address of the scope is in 127.0.0.0/8 (the default scope never is).
     bool IsLoopback() const;
+    // Whether something may be sent to address: anywhere from the real network, only to a
+    // loopback address from a loopback scope.
+    bool Reaches(std::string_view address) const;
 
     bool operator==(const NetScope&) const = default;
 };

@@ -59,7 +59,8 @@ UpgradeStart UpgradeEngine::start(const UpgradeTarget& target)
         setStatus(upgradekey::NoFileName);
         return UpgradeStart::NoFileName;
     }
-    if (!SameSegment(m_targetIP.toStdString(), m_localIP.toStdString())) {
+    if (!m_network.scope.Reaches(m_targetIP.toStdString()) ||
+        !SameSegment(m_targetIP.toStdString(), m_localIP.toStdString())) {
         const QString found = QString::fromStdString(m_network.scope.FindLocalIP(m_targetIP.toStdString()));
         if (found.isEmpty()) {
             emit messageRequested(QString::fromLatin1(upgradekey::NoSameNetwork));

@@ -23,8 +23,14 @@ TEST(NetScope, ALoopbackScopeFindsOnlyItsOwnAddress)
     EXPECT_EQ(scope.LocalIPList(), std::vector<std::string>{"127.77.3.1"});
     EXPECT_EQ(scope.FindLocalIP("127.77.3.10"), "127.77.3.1");
     // Whatever segment the PC itself has, a target outside the demo's finds no address.
-    for (const char* other : {"127.77.4.10", "192.168.0.7", "10.0.0.1"})
+    // (A segment is told by its third number alone: 192.168.3.7 would be on 127.77.3.1's.)
+    for (const char* other : {"127.77.4.10", "192.168.3.7", "10.0.3.1"})
         EXPECT_EQ(scope.FindLocalIP(other), "") << other;
+    EXPECT_FALSE(scope.Reaches("192.168.3.7"));
+    EXPECT_FALSE(scope.Reaches("255.255.255.255"));
+    EXPECT_TRUE(scope.Reaches("127.77.3.10"));
+    EXPECT_TRUE(scope.Reaches("127.1.2.3"));
+    EXPECT_TRUE(NetScope().Reaches("192.168.3.7"));
     EXPECT_FALSE(LoopbackScope("127.77.3.1", "255.255.255.255").IsLoopback());
     EXPECT_FALSE(LoopbackScope("10.77.3.1", "127.77.3.255").IsLoopback());
 }

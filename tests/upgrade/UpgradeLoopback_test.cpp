@@ -121,9 +121,12 @@ TEST_F(UpgradeLoopback, ATargetOutsideTheScopeBindsAndSendsNothing)
     engine.setLocalIP(subnet_ + "1");
     QStringList messages;
     QObject::connect(&engine, &UpgradeEngine::messageRequested, [&](const QString& key) { messages << key; });
-    // Even a target on a segment of the machine's own interfaces is outside a demo's scope.
-    for (const char* target : {"192.168.0.7", "10.0.0.7", "127.1.2.3"}) {
-        SCOPED_TRACE(target);
+    // A segment is told by its third number: these would be on the PC's, yet only loopback is a
+    // demo's.
+    const QString third = subnet_.section('.', 2, 2);
+    const QString otherThird = QString::number((third.toInt() + 1) % 256);
+    for (const QString& target : {"192.168." + third + ".7", "10.0." + third + ".7", "127.1." + otherThird + ".3"}) {
+        SCOPED_TRACE(target.toStdString());
         EXPECT_EQ(engine.start({target, MacText, image_}), UpgradeStart::NoSameNetwork);
         EXPECT_FALSE(engine.running());
         EXPECT_TRUE(sockettest::boundUdpSockets(QCoreApplication::applicationPid()).empty());
