@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from an already built folder (default: build), unpacks it into a
 # scratch root and checks what it installs: the desktop and AppStream files validate, the
-# programs run from there, the p7ctl man page names every command, and the installed programs
-# keep their files in the user's config folder (an ordinary user, and root running /usr/bin).
+# programs run from there (the demo too), the p7ctl man page names every command, and the
+# installed programs keep their files in the user's config folder (an ordinary user, and root
+# running /usr/bin).
 # The checks as users need root (CI runs as root); elsewhere they are skipped with a note.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,7 +40,25 @@ export QT_QPA_PLATFORM=offscreen
 help=$("$bin/p7ctl" --help) || fail "installed p7ctl --help failed"
 quiet "$bin/p7sim" --help || fail "installed p7sim --help failed"
 quiet "$bin/p7config" --help || fail "installed p7config --help failed"
-# The demo from the installed package goes here once it exists: "$bin/p7ctl" --demo search
+
+# The demo from the installed package, without a display: p7sim demo plays the modules on
+# loopback addresses of its own, and p7ctl --demo finds them there.
+export P7_DEMO_FILE="$scratch/demo.json"
+"$bin/p7sim" demo >"$scratch/demo.out" &
+demo_pid=$!
+trap 'kill "$demo_pid" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+for _ in $(seq 200); do
+  [ -s "$scratch/demo.out" ] && break
+  kill -0 "$demo_pid" 2>/dev/null || fail "installed p7sim demo did not start"
+  sleep 0.1
+done
+found=$("$bin/p7ctl" --demo search --wait 500 --config-dir "$scratch/demo-config") \
+  || fail "installed p7ctl --demo search failed"
+[ "$(grep -c 127. <<<"$found")" -eq 5 ] || fail "installed p7ctl --demo search found: $found"
+kill "$demo_pid"
+wait "$demo_pid" || fail "installed p7sim demo did not end cleanly"
+[ ! -e "$P7_DEMO_FILE" ] || fail "p7sim demo left its description behind"
+unset P7_DEMO_FILE
 
 man=$(zcat "$root/usr/share/man/man1/p7ctl.1.gz")
 commands=$(grep -oE '^  [a-z]+( [a-z]+)?' <<<"$help" | sed 's/^  //')

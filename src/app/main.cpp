@@ -17,6 +17,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -117,7 +118,8 @@ int main(int argc, char** argv)
         QObject::connect(demoProcess.get(), &p7::DemoProcess::ended, &app, [](const QString& reason) {
             std::fprintf(stderr, "p7config: the demo's simulated modules are gone: %s\n", qPrintable(reason));
         });
-        demoProcess->start();
+        // From the event loop, so that a failure to start can end it.
+        QTimer::singleShot(0, demoProcess.get(), &p7::DemoProcess::start);
     } else {
         openWindows(std::nullopt);
     }
