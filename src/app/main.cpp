@@ -1,5 +1,7 @@
 // p7config: the desktop program. Creates the engine and the windows, in the order main window,
-// About box, credentials dialog, upgrade window, and runs until the main window closes.
+// About box, credentials dialog, upgrade window, and runs until the main window closes. With
+// --demo it first starts the simulated modules and opens the windows once they answer.
+#include "DemoProcess.h"
 #include "ProgramStyle.h"
 #include "ProgramWindows.h"
 #include "QtPath.h"
@@ -13,9 +15,13 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -26,6 +32,18 @@ bool displayMissing()
     if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
         return false;
     return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// The demo keeps its settings and language file apart, so it never changes the real ones.
+std::optional<p7::TConfigDirs> demoFolders(p7::TConfigDirs dirs, std::string& error)
+{
+    const QString folder = p7::ToQtPath(dirs.Files) + QStringLiteral("/demo");
+    if (!QDir().mkpath(folder)) {
+        error = "cannot create the folder " + folder.toStdString();
+        return std::nullopt;
+    }
+    dirs.Files = p7::FromQtPath(folder);
+    return dirs;
 }
 
 }  // namespace
@@ -48,10 +66,19 @@ int main(int argc, char** argv)
     parser.setApplicationDescription("Finds and configures series X serial-to-Ethernet modules.");
     parser.addHelpOption();
     parser.addOption(p7::ConfigDirOption());
+    const QCommandLineOption demoOption(
+        QStringLiteral("demo"),
+        QStringLiteral("Shows the program with simulated modules (p7sim demo) on loopback addresses "
+                       "of this computer: no hardware, no root. Its settings are kept apart, in "
+                       "demo/ of the settings folder (or in --config-dir)."));
+    parser.addOption(demoOption);
     parser.process(app);
+    const bool demo = parser.isSet(demoOption);
 
     std::string error;
-    const auto dirs = p7::ResolveConfigDirs(parser.value(p7::ConfigDirOption()), error);
+    auto dirs = p7::ResolveConfigDirs(parser.value(p7::ConfigDirOption()), error);
+    if (dirs && demo && !parser.isSet(p7::ConfigDirOption()))
+        dirs = demoFolders(*dirs, error);
     if (!dirs) {
         std::fprintf(stderr, "p7config: %s\n", error.c_str());
         return 1;
@@ -68,12 +95,36 @@ int main(int argc, char** argv)
     p7::SerialExchange serial;
     p7::TCfgFile cfg = p7::TCfgFile::InFolders(*dirs);
     p7::UpgradeEngine upgrade;
-    p7::ProgramWindows windows({&udp, &serial, &cfg, *dirs}, upgrade);
-    p7::TFrm_Main& mainWindow = windows.main();
-    QObject::connect(&guard, &p7::SingleInstance::activationRequested, &mainWindow,
-                     [&mainWindow] { p7::RaiseProgram(&mainWindow); });
-    mainWindow.show();
+    std::unique_ptr<p7::ProgramWindows> windows;
+    auto openWindows = [&](const std::optional<p7::DemoInfo>& demoInfo) {
+        windows = std::make_unique<p7::ProgramWindows>(p7::MainParts{&udp, &serial, &cfg, *dirs, demoInfo},
+                                                       upgrade);
+        p7::TFrm_Main* mainWindow = &windows->main();
+        QObject::connect(&guard, &p7::SingleInstance::activationRequested, mainWindow,
+                         [mainWindow] { p7::RaiseProgram(mainWindow); });
+        mainWindow->show();
+    };
+
+    // The demo's modules first; the windows open once they answer.
+    std::unique_ptr<p7::DemoProcess> demoProcess;
+    if (demo) {
+        demoProcess = std::make_unique<p7::DemoProcess>(p7::DemoProcess::defaultSimProgram());
+        QObject::connect(demoProcess.get(), &p7::DemoProcess::ready, &app,
+                         [&](const p7::DemoInfo& info) { openWindows(info); });
+        QObject::connect(demoProcess.get(), &p7::DemoProcess::failed, &app, [](const QString& reason) {
+            std::fprintf(stderr, "p7config: the demo could not start: %s\n", qPrintable(reason));
+            QCoreApplication::exit(1);
+        });
+        QObject::connect(demoProcess.get(), &p7::DemoProcess::ended, &app, [](const QString& reason) {
+            std::fprintf(stderr, "p7config: the demo's simulated modules are gone: %s\n", qPrintable(reason));
+        });
+        // From the event loop, so that a failure to start can end it.
+        QTimer::singleShot(0, demoProcess.get(), &p7::DemoProcess::start);
+    } else {
+        openWindows(std::nullopt);
+    }
     const int status = QApplication::exec();
+    demoProcess.reset();
     p7::FreeAppLang();
     return status;
 }

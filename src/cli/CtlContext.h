@@ -2,6 +2,8 @@
 // two output streams (results on standard output, messages on standard error).
 #pragma once
 
+#include "DemoFile.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -29,6 +31,10 @@ struct GlobalOptions {
     int waitMs = 2000;     // how long to wait for answers
     bool waitGiven = false;  // --wait was given (else each command keeps its own default)
     QString configDir;
+    // --demo: the running demo's modules, in its loopback scope, instead of the network.
+    std::optional<p7::DemoInfo> demo;
+
+    p7::NetScope scope() const { return demo ? demo->scope() : p7::NetScope(); }
 };
 
 // Normalises a MAC given with or without spaces, colons or dashes, in either case, to the form

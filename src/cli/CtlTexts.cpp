@@ -147,6 +147,11 @@ const Entry Texts[] = {
      "请至少给出一个 参数=值"},
     {CtlText::BadWait, "--wait: \"%1\" is not a whole decimal number of milliseconds",
      "--wait：“%1”不是以毫秒计的十进制整数"},
+    {CtlText::NoDemo,
+     "No demo is running: start one with \"p7config --demo\" (or \"bash scripts/run.sh --demo\" in the source folder).",
+     "没有正在运行的演示：请用“p7config --demo”（或在源代码目录中用“bash scripts/run.sh --demo”）启动。"},
+    {CtlText::DemoUnusable, "The demo's description cannot be used: %1",
+     "演示的说明文件无法使用：%1"},
     {CtlText::BadLang, "--lang: \"%1\" is neither en nor zh",
      "--lang：“%1”既不是 en 也不是 zh"},
 };

@@ -75,6 +75,8 @@ enum class CtlText {
     NameAField,
     BadWait,               // %1 value
     BadLang,               // %1 value
+    NoDemo,
+    DemoUnusable,          // %1 why
 };
 
 QString ctlText(CtlText id);

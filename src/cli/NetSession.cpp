@@ -44,7 +44,8 @@ bool isVerdict(int code)
 
 }  // namespace
 
-NetSession::NetSession(int waitMs, QObject* parent) : QObject(parent), waitMs_(waitMs)
+NetSession::NetSession(int waitMs, p7::NetScope scope, QObject* parent)
+    : QObject(parent), udp_(std::move(scope)), waitMs_(waitMs)
 {
     connect(&udp_, &p7::TUdpSvr::OnMessage, this, [this](int code, const QString&) {
         if (code == p7::MsgPortInUse)

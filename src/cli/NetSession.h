@@ -59,7 +59,8 @@ inline constexpr int CloudReplyGraceMs = 300;
 class NetSession : public QObject {
     Q_OBJECT
 public:
-    explicit NetSession(int waitMs, QObject* parent = nullptr);
+    // The UDP service works in scope (the real network by default, a demo's loopback scope).
+    explicit NetSession(int waitMs, p7::NetScope scope = {}, QObject* parent = nullptr);
 
     p7::TUdpSvr& udp() { return udp_; }
     bool portInUse() const { return portInUse_; }

@@ -56,7 +56,10 @@ void describeLineOptions(CommandSyntax& parser)
 // (operation lines and the data stream); otherwise a command is quiet until its one result.
 std::shared_ptr<SerialRun> newRun(const QCommandLineParser& parser, const GlobalOptions& options)
 {
-    const QString port = parser.value(QStringLiteral("port"));
+    // A demo's serial module is on its own pty.
+    const QString port = parser.isSet(QStringLiteral("port")) || !options.demo
+                             ? parser.value(QStringLiteral("port"))
+                             : options.demo->serialPort;
     auto model = parseModel(parser.value(QStringLiteral("model")));
     if (port.isEmpty() || !model) {
         fail(ExitUsage, ctlText(CtlText::SerialNeeds));
@@ -204,9 +207,11 @@ QJsonObject replyJson(const SerialRun& run)
 
 void describeList(CommandSyntax&) {}
 
-void runList(const QCommandLineParser&, const QStringList&, const GlobalOptions&)
+void runList(const QCommandLineParser&, const QStringList&, const GlobalOptions& options)
 {
-    const QStringList ports = p7::ComPort::GetComList();
+    QStringList ports = p7::ComPort::GetComList();
+    if (options.demo && !options.demo->serialPort.isEmpty() && !ports.contains(options.demo->serialPort))
+        ports << options.demo->serialPort;
     if (jsonMode())
         printJson(QJsonArray::fromStringList(ports));
     else

@@ -47,7 +47,7 @@ void describeUpgrade(CommandSyntax& parser)
 
 // The options checked before the engine is started: a mistake here wakes no module.
 std::optional<QString> checkOptions(const QString& ip, const QString& macText, const QString& mac,
-                                    const QString& localIp, bool localIpGiven)
+                                    const QString& localIp, bool localIpGiven, const p7::NetScope& scope)
 {
     if (mac.isEmpty())
         return ctlText(CtlText::BadUpgradeMac).arg(terminalSafe(macText));
@@ -55,7 +55,7 @@ std::optional<QString> checkOptions(const QString& ip, const QString& macText, c
         return ctlText(CtlText::BadUpgradeIp).arg(terminalSafe(ip));
     if (!localIpGiven)
         return std::nullopt;
-    const auto local = p7::GetLocalIPList();
+    const auto local = scope.LocalIPList();
     const std::string address = localIp.trimmed().toStdString();
     if (!local || std::find(local->begin(), local->end(), address) == local->end())
         return ctlText(CtlText::LocalIpNotLocal).arg(terminalSafe(localIp));
@@ -69,14 +69,18 @@ void runUpgrade(const QCommandLineParser& parser, const QStringList&, const Glob
 {
     const QString ip = parser.value(QStringLiteral("ip")).trimmed();
     const QString macText = parser.value(QStringLiteral("mac"));
-    const QString file = parser.value(QStringLiteral("file"));
+    // A demo's boot loader takes the demo's image.
+    const QString file = parser.isSet(QStringLiteral("file")) || !options.demo
+                             ? parser.value(QStringLiteral("file"))
+                             : options.demo->firmwareFile;
     if (ip.isEmpty() || file.isEmpty() || macText.isEmpty())
         return fail(ExitUsage, ctlText(CtlText::UpgradeNeeds));
     const QString mac = normaliseMac(macText);
+    const p7::NetScope scope = options.scope();
     const bool localIpGiven = parser.isSet(QStringLiteral("local-ip"));
     const QString localIp = localIpGiven ? parser.value(QStringLiteral("local-ip")).trimmed()
-                                         : QString::fromStdString(p7::FindLocalIP(ip.toStdString()));
-    if (auto error = checkOptions(ip, macText, mac, localIp, localIpGiven))
+                                         : QString::fromStdString(scope.FindLocalIP(ip.toStdString()));
+    if (auto error = checkOptions(ip, macText, mac, localIp, localIpGiven, scope))
         return fail(ExitUsage, *error);
 
     // --wait sets how long the module may take to ask for its image after the wake.
@@ -85,6 +89,8 @@ void runUpgrade(const QCommandLineParser& parser, const QStringList&, const Glob
         timings.searchTimeoutMs = options.waitMs;
     auto* engine = new p7::UpgradeEngine(timings, QCoreApplication::instance());
     engine->setLocalIP(localIp);
+    if (options.demo)
+        engine->setNetwork({options.demo->upgradePorts, scope});
 
     // The status and the progress share one line on a terminal; scripts get only the verdict.
     auto progress = std::make_shared<ProgressLine>();

@@ -36,6 +36,9 @@ const char* const OptionsText =
     "                    upgrade, how long the module may take to ask for its image (default\n"
     "                    10000). A serial command ends as soon as its answer is complete.\n"
     "  --config-dir DIR  the folder of the language file\n"
+    "  --demo            the simulated modules of the demo that runs (\"p7config --demo\" or\n"
+    "                    \"p7sim demo\") instead of the network; serial and upgrade take its\n"
+    "                    serial port and firmware image unless --port and --file say otherwise\n"
     "  --version         the program's version\n\n"
     "Numbers are decimal. MAC addresses may be written with or without spaces, colons or dashes,\n"
     "in either case. \"p7ctl COMMAND --help\" describes a command; \"p7ctl fields\" lists the\n"
@@ -179,9 +182,10 @@ struct Globals {
     QCommandLineOption help{QStringList{QStringLiteral("h"), QStringLiteral("help")},
                             QStringLiteral("Describes this command.")};
     QCommandLineOption version{QStringLiteral("version")};
+    QCommandLineOption demo{QStringLiteral("demo")};
     QList<QCommandLineOption> all() const
     {
-        return {json, user, password, lang, hex, wait, p7::ConfigDirOption(), help, version};
+        return {json, user, password, lang, hex, wait, p7::ConfigDirOption(), help, version, demo};
     }
 };
 
@@ -237,6 +241,22 @@ std::optional<int> readGlobals(const QCommandLineParser& parser, const Globals& 
     }
     p7::LoginUser = gbkUser;
     p7::LoginPassword = gbkPassword;
+
+    if (parser.isSet(g.demo)) {
+        p7::DemoInfo demo;
+        QString why;
+        switch (p7::FindRunningDemo(demo, why)) {
+        case p7::DemoLookup::Running:
+            options.demo = demo;
+            break;
+        case p7::DemoLookup::NoneRunning:
+            fail(ExitLocalFailure, ctlText(CtlText::NoDemo));
+            return ExitLocalFailure;
+        case p7::DemoLookup::Unusable:
+            fail(ExitLocalFailure, ctlText(CtlText::DemoUnusable).arg(terminalSafe(why)));
+            return ExitLocalFailure;
+        }
+    }
     return std::nullopt;
 }
 

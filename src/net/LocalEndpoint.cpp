@@ -115,7 +115,9 @@ std::optional<EndpointError> bindEndpoint(QUdpSocket& socket, const QHostAddress
     if (localIP.protocol() != QAbstractSocket::IPv4Protocol)
         return EndpointError{QStringLiteral("\"%1\" is not a local IPv4 address").arg(localIP.toString())};
 #ifdef Q_OS_LINUX
-    if (receiveBroadcast)
+    // Nothing is broadcast on loopback, and a loopback address (a demo's own 127.x) need not be
+    // an interface's address: it is bound as it stands, so the socket takes nothing else.
+    if (receiveBroadcast && !localIP.isLoopback())
         return bindOnInterface(socket, localIP, port);
 #else
     Q_UNUSED(receiveBroadcast)  // a socket bound to a unicast address receives broadcasts here

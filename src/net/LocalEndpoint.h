@@ -20,7 +20,8 @@ struct EndpointError {
 
 // Binds socket to localIP:port (0: the system chooses), exclusively (no address sharing). With receiveBroadcast the
 // socket also receives datagrams broadcast to that port on localIP's interface; sends from it
-// must then name localIP as their source (sendFrom). Empty optional on success.
+// must then name localIP as their source (sendFrom). A loopback address is always bound as it
+// stands. Empty optional on success.
 std::optional<EndpointError> bindEndpoint(QUdpSocket& socket, const QHostAddress& localIP,
                                           quint16 port, bool receiveBroadcast);
 

@@ -59,6 +59,11 @@ void UdpBinding::close()
     socket_ = nullptr;
 }
 
+QHostAddress UdpBinding::boundAddress() const
+{
+    return isOpen() ? socket_->localAddress() : QHostAddress();
+}
+
 bool UdpBinding::open()
 {
     close();

@@ -33,6 +33,9 @@ public:
     int index() const { return index_; }
     const QString& address() const { return address_; }
     std::uint16_t port() const { return port_; }
+    // The address the socket is bound to: the wildcard where it takes broadcasts on an
+    // interface, the address itself on loopback; null while closed.
+    QHostAddress boundAddress() const;
     const QString& errorText() const { return error_; }
 
     // Switches off the reporting of ICMP port-unreachable as an error on the next receive.

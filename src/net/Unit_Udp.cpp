@@ -25,7 +25,13 @@ QString peerText(const QHostAddress& address)
 
 }  // namespace
 
-TUdpSvr::TUdpSvr(QObject* parent) : QObject(parent), stepTimer_(new QTimer(this))
+TUdpSvr::TUdpSvr(QObject* parent) : TUdpSvr(NetScope(), parent) {}
+
+TUdpSvr::TUdpSvr(NetScope scope, QObject* parent)
+    : QObject(parent),
+      scope_(std::move(scope)),
+      broadcast_(QString::fromStdString(scope_.broadcastAddress)),
+      stepTimer_(new QTimer(this))
 {
     stepTimer_->setSingleShot(true);
     stepTimer_->setTimerType(Qt::PreciseTimer);
@@ -53,6 +59,11 @@ std::uint16_t TUdpSvr::bindingPort(int index) const
     return index >= 0 && index < bindingCount() ? bindings_[index]->port() : 0;
 }
 
+QHostAddress TUdpSvr::bindingBoundAddress(int index) const
+{
+    return index >= 0 && index < bindingCount() ? bindings_[index]->boundAddress() : QHostAddress();
+}
+
 void TUdpSvr::closeBindings()
 {
     // A binding may be inside its own receive handler right now: free it later.
@@ -61,6 +72,13 @@ void TUdpSvr::closeBindings()
         b->deleteLater();
     }
     bindings_.clear();
+}
+
+void TUdpSvr::setScope(NetScope scope)
+{
+    Deactivate();
+    scope_ = std::move(scope);
+    broadcast_ = QString::fromStdString(scope_.broadcastAddress);
 }
 
 void TUdpSvr::Deactivate()
@@ -73,7 +91,7 @@ void TUdpSvr::Deactivate()
 
 void TUdpSvr::RefreshBindings()
 {
-    const auto list = GetLocalIPList();
+    const auto list = scope_.LocalIPList();
     if (!list) {
         DoMessage(MsgPortInUse, QString::fromLatin1(MsgTextPortInUse));
         return;
@@ -125,9 +143,9 @@ void TUdpSvr::Search()
         // that the other interfaces are searched all the same.
         if (!b->isOpen() && !b->open())
             continue;
-        if (!b->sendTo(request, QHostAddress(QString::fromLatin1(BroadcastIP)), SearchPort))
+        if (!b->sendTo(request, QHostAddress(broadcast_), SearchPort))
             return;  // a failed send ends the search
-        DoRawSent(request, QString::fromLatin1(BroadcastIP), b->address(), SearchPort, b->port());
+        DoRawSent(request, broadcast_, b->address(), SearchPort, b->port());
     }
     DoMessage(MsgSearchSent, QString());
 }
@@ -139,9 +157,9 @@ bool TUdpSvr::sendFrom(int ipIndex, const Bytes& datagram, std::uint16_t port)
     UdpBinding* b = bindings_[ipIndex];
     if (!b->isOpen() && !b->open())
         return false;
-    if (!b->sendTo(datagram, QHostAddress(QString::fromLatin1(BroadcastIP)), port))
+    if (!b->sendTo(datagram, QHostAddress(broadcast_), port))
         return false;
-    DoRawSent(datagram, QString::fromLatin1(BroadcastIP), b->address(), port, b->port());
+    DoRawSent(datagram, broadcast_, b->address(), port, b->port());
     return true;
 }
 

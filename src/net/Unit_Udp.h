@@ -8,6 +8,7 @@
 // while one of its signals is being raised: use deleteLater() there.
 #pragma once
 
+#include "NetScope.h"
 #include "Unit_Public.h"
 
 #include <QObject>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class QHostAddress;
 class QNetworkDatagram;
 class QTimer;
 
@@ -49,10 +51,16 @@ class TUdpSvr : public QObject {
     Q_OBJECT
 public:
     explicit TUdpSvr(QObject* parent = nullptr);
+    // Bindings on the scope's local addresses, broadcasts to its broadcast address.
+    explicit TUdpSvr(NetScope scope, QObject* parent = nullptr);
     ~TUdpSvr() override;
 
-    // Rebuilds the bindings if the address list changed, then broadcasts the search request to
-    // SearchPort from every binding and raises MsgSearchSent.
+    const NetScope& scope() const { return scope_; }
+    // Deactivates, then works in the new scope from the next search on.
+    void setScope(NetScope scope);
+
+    // Rebuilds the bindings if the scope's address list changed, then broadcasts the search
+    // request to SearchPort from every binding and raises MsgSearchSent.
     void Search();
     void RefreshBindings();
     // Closes every binding and drops a write sequence in progress; the next Search binds again.
@@ -92,6 +100,8 @@ public:
     int bindingCount() const;
     QString bindingAddress(int index) const;
     std::uint16_t bindingPort(int index) const;
+    // What the binding's socket is bound to (null while it is closed).
+    QHostAddress bindingBoundAddress(int index) const;
 
 signals:
     void OnRawSent(const p7::Bytes& bytes, const QString& peerIP, const QString& localIP,
@@ -129,6 +139,8 @@ private:
                        std::vector<WriteStep> steps);
     void runSequenceStep();
 
+    NetScope scope_;
+    QString broadcast_;  // the scope's broadcast address, as sends take it
     std::vector<UdpBinding*> bindings_;
     std::vector<Bytes> searchReplies_;
     TParamBuf paramBuf_;

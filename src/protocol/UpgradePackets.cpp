@@ -1,6 +1,8 @@
 #include "UpgradePackets.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace p7 {
 
@@ -48,7 +50,58 @@ std::uint32_t readXid(ByteView bytes)
     return xid;
 }
 
+struct PortKey {
+    std::string_view key;
+    std::uint16_t UpgradePortMap::*port;
+};
+
+constexpr PortKey PortKeys[] = {
+    {"wake", &UpgradePortMap::wake},         {"bootps", &UpgradePortMap::bootpServer},
+    {"bootpc", &UpgradePortMap::bootpClient}, {"tftp", &UpgradePortMap::tftpServer},
+    {"transfer", &UpgradePortMap::transfer}, {"module", &UpgradePortMap::moduleTransfer},
+};
+
 }  // namespace
+
+std::string FormatPortMap(const UpgradePortMap& map)
+{
+    std::string text;
+    for (const PortKey& k : PortKeys) {
+        if (!text.empty())
+            text += ',';
+        text += std::string(k.key) + '=' + std::to_string(map.*k.port);
+    }
+    return text;
+}
+
+std::optional<UpgradePortMap> ParsePortMap(std::string_view text)
+{
+    UpgradePortMap map;
+    std::vector<std::string_view> seen;
+    for (std::size_t start = 0; !text.empty() && start != std::string_view::npos;) {
+        const std::size_t comma = text.find(',', start);
+        const std::string_view item = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        start = comma == std::string_view::npos ? comma : comma + 1;
+        const std::size_t eq = item.find('=');
+        if (eq == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view key = item.substr(0, eq);
+        const std::string_view digits = item.substr(eq + 1);
+        const auto known = std::find_if(std::begin(PortKeys), std::end(PortKeys),
+                                        [key](const PortKey& k) { return k.key == key; });
+        if (known == std::end(PortKeys) || std::find(seen.begin(), seen.end(), key) != seen.end())
+            return std::nullopt;
+        if (digits.empty() || digits.size() > 5 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        const int port = std::stoi(std::string(digits));
+        if (port < 1 || port > 65535)
+            return std::nullopt;
+        map.*known->port = static_cast<std::uint16_t>(port);
+        seen.push_back(key);
+    }
+    return map;
+}
 
 std::optional<Bytes> BuildWakeDatagram(std::string_view macText)
 {

@@ -34,6 +34,25 @@ inline constexpr std::uint16_t TftpServerPort = 69;
 inline constexpr std::uint16_t TransferPort = 40300;        // this side's end of the transfer
 inline constexpr std::uint16_t ModuleTransferPort = 13633;  // the module's end
 
+// The ports an upgrade uses, as both sides see them. The defaults are the real ones; a demo on
+// loopback moves the privileged ones to ports anyone may bind.
+struct UpgradePortMap {
+    std::uint16_t wake = WakePort;
+    std::uint16_t bootpServer = BootpServerPort;
+    std::uint16_t bootpClient = BootpClientPort;
+    std::uint16_t tftpServer = TftpServerPort;
+    std::uint16_t transfer = TransferPort;
+    std::uint16_t moduleTransfer = ModuleTransferPort;
+
+    bool operator==(const UpgradePortMap&) const = default;
+};
+
+// "wake=9,bootps=67,bootpc=68,tftp=69,transfer=40300,module=13633". Parsing takes any of the
+// keys in any order (the others keep their real port); empty for an unknown or repeated key or
+// a port outside 1-65535.
+std::string FormatPortMap(const UpgradePortMap& map);
+std::optional<UpgradePortMap> ParsePortMap(std::string_view text);
+
 // The one file the boot loader asks for, and how.
 inline constexpr std::string_view BootFileName = "firmware.bin";  // sent without terminator
 inline constexpr std::string_view TransferMode = "octet";

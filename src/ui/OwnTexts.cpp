@@ -23,6 +23,7 @@ constexpr Pair Texts[] = {
      " The previous save is still being sent; please wait."},
     {OwnText::DemoMode, "演示模式：模拟模块，不连接真实设备。",
      "Demo mode: simulated modules, no real device is reached."},
+    {OwnText::DemoTitleMark, " [演示]", " [demo]"},
 };
 
 }  // namespace

@@ -13,6 +13,7 @@ enum class OwnText {
     FieldDoesNotConvert,   // + the field's caption
     WriteInProgress,       // a network save while the last one is still being sent
     DemoMode,              // the window runs against simulated modules
+    DemoTitleMark,         // after the window title in demo mode
 };
 
 // The text in the current language.

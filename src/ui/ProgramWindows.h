@@ -15,7 +15,8 @@ class UpgradeEngine;
 
 class ProgramWindows {
 public:
-    // parts.cfg must be set: the upgrade window reads its settings from it.
+    // parts.cfg must be set: the upgrade window reads its settings from it. With parts.demo the
+    // UDP service and the upgrade engine are set to work in the demo's scope and ports.
     ProgramWindows(const MainParts& parts, UpgradeEngine& upgradeEngine);
     ~ProgramWindows();
 

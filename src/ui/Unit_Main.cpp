@@ -64,6 +64,9 @@ void TFrm_Main::FormCreate()
     InitAppLang(parts_.dirs.Files);
     LoadSettings();
     ApplyMainTexts();
+    // First in the log, before the channel hint the arrangement writes.
+    if (parts_.demo)
+        LogOp(ownText(OwnText::DemoMode), logcolour::Green);
     ShowParamPage(-1);
     ShowParamPage(PageNone);
     CreateUdpService();
@@ -89,6 +92,11 @@ void TFrm_Main::LoadSettings()
     case PageXB: rbXB_->setChecked(true); break;
     case PageXC: rbXC_->setChecked(true); break;
     default: rbXA_->setChecked(true); break;
+    }
+    // The demo's serial module is an XB on a pty of its own.
+    if (parts_.demo && !parts_.demo->serialPort.isEmpty()) {
+        preferredCom_ = parts_.demo->serialPort;
+        rbXB_->setChecked(true);
     }
 }
 
@@ -155,7 +163,8 @@ void TFrm_Main::FormClose()
 
 void TFrm_Main::ApplyMainTexts()
 {
-    setWindowTitle(langText("lang_Main_Title") + " V" + QString::fromStdString(GetVersionText()));
+    setWindowTitle(langText("lang_Main_Title") + " V" + QString::fromStdString(GetVersionText()) +
+                   (parts_.demo ? ownText(OwnText::DemoTitleMark) : QString()));
     // What a task bar shows for the minimised program.
     setWindowIconText(langText("lang_Main_AppTitle"));
     devModel_->setCaptions({langText("lang_Lv_DevIP"), langText("lang_Lv_DevName"),

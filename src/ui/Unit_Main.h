@@ -5,12 +5,14 @@
 #pragma once
 
 #include "CommandRules.h"
+#include "DemoFile.h"
 #include "LogPane.h"
 #include "Unit_Ini.h"
 #include "Unit_Public.h"
 
 #include <QMainWindow>
 
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -45,6 +47,9 @@ struct MainParts {
     SerialExchange* serial = nullptr;
     TCfgFile* cfg = nullptr;
     TConfigDirs dirs;  // Files: the language file and the About picture
+    // Set when the engine objects work against a demo's simulated modules: the window says so,
+    // offers the demo's serial port and its firmware image.
+    std::optional<DemoInfo> demo;
 };
 
 // The fixed layout of the window.

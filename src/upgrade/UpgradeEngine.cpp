@@ -59,8 +59,9 @@ UpgradeStart UpgradeEngine::start(const UpgradeTarget& target)
         setStatus(upgradekey::NoFileName);
         return UpgradeStart::NoFileName;
     }
-    if (!SameSegment(m_targetIP.toStdString(), m_localIP.toStdString())) {
-        const QString found = QString::fromStdString(FindLocalIP(m_targetIP.toStdString()));
+    if (!m_network.scope.Reaches(m_targetIP.toStdString()) ||
+        !SameSegment(m_targetIP.toStdString(), m_localIP.toStdString())) {
+        const QString found = QString::fromStdString(m_network.scope.FindLocalIP(m_targetIP.toStdString()));
         if (found.isEmpty()) {
             emit messageRequested(QString::fromLatin1(upgradekey::NoSameNetwork));
             return UpgradeStart::NoSameNetwork;
@@ -98,8 +99,8 @@ UpgradeStart UpgradeEngine::start(const UpgradeTarget& target)
     if (!openEndpoints())
         return UpgradeStart::Started;
     QString error;
-    if (!sendFrom(*m_sockets[WakeEndpoint], toQByteArray(*wake), m_localAddress,
-                  QHostAddress(QString::fromLatin1(BroadcastIP)), upgrade::WakePort, &error))
+    if (!sendFrom(*m_sockets[WakeEndpoint], toQByteArray(*wake), m_localAddress, broadcastAddress(),
+                  m_network.ports.wake, &error))
         fail(error);
     return UpgradeStart::Started;
 }
@@ -141,6 +142,11 @@ bool UpgradeEngine::openImage(const QString& fileName)
     return true;
 }
 
+QHostAddress UpgradeEngine::broadcastAddress() const
+{
+    return QHostAddress(QString::fromStdString(m_network.scope.broadcastAddress));
+}
+
 void UpgradeEngine::exit()
 {
     closeEndpoints();
@@ -157,8 +163,8 @@ bool UpgradeEngine::openEndpoints()
 {
     closeEndpoints();
     m_localAddress = QHostAddress(m_localIP);
-    const quint16 ports[EndpointCount] = {upgrade::WakePort, upgrade::BootpServerPort,
-                                          upgrade::TftpServerPort, upgrade::TransferPort};
+    const upgrade::UpgradePortMap& map = m_network.ports;
+    const quint16 ports[EndpointCount] = {map.wake, map.bootpServer, map.tftpServer, map.transfer};
     for (int i = 0; i < EndpointCount; ++i) {
         auto* socket = new QUdpSocket(this);
         m_sockets[i] = socket;
@@ -238,8 +244,8 @@ void UpgradeEngine::handleBootpRequest(const QByteArray& datagram)
             return;
         }
         QString error;
-        if (!sendFrom(*m_sockets[BootpEndpoint], toQByteArray(*reply), m_localAddress,
-                      QHostAddress(QString::fromLatin1(BroadcastIP)), upgrade::BootpClientPort, &error))
+        if (!sendFrom(*m_sockets[BootpEndpoint], toQByteArray(*reply), m_localAddress, broadcastAddress(),
+                      m_network.ports.bootpClient, &error))
             fail(error);
     } else if (upgrade::BootpReportsMismatch(request)) {
         endAttempt(UpgradeVerdict::Mismatch, upgradekey::BinNotMatch, false);
@@ -317,7 +323,7 @@ void UpgradeEngine::sendUpgradeData(int blockNumber, bool resend)
 
     QString error;
     if (!sendFrom(*m_sockets[TransferEndpoint], toQByteArray(*block), m_localAddress, m_targetAddress,
-                  upgrade::ModuleTransferPort, &error)) {
+                  m_network.ports.moduleTransfer, &error)) {
         fail(error);
         return;
     }

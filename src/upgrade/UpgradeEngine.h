@@ -4,6 +4,9 @@
 // class; it reports status as language-table keys so each front end shows its own language.
 #pragma once
 
+#include "NetScope.h"
+#include "UpgradePackets.h"
+
 #include <QFile>
 #include <QHostAddress>
 #include <QObject>
@@ -28,6 +31,16 @@ struct UpgradeTimings {
     int resendIntervalMs;
     int resendsPerAttempt;
     static UpgradeTimings defaults();
+};
+
+// Where an upgrade runs: its ports, the PC addresses a target's segment is looked up among, and
+// the address the wake and the BOOTP reply are broadcast to. The defaults are the real network;
+// a demo hands in its loopback scope and unprivileged ports.
+struct UpgradeNetwork {
+    upgrade::UpgradePortMap ports;
+    NetScope scope;
+
+    bool operator==(const UpgradeNetwork&) const = default;
 };
 
 enum class UpgradeVerdict { Succeeded, Failed, Mismatch, TimedOut };
@@ -61,6 +74,10 @@ public:
     // another segment, and it keeps that address for later attempts.
     QString localIP() const { return m_localIP; }
     void setLocalIP(const QString& address) { m_localIP = address; }
+
+    // Taken by the next attempt.
+    const UpgradeNetwork& network() const { return m_network; }
+    void setNetwork(const UpgradeNetwork& network) { m_network = network; }
 
     // Begins an attempt. Anything but Started means nothing else happened: the reason was
     // reported through statusChanged (NoClient, NoFileName) or messageRequested (NoSameNetwork).
@@ -107,11 +124,13 @@ private:
     bool openImage(const QString& fileName);
     bool openEndpoints();
     void closeEndpoints();
+    QHostAddress broadcastAddress() const;
     void setStatus(const char* key, const QString& suffix = {});
     void endAttempt(UpgradeVerdict verdict, const char* key, bool closeServer);
     void fail(const QString& detail);
 
     UpgradeTimings m_timings;
+    UpgradeNetwork m_network;
     QString m_localIP;
     QHostAddress m_localAddress;
     QHostAddress m_targetAddress;

@@ -15,13 +15,16 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace uitest {
 
 class MainWindowFixture {
 public:
-    // settingsText: the P7Cfg.ini to start from; English unless it says otherwise.
-    explicit MainWindowFixture(const QByteArray& settingsText = "[System]\r\nLanguage=0\r\n")
+    // settingsText: the P7Cfg.ini to start from; English unless it says otherwise. With demo the
+    // windows work against that demo's simulated modules.
+    explicit MainWindowFixture(const QByteArray& settingsText = "[System]\r\nLanguage=0\r\n",
+                               const std::optional<p7::DemoInfo>& demo = std::nullopt)
     {
         dirs.Files = dir.path().toStdString();
         dirs.KeyFolder = dir.path().toStdString();
@@ -32,7 +35,7 @@ public:
         cfg = std::make_unique<p7::TCfgFile>(p7::TCfgFile::InFolders(dirs));
         p7::LoginUser = p7::FactoryLoginUser();
         p7::LoginPassword = p7::FactoryLoginPassword();
-        windows = std::make_unique<p7::ProgramWindows>(p7::MainParts{&udp, &serial, cfg.get(), dirs},
+        windows = std::make_unique<p7::ProgramWindows>(p7::MainParts{&udp, &serial, cfg.get(), dirs, demo},
                                                        upgrade);
         window = &windows->main();
     }

@@ -150,6 +150,13 @@ void Tfrm_Upgrade::setTarget(const QString& ip, const QString& mac)
     edt_MAC->setText(mac);
 }
 
+void Tfrm_Upgrade::offerImageFile(const QString& path)
+{
+    const QString current = edt_BinFileName->text();
+    if (current.isEmpty() || !QFileInfo(current).isFile())
+        edt_BinFileName->setText(QDir::toNativeSeparators(path));
+}
+
 TUpgradeSettings Tfrm_Upgrade::settings() const
 {
     return {edt_IP->text().toStdString(), edt_MAC->text().toStdString(),

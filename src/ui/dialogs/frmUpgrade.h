@@ -40,6 +40,8 @@ public:
     QString localIP() const;
     // The chosen module: its address and its MAC without spaces.
     void setTarget(const QString& ip, const QString& mac);
+    // Puts path in the image field unless it names a file that exists (a demo's image).
+    void offerImageFile(const QString& path);
 
     TUpgradeSettings settings() const;
     bool attemptRunning() const { return m_running; }

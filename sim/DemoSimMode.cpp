@@ -1,0 +1,285 @@
+// "p7sim demo": everything "p7config --demo" shows, in one process, on loopback addresses of its
+// own so that nothing leaves the machine and no root is needed: XB and XC modules on UDP (one
+// with a cloud block, one with a firmware too old to be supported, one that rejects the factory
+// login), a module in its boot loader that takes an upgrade for any of them (again and again),
+// and an XB module on a pty for the serial tab. It takes the first free 127.77.N.0/24: the PC is
+// .1, the modules listen on .255 (where the PC's "broadcasts" go) and answer from .10 up; the
+// module's own broadcasts go to the PC at .1. The upgrade's privileged ports are moved up.
+//
+// When ready it prints its description as one JSON line and publishes it (DemoFile.h); it ends,
+// withdrawing it, on SIGTERM, SIGINT or SIGHUP, or with the process named by --parent-pid.
+#include "BootLoader.h"
+#include "SerialSimLine.h"
+#include "SimMode.h"
+#include "UdpModuleJson.h"
+#include "UdpSim.h"
+
+#include "DemoFile.h"
+#include "Unit_ProFun.h"
+#include "XaBody.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
+namespace p7sim {
+
+namespace {
+
+using namespace p7;
+
+constexpr const char* SubnetPrefix = "127.77.";
+constexpr int FirstModuleHost = 10;
+// Unprivileged stand-ins for ports 9, 67, 68 and 69; the transfer ports need no privilege.
+constexpr upgrade::UpgradePortMap DemoPorts{40009, 40067, 40068, 40069, upgrade::TransferPort,
+                                            upgrade::ModuleTransferPort};
+constexpr char DemoHardwareTag[] = "P7DM";
+constexpr int DemoImageBytes = 100 * 1024;
+constexpr int DemoAckDelayMs = 3;  // a transfer takes about a second, so its progress shows
+
+struct DemoModule {
+    const char* kind;
+    const char* name;
+    int version;
+    const char* password;  // empty: the factory password
+    bool cloud;
+    const char* note;      // what it shows in the demo
+};
+
+constexpr DemoModule DemoModules[] = {
+    {"XB", "Demo XB cloud", 2005, "", true, "XB with a cloud block"},
+    {"XC", "Demo XC", 2006, "", false, "XC"},
+    {"XB", "Demo XB", 2005, "", false, "XB"},
+    {"XB", "Old firmware", 2001, "", false, "firmware below 2002: listed as not supported"},
+    {"XC", "Password 1234", 2006, "1234", false, "rejects the factory login; its password is 1234"},
+};
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    (void)!::write(signalPipe[1], &byte, 1);
+}
+
+// Ends the event loop on SIGTERM, SIGINT and SIGHUP, so that the description is withdrawn.
+bool catchStopSignals(QObject* owner)
+{
+    if (::pipe(signalPipe) != 0)
+        return false;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] { QCoreApplication::quit(); });
+    struct sigaction action{};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        if (::sigaction(sig, &action, nullptr) != 0)
+            return false;
+    return true;
+}
+
+// Ends with the parent (p7config), even when that is killed.
+bool followParent(qint64 parent)
+{
+#ifdef Q_OS_LINUX
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0)
+        return false;
+#endif
+    return ::getppid() == static_cast<pid_t>(parent);  // it may have gone before the line above
+}
+
+QString address(int subnet, int host)
+{
+    return QStringLiteral("%1%2.%3").arg(QLatin1String(SubnetPrefix)).arg(subnet).arg(host);
+}
+
+QString macOf(int index)
+{
+    return QStringLiteral("02 77 00 00 00 %1").arg(FirstModuleHost + index, 2, 10, QLatin1Char('0'));
+}
+
+std::vector<UdpModuleConfig> demoModules(int subnet, QString& error)
+{
+    std::vector<UdpModuleConfig> configs;
+    for (std::size_t i = 0; i < std::size(DemoModules); ++i) {
+        const DemoModule& m = DemoModules[i];
+        QJsonObject o{{"ip", address(subnet, FirstModuleHost + static_cast<int>(i))},
+                      {"mac", macOf(static_cast<int>(i))},
+                      {"kind", QLatin1String(m.kind)},
+                      {"name", QLatin1String(m.name)},
+                      {"version", m.version}};
+        if (*m.password)
+            o.insert("password", QLatin1String(m.password));
+        if (m.cloud) {
+            o.insert("cloudId", QStringLiteral("DEMO-CLOUD-0001"));
+            o.insert("cloudCode", QStringLiteral("c0de"));
+        }
+        auto config = moduleFromJson(o, error);
+        if (!config)
+            return {};
+        configs.push_back(*config);
+    }
+    return configs;
+}
+
+QJsonArray modulesJson(int subnet)
+{
+    QJsonArray list;
+    for (std::size_t i = 0; i < std::size(DemoModules); ++i) {
+        const DemoModule& m = DemoModules[i];
+        list.append(QJsonObject{{"ip", address(subnet, FirstModuleHost + static_cast<int>(i))},
+                                {"mac", macOf(static_cast<int>(i))},
+                                {"kind", QLatin1String(m.kind)},
+                                {"name", QLatin1String(m.name)},
+                                {"version", m.version},
+                                {"note", QLatin1String(m.note)}});
+    }
+    return list;
+}
+
+bool writeFirmware(const QString& path, QString& error)
+{
+    QByteArray image(DemoHardwareTag, upgrade::ImageTagLen);
+    image.reserve(upgrade::ImageTagLen + DemoImageBytes);
+    for (int i = 0; i < DemoImageBytes; ++i)
+        image.append(static_cast<char>((i * 7 + i / 512) & 0xFF));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit()) {
+        error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+// The network side, on the first subnet whose addresses are free.
+struct DemoNetwork {
+    int subnet = -1;
+    std::unique_ptr<UdpSim> udp;
+    std::unique_ptr<BootLoader> boot;
+};
+
+bool startNetwork(DemoNetwork& net, const QString& runFolder, QString& error)
+{
+    BootOptions boot;
+    std::copy_n(DemoHardwareTag, upgrade::ImageTagLen, boot.tag.begin());
+    boot.outPath = runFolder + QStringLiteral("/received.bin");
+    boot.ports = DemoPorts;
+    boot.rearm = true;
+    boot.ackDelayMs = DemoAckDelayMs;
+    for (std::size_t i = 0; i < std::size(DemoModules); ++i) {
+        Mac mac{};
+        (void)MacTextToBytes(macOf(static_cast<int>(i)).toStdString(), mac);
+        boot.macs.push_back(mac);
+    }
+    for (int subnet = 0; subnet <= 255; ++subnet) {
+        auto configs = demoModules(subnet, error);
+        if (configs.empty())
+            return false;
+        QString quiet;
+        QTextStream sink(&quiet);
+        auto udp = std::make_unique<UdpSim>(std::move(configs), QString(), address(subnet, 255));
+        udp->setAnswerFromModuleAddress(true);
+        if (!udp->start(sink))
+            continue;
+        boot.bindAddress = QHostAddress(address(subnet, 255));
+        boot.broadcast = QHostAddress(address(subnet, 1));
+        auto loader = std::make_unique<BootLoader>(boot, nullptr);
+        if (!loader->start())
+            continue;
+        net = {subnet, std::move(udp), std::move(loader)};
+        return true;
+    }
+    error = QStringLiteral("every subnet %1N.0/24 is taken").arg(QLatin1String(SubnetPrefix));
+    return false;
+}
+
+int runDemo(const QStringList& args)
+{
+    QTextStream err(stderr);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "p7sim demo: what \"p7config --demo\" shows, on loopback addresses of its own (the first "
+        "free 127.77.N.0/24): XB and XC modules on UDP, a boot loader that takes upgrades for "
+        "them, and an XB module on a pty. Prints its description as one JSON line and publishes "
+        "it for \"p7ctl --demo\" in $P7_DEMO_FILE, else $XDG_RUNTIME_DIR/p7config/demo.json, else "
+        "demo.json in the user's config folder; runs until stopped.");
+    parser.addHelpOption();
+    const QCommandLineOption parentOpt("parent-pid", "End when this process (the parent) ends.", "PID");
+    parser.addOption(parentOpt);
+    parser.process(args);
+
+    auto* owner = new QObject(QCoreApplication::instance());
+    if (parser.isSet(parentOpt) && !followParent(parser.value(parentOpt).toLongLong()))
+        return 1;  // the parent is gone already
+    if (!catchStopSignals(owner)) {
+        err << "p7sim demo: cannot catch the stop signals\n";
+        return 1;
+    }
+
+    QTemporaryDir run(QDir::tempPath() + QStringLiteral("/p7sim-demo-XXXXXX"));
+    QString error;
+    const QString firmware = run.filePath(QStringLiteral("demo-firmware.bin"));
+    if (!run.isValid() || !writeFirmware(firmware, error)) {
+        err << "p7sim demo: " << (run.isValid() ? error : run.errorString()) << "\n";
+        return 1;
+    }
+
+    DemoNetwork net;
+    if (!startNetwork(net, run.path(), error)) {
+        err << "p7sim demo: " << error << "\n";
+        return 1;
+    }
+
+    SerialStartValues start = DefaultSerialStartValues({});
+    start.xb.Base.ModName = "Demo serial XB";
+    const auto body = EncodeXaBody(start.xa);
+    SerialSimModule serialModule(KindXB, body.value_or(XaBody{}), start.xb);
+    SerialSimLine line(serialModule, {}, DefaultSplitPauseMs, QString());
+    QString serialPort;
+    const int fd = OpenPtyMaster(error);
+    if (fd < 0 || !line.attach(fd, serialPort, error)) {
+        err << "p7sim demo: " << error << "\n";
+        return 1;
+    }
+
+    DemoInfo info;
+    info.pid = QCoreApplication::applicationPid();
+    info.pcAddress = address(net.subnet, 1);
+    info.broadcastAddress = address(net.subnet, 255);
+    info.upgradePorts = DemoPorts;
+    info.serialPort = serialPort;
+    info.firmwareFile = firmware;
+    const QJsonObject description = info.toJson(
+        {{"modules", modulesJson(net.subnet)}, {"receivedFile", run.filePath(QStringLiteral("received.bin"))}});
+    if (!PublishDemo(description, error))
+        err << "p7sim demo: " << error << " (p7ctl --demo will not find this demo)\n";
+    std::fprintf(stdout, "%s\n", QJsonDocument(description).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+
+    const int status = QCoreApplication::exec();
+    WithdrawDemo(info.pid);
+    return status;
+}
+
+const bool registered = registerSimMode(
+    {"demo", "what \"p7config --demo\" shows: modules, a boot loader and a serial module on loopback",
+     &runDemo});
+
+}  // namespace
+
+}  // namespace p7sim

@@ -1,0 +1,70 @@
+// Simulated XB and XC modules on UDP: any number of them share one socket per protocol port
+// (1500 and 1901); a search reaches every module, a command only the module with its MAC, and
+// each module answers from the port of its kind. "p7sim udp" and "p7sim demo" run it.
+#pragma once
+
+#include "UdpModule.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkDatagram>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QTextStream;
+class QUdpSocket;
+
+namespace p7sim {
+
+class UdpSim : public QObject {
+public:
+    // statePath: where the modules' state is written after every change (empty: nowhere).
+    UdpSim(std::vector<UdpModuleConfig> configs, QString statePath, QString bindAddress);
+    ~UdpSim() override;
+
+    // Each module answers from the address its search reply reports (else from the bound
+    // address); for a demo on loopback, where every 127.x address is the machine's own.
+    void setAnswerFromModuleAddress(bool on) { answerFromModuleAddress_ = on; }
+
+    // Binds the two sockets; false with the reason on err.
+    bool start(QTextStream& err);
+    QJsonDocument state() const;
+
+private:
+    struct Pending {
+        QUdpSocket* socket;
+        QNetworkDatagram datagram;
+    };
+
+    void readFrom(QUdpSocket* socket, std::uint16_t localPort);
+    void queue(const UdpModule& m, const p7::Bytes& reply, const QNetworkDatagram& in);
+    void flush();
+    void writeStateNow();
+    bool writeState(QTextStream& err);
+
+    static constexpr int MaxFailures = 5000;
+    static constexpr std::size_t MaxHeard = 200;
+
+    std::vector<UdpModule> modules_;
+    std::map<std::uint16_t, std::unique_ptr<QUdpSocket>> sockets_;
+    std::deque<Pending> pending_;
+    std::deque<QJsonObject> heard_;  // the last datagrams received, whoever they were for
+    QTimer retry_;
+    QTimer stateTimer_;
+    int failures_ = 0;
+    std::int64_t repliesSent_ = 0;
+    std::int64_t lastReplySentNs_ = 0;
+    QString statePath_;
+    QString bindAddress_;
+    bool answerFromModuleAddress_ = false;
+};
+
+}  // namespace p7sim

@@ -1,0 +1,227 @@
+#include "DemoFile.h"
+
+#include "ConfigDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace p7 {
+
+namespace {
+
+constexpr const char* DemoFileName = "demo.json";
+// A description is a few hundred bytes; anything far larger is not one.
+constexpr qint64 MaxDemoFileBytes = 64 * 1024;
+
+std::optional<std::uint16_t> portOf(const QJsonObject& ports, const char* key, std::uint16_t fallback,
+                                    QString& error)
+{
+    const QJsonValue v = ports.value(QLatin1String(key));
+    if (v.isUndefined())
+        return fallback;
+    const double port = v.toDouble(-1);
+    if (!v.isDouble() || port < 1 || port > 65535 || port != static_cast<int>(port)) {
+        error = QStringLiteral("\"%1\" is not a port").arg(QLatin1String(key));
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(port);
+}
+
+#ifdef Q_OS_UNIX
+// The file must be this user's and writable by nobody else: it decides where datagrams go.
+bool ownedByUser(const QString& path, QString& error)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return true;  // gone meanwhile: reading it fails with its own reason
+    if (st.st_uid != ::getuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        error = QStringLiteral("%1 belongs to another user or is writable by others").arg(path);
+        return false;
+    }
+    return true;
+}
+#endif
+
+}  // namespace
+
+NetScope DemoInfo::scope() const
+{
+    return LoopbackScope(pcAddress.toStdString(), broadcastAddress.toStdString());
+}
+
+QJsonObject DemoInfo::toJson(const QJsonObject& extra) const
+{
+    QJsonObject o = extra;
+    o.insert(QStringLiteral("pid"), static_cast<double>(pid));
+    o.insert(QStringLiteral("pcAddress"), pcAddress);
+    o.insert(QStringLiteral("broadcastAddress"), broadcastAddress);
+    o.insert(QStringLiteral("upgradePorts"), QJsonObject{{"wake", upgradePorts.wake},
+                                                         {"bootpServer", upgradePorts.bootpServer},
+                                                         {"bootpClient", upgradePorts.bootpClient},
+                                                         {"tftpServer", upgradePorts.tftpServer},
+                                                         {"transfer", upgradePorts.transfer},
+                                                         {"moduleTransfer", upgradePorts.moduleTransfer}});
+    o.insert(QStringLiteral("serialPort"), serialPort);
+    o.insert(QStringLiteral("firmwareFile"), firmwareFile);
+    return o;
+}
+
+std::optional<DemoInfo> DemoInfoFromJson(const QJsonObject& o, QString& error)
+{
+    DemoInfo info;
+    const double pid = o.value(QLatin1String("pid")).toDouble(0);
+    if (pid < 1 || pid != static_cast<qint64>(pid)) {
+        error = QStringLiteral("no process number");
+        return std::nullopt;
+    }
+    info.pid = static_cast<qint64>(pid);
+    info.pcAddress = o.value(QLatin1String("pcAddress")).toString();
+    info.broadcastAddress = o.value(QLatin1String("broadcastAddress")).toString();
+    for (const QString& a : {info.pcAddress, info.broadcastAddress}) {
+        if (!IsLoopbackIP(a.toStdString()) || a.count(QLatin1Char('.')) != 3) {
+            error = QStringLiteral("\"%1\" is not a loopback address").arg(a);
+            return std::nullopt;
+        }
+    }
+    const QJsonObject ports = o.value(QLatin1String("upgradePorts")).toObject();
+    upgrade::UpgradePortMap& map = info.upgradePorts;
+    const struct {
+        const char* key;
+        std::uint16_t* port;
+    } fields[] = {{"wake", &map.wake},           {"bootpServer", &map.bootpServer},
+                  {"bootpClient", &map.bootpClient}, {"tftpServer", &map.tftpServer},
+                  {"transfer", &map.transfer},   {"moduleTransfer", &map.moduleTransfer}};
+    for (const auto& f : fields) {
+        const auto port = portOf(ports, f.key, *f.port, error);
+        if (!port)
+            return std::nullopt;
+        *f.port = *port;
+    }
+    info.serialPort = o.value(QLatin1String("serialPort")).toString();
+    info.firmwareFile = o.value(QLatin1String("firmwareFile")).toString();
+    for (const QString& path : {info.serialPort, info.firmwareFile}) {
+        if (!path.isEmpty() && !QDir::isAbsolutePath(path)) {
+            error = QStringLiteral("\"%1\" is not an absolute path").arg(path);
+            return std::nullopt;
+        }
+    }
+#ifdef Q_OS_LINUX
+    // The simulated serial module is on a pty: a real port is never a demo's.
+    if (!info.serialPort.isEmpty() && !info.serialPort.startsWith(QLatin1String("/dev/pts/"))) {
+        error = QStringLiteral("\"%1\" is not a pty").arg(info.serialPort);
+        return std::nullopt;
+    }
+#endif
+    return info;
+}
+
+QString DemoFilePath()
+{
+    const QString given = qEnvironmentVariable("P7_DEMO_FILE");
+    if (!given.isEmpty())
+        return given;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
+        return runtime + QLatin1Char('/') + QLatin1String(ConfigFolderName) + QLatin1Char('/') +
+               QLatin1String(DemoFileName);
+    return UserConfigFolder() + QLatin1Char('/') + QLatin1String(DemoFileName);
+}
+
+bool DemoProcessRunning(qint64 pid)
+{
+    if (pid < 1)
+        return false;
+#ifdef Q_OS_LINUX
+    // The number alone may have been given to another program since: look at what runs.
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> args = cmdline.readAll().split('\0');
+    return args.size() >= 2 && QFileInfo(QFile::decodeName(args[0])).fileName().startsWith(QLatin1String("p7sim")) &&
+           args[1] == "demo";
+#elif defined(Q_OS_UNIX)
+    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+#else
+    return true;
+#endif
+}
+
+DemoLookup FindRunningDemo(DemoInfo& info, QString& error)
+{
+    const QString path = DemoFilePath();
+    QFile file(path);
+    if (!file.exists())
+        return DemoLookup::NoneRunning;
+#ifdef Q_OS_UNIX
+    if (!ownedByUser(path, error))
+        return DemoLookup::Unusable;
+#endif
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.exists())
+            return DemoLookup::NoneRunning;  // the demo ended meanwhile
+        error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return DemoLookup::Unusable;
+    }
+    const QByteArray text = file.read(MaxDemoFileBytes + 1);
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
+    if (text.size() > MaxDemoFileBytes || !doc.isObject()) {
+        error = QStringLiteral("%1 is not a demo description").arg(path);
+        return DemoLookup::Unusable;
+    }
+    QString why;
+    const auto found = DemoInfoFromJson(doc.object(), why);
+    if (!found) {
+        error = QStringLiteral("%1: %2").arg(path, why);
+        return DemoLookup::Unusable;
+    }
+    if (!DemoProcessRunning(found->pid))
+        return DemoLookup::NoneRunning;
+    info = *found;
+    return DemoLookup::Running;
+}
+
+bool PublishDemo(const QJsonObject& description, QString& error)
+{
+    const QString path = DemoFilePath();
+    const QFileInfo where(path);
+    if (!where.dir().exists()) {
+        if (!QDir().mkpath(where.absolutePath())) {
+            error = QStringLiteral("cannot create the folder %1").arg(where.absolutePath());
+            return false;
+        }
+        QFile::setPermissions(where.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ExeOwner);
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(QJsonDocument(description).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
+        error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+void WithdrawDemo(qint64 pid)
+{
+    const QString path = DemoFilePath();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.read(MaxDemoFileBytes + 1));
+    file.close();
+    if (doc.isObject() && static_cast<qint64>(doc.object().value(QLatin1String("pid")).toDouble(0)) == pid)
+        QFile::remove(path);
+}
+
+}  // namespace p7

@@ -1,0 +1,180 @@
+// p7ctl --demo against a "p7sim demo" of the test's own (its description in the test's folder):
+// search, read, write, restart, reset, the login a module rejects, the serial module and an
+// upgrade, all on loopback; and the one line that says how to start a demo when none runs, or
+// why a description cannot be trusted.
+#include "BoundSockets.h"
+#include "CtlProcess.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace ctltest;
+
+namespace {
+
+const QString MacCloud = "027700000010";
+const QString MacXC = "027700000011";
+const QString MacXB = "027700000012";
+const QString MacLocked = "027700000014";
+
+QString demoFile()
+{
+    static QTemporaryDir dir;
+    return dir.filePath("demo.json");
+}
+
+void writeDescription(const QJsonObject& o, QFile::Permissions permissions)
+{
+    QFile file(demoFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(o).toJson());
+    file.close();
+    file.setPermissions(permissions);
+}
+
+TEST(CtlWithoutDemo, SaysInOneLineHowToStartOneOrWhyTheDescriptionIsRefused)
+{
+    const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner;
+    // A running process that is no demo: its number was given to another program since.
+    const double notADemo = static_cast<double>(QCoreApplication::applicationPid());
+    const QJsonObject fine{{"pid", notADemo}, {"pcAddress", "127.77.9.1"}, {"broadcastAddress", "127.77.9.255"}};
+    QJsonObject offLoopback = fine;
+    offLoopback["broadcastAddress"] = "255.255.255.255";
+    struct Case {
+        const char* name;
+        std::optional<QJsonObject> file;
+        QFile::Permissions permissions;
+        const char* says;
+    } cases[] = {
+        {"no file", std::nullopt, own, "p7config --demo"},
+        {"stale", fine, own, "p7config --demo"},
+        {"off loopback", offLoopback, own, "is not a loopback address"},
+        {"writable by others", fine, own | QFile::WriteOther, "writable by others"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(demoFile());
+        if (c.file)
+            writeDescription(*c.file, c.permissions);
+        const CtlRun run = runCtl({"--demo", "search"}, {{}, {"P7_DEMO_FILE=" + demoFile()}});
+        EXPECT_EQ(run.exitCode, 6);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.says))) << run.err.toStdString();
+    }
+    QFile::remove(demoFile());
+    const CtlRun run = runCtl({"--demo", "search"}, {{}, {"P7_DEMO_FILE=" + demoFile()}});
+    EXPECT_TRUE(run.err.contains("bash scripts/run.sh --demo")) << run.err.toStdString();
+}
+
+class CtlDemo : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("P7_DEMO_FILE", demoFile().toLocal8Bit());
+        sim_ = new QProcess;
+        sim_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        sim_->start(QStringLiteral(P7SIM_PATH), {"demo"});
+        if (sim_->waitForReadyRead(20000))
+            description_ = QJsonDocument::fromJson(sim_->readLine()).object();
+    }
+    static void TearDownTestSuite()
+    {
+        sim_->terminate();
+        sim_->waitForFinished(5000);
+        delete sim_;
+        sim_ = nullptr;
+        qunsetenv("P7_DEMO_FILE");
+    }
+    void SetUp() override { ASSERT_FALSE(description_.isEmpty()) << "p7sim demo did not start"; }
+
+    static QString subnet() { return description_["pcAddress"].toString().section('.', 0, 2) + "."; }
+    static CtlRun ctl(const QStringList& args, const CtlSetup& setup = {})
+    {
+        return runCtl(QStringList{"--demo"} + args, setup);
+    }
+
+    static inline QProcess* sim_ = nullptr;
+    static inline QJsonObject description_;
+};
+
+TEST_F(CtlDemo, SearchListsTheDemoModulesOnItsOwnAddresses)
+{
+    const CtlRun run = ctl({"search", "--json", "--wait", "500"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonArray found = run.json().array();
+    ASSERT_EQ(found.size(), 5);
+    QStringList kinds;
+    for (const QJsonValue& v : found) {
+        const QJsonObject o = v.toObject();
+        EXPECT_TRUE(o["ip"].toString().startsWith(subnet())) << o["ip"].toString().toStdString();
+        EXPECT_EQ(o["local_ip"].toString(), description_["pcAddress"].toString());
+        kinds << o["kind"].toString();
+    }
+    kinds.sort();
+    EXPECT_EQ(kinds, QStringList({"XB", "XB", "XC", "XC", "none"}));  // one firmware too old
+
+    // Every socket of the simulation is on loopback.
+    const auto sockets = sockettest::boundUdpSockets(sim_->processId());
+    EXPECT_GE(sockets.size(), 4u);
+    EXPECT_EQ(sockettest::notOnLoopback(sockets), QStringList());
+}
+
+TEST_F(CtlDemo, ReadsWritesRestartsAndResetsAModule)
+{
+    const CtlRun cloud = ctl({"read", MacCloud, "--json"});
+    ASSERT_EQ(cloud.exitCode, 0) << cloud.err.toStdString();
+    EXPECT_EQ(cloud.json().object()["cloud"].toObject()["CloudId"].toString(), "DEMO-CLOUD-0001");
+
+    const CtlRun written = ctl({"write", MacXC, "ModName=Pump-7", "--verify"});
+    ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+    auto name = [&] { return ctl({"read", MacXC, "--json"}).json().object()["base"].toObject()["ModName"].toString(); };
+    EXPECT_EQ(name(), "Pump-7");
+    EXPECT_EQ(ctl({"restart", MacXC}).exitCode, 0);
+    EXPECT_EQ(ctl({"reset", MacXC}).exitCode, 0);
+    EXPECT_EQ(name(), "Demo XC");  // the factory settings it started with
+}
+
+TEST_F(CtlDemo, OneModuleWantsItsOwnPassword)
+{
+    const CtlRun refused = ctl({"read", MacLocked});
+    EXPECT_EQ(refused.exitCode, 3) << refused.err.toStdString();
+    const CtlRun read = ctl({"read", MacLocked, "--json"}, {{}, {"P7_PASSWORD=1234"}});
+    EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
+}
+
+TEST_F(CtlDemo, TheSerialModuleIsOnTheDemosPty)
+{
+    const QString pty = description_["serialPort"].toString();
+    EXPECT_TRUE(ctl({"serial", "list"}).out.split('\n').contains(pty));
+    const CtlRun run = ctl({"serial", "read", "--model", "XB", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.json().object()["base"].toObject()["ModName"].toString(), "Demo serial XB");
+}
+
+TEST_F(CtlDemo, UpgradesAModuleWithTheDemosImageAgainAndAgain)
+{
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const CtlRun run = ctl({"upgrade", "--ip", subnet() + "12", "--mac", MacXB});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out.trimmed(), "succeeded");
+    }
+    // Outside the demo's scope nothing is woken.
+    const CtlRun outside = ctl({"upgrade", "--ip", "192.168.0.7", "--mac", MacXB});
+    EXPECT_NE(outside.exitCode, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

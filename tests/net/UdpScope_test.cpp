@@ -1,0 +1,120 @@
+// The UDP service in a scope of its own on loopback (as a demo runs it): it binds the scope's
+// address itself, sends its "broadcasts" to the scope's broadcast address, and hears the module
+// that answers there. Nothing leaves the machine.
+#include "LocalEndpoint.h"
+#include "QtBytes.h"
+#include "UdpBinding.h"
+#include "UdpDatagrams.h"
+#include "Unit_Udp.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QRandomGenerator>
+#include <QUdpSocket>
+
+#include "EventLoopWait.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using namespace p7;
+
+bool waitFor(const std::function<bool()>& cond, int timeoutMs = 3000)
+{
+    return p7test::runUntil(cond, timeoutMs);
+}
+
+// A subnet of 127/8 no other test of this machine is likely to use at the same time.
+QString randomSubnet()
+{
+    return QStringLiteral("127.%1.%2.").arg(100 + QRandomGenerator::global()->bounded(100))
+        .arg(QRandomGenerator::global()->bounded(256));
+}
+
+TEST(LocalEndpoint, ALoopbackAddressIsBoundAsItStands)
+{
+    // 127.x.y.1 is no interface's address, yet it is this machine's.
+    const QHostAddress local(randomSubnet() + "1");
+    QUdpSocket socket;
+    const auto error = bindEndpoint(socket, local, 0, true);
+    ASSERT_FALSE(error) << error->text.toStdString();
+    EXPECT_EQ(socket.localAddress(), local);
+
+    UdpBinding binding(0, local.toString());
+    ASSERT_TRUE(binding.open()) << binding.errorText().toStdString();
+    EXPECT_EQ(binding.boundAddress(), local);
+}
+
+TEST(TUdpSvr, TheDefaultScopeIsTheRealNetwork)
+{
+    TUdpSvr udp;
+    EXPECT_EQ(udp.scope(), NetScope());
+    EXPECT_EQ(udp.scope().broadcastAddress, "255.255.255.255");
+}
+
+TEST(TUdpSvr, InALoopbackScopeItSearchesAndHearsTheModuleThere)
+{
+    const QString subnet = randomSubnet();
+    const QString pc = subnet + "1", broadcast = subnet + "255", moduleIP = subnet + "10";
+    QUdpSocket module;
+    ASSERT_TRUE(module.bind(QHostAddress(broadcast), SearchPort)) << module.errorString().toStdString();
+
+    TUdpSvr udp(LoopbackScope(pc.toStdString(), broadcast.toStdString()));
+    QStringList sentTo;
+    QObject::connect(&udp, &TUdpSvr::OnRawSent,
+                     [&](const Bytes&, const QString& peer, const QString& local, quint16 port, quint16) {
+                         sentTo << QStringLiteral("%1>%2:%3").arg(local, peer).arg(port);
+                     });
+    struct Found {
+        QString ip, mac;
+        int kind, index;
+    };
+    std::vector<Found> found;
+    QObject::connect(&udp, &TUdpSvr::OnDeviceFound,
+                     [&](const QString& ip, const std::string&, const QString& mac, const QString&, int kind,
+                         int index) { found.push_back({ip, mac, kind, index}); });
+
+    udp.Search();
+    ASSERT_EQ(udp.bindingCount(), 1);
+    EXPECT_EQ(udp.bindingAddress(0), pc);
+    EXPECT_EQ(udp.bindingBoundAddress(0), QHostAddress(pc));
+    EXPECT_EQ(sentTo, QStringList{QStringLiteral("%1>%2:1500").arg(pc, broadcast)});
+
+    ASSERT_TRUE(waitFor([&] { return module.hasPendingDatagrams(); }));
+    const QNetworkDatagram request = module.receiveDatagram();
+    EXPECT_TRUE(udp::IsSearchRequest(toByteView(request.data())));
+    EXPECT_EQ(request.senderAddress(), QHostAddress(pc));
+    const std::array<std::uint8_t, 6> mac{0x02, 0x77, 0, 0, 0, 0x10};
+    const auto reply = udp::BuildSearchReply(moduleIP.toStdString(), mac, 2005, "scope");
+    ASSERT_TRUE(reply);
+    module.writeDatagram(toQByteArray(*reply), request.senderAddress(), static_cast<quint16>(request.senderPort()));
+    ASSERT_TRUE(waitFor([&] { return !found.empty(); }));
+    EXPECT_EQ(found[0].ip, moduleIP);
+    EXPECT_EQ(found[0].mac, "02 77 00 00 00 10");
+    EXPECT_EQ(found[0].kind, KindXB);
+    EXPECT_EQ(found[0].index, 0);
+
+    // A command goes to the same address, on the port of its kind.
+    QUdpSocket xcPort;
+    ASSERT_TRUE(xcPort.bind(QHostAddress(broadcast), XCCmdPort));
+    udp.SendCommand1901(0, "027700000010", CmdRestart, "admin", "admin");
+    ASSERT_TRUE(waitFor([&] { return xcPort.hasPendingDatagrams(); }));
+    EXPECT_EQ(xcPort.receiveDatagram().data().size(), 22);
+}
+
+TEST(TUdpSvr, AScopeSetLaterRebindsAtTheNextSearch)
+{
+    const QString subnet = randomSubnet();
+    TUdpSvr udp;
+    udp.setScope(LoopbackScope((subnet + "1").toStdString(), (subnet + "255").toStdString()));
+    EXPECT_EQ(udp.bindingCount(), 0);
+    udp.Search();
+    ASSERT_EQ(udp.bindingCount(), 1);
+    EXPECT_EQ(udp.bindingBoundAddress(0), QHostAddress(subnet + "1"));
+}
+
+}  // namespace

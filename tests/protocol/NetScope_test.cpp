@@ -1,0 +1,82 @@
+// The scope the UDP service and the upgrade engine work in, and the upgrade's port map: the
+// defaults are the real network and ports, a demo's scope stays on loopback.
+#include "NetScope.h"
+#include "UpgradePackets.h"
+#include "Unit_ProFun.h"
+
+#include <gtest/gtest.h>
+
+using namespace p7;
+
+TEST(NetScope, TheDefaultIsTheRealNetwork)
+{
+    const NetScope scope;
+    EXPECT_EQ(scope.broadcastAddress, "255.255.255.255");
+    EXPECT_EQ(scope.LocalIPList(), GetLocalIPList());
+    EXPECT_FALSE(scope.IsLoopback());
+}
+
+TEST(NetScope, ALoopbackScopeFindsOnlyItsOwnAddress)
+{
+    const NetScope scope = LoopbackScope("127.77.3.1", "127.77.3.255");
+    EXPECT_TRUE(scope.IsLoopback());
+    EXPECT_EQ(scope.LocalIPList(), std::vector<std::string>{"127.77.3.1"});
+    EXPECT_EQ(scope.FindLocalIP("127.77.3.10"), "127.77.3.1");
+    // Whatever segment the PC itself has, a target outside the demo's finds no address.
+    // (A segment is told by its third number alone: 192.168.3.7 would be on 127.77.3.1's.)
+    for (const char* other : {"127.77.4.10", "192.168.3.7", "10.0.3.1"})
+        EXPECT_EQ(scope.FindLocalIP(other), "") << other;
+    EXPECT_FALSE(scope.Reaches("192.168.3.7"));
+    EXPECT_FALSE(scope.Reaches("255.255.255.255"));
+    EXPECT_TRUE(scope.Reaches("127.77.3.10"));
+    EXPECT_TRUE(scope.Reaches("127.1.2.3"));
+    EXPECT_TRUE(NetScope().Reaches("192.168.3.7"));
+    EXPECT_FALSE(LoopbackScope("127.77.3.1", "255.255.255.255").IsLoopback());
+    EXPECT_FALSE(LoopbackScope("10.77.3.1", "127.77.3.255").IsLoopback());
+}
+
+TEST(NetScope, LoopbackAddresses)
+{
+    struct Case {
+        const char* text;
+        bool loopback;
+    } cases[] = {{"127.0.0.1", true},   {"127.77.0.255", true}, {"127.255.255.255", true},
+                 {"128.0.0.1", false},  {"10.127.0.1", false},  {"0.0.0.0", false},
+                 {"127.0.0", false},    {"127.0.0.256", false}, {"", false},
+                 {"localhost", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsLoopbackIP(c.text), c.loopback) << c.text;
+}
+
+TEST(UpgradePortMap, TheDefaultsAreTheRealPorts)
+{
+    const upgrade::UpgradePortMap map;
+    EXPECT_EQ(map.wake, 9);
+    EXPECT_EQ(map.bootpServer, 67);
+    EXPECT_EQ(map.bootpClient, 68);
+    EXPECT_EQ(map.tftpServer, 69);
+    EXPECT_EQ(map.transfer, 40300);
+    EXPECT_EQ(map.moduleTransfer, 13633);
+    EXPECT_EQ(upgrade::FormatPortMap(map), "wake=9,bootps=67,bootpc=68,tftp=69,transfer=40300,module=13633");
+    EXPECT_EQ(upgrade::ParsePortMap(""), map);
+}
+
+TEST(UpgradePortMap, ReadsBackWhatItWrites)
+{
+    const upgrade::UpgradePortMap moved{40009, 40067, 40068, 40069, 41300, 14633};
+    EXPECT_EQ(upgrade::ParsePortMap(upgrade::FormatPortMap(moved)), moved);
+    // Keys in any order; the ones left out keep the real port.
+    const auto some = upgrade::ParsePortMap("tftp=1069,wake=1009");
+    ASSERT_TRUE(some);
+    EXPECT_EQ(some->wake, 1009);
+    EXPECT_EQ(some->tftpServer, 1069);
+    EXPECT_EQ(some->bootpServer, 67);
+    EXPECT_EQ(some->moduleTransfer, 13633);
+}
+
+TEST(UpgradePortMap, RefusesWhatIsNoPort)
+{
+    for (const char* text : {"wake", "wake=", "wake=0", "wake=65536", "wake=-1", "wake=9x", "wake=1,wake=2",
+                             "bootp=67", "wake=9,", ",wake=9", "wake=00000009", "wake= 9"})
+        EXPECT_FALSE(upgrade::ParsePortMap(text)) << text;
+}

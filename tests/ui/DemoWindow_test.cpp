@@ -1,0 +1,290 @@
+// The program's windows in demo mode, against a "p7sim demo" started as p7config starts it: the
+// window says it is a demo, finds the simulated modules, reads one, saves a change and reads it
+// back (and sees a change p7ctl made), reads the serial module on its pty and upgrades a module
+// twice, all on loopback addresses. The demo ends with the program, also when it is killed.
+#include "BoundSockets.h"
+#include "CtlProcess.h"
+#include "DemoProcess.h"
+#include "MainWindowFixture.h"
+#include "UiTestSupport.h"
+
+#include "DeviceListView.h"
+#include "OwnTexts.h"
+#include "UiText.h"
+#include "Unit_AppLang.h"
+#include "Unit_Pswd.h"
+#include "frmUpgrade.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace p7;
+using namespace uitest;
+
+namespace {
+
+const QString MacCloud = "02 77 00 00 00 10";
+const QString MacXC = "02 77 00 00 00 11";
+const QString MacXB = "02 77 00 00 00 12";
+const QString MacOld = "02 77 00 00 00 13";
+const QString MacLocked = "02 77 00 00 00 14";
+
+// Its description in a file of the test's own, never in the user's folder.
+class DemoFileOfTheTest {
+public:
+    DemoFileOfTheTest() { qputenv("P7_DEMO_FILE", path().toLocal8Bit()); }
+    ~DemoFileOfTheTest() { qunsetenv("P7_DEMO_FILE"); }
+    QString path() const { return dir_.filePath("demo.json"); }
+    QJsonObject read() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+class DemoWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        demo_ = std::make_unique<DemoProcess>(QStringLiteral(P7SIM_PATH));
+        QString failure;
+        QObject::connect(demo_.get(), &DemoProcess::failed, [&](const QString& why) { failure = why; });
+        demo_->start();
+        ASSERT_TRUE(waitFor([&] { return demo_->isReady() || !failure.isEmpty(); }, DemoProcess::StartTimeoutMs));
+        ASSERT_TRUE(demo_->isReady()) << failure.toStdString();
+        f_ = std::make_unique<MainWindowFixture>("[System]\r\nLanguage=0\r\n", demo_->info());
+        f_->window->show();
+    }
+    void TearDown() override
+    {
+        f_.reset();
+        demo_.reset();
+    }
+
+    TFrm_Main& w() { return *f_->window; }
+
+    void search()
+    {
+        QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == 5; }));
+    }
+
+    int rowOf(const QString& mac)
+    {
+        const auto& rows = w().deviceList()->deviceModel()->rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].mac == mac)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    // Clicks the module's row and waits for its page (and the cloud reply that may follow).
+    void read(const QString& mac, int page)
+    {
+        w().ShowParamPage(PageNone);
+        DeviceListView* list = w().deviceList();
+        const int row = rowOf(mac);
+        ASSERT_GE(row, 0) << mac.toStdString();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        ASSERT_TRUE(waitFor([&] { return w().shownPage() == page; }));
+        settle(100);
+    }
+
+    void type(const char* edit, const QString& text)
+    {
+        auto* e = child<QLineEdit>(&w(), edit);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, text);
+    }
+
+    static ctltest::CtlRun ctl(const QStringList& args)
+    {
+        return ctltest::runCtl(QStringList{QStringLiteral("--demo")} + args);
+    }
+
+    DemoFileOfTheTest file_;
+    std::unique_ptr<DemoProcess> demo_;
+    std::unique_ptr<MainWindowFixture> f_;
+};
+
+TEST_F(DemoWindow, TheWindowSaysItIsADemoInBothLanguages)
+{
+    EXPECT_TRUE(w().windowTitle().endsWith(" [demo]")) << w().windowTitle().toStdString();
+    const QStringList ops = f_->opLines();
+    ASSERT_GE(ops.size(), 2);
+    EXPECT_EQ(ops[0], "Demo mode: simulated modules, no real device is reached.");
+    EXPECT_EQ(ops[1], langText("lang_rztbsht_Net") + "," + langText("lang_ts_CfgFree"));
+
+    w().switchLanguage(true);
+    EXPECT_TRUE(w().windowTitle().endsWith(QString::fromUtf8(" [演示]"))) << w().windowTitle().toStdString();
+    EXPECT_TRUE(w().windowTitle().startsWith(langText("lang_Main_Title")));
+    w().switchLanguage(false);
+    EXPECT_TRUE(w().windowTitle().endsWith(" [demo]"));
+}
+
+TEST_F(DemoWindow, FindsReadsSavesAndReadsBackWithP7ctlSeeingTheSameModules)
+{
+    search();
+    const auto& rows = w().deviceList()->deviceModel()->rows();
+    for (const DeviceRow& r : rows)
+        EXPECT_TRUE(r.ip.startsWith(demo_->info().pcAddress.section('.', 0, 2) + ".")) << r.ip.toStdString();
+    EXPECT_EQ(rows[static_cast<std::size_t>(rowOf(MacOld))].kind, KindNone);  // firmware 2001
+    EXPECT_EQ(rows[static_cast<std::size_t>(rowOf(MacXC))].kind, KindXC);
+
+    read(MacXB, PageXB);
+    EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "Demo XB");
+    type("edt_ModName", "Saved-1");
+    w().logs()->clearBoth();
+    QTest::mouseClick(child<QPushButton>(&w(), "btn_XBNetSet"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return f_->opLines().filter(" ACK.").size() == 3; }));  // base, port, restart
+
+    type("edt_ModName", "");
+    read(MacXB, PageXB);
+    EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "Saved-1");
+
+    // The command line reaches the same modules: each sees what the other changed.
+    const auto shown = ctl({"read", "027700000012", "--json"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    EXPECT_EQ(shown.json().object()["base"].toObject()["ModName"].toString(), "Saved-1");
+    const auto written = ctl({"write", "027700000012", "ModName=From-p7ctl"});
+    ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+    read(MacXB, PageXB);
+    EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "From-p7ctl");
+
+    // The cloud block of the first module comes with its read.
+    read(MacCloud, PageXB);
+    ASSERT_TRUE(waitFor([&] { return child<QLineEdit>(&w(), "edtCloudIdXB")->text() == "DEMO-CLOUD-0001"; }));
+}
+
+TEST_F(DemoWindow, TheModuleWithAnotherPasswordOpensTheCredentialsDialog)
+{
+    search();
+    DeviceListView* list = w().deviceList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(rowOf(MacLocked), 0)).center());
+    EXPECT_TRUE(waitFor([&] { return f_->windows->pswd().isVisible(); }));
+}
+
+TEST_F(DemoWindow, TheSerialTabOffersAndReadsTheDemosPty)
+{
+    emit child<QTabWidget>(&w(), "rzpgcntrl_Srch")->tabBar()->tabBarClicked(1);
+    auto* ports = child<QComboBox>(&w(), "cbb_SelectCom");
+    EXPECT_EQ(ports->currentText(), demo_->info().serialPort);
+    QTest::mouseClick(child<QPushButton>(&w(), "btn_ComRead"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w().shownPage() == PageXB; }));
+    EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "Demo serial XB");
+}
+
+TEST_F(DemoWindow, UpgradesAModuleTwiceWithNothingBoundBeyondLoopback)
+{
+    search();
+    read(MacCloud, PageXB);
+    auto* item = w().deviceMenu()->findChild<QAction*>("mni_FirmwareUp");
+    ASSERT_TRUE(item && item->isEnabled());
+    item->trigger();
+    Tfrm_Upgrade& upgrade = f_->windows->upgrade();
+    ASSERT_TRUE(upgrade.isVisible());
+    EXPECT_EQ(child<QLineEdit>(&upgrade, "edt_IP")->text(), demo_->info().pcAddress.section('.', 0, 2) + ".10");
+    EXPECT_EQ(child<QLineEdit>(&upgrade, "edt_BinFileName")->text(), demo_->info().firmwareFile);
+
+    std::vector<UpgradeVerdict> verdicts;
+    QObject::connect(&f_->upgrade, &UpgradeEngine::finished, [&](UpgradeVerdict v) { verdicts.push_back(v); });
+    auto* status = child<QLabel>(&upgrade, "lbl_Info");
+    for (std::size_t attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        QTest::mouseClick(child<QPushButton>(&upgrade, "btn_Program"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return verdicts.size() == attempt; }, 15000));
+        EXPECT_EQ(verdicts.back(), UpgradeVerdict::Succeeded);
+        EXPECT_EQ(status->text(), langText("lang_Hint_UpSuccess"));
+    }
+    QFile firmware(demo_->info().firmwareFile), received(file_.read()["receivedFile"].toString());
+    ASSERT_TRUE(firmware.open(QIODevice::ReadOnly) && received.open(QIODevice::ReadOnly));
+    EXPECT_EQ(received.readAll(), firmware.readAll().mid(4));  // the image after its hardware tag
+
+    // The engine keeps its endpoints after a success: they, the UDP service's binding and the
+    // simulation's sockets are all on loopback.
+    const auto ours = sockettest::boundUdpSockets(QCoreApplication::applicationPid());
+    EXPECT_GE(ours.size(), 5u);
+    EXPECT_EQ(sockettest::notOnLoopback(ours), QStringList());
+    const auto sims = sockettest::boundUdpSockets(demo_->processId());
+    EXPECT_GE(sims.size(), 4u);
+    EXPECT_EQ(sockettest::notOnLoopback(sims), QStringList());
+    upgrade.reject();
+}
+
+TEST(DemoProcess, EndsItsChildAndWithdrawsTheDescriptionWhenStopped)
+{
+    DemoFileOfTheTest file;
+    DemoProcess demo{QStringLiteral(P7SIM_PATH)};
+    demo.start();
+    ASSERT_TRUE(waitFor([&] { return demo.isReady(); }, DemoProcess::StartTimeoutMs));
+    const qint64 pid = demo.processId();
+    DemoInfo published;
+    QString why;
+    ASSERT_EQ(FindRunningDemo(published, why), DemoLookup::Running) << why.toStdString();
+    EXPECT_EQ(published.pid, pid);
+    EXPECT_TRUE(published.scope().IsLoopback());
+
+    demo.stop();
+    EXPECT_FALSE(DemoProcessRunning(pid));
+    EXPECT_FALSE(QFile::exists(file.path()));
+    EXPECT_EQ(FindRunningDemo(published, why), DemoLookup::NoneRunning);
+}
+
+TEST(DemoProcess, SaysWhyItCouldNotStart)
+{
+    DemoFileOfTheTest file;
+    DemoProcess demo{QStringLiteral("/nonexistent/p7sim")};
+    QString failure;
+    QObject::connect(&demo, &DemoProcess::failed, [&](const QString& why) { failure = why; });
+    demo.start();
+    ASSERT_TRUE(waitFor([&] { return !failure.isEmpty(); }));
+    EXPECT_TRUE(failure.contains("/nonexistent/p7sim")) << failure.toStdString();
+    EXPECT_FALSE(demo.isReady());
+}
+
+// The program itself: its demo answers p7ctl, and goes when the program is killed.
+TEST(DemoProgram, AKilledProgramLeavesNoDemoBehind)
+{
+    DemoFileOfTheTest file;
+    QTemporaryDir config;
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(P7CONFIG_PATH), {"--demo", "--config-dir", config.path()});
+    ASSERT_TRUE(program.waitForStarted());
+    DemoInfo info;
+    QString why;
+    ASSERT_TRUE(waitFor([&] { return FindRunningDemo(info, why) == DemoLookup::Running; }, DemoProcess::StartTimeoutMs))
+        << why.toStdString();
+
+    const auto found = ctltest::runCtl({"--demo", "search"});
+    EXPECT_EQ(found.exitCode, 0) << found.err.toStdString();
+    EXPECT_EQ(found.out.count('\n'), 5) << found.out.toStdString();
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(5000));
+    EXPECT_TRUE(waitFor([&] { return !DemoProcessRunning(info.pid); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(file.path()); }, 5000));
+    const auto none = ctltest::runCtl({"--demo", "search"});
+    EXPECT_EQ(none.exitCode, 6);
+    EXPECT_TRUE(none.err.contains("p7config --demo")) << none.err.toStdString();
+}
+
+}  // namespace
