@@ -3,6 +3,7 @@
 // the event loop must never stall past 100 ms; memory must stay bounded. Every received datagram
 // is also turned into its data-stream log lines and every name decoded from GBK, as the window
 // does, so their cost is part of the figures. Runs in the lab's PC namespace (bench/flood/run.sh).
+#include "EventLoopWait.h"
 #include "DataStreamLines.h"
 #include "GbkCodec.h"
 #include "QtBytes.h"
@@ -28,12 +29,7 @@
 
 namespace {
 
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using p7test::runFor;
 
 // Datagrams the kernel dropped because a receive buffer was full, in this namespace.
 long long receiveBufferDrops()

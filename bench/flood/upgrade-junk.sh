@@ -9,29 +9,21 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+source "$root/bench/common/lab.sh"
 build=${1:-$root/build}
 rounds=${2:-3}
 junk=${P7_UPGRADE_JUNK:-20000}   # per junk host
 case $build in /*) ;; *) build=$PWD/$build ;; esac
 
 if [ -z "${P7_LAB_PREFIX:-}" ]; then
-  [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j2 --target p7sim upgrade_bench_serve >/dev/null
+  bench_build "$build" p7sim upgrade_bench_serve
   exec bash "$root/tests/lab/with-lab.sh" bash "$here/upgrade-junk.sh" "$build" "$rounds"
 fi
 
 sim=$build/bin/p7sim
 serve=$build/bin/upgrade_bench_serve
 on() { local host=$1; shift; ip netns exec "$P7_LAB_PREFIX-$host" "$@"; }
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_scratch
 
 { printf 'XB02'; head -c $((1024 * 1024)) /dev/urandom; } > "$work/image.bin"
 tail -c +5 "$work/image.bin" > "$work/expected.bin"

@@ -2,6 +2,8 @@
 // devices TUdpSvr reported, and how long after the last reply left the last device was reported.
 // Runs in the network lab's PC namespace (bench/udp/run.sh); the simulators write their state
 // files, which carry "repliesSent" and "lastReplySentNs" (the same steady clock as here).
+#include "EventLoopWait.h"
+#include "SimStats.h"
 #include "Unit_ProFun.h"
 #include "Unit_Udp.h"
 
@@ -20,39 +22,9 @@
 
 namespace {
 
-std::int64_t steadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-struct SimStats {
-    std::int64_t repliesSent = 0;
-    std::int64_t lastReplySentNs = 0;
-};
-
-SimStats readStats(const QStringList& paths)
-{
-    SimStats total;
-    for (const QString& path : paths) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
-        total.repliesSent += static_cast<std::int64_t>(o.value("repliesSent").toDouble());
-        total.lastReplySentNs = std::max(total.lastReplySentNs,
-                                         static_cast<std::int64_t>(o.value("lastReplySentNs").toDouble()));
-    }
-    return total;
-}
-
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using benchsim::SimStats;
+using benchsim::steadyNs;
+using p7test::runFor;
 
 }  // namespace
 
@@ -93,7 +65,7 @@ int main(int argc, char** argv)
     int failures = 0;
     double worstMs = 0;
     for (int round = 1; round <= rounds; ++round) {
-        const SimStats before = readStats(states);
+        const SimStats before = benchsim::readSimStats(states);
         devices = 0;
         lastFoundNs = 0;
         svr.Search();
@@ -101,10 +73,10 @@ int main(int argc, char** argv)
         for (int waited = 0; devices < expected && waited < 10000; waited += 50)
             runFor(50);
         runFor(1000);
-        SimStats after = readStats(states);
+        SimStats after = benchsim::readSimStats(states);
         for (int waited = 0; after.repliesSent - before.repliesSent < expected && waited < 5000; waited += 100) {
             runFor(100);
-            after = readStats(states);
+            after = benchsim::readSimStats(states);
         }
         const std::int64_t sent = after.repliesSent - before.repliesSent;
         const double ms = static_cast<double>(lastFoundNs - after.lastReplySentNs) / 1e6;

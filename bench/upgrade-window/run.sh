@@ -8,17 +8,16 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+source "$root/bench/common/lab.sh"
 build=${1:-$root/build}
 rounds=${2:-7}
 
 if [ -z "${P7_LAB_PREFIX:-}" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j2 --target upgrade_window_bench_serve >/dev/null
+  bench_build "$build" upgrade_window_bench_serve
   exec "$root/tests/lab/with-lab.sh" "$0" "$build" "$rounds"
 fi
 
 # From here on: inside the PC's namespace of a fresh lab.
-m1() { ip netns exec "$P7_LAB_PREFIX-m1" "$@"; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -m 700 "$work/xdg"
@@ -26,18 +25,6 @@ export XDG_RUNTIME_DIR=$work/xdg   # Qt wants one for the offscreen window
 
 head -c $((4 * 1024 * 1024)) /dev/urandom > "$work/firmware.bin"
 { printf 'XB02'; cat "$work/firmware.bin"; } > "$work/image.bin"
-
-# Wall time of one curl download, in milliseconds.
-fetch() {
-  local out=$1 start end
-  rm -f "$out"
-  start=$(date +%s%N)
-  m1 curl --silent --show-error --tftp-no-options --local-port 13633 --output "$out" \
-    tftp://10.77.1.1/firmware.bin
-  end=$(date +%s%N)
-  cmp -s "$out" "$work/firmware.bin" || { echo "run.sh: downloaded bytes differ" >&2; exit 1; }
-  echo $(((end - start) / 1000000))
-}
 
 # serve [--engine-only]: one attempt, fetched by curl; prints "MS|VERDICT".
 serve() {
@@ -47,7 +34,7 @@ serve() {
                    2>"$work/serve.err"; }
   read -r line <&"${SERVE[0]}" || true
   [ "$line" = ready ] || { cat "$work/serve.err" >&2; echo "run.sh: $program did not start" >&2; exit 1; }
-  ms=$(fetch "$work/out.bin")
+  ms=$(bench_fetch "$work/out.bin" "$work/firmware.bin")
   read -r verdict <&"${SERVE[0]}" || true
   wait "$SERVE_PID" || { cat "$work/serve.err" >&2; echo "run.sh: $program reported: $verdict" >&2; exit 1; }
   echo "$ms|$verdict"
@@ -67,10 +54,9 @@ for ((i = 1; i <= rounds; i++)); do
   echo "round $i: engine ${e%%|*} ms (${e#*|}), window ${w%%|*} ms (${w#*|})"
 done
 
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-m_engine=$(median "${engine[@]}")
-m_window=$(median "${window[@]}")
+m_engine=$(bench_median "${engine[@]}")
+m_window=$(bench_median "${window[@]}")
 ratio=$(awk -v a="$m_window" -v b="$m_engine" 'BEGIN {printf "%.3f", a / b}')
-echo "user CPU of the PC side, median: window $(median "${window_cpu[@]}") ms, engine alone $(median "${engine_cpu[@]}") ms"
+echo "user CPU of the PC side, median: window $(bench_median "${window_cpu[@]}") ms, engine alone $(bench_median "${engine_cpu[@]}") ms"
 echo "4 MiB to curl, median of $rounds: window $m_window ms, engine alone $m_engine ms, ratio $ratio (target <= 1.05)"
 awk -v r="$ratio" 'BEGIN {exit !(r <= 1.05)}'

@@ -5,19 +5,18 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+source "$root/bench/common/lab.sh"
 build=${1:-$root/build}
 rounds=${2:-5}
 
 if [ -z "${P7_LAB_PREFIX:-}" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j2 --target upgrade_bench_serve >/dev/null
+  bench_build "$build" upgrade_bench_serve
   command -v in.tftpd >/dev/null || { echo "run.sh: tftpd-hpa is missing (scripts/setup.sh installs it)" >&2; exit 1; }
   exec "$root/tests/lab/with-lab.sh" "$0" "$build" "$rounds"
 fi
 
 # From here on: inside the PC's namespace of a fresh lab.
 serve=$build/bin/upgrade_bench_serve
-m1() { ip netns exec "$P7_LAB_PREFIX-m1" "$@"; }
 work=$(mktemp -d)
 chmod 755 "$work"   # tftpd-hpa drops to its own user
 tftpd_pid=""
@@ -30,38 +29,25 @@ head -c $((4 * 1024 * 1024)) /dev/urandom > "$work/tftp/firmware.bin"
 { printf 'XB02'; cat "$work/tftp/firmware.bin"; } > "$work/image.bin"
 chmod 644 "$work/tftp/firmware.bin" "$work/image.bin"
 
-# Wall time of one curl download, in milliseconds.
-fetch() {
-  local out=$1 start end
-  rm -f "$out"
-  start=$(date +%s%N)
-  m1 curl --silent --show-error --tftp-no-options --local-port 13633 --output "$out" \
-    tftp://10.77.1.1/firmware.bin
-  end=$(date +%s%N)
-  cmp -s "$out" "$work/tftp/firmware.bin" || { echo "run.sh: downloaded bytes differ" >&2; exit 1; }
-  echo $(((end - start) / 1000000))
-}
-
 ours=() theirs=()
 for ((i = 1; i <= rounds; i++)); do
   coproc SERVE { exec "$serve" 10.77.1.1 10.77.1.10 "02 00 4C 11 22 33" "$work/image.bin"; }
   read -r line <&"${SERVE[0]}"
   [ "$line" = ready ] || { echo "run.sh: the engine did not start" >&2; exit 1; }
-  ours+=("$(fetch "$work/ours.bin")")
+  ours+=("$(bench_fetch "$work/ours.bin" "$work/tftp/firmware.bin")")
   read -r verdict <&"${SERVE[0]}" || true
   wait "$SERVE_PID" || { echo "run.sh: the engine reported: $verdict" >&2; exit 1; }
 
   in.tftpd --foreground --secure --address 10.77.1.1:69 "$work/tftp" &
   tftpd_pid=$!
   for _ in $(seq 50); do ss -uln | grep -q '10.77.1.1:69 ' && break; sleep 0.05; done
-  theirs+=("$(fetch "$work/theirs.bin")")
+  theirs+=("$(bench_fetch "$work/theirs.bin" "$work/tftp/firmware.bin")")
   kill "$tftpd_pid"; wait "$tftpd_pid" 2>/dev/null || true; tftpd_pid=""
   echo "round $i: engine ${ours[-1]} ms ($verdict), tftpd-hpa ${theirs[-1]} ms"
 done
 
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-m_ours=$(median "${ours[@]}")
-m_theirs=$(median "${theirs[@]}")
+m_ours=$(bench_median "${ours[@]}")
+m_theirs=$(bench_median "${theirs[@]}")
 ratio=$(awk -v a="$m_ours" -v b="$m_theirs" 'BEGIN {printf "%.2f", a / b}')
 echo "4 MiB to curl, median of $rounds: engine $m_ours ms, tftpd-hpa $m_theirs ms, ratio $ratio (target <= 1.20)"
 awk -v r="$ratio" 'BEGIN {exit !(r <= 1.2)}'

@@ -3,6 +3,8 @@
 // stall as a 10 ms repeating timer sees it.
 #pragma once
 
+#include "SimStats.h"
+
 #include <QFile>
 #include <QObject>
 #include <QTimer>
@@ -18,12 +20,7 @@
 
 namespace benchwin {
 
-inline std::int64_t steadyNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+using benchsim::steadyNs;
 
 // A "Vm...:" figure of /proc/self/status in KiB (VmRSS now, VmHWM the peak); 0 when unreadable.
 inline long procStatusKib(const char* field)

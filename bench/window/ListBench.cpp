@@ -5,6 +5,7 @@
 // The simulators' state files carry "repliesSent" and "lastReplySentNs" on the steady clock,
 // which every namespace shares.
 #include "BenchMeasure.h"
+#include "EventLoopWait.h"
 #include "MainWindowFixture.h"
 
 #include "DeviceListView.h"
@@ -23,43 +24,9 @@
 
 namespace {
 
+using benchsim::SimStats;
 using benchwin::steadyNs;
-
-struct SimStats {
-    std::int64_t repliesSent = 0;
-    std::int64_t lastReplySentNs = 0;
-};
-
-SimStats readStats(const QStringList& paths)
-{
-    SimStats total;
-    for (const QString& path : paths) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
-        total.repliesSent += static_cast<std::int64_t>(o.value("repliesSent").toDouble());
-        total.lastReplySentNs = std::max(total.lastReplySentNs,
-                                         static_cast<std::int64_t>(o.value("lastReplySentNs").toDouble()));
-    }
-    return total;
-}
-
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Waits up to timeoutMs for cond, looking every 5 ms.
-template <typename Cond>
-bool waitUntil(Cond cond, int timeoutMs)
-{
-    for (int waited = 0; !cond() && waited < timeoutMs; waited += 5)
-        runFor(5);
-    return cond();
-}
+using p7test::runFor;
 
 }  // namespace
 
@@ -128,7 +95,7 @@ int main(int argc, char** argv)
     benchwin::StallWatch stalls;
     for (int round = 1; round <= rounds; ++round) {
         for (const bool window : {round % 2 == 1, round % 2 == 0}) {
-            const SimStats before = readStats(states);
+            const SimStats before = benchsim::readSimStats(states);
             lastRowNs = lastDeviceNs = 0;
             flushes = engineDevices = 0;
             stalls.start();
@@ -137,14 +104,14 @@ int main(int argc, char** argv)
             else
                 engine.Search();
             auto found = [&] { return window ? model->rowCount() + model->queuedCount() : engineDevices; };
-            waitUntil([&] { return window ? model->rowCount() >= expected : engineDevices >= expected; }, 20000);
+            p7test::runUntil([&] { return window ? model->rowCount() >= expected : engineDevices >= expected; }, 20000);
             // A quiet second for late or extra replies, then the simulators' last word.
             runFor(1000);
             stalls.stop();
-            SimStats after = readStats(states);
-            waitUntil(
+            SimStats after = benchsim::readSimStats(states);
+            p7test::runUntil(
                 [&] {
-                    after = readStats(states);
+                    after = benchsim::readSimStats(states);
                     return after.repliesSent - before.repliesSent >= expected;
                 },
                 5000);
