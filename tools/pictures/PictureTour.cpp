@@ -18,7 +18,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -71,26 +70,6 @@ bool singleColour(const QImage& image)
                 return false;
     }
     return true;
-}
-
-// A window picture rarely has more than 256 colours: then a palette image holds it exactly in
-// a fraction of the bytes.
-QImage smallestExactForm(const QImage& image)
-{
-    constexpr int PaletteSize = 256;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    QSet<QRgb> colours;
-    for (int y = 0; y < rgb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            colours.insert(line[x]);
-            if (colours.size() > PaletteSize)
-                return rgb;
-        }
-    }
-    const QList<QRgb> table(colours.begin(), colours.end());
-    const QImage indexed = rgb.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither | Qt::AvoidDither);
-    return indexed.convertToFormat(QImage::Format_RGB32) == rgb ? indexed : rgb;
 }
 
 int rowNamed(const TFrm_Main& w, const QString& name)
@@ -344,7 +323,7 @@ QString PictureTour::shoot(QWidget* widget, const QString& picture, bool chinese
     const QString file = QStringLiteral("%1-%2.png").arg(picture, language(chinese));
     const QString path = outDir_.filePath(file);
     constexpr int SmallestFile = 0;  // the strongest compression; PNG loses nothing by it
-    if (!smallestExactForm(image).save(path, "PNG", SmallestFile))
+    if (!image.save(path, "PNG", SmallestFile))
         return QStringLiteral("cannot write %1").arg(path);
     written_ << path;
     return {};
