@@ -238,6 +238,9 @@ void TFrm_Main::ShowParamPage(int page)
             paramPane_->setTabVisible(i, false);
         // Hiding the current tab moves the tab bar on to another one: choose the page again.
         paramPane_->setCurrentIndex(page - 1);
+        // Hiding a tab also hides its page, and choosing the page that is still current (the
+        // last one, when no tab was left to move on to) does not show it again.
+        paramPane_->currentWidget()->show();
         paramPane_->tabBar()->hide();
         EnableDeviceMenu(true);
         if (page == PageXA) {

@@ -1,5 +1,5 @@
 // The program's windows on their own engine objects and their own settings folder, for the
-// window tests.
+// window tests, the window benchmarks and p7pictures (free of the test framework for them).
 #pragma once
 
 #include "LogPane.h"

@@ -77,6 +77,7 @@ TEST(MainWindow, ThePageSwitchSizesTheWindowAndSetsTheDeviceMenu)
         EXPECT_EQ(pane->isVisibleTo(&w), c.paneShown);
         if (c.paneShown) {
             EXPECT_EQ(pane->currentIndex(), c.page - 1);
+            EXPECT_TRUE(pane->currentWidget()->isVisibleTo(&w));
             for (int i = 0; i < pane->count(); ++i)
                 EXPECT_FALSE(pane->isTabVisible(i));
         }

@@ -1,0 +1,332 @@
+#include "PictureTour.h"
+
+#include "SerialModuleProcess.h"
+
+#include "DemoProcess.h"
+#include "DeviceListView.h"
+#include "MainWindowFixture.h"
+#include "UiText.h"
+#include "Unit_About.h"
+#include "Unit_Pswd.h"
+#include "frmUpgrade.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+namespace pictures {
+
+namespace {
+
+using p7::TFrm_Main;
+
+// The demo's modules the pages are read from (names as p7sim demo gives them) and how many it
+// plays on UDP.
+const QString DemoXbName = QStringLiteral("Demo XB cloud");
+const QString DemoXcName = QStringLiteral("Demo XC");
+const QString DemoCloudId = QStringLiteral("DEMO-CLOUD-0001");
+constexpr int DemoModuleCount = 5;
+
+// An upgrade of the demo's image takes about a second; its picture is taken half-way.
+constexpr int UpgradeTimeoutMs = 20000;
+constexpr int ShownProgressFrom = 20;
+constexpr int ShownProgressTo = 80;
+// Time for texts and layouts to settle after a switch or a read before a picture is taken.
+constexpr int SettleMs = 150;
+
+template <typename T>
+T* find(const QObject* root, const char* name)
+{
+    return root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+}
+
+QString missing(const char* name)
+{
+    return QStringLiteral("the window has no %1").arg(QLatin1String(name));
+}
+
+QString language(bool chinese)
+{
+    return chinese ? QStringLiteral("zh") : QStringLiteral("en");
+}
+
+// A grab of one colour is a window that was never drawn.
+bool singleColour(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QRgb first = rgb.pixel(0, 0);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            if (line[x] != first)
+                return false;
+    }
+    return true;
+}
+
+int rowNamed(const TFrm_Main& w, const QString& name)
+{
+    const auto& rows = w.deviceList()->deviceModel()->rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+QString click(QWidget* root, const char* button)
+{
+    auto* b = find<QPushButton>(root, button);
+    if (!b)
+        return missing(button);
+    if (!b->isVisible() || !b->isEnabled())
+        return QStringLiteral("%1 cannot be clicked").arg(QLatin1String(button));
+    QTest::mouseClick(b, Qt::LeftButton);
+    return {};
+}
+
+QString trigger(QWidget* root, const char* item)
+{
+    auto* a = find<QAction>(root, item);
+    if (!a)
+        return missing(item);
+    if (!a->isEnabled())
+        return QStringLiteral("%1 is switched off").arg(QLatin1String(item));
+    a->trigger();
+    return {};
+}
+
+// A click on a tab of the search pane, as on its tab bar: the parameter pane closes.
+QString chooseSearchTab(TFrm_Main& w, int tab)
+{
+    auto* tabs = find<QTabWidget>(&w, "rzpgcntrl_Srch");
+    if (!tabs)
+        return missing("rzpgcntrl_Srch");
+    emit tabs->tabBar()->tabBarClicked(tab);
+    return {};
+}
+
+QString text(const QWidget* root, const char* edit)
+{
+    const auto* e = find<QLineEdit>(root, edit);
+    return e ? e->text() : QString();
+}
+
+}  // namespace
+
+PictureTour::PictureTour(QString simProgram, const QDir& outDir, QObject* parent)
+    : QObject(parent), simProgram_(std::move(simProgram)), outDir_(outDir)
+{
+    connect(&steps_, &StepRunner::finished, this, &PictureTour::finished);
+}
+
+PictureTour::~PictureTour()
+{
+    // The windows before the modules they talk to.
+    windows_.reset();
+    xaModule_.reset();
+    demo_.reset();
+}
+
+void PictureTour::start()
+{
+    // The demo publishes where its modules are; in a file of its own, so a "p7config --demo"
+    // running beside it keeps its own.
+    qputenv("P7_DEMO_FILE", demoFileDir_.filePath(QStringLiteral("demo.json")).toLocal8Bit());
+    demo_ = std::make_unique<p7::DemoProcess>(simProgram_);
+    connect(demo_.get(), &p7::DemoProcess::failed, this, [this](const QString& why) { demoError_ = why; });
+
+    steps_.act(QStringLiteral("start the demo's modules"), [this] {
+        demo_->start();
+        return QString();
+    });
+    steps_.add(QStringLiteral("the demo's modules run"),
+               [this] { return demo_->isReady() || !demoError_.isEmpty(); },
+               [this] {
+                   if (!demoError_.isEmpty())
+                       return demoError_;
+                   windows_ = std::make_unique<uitest::MainWindowFixture>("[System]\r\nLanguage=0\r\n",
+                                                                          demo_->info());
+                   windows_->window->show();
+                   return QString();
+               },
+               p7::DemoProcess::StartTimeoutMs + 1000);
+    steps_.waitUntil(QStringLiteral("the main window shows"), [this] { return windows_->window->isVisible(); });
+    addNetworkTour(false);
+    addLanguageSwitch(true);
+    addNetworkTour(true);
+    addSerialTour();
+    steps_.start();
+}
+
+void PictureTour::addLanguageSwitch(bool chinese)
+{
+    const char* item = chinese ? "mni_Cn" : "mni_En";
+    steps_.act(QStringLiteral("choose %1").arg(QLatin1String(item)),
+               [this, item] { return trigger(windows_->window, item); });
+    steps_.waitUntil(QStringLiteral("the windows speak %1").arg(language(chinese)), [this, item] {
+        auto* a = find<QAction>(windows_->window, item);
+        return a && a->isChecked();
+    });
+    steps_.pause(SettleMs);
+}
+
+void PictureTour::addNetworkTour(bool chinese)
+{
+    auto w = [this]() -> TFrm_Main& { return *windows_->window; };
+
+    // Narrow: the search tab chosen again closes the parameter pane; the search fills the list.
+    steps_.act(QStringLiteral("choose the network tab"), [w] { return chooseSearchTab(w(), 0); });
+    steps_.waitUntil(QStringLiteral("the narrow window"), [w] { return w().shownPage() == p7::PageNone; });
+    steps_.act(QStringLiteral("search"), [w] { return click(&w(), "btn_Search"); });
+    steps_.waitUntil(QStringLiteral("the demo's modules listed"), [w] {
+        return w().deviceList()->deviceModel()->rowCount() == DemoModuleCount;
+    });
+    steps_.pause(SettleMs);
+    steps_.act(QStringLiteral("picture of the narrow window"),
+               [this, w, chinese] { return shoot(&w(), QStringLiteral("main-narrow"), chinese); });
+
+    // The XB module with its cloud block, then the XC module, each read by a click on its row.
+    struct Read {
+        QString module;
+        int page;
+        const char* nameEdit;
+        const char* picture;
+    };
+    for (const Read& r : {Read{DemoXbName, p7::PageXB, "edt_ModName", "main-xb"},
+                          Read{DemoXcName, p7::PageXC, "edt_ModNameXC", "main-xc"}}) {
+        steps_.act(QStringLiteral("click the row of %1").arg(r.module), [w, r] {
+            const int row = rowNamed(w(), r.module);
+            if (row < 0)
+                return QStringLiteral("no row for %1").arg(r.module);
+            p7::DeviceListView* list = w().deviceList();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->model()->index(row, 0)).center());
+            return QString();
+        });
+        steps_.waitUntil(QStringLiteral("the page of %1").arg(r.module), [w, r] {
+            return w().shownPage() == r.page && text(&w(), r.nameEdit) == r.module &&
+                   (r.page != p7::PageXB || text(&w(), "edtCloudIdXB") == DemoCloudId);
+        });
+        steps_.pause(SettleMs);
+        steps_.act(QStringLiteral("picture of %1").arg(QLatin1String(r.picture)),
+                   [this, w, r, chinese] { return shoot(&w(), QLatin1String(r.picture), chinese); });
+    }
+
+    // The XC module upgraded from the device menu: half-way, and done.
+    auto up = [this]() -> p7::Tfrm_Upgrade& { return windows_->windows->upgrade(); };
+    steps_.act(QStringLiteral("choose mni_FirmwareUp"), [w] { return trigger(w().deviceMenu(), "mni_FirmwareUp"); });
+    steps_.waitUntil(QStringLiteral("the upgrade window shows"), [up] { return up().isVisible(); });
+    steps_.act(QStringLiteral("start the upgrade"), [up] { return click(&up(), "btn_Program"); });
+    steps_.add(
+        QStringLiteral("the upgrade half-way"),
+        [up] {
+            const auto* bar = find<QProgressBar>(&up(), "pb1");
+            return up().attemptRunning() && bar && bar->value() >= ShownProgressFrom &&
+                   bar->value() <= ShownProgressTo;
+        },
+        [this, up, chinese] { return shoot(&up(), QStringLiteral("upgrade-running"), chinese); },
+        UpgradeTimeoutMs);
+    steps_.waitUntil(
+        QStringLiteral("the upgrade succeeded"),
+        [up] {
+            const auto* status = find<QLabel>(&up(), "lbl_Info");
+            return !up().attemptRunning() && status && status->text() == p7::langText("lang_Hint_UpSuccess");
+        },
+        UpgradeTimeoutMs);
+    steps_.pause(SettleMs);
+    steps_.act(QStringLiteral("picture of the finished upgrade"),
+               [this, up, chinese] { return shoot(&up(), QStringLiteral("upgrade-done"), chinese); });
+    steps_.act(QStringLiteral("close the upgrade window"), [up] { return click(&up(), "btn_Exit"); });
+    steps_.waitUntil(QStringLiteral("the upgrade window closed"), [up] { return !up().isVisible(); });
+
+    addOpenDialog("mni_Pswd", [this]() -> QDialog* { return &windows_->windows->pswd(); }, "btn_Cancel", "pswd",
+                  chinese);
+    addOpenDialog("mni_About", [this]() -> QDialog* { return &windows_->windows->about(); }, "btn_About_Yes",
+                  "about", chinese);
+}
+
+// Opens a dialog from the main menu, takes its picture and closes it with closeButton.
+void PictureTour::addOpenDialog(const char* menuItem, const std::function<QDialog*()>& dialog,
+                                const char* closeButton, const char* picture, bool chinese)
+{
+    steps_.act(QStringLiteral("choose %1").arg(QLatin1String(menuItem)),
+               [this, menuItem] { return trigger(windows_->window, menuItem); });
+    steps_.waitUntil(QStringLiteral("%1 shows").arg(QLatin1String(picture)), [dialog] { return dialog()->isVisible(); });
+    steps_.pause(SettleMs);
+    steps_.act(QStringLiteral("picture of %1").arg(QLatin1String(picture)),
+               [this, dialog, picture, chinese] { return shoot(dialog(), QLatin1String(picture), chinese); });
+    steps_.act(QStringLiteral("close %1").arg(QLatin1String(picture)),
+               [dialog, closeButton] { return click(dialog(), closeButton); });
+    steps_.waitUntil(QStringLiteral("%1 closed").arg(QLatin1String(picture)), [dialog] { return !dialog()->isVisible(); });
+}
+
+void PictureTour::addSerialTour()
+{
+    // The demo's serial module is an XB: the XA page comes from a module of its own, in windows
+    // whose settings name its pty and the XA model.
+    steps_.act(QStringLiteral("start the XA module on a pty"), [this] {
+        windows_.reset();
+        xaModule_ = std::make_unique<SerialModuleProcess>(simProgram_, QStringLiteral("xa"));
+        xaModule_->start();
+        return QString();
+    });
+    steps_.add(
+        QStringLiteral("the XA module runs"),
+        [this] { return !xaModule_->device().isEmpty() || !xaModule_->error().isEmpty(); },
+        [this] {
+            if (!xaModule_->error().isEmpty())
+                return xaModule_->error();
+            const QByteArray settings = "[System]\r\nLanguage=0\r\nLocalCom=" + xaModule_->device().toLocal8Bit() +
+                                        "\r\nXNum=" + QByteArray::number(p7::PageXA) + "\r\n";
+            windows_ = std::make_unique<uitest::MainWindowFixture>(settings);
+            windows_->window->show();
+            return QString();
+        });
+    auto w = [this]() -> TFrm_Main& { return *windows_->window; };
+    for (bool chinese : {false, true}) {
+        if (chinese)
+            addLanguageSwitch(true);
+        steps_.act(QStringLiteral("choose the serial tab"), [w] { return chooseSearchTab(w(), 1); });
+        steps_.add(
+            QStringLiteral("the XA module's pty chosen"),
+            [w] { return w().shownPage() == p7::PageNone; },
+            [this, w] {
+                const auto* ports = find<QComboBox>(&w(), "cbb_SelectCom");
+                if (!ports || ports->currentText() != xaModule_->device())
+                    return QStringLiteral("the serial tab does not offer %1").arg(xaModule_->device());
+                return click(&w(), "btn_ComRead");
+            });
+        steps_.waitUntil(QStringLiteral("the XA page read"),
+                         [this, w] {
+                             return w().shownPage() == p7::PageXA && !windows_->serial.busy() &&
+                                    !text(&w(), "edt_DePort").isEmpty();
+                         });
+        steps_.pause(SettleMs);
+        steps_.act(QStringLiteral("picture of main-xa"),
+                   [this, w, chinese] { return shoot(&w(), QStringLiteral("main-xa"), chinese); });
+    }
+}
+
+QString PictureTour::shoot(QWidget* widget, const QString& picture, bool chinese)
+{
+    const QImage image = widget->grab().toImage();
+    if (image.isNull() || singleColour(image))
+        return QStringLiteral("the window %1 shows nothing").arg(widget->objectName());
+    const QString file = QStringLiteral("%1-%2.png").arg(picture, language(chinese));
+    const QString path = outDir_.filePath(file);
+    constexpr int SmallestFile = 0;  // the strongest compression; PNG loses nothing by it
+    if (!image.save(path, "PNG", SmallestFile))
+        return QStringLiteral("cannot write %1").arg(path);
+    written_ << path;
+    return {};
+}
+
+}  // namespace pictures

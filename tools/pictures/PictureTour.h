@@ -1,0 +1,64 @@
+// The tour the pictures are taken on: the program's windows on the demo's simulated modules
+// (and an XA module on a pty), driven as a technician would drive them, once in English and once
+// in Chinese, each window grabbed into a PNG when it has reached the state it is shown in.
+#pragma once
+
+#include "StepRunner.h"
+
+#include <QDir>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QWidget;
+
+namespace p7 {
+class DemoProcess;
+}
+namespace uitest {
+class MainWindowFixture;
+}
+
+namespace pictures {
+
+class SerialModuleProcess;
+
+class PictureTour : public QObject {
+    Q_OBJECT
+public:
+    PictureTour(QString simProgram, const QDir& outDir, QObject* parent = nullptr);
+    ~PictureTour() override;
+
+    void start();
+    // The files written so far, in the order they were taken.
+    const QStringList& written() const { return written_; }
+
+signals:
+    void finished(bool ok, const QString& error);
+
+private:
+    void addNetworkTour(bool chinese);
+    void addSerialTour();
+    void addLanguageSwitch(bool chinese);
+    void addOpenDialog(const char* menuItem, const std::function<QDialog*()>& dialog, const char* closeButton,
+                       const char* picture, bool chinese);
+    QString shoot(QWidget* widget, const QString& picture, bool chinese);
+
+    QString simProgram_;
+    QDir outDir_;
+    QTemporaryDir demoFileDir_;
+    StepRunner steps_;
+    std::unique_ptr<p7::DemoProcess> demo_;
+    std::unique_ptr<SerialModuleProcess> xaModule_;
+    // The windows and their settings folder; made anew for the serial tour.
+    std::unique_ptr<uitest::MainWindowFixture> windows_;
+    QString demoError_;
+    QStringList written_;
+};
+
+}  // namespace pictures
