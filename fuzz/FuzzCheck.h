@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every fuzz target shares: a check that stops the run with the broken property named (the
 // fuzzer then keeps the input as a finding), and switches for properties that are kept out of
 // the regular runs.

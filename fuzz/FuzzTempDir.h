@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A folder of this fuzz process for the targets that go through real files (the language file
 // and the settings file are written aside and renamed into place). In /dev/shm when it exists,
 // so a run is not limited by the disk; removed when the process ends.

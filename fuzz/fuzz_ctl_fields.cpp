@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What p7ctl takes from its user: FIELD=VALUE values on the command line and the JSON of an
 // import profile. Round trips: a decimal number typed is the number written; a text accepted is
 // stored as typed; records exported as JSON and imported again are the same records.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A datagram from any host on the LAN, as TUdpSvr takes it: the classification by length, the
 // message it raises, every decoder, the password mask and the hex line of the data-stream log.
 // Round trips: a decoded search reply, command, parameter or cloud reply built again gives the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The GBK codec on any bytes, both ways: a valid GBK text decodes to UTF-8 that encodes back to
 // the same bytes; a UTF-8 text with a GBK form encodes to GBK that decodes back to it; the lossy
 // decoder never fails and agrees with the strict one where that succeeds.

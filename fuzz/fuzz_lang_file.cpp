@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language file a user may edit, read by the table's reader; and a table written by the
 // program and read back. Round trip: every text the writer accepts reads back as the same text
 // (line breaks as single line feeds); a text it refuses leaves no file behind.

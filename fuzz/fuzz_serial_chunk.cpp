@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A chunk from the serial line, as the serial exchange takes it: its kind by length, the XA/XC
 // reply check and body, the XB reply split and its decoders, the module-side frame checks and
 // the data-stream hex line. Round trip: a body that was read, encoded from the page values it

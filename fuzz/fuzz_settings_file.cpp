@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file a user may edit, read by the INI reader and the settings loader, and the
 // protected password in it. Round trips: a value set, saved and loaded through the real file is
 // the same value (or is refused and the old one kept); a number read and written again is the

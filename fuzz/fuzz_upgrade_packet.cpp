@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A datagram on the upgrade's endpoints from any host: BOOTP requests (port 67), TFTP read
 // requests (69) and acknowledgements (40300), and the module-side readers p7sim uses. The reply
 // built from a request changes only what it must, and its file field is the boot file name

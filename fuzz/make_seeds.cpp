@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed corpus of the fuzz targets: datagrams, frames and packets built by the
 // protocol core's own builders, the byte examples of the protocols, sample files, and the inputs
 // that once broke a parser (named regress-*). Run: fuzz_make_seeds fuzz/corpus

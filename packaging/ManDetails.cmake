@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes a help2man include file: the fixed sections of STATIC (optional) and, for every
 # command or mode that "PROGRAM --help" lists, what "PROGRAM NAME --help" says, under HEADING.
 # cmake -DPROGRAM=... -DNAME=... -DHEADING=... -DOUTPUT=... [-DSTATIC=...] [-DARGS=a|b]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: "cpack -G DEB" in the build folder makes p7config_<version>_<arch>.deb.
 # Its dependencies come from the shared libraries the programs link (dpkg-shlibdeps).
 set(CPACK_PACKAGE_NAME p7config)

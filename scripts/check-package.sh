@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from an already built folder (default: build), unpacks it into a
 # scratch root and checks what it installs: the desktop and AppStream files validate, the
 # programs run from there (the demo too), the p7ctl man page names every command, and the

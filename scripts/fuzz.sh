@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets with clang (build-fuzz/) and runs each in turn for SECONDS (default
 # 30), starting from the committed seed corpus in fuzz/corpus/<target>/. New inputs go to
 # build-fuzz/corpus/<target>/, findings to build-fuzz/findings/<target>/. Exit status 1 when any

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Pictures of every window of p7config in English and Chinese, as PNG files in OUT_DIR (default
 # build/pictures): installs what is missing, builds p7pictures and p7sim, and runs it on the
 # demo's simulated modules under a virtual X server (xvfb-run). Lists the files written.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds the programs and starts p7config with the given arguments
 # (for example --demo, or --config-dir DIR). Without a display p7config says what to do instead.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages p7config needs to build, run and test, when any is missing.
 # Idempotent, and silent when everything is already there.
 set -euo pipefail

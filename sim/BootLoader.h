@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A module in its boot loader. It waits for the wake datagram that names its MAC, broadcasts
 // BOOTP requests until the PC answers, then fetches "firmware.bin" by TFTP from the server
 // address of the answer, acknowledges every block and writes what it received to a file.

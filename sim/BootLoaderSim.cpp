@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "p7sim boot": a module in its boot loader (BootLoader), its events one line each on stdout.
 #include "BootLoader.h"
 #include "SimMode.h"

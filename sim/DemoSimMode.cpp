@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "p7sim demo": everything "p7config --demo" shows, in one process, on loopback addresses of its
 // own so that nothing leaves the machine and no root is needed: XB and XC modules on UDP (one
 // with a cloud block, one with a firmware too old to be supported, one that rejects the factory

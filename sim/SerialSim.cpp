@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "p7sim serial": one XA, XB or XC module on a serial line. The line is a descriptor it is given
 // (one end of a pty pair), a device path (a real serial port, a pty), or a pty it creates; it
 // prints the device the PC should open, then answers until it is stopped.

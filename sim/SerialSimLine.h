@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line side of a simulated serial module: a descriptor (one end of a pty pair, a device)
 // whose bytes go to a SerialSimModule and whose answers go back, with faults on request.
 // "p7sim serial" and "p7sim demo" run it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module side of the serial configuration exchange: one XA, XB or XC module in its
 // configuration mode. It takes the bytes the PC sends, finds the frames in them, answers read
 // requests with its parameters and applies write frames whose checksum is right.

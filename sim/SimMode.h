@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // p7sim is one program with several modes (network modules, a serial module, a module in its
 // boot loader). Each mode registers itself from its own file, so modes stay independent.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A simulated XB or XC module on the network, without sockets: it takes a datagram and says
 // what the module sends back. The module side of the UDP configuration protocol.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // p7sim udp: modules from JSON or command-line specs, and their state back as JSON.
 #pragma once
 

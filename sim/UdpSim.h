@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Simulated XB and XC modules on UDP: any number of them share one socket per protocol port
 // (1500 and 1901); a search reaches every module, a command only the module with its MAC, and
 // each module answers from the port of its kind. "p7sim udp" and "p7sim demo" run it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "p7sim udp": any number of simulated XB and XC modules on the network (UdpSim).
 #include "SimMode.h"
 #include "UdpModuleJson.h"

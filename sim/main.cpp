@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // p7sim: simulated series X modules for the tests, the benchmarks and demonstrations.
 #include "SimMode.h"
 

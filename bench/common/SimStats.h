@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the search benchmarks read of the simulators: the steady clock (shared by every process
 // and network namespace of the machine) and the replies the p7sim udp processes say they sent.
 #pragma once

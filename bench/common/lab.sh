@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the benchmarks' run scripts, which set $root (the source tree) first.
 
 # bench_build BUILD TARGET...: configures BUILD when it has no cache yet, then builds the targets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves killed at random points: a child process saves the settings file (two sets of values in
 // turn, the password protected) or writes the language file from the built-in table (deleting
 // it between writes), without pause; the parent kills it with SIGKILL after a random time, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Searches during a flood: lab hosts send junk datagrams (p7sim junk) to the PC's two bindings
 // while 1000 simulated modules answer repeated searches. Each search must report every module;
 // the event loop must never stall past 100 ms; memory must stay bounded. Every received datagram

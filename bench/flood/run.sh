@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/flood/run.sh [BUILD_DIR] [JUNK] [RATE]: in the network lab, 1000 simulated modules (500 XB
 # on m1, 500 XC on m2) answer repeated searches while four lab hosts (m1, m2, m3, m12) send JUNK
 # datagrams in all (default 200000) of random length and content to the PC's two bindings, RATE

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/flood/upgrade-junk.sh [BUILD_DIR] [ROUNDS]: in the network lab, the upgrade engine serves
 # a 1 MiB image to a module in its boot loader (p7sim boot on m1, 10.77.1.10) while other hosts
 # send stray BOOTP requests, TFTP read requests and acknowledgements and random datagrams to all

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serial reads while the line sends garbage: random bytes, bursts of up to 4 KiB, partial frames
 // (the start of an XA or XB reply), whole replies in the middle of noise and nothing at all, over
 // a pty. Every read must end cleanly (finished, port closed, the next read can start), an XA

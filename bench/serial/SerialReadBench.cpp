@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // serial_read_bench [ROUNDS]: runs serial read commands (XB and XA in turn) against p7sim on a
 // pty it creates, and prints for each the wall time and this process's CPU time from the start
 // of the command to the closed port. Exits 1 when a command got no reply or the CPU share of

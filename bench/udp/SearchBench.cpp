@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One search against many simulated modules: how many replies the modules sent, how many
 // devices TUdpSvr reported, and how long after the last reply left the last device was reported.
 // Runs in the network lab's PC namespace (bench/udp/run.sh); the simulators write their state

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/udp/run.sh [BUILD_DIR] [MODULES]: builds p7sim and the search benchmark, then, in the
 # network lab, plays MODULES simulated modules (default 1000: half XB on m1, half XC on m2) and
 # runs five searches from the lab PC. Needs root (network namespaces); nothing leaves the lab.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // upgrade_window_bench_serve [--engine-only] LOCAL_IP TARGET_IP MAC IMAGE: one upgrade attempt
 // with the engine's default timings, started from the upgrade window's Program button with the
 // window shown (offscreen unless QT_QPA_PLATFORM says otherwise) and its status line and progress

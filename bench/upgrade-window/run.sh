@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/upgrade-window/run.sh [BUILD_DIR] [ROUNDS]: time to serve a 4 MiB image to curl in the
 # network lab from the upgrade window (offscreen, status line and progress bar painted as they
 # change) against the engine alone in the same program, same bytes, same command, same link, in

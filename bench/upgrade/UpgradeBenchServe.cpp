@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // upgrade_bench_serve LOCAL_IP TARGET_IP MAC IMAGE: one upgrade attempt with the engine's
 // default timings. Prints "ready" once the endpoints are bound, then the verdict; the exit
 // status is 0 only for success.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/upgrade/run.sh [BUILD_DIR] [ROUNDS]: time to serve a 4 MiB image to curl in the network
 # lab, the upgrade engine against Debian's tftpd-hpa, same bytes, same command, same link.
 # Needs root (network namespaces). Builds what it needs first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window benchmarks measure: the steady clock (shared by every process and network
 // namespace of the machine), this process's memory and CPU time, and the event loop's longest
 // stall as a 10 ms repeating timer sees it.

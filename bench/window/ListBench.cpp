@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device list under one search that many simulated modules answer: a real main window
 // (offscreen) clicks its btn_Search in the network lab's PC namespace (bench/window/run.sh), and
 // this measures how long after the last reply left a simulator the last row reached the list's

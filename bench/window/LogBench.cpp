@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data-stream log under a flood: N received datagrams (36-byte search replies and 130-byte
 // parameter replies in turn, four log lines each) go through the main window's own
 // UdpRawReceived into its log, and the same lines, as plain text, into a bare QPlainTextEdit

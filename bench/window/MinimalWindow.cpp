@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick of the start-up benchmark: QApplication and one small shown window.
 #include <QApplication>
 #include <QLabel>

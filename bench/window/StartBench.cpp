@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up of the real p7config next to a minimal Qt Widgets window: each program is started
 // (offscreen) with the first-paint probe preloaded; the time from just before the exec to the
 // first window painted, and the RSS then, are taken over several rounds, programs in turn, one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded (LD_PRELOAD) into a Qt Widgets program by window_start_bench: notes the moment the
 // program's first window has been painted, the CPU time and RSS then, writes them to the file
 // named by P7_START_PROBE_OUT, and ends the program. The program itself stays as built.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bench/window/run.sh [BUILD_DIR] [PART...]: the main window's three benchmarks, offscreen.
 #   logs   100,000 received datagrams into the data-stream log, next to a bare QPlainTextEdit
 #   list   20,000 modules answering one search in the network lab (needs root; nothing leaves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "p7config --demo" runs its simulated modules in a "p7sim demo" child: this starts it, hands on
 // its description once it is ready, and stops it with the program. The child also ends by
 // itself when the program is killed (it follows its parent), so none is left behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One running copy per user and settings folder. A lock file decides which copy is first; the
 // first listens on a local socket, and a later start only asks it to come to the front, then
 // ends. A lock left by a killed copy is recognised as stale (its process is gone) and taken over,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // p7config: the desktop program. Creates the engine and the windows, in the order main window,
 // About box, credentials dialog, upgrade window, and runs until the main window closes. With
 // --demo it first starts the simulated modules and opens the windows once they answer.

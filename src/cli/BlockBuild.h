@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns changed records into write blocks the way the window does: records shown as page
 // values, page values built into blocks on top of the module's own reply, so every byte nobody
 // named goes back as the module sent it (also a value the page cannot show).

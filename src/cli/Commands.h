@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of p7ctl. Each one starts its work on the running event loop and ends the
 // program through finish() or fail() with one of the exit codes of CtlContext.h.
 #pragma once

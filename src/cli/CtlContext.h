@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every p7ctl command shares: the global options, the exit codes scripts rely on, and the
 // two output streams (results on standard output, messages on standard error).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // p7ctl's two streams: results on standard output (text or JSON), messages and the optional
 // data-stream log on standard error. Text from the network or typed by the user is made safe for
 // a terminal before it is shown.

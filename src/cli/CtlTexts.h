@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // p7ctl's messages in the chosen language. Texts the window shares come from the language table
 // (langText); the ones only the command line needs are kept here in both languages.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fields: what write, import and serial write take, with the values each field allows.
 #include "Commands.h"
 #include "CtlOutput.h"

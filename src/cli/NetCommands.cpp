@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // search, read, write, restart and reset: the network commands of p7ctl.
 #include "Commands.h"
 #include "CtlOutput.h"

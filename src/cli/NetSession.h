@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The network side of p7ctl: one TUdpSvr and the few asynchronous steps every network command is
 // made of (search, read one module, send a write sequence or a command and collect the module's
 // verdicts). Each step calls back once when it is over; nothing blocks the event loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The steps the network commands share: find the module, read it, write changed records on top
 // of its reply and check the result. Every way a step can go wrong ends the program with its
 // exit code and a message; the continuation runs only when the step got what it needed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // export and import: a module's parameters as a JSON profile, and back into a module.
 #include "Commands.h"
 #include "CtlOutput.h"

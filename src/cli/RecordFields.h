@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record fields p7ctl reads and writes by name (FIELD=VALUE on the command line, keys of the
 // JSON it prints and imports). Each field knows its record, its form and the range that fits its
 // bytes on the wire, so a bad value is refused before anything is sent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // serial list, serial read and serial write: the module on a serial line of this computer.
 #include "BlockBuild.h"
 #include "Commands.h"

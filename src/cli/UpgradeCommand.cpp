@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // upgrade: loads a firmware image into one module by BOOTP and TFTP.
 #include "Commands.h"
 #include "CtlOutput.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fields of an XA body by name, as p7ctl reads and writes them over the serial line: the XA
 // page's controls without their prefix. Parity is a text ("NONE", "ODD", ...), DataBits 5-8,
 // StopBits 1-2, WorkMode the item index 0-3, Options 0-255; addresses as dotted texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // p7ctl: the engine of p7config on the command line, for scripts, batch work and machines
 // without a screen.
 #include "Commands.h"

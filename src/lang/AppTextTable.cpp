@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in text table: 185 entries in registration order. Quoted texts are the program's
 // own wording, blanks included; the entries that name the maker come from the build
 // (AppLangBuild.h). Help texts break lines with CR LF (lbl_H_) or "///" (Hint_).

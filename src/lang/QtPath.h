@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // std::filesystem paths handed to Qt's file classes without a detour through a guessed encoding.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's one text table: the built-in entries, the language file beside the program and
 // GetLangText, the lookup by which every part gets a user-visible text in the current language.
 // Plain C++: keys and texts are UTF-8 std::string, so p7ctl and the windows share it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two-language text table: built-in entries registered by the program, entries read from the
 // language file, and the lookup that turns a key (or a text in either language) into the text of
 // the current language. Texts are UTF-8 here; the language file is GBK.

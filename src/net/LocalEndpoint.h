@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UDP sockets that belong to one local address. On Linux a socket bound to a unicast address
 // never sees broadcasts, yet modules answer by broadcast (one configured for another subnet, or
 // one asking for BOOTP from 0.0.0.0): such a socket binds the wildcard address on the interface

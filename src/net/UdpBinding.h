@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One binding of the UDP service: a socket for one local IPv4 address on a port the system
 // chooses. It receives what a module sends to that port by unicast to the address and by
 // broadcast on the address's interface (a module configured for another subnet can only answer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TUdpSvr: the program's one network endpoint towards the modules. One binding per local IPv4
 // address; broadcasts the search and the commands; classifies every received datagram by its
 // length and raises the results as Qt signals on the main thread (an unconnected signal is an

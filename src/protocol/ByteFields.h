@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Number and address fields of the XA parameter body and of the XB/XC write blocks, written into
 // a buffer the caller owns. Each writer checks its value and its place first and writes nothing
 // when either is wrong, so a caller can abandon the block it was building with the buffer as it

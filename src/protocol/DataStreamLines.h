@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines of the data-stream log: for every datagram and serial frame a header line (the PC
 // side first), a length line and the hex line with passwords masked; datagrams are set apart by
 // an empty line before them. The window and p7ctl print exactly these.

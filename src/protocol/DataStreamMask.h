@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The password mask of the data-stream log: which bytes of a datagram or serial frame carry a
 // password, and the hex line with those bytes shown as "**". Login user names, MAC addresses and
 // every other value stay readable; only the bytes listed here are hidden.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GBK <-> UTF-8 for the edges where 8-bit texts meet the program: the language and settings
 // files and the text fields of the protocols.
 #pragma once

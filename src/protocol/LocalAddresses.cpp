@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC's own IPv4 addresses, from the interface list rather than the host name, so that every
 // configured address is found, however many there are.
 #include "Unit_ProFun.h"

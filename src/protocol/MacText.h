@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MAC addresses as people type them and as the device list shows them, and the rule that decides
 // which module a parameter reply belongs to. The window and p7ctl both use these, so a reply is
 // attributed the same way wherever it is shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the PC's side of the network protocols works: the local addresses it binds and the
 // address its broadcasts go to. The default scope is the real network: every IPv4 interface
 // that is up and not loopback, broadcasts to 255.255.255.255. A demo hands the UDP service and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XB and XC parameter pages as plain values: texts for the edits and the baud rate, item
 // indexes for the lists (NoItem when no item is chosen), one flag per check box. The window maps
 // its controls to these structs and p7ctl fills them from records, so both build the same blocks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The write blocks of XB and XC modules, built from page values on top of the last reply, and the
 // records of a read shown as page values.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Offsets of the fields in the base block, the port block and the cloud reply. The decoders
 // read them and the write-block builders write them, so they are named once, here.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frames of the serial configuration exchange: the read request, the XA/XC and XB write
 // frames, the checks and the split of the module's replies, and how a received chunk is
 // recognised. Every frame but the one-byte acknowledgement starts with SerLead and a type byte;

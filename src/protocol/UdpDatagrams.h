@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte layouts of the UDP configuration protocol: the search request, the 22-byte command, the
 // framed write, the modules' answers and replies, and the classification of a received datagram
 // by its length and leading bytes. Both sides are here: the PC's (build commands, classify

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stateless conversions between the bytes of the module protocols and the numbers and texts the
 // pages show: addresses, integers, fixed-width text fields, the additive checksum, the XA
 // serial-format bit fields, the data-stream hex text and the parameter-reply decoders.

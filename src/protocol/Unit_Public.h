@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared vocabulary of the configuration protocols: the parameter records, every number the
 // protocols fix and the texts the logs build their direction lines from. Nothing here has
 // behaviour; every other unit takes these values from here instead of repeating literals.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The packets of a firmware upgrade: the wake datagram, the BOOTP request and reply (RFC 951)
 // and the TFTP read request, data block and acknowledgement (RFC 1350), as the module's boot
 // loader sends and expects them. Pure byte work; the upgrade engine does the I/O.

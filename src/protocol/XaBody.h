@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XA parameter body: the 28 bytes in which XA modules (and XC modules on the serial line)
 // keep their settings, and its conversions from and to the XA page's values. The page values are
 // held as the page's controls hold them: texts for the edits and the baud rate, item indexes for

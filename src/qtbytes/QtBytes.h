@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one bridge between Qt's byte arrays and the protocol core's byte views: the core is plain
 // C++, the I/O layers above it hand it what their sockets and ports delivered.
 #pragma once

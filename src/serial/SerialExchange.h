@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial configuration exchange: the read and the two write commands, each a sequence on
 // the event loop (open, send, 2 s in which replies are handled as they arrive, close), and the
 // handling of every received chunk. It takes page values and gives records, XA page values,

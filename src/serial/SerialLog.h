@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A log line of the serial layer, untranslated: the window and p7ctl look the keys up in the
 // language table, so the engine stays free of the current language.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Access to one serial port of the PC: the port list, opening with the fixed line settings of
 // the configuration exchange, sending, and receiving in chunks. A chunk ends after 60 ms without
 // a byte or at 4096 bytes, so a frame the module sends in one burst arrives as one chunk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program keeps its files. The settings file, the language file and the About picture
 // live beside the program when its folder is writable, else in the user's config folder
 // ($XDG_CONFIG_HOME/p7config); the key that protects the stored password always lives in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The running demo's description. "p7sim demo" plays simulated modules on loopback addresses of
 // its own and publishes where they are in a small JSON file (written atomically, removed when it
 // ends), so that p7config's window and "p7ctl --demo" reach the same modules: a change made from

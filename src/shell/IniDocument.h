@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An INI file held as its lines, so that editing a few keys leaves everything else exactly as it
 // was: unknown sections, keys, comments and their order. The file is GBK; names and values go in
 // and out as UTF-8. Section and key names match without regard to the case of ASCII letters;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Per-user protection of a stored secret: libsodium's secretbox under a random key that only this
 // user can read (a 0600 file in the user's config folder). The protected text is base64 of
 // nonce + ciphertext, fit for an INI value.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file "P7Cfg.ini": the user's choices between runs, as a plain struct that the
 // main window (or p7ctl) binds to its controls. One section "System", GBK; keys the program does
 // not know are kept as they were. Saving replaces the file atomically; the module password is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a command of the main window may do and where it goes, decided from the device list's
 // selected row: which module, from which binding, to which port. No widgets here, so the rules
 // are tested on their own and the window only carries them out.

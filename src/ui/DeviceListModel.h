@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rows of the device list: one per search answer, in arrival order, duplicates kept. Answers
 // are queued and inserted in batches (one insert per short timer tick), so tens of thousands of
 // modules answering one search cost the view a handful of inserts, not one each.

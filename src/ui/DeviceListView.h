@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device list `lv_Dev`: read-only rows, whole-row single selection that stays marked while
 // the list has no focus, no keyboard (the selection changes by mouse only), the focus taken when
 // the mouse moves over it. A click anywhere in it, rows or empty space, is reported; a click on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A tab widget whose tabs all have one width that the window sets, as the main window's search
 // and log tabs are sized from the control's width.
 #pragma once

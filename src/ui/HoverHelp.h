@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hover help for the whole program. Every control keeps its help text; it shows as the control's
 // tooltip only while hover help is on, so switching it off leaves no control with a tooltip and
 // switching it on brings every text back, in every window.

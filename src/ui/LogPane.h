@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two logs of the main window, as the two tabs of `rzpgcntrl_Logs`: the operation log
 // `redt_Log` (one readable, coloured line per step or outcome) and the data-stream log `redt_Hex`
 // (every datagram and serial frame as header, length and masked hex lines). The four writers are

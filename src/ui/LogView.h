@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One log of the main window: a read-only text view that only ever grows at its end, one colour
 // per line. Lines are queued and inserted once per flush through one text cursor with a char
 // format per colour, so appending stays cheap however long the log gets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device menu of the main window: what each command does with the selected row.
 #include "Unit_Main.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parameter pages in the main window: a read shown on the page of its module, and the five
 // save buttons, which build the write blocks (or the XA body) from the page on top of the reply
 // that filled it and hand them to the UDP service or the serial exchange.

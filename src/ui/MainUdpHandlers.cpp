@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's side of the UDP service and the serial exchange: the logs of every datagram
 // and frame, the line of every message code, the rows of the device list and the read of a row.
 #include "Unit_Main.h"

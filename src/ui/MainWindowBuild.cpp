@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls of the main window, at the places and sizes of its layout. Captions here are the
 // layout's placeholders; ApplyMainTexts puts the texts of the current language on them.
 #include "Unit_Main.h"

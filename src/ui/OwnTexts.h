@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The few lines the program writes that the language table does not have (where it does more
 // than the table's texts can say), in both languages, in one place.
 #pragma once

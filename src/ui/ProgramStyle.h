@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The look every window shares: a CJK font at the 12-pixel size the layouts are drawn for, and
 // the few colours the windows give meaning to.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's four windows, created once in their order (main window, About box, credentials
 // dialog, upgrade window) and wired together; the program and the tests both make them here.
 #pragma once

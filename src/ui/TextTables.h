@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts the windows carry, as tables of (control objectName, language key): captions, list
 // items and hover help. Applying a table sets each listed property to the key's text in the
 // current language and touches nothing else, so it can run at creation and at every language

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts as the windows show them: the table's texts in the current language, and the GBK text
 // fields of the protocols turned into what a control holds and back.
 #pragma once

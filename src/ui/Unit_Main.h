@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TFrm_Main, the program's main window: the search tabs with the device list and the serial
 // controls, the two logs, the parameter pane with its three pages, the main menu and the device
 // menu. It shows what the engine reports and hands the engine what the user chose; the engine

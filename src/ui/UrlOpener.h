@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the windows hand a web address to the desktop and start helper programs. Tests put
 // their own opener and runner here, so no browser or system command starts while they run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One firmware upgrade at a time: wakes the module named by its MAC, answers its BOOTP request
 // with its address and the boot file, and serves the image by TFTP in 512-byte blocks with
 // resends, then reports one verdict. The upgrade window and "p7ctl upgrade" both drive this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // p7ctl --demo against a "p7sim demo" of the test's own (its description in the test's folder):
 // search, read, write, restart, reset, the login a module rejects, the serial module and an
 // upgrade, all on loopback; and the one line that says how to start a demo when none runs, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // p7ctl against simulated modules in the network lab (run through tests/lab/with-lab.sh).
 #include "CtlProcess.h"
 #include "LabFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs p7ctl as a technician's script would, and keeps what it printed and how it ended.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // p7ctl's serial commands against p7sim playing a module on a pty.
 #include "CtlProcess.h"
 #include "PtyFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces of p7ctl that need no network: MAC forms, fields by name, JSON, block building, the
 // refusals before anything is sent, the verify comparison and text made safe for a terminal.
 #include "BlockBuild.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UDP sockets a process holds, from /proc: the tests of the demo check that nothing of it
 // is bound beyond the loopback range.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waiting in tests without blocking the event loop: sockets, timers and windows keep running
 // while a test waits for what it expects.
 #pragma once

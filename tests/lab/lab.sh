@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The network lab: network namespaces joined by two switched subnets, so that tests can broadcast
 # without a single datagram reaching the host's own interfaces. Sourced by with-lab.sh.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # with-lab.sh COMMAND [ARGS...]: builds the network lab, runs COMMAND inside the PC's namespace,
 # and removes the lab afterwards, also when COMMAND fails or is interrupted.
 # COMMAND sees P7_LAB_PREFIX; the namespace of host H is "$P7_LAB_PREFIX-H" (see lab.sh).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in table and GetLangText as the rest of the program uses them.
 #include "GbkCodec.h"
 #include "Unit_AppLang.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lowers this process's file size limit for a scope, as a nearly full disk would: writes past
 // the limit come up short. SIGXFSZ is ignored meanwhile; both are restored at the end.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language file on disk: written once from the built-in table, read at every start, GBK.
 #include "FileSizeLimit.h"
 #include "GbkCodec.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TLangList in memory: lookups and the rules that split and encode a language-file line.
 #include "Unit_Baselang.h"
 

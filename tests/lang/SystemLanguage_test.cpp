@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run by CTest once with a Chinese and once with an English locale (see CMakeLists.txt).
 #include "Unit_Baselang.h"
 

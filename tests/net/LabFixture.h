@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the tests that run in the network lab (tests/lab/with-lab.sh): simulated modules
 // in the lab's module namespaces, a recorder of TUdpSvr's events, and waiting on the event loop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A binding under a flood (on loopback, nothing leaves the machine): the datagrams that wait are
 // read in batches, so timers and other sockets get their turn in between, and none is lost or
 // reordered.

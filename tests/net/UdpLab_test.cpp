@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TUdpSvr against p7sim in the network lab: bindings, search across two subnets and a foreign
 // one, reads, the write sequences and the modules' verdicts, end to end over real sockets.
 #include "LabFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The UDP service in a scope of its own on loopback (as a demo runs it): it binds the scope's
 // address itself, sends its "broadcasts" to the scope's broadcast address, and hears the module
 // that answers there. Nothing leaves the machine.

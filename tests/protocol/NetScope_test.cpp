@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scope the UDP service and the upgrade engine work in, and the upgrade's port map: the
 // defaults are the real network and ports, a demo's scope stays on loopback.
 #include "NetScope.h"

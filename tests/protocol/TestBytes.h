@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Byte arrays written as lists of numbers, as the examples give them.
 #pragma once
 

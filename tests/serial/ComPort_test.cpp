@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Port access: opening by path, the open failure with the system's reason, and the chunks a
 // receive is cut into (60 ms of silence or 4096 bytes).
 #include "PtyFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pty pairs for the serial tests, and p7sim's serial mode on one of them.
 #pragma once
 

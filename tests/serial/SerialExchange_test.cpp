@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial commands end to end: the exchange on one end of a pty pair, p7sim playing the
 // module on the other.
 #include "PtyFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial tests run on Qt's event loop, so they need an application object.
 #include "SerialLog.h"
 

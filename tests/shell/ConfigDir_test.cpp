@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the files go, and the version text.
 #include "ConfigDir.h"
 #include "Unit_Version.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Editing an INI file line by line: what is read, what is kept, where new keys go.
 #include "GbkCodec.h"
 #include "IniDocument.h"

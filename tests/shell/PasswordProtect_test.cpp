@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The protected password: what Protect gives opens again with the same key, and any other text,
 // the empty value of a hand-edited file included, is refused without touching libsodium's
 // buffers wrongly (the sanitized build aborts on a null buffer).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // P7Cfg.ini through TCfgFile: defaults, forms of values, the order of a new file, what is kept,
 // the protected password and a save that cannot complete.
 #include "FileSizeLimit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: its picture from "About.jpg" or the built-in one, the version text, the web
 // address opened by a click, the layout and its texts in both languages.
 #include "DialogTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the main window's commands go and when they may go, without widgets.
 #include "CommandRules.h"
 

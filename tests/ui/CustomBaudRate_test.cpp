@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The custom entry of the three baud-rate lists, through the real input dialog.
 #include "UiTestSupport.h"
 

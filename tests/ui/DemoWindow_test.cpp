@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's windows in demo mode, against a "p7sim demo" started as p7config starts it: the
 // window says it is a demo, finds the simulated modules, reads one, saves a change and reads it
 // back (and sees a change p7ctl made), reads the serial module on its pty and upgrades a module

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device menu and the secondary windows from the main window, offscreen: copying MACs, the
 // web address, the upgrade window opened for a row or for none, a rejected login opening the
 // credentials dialog, and the commands that only hide the pane without a row.

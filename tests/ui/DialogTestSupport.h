@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the secondary-window tests: the language table and program font the windows are
 // made for, typing any text into a field, and the checks that nothing is cut off or overlapping.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The language switch and hover help across the program's four windows: sample texts of each
 // window in both languages, the stars, list selections kept, the upgrade status line turned into
 // the other language, the language saved at once, a switch while a dialog is open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's windows on their own engine objects and their own settings folder, for the
 // window tests, the window benchmarks and p7pictures (free of the test framework for them).
 #pragma once

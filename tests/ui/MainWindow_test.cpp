@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window offscreen: its state after start-up, the page switch, the logs of datagrams and
 // message codes, the channel switch, the device list's clicks and keys, hover help and settings.
 #include "MainWindowFixture.h"

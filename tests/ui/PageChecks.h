@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the XB and XC pages share: their groups differ only in the names' suffix.
 #pragma once
 

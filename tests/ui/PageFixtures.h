@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replies and bodies as modules send them, for the page tests: every byte a page does not edit
 // holds a pattern, so a page or builder that loses one shows.
 #pragma once

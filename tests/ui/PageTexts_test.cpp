@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the text tables and the layout need of the pages: every page control the tables name, the
 // wrapping ID boxes, captions that fit in both languages, and edits limited as the fields are.
 #include "UiTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The credentials dialog: what the login fields take, the masked password, OK and Cancel, the
 // fields kept between openings, the layout and its texts.
 #include "DialogTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial tab of the main window against p7sim's serial modules on ptys: an XB and an XA
 // module read into their pages, edited, saved and read back.
 #include "MainWindowFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One copy per user and settings folder: a second start raises the first and ends with status 0;
 // a lock left by a killed copy does not stop the next start.
 #include "SingleInstance.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers of the window tests: finding controls by objectName and waiting on the event loop.
 #pragma once
 

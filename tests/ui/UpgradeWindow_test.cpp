@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The upgrade window without the network: its settings, the checks before an attempt, the
 // browse dialog, what it shows for the engine's reports and states, its layout and texts. The
 // transfers themselves run in the lab (lab/UpgradeWindowLab_test.cpp).

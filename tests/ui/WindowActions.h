@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window tests do to the main window as a user or the UDP service would: rows reported,
 // a row clicked or selected, an edit typed into.
 #pragma once

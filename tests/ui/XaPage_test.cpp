@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XA page: its design values into the body example, a body shown and encoded back, and the
 // destination fields by work mode.
 #include "PageChecks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XB page: a read shown and built back, the choices a read pins, the enabling by address
 // type and work mode, and the fields that do not convert.
 #include "PageChecks.h"

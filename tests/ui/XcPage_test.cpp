@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XC page: a read shown the way the XC builders write, built back byte for byte; its own
 // ID type digit; the enabling its groups share with the XB page.
 #include "PageChecks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An independent TFTP client fetches the image from the engine: Debian's curl, run from the
 // target's namespace as a module would fetch it.
 #include "UpgradeLabFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lab side of the upgrade tests: an engine in the PC's namespace, p7sim's boot loader or
 // curl in a module's namespace, and a record of everything the engine reported.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The upgrade engine with its ports and broadcast address moved, as a demo runs it: on loopback
 // addresses of its own, against p7sim's boot loader given the same mapping, with no privilege and
 // nothing sent beyond the machine. The default network stays the real one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole upgrades against p7sim's boot loader: what the module receives, the blocks and progress
 // the engine reports, and transfers that survive lost and late acknowledgements.
 #include "UpgradeLabFixture.h"

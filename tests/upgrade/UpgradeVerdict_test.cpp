@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How attempts end when something is missing or wrong: the checks before an attempt, the
 // mismatch, the time-outs, and endpoints that cannot be bound.
 #include "UpgradeLabFixture.h"

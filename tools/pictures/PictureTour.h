@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tour the pictures are taken on: the program's windows on the demo's simulated modules
 // (and an XA module on a pty), driven as a technician would drive them, once in English and once
 // in Chinese, each window grabbed into a PNG when it has reached the state it is shown in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "p7sim serial" playing one module on a pty of its own, for a picture of a page read over the
 // serial line. It prints the pty the PC opens; it ends with this object, and with this program
 // even when that is killed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sequence of steps run on the event loop: each waits, polled by a timer, until its state is
 // reached and then acts. A step that does not reach its state in time, or whose action fails,
 // ends the sequence with the reason; nothing after it runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // p7pictures: pictures of every window of p7config in English and in Chinese, taken on the
 // demo's simulated modules, as PNG files in a folder. Every picture waits for the state it
 // shows; a state not reached in time ends the program with the reason and status 1.

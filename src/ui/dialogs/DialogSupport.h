@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the three secondary windows share: a fixed frame of the layout's client size, and the
 // modal opening that never runs an event loop of its own, so datagrams, timers and an upgrade
 // in progress go on while a window is up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small pictures of the secondary windows, drawn at run time so the program needs no image
 // files: the person and key symbols and button glyphs of the credentials dialog, and the About
 // box's built-in picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: the program's name, version, a description and the maker's contact data. The
 // picture is a built-in one unless "About.jpg" in the program's files folder exists and decodes.
 #pragma once

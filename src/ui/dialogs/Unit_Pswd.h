@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The credentials dialog: the module login (user name and password) that every read, write,
 // restart and reset command carries. Created once and only hidden when closed, so fields edited
 // and then cancelled still hold their text at the next opening; only OK changes the login.

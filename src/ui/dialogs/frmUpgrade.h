@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware upgrade window: a front end over the UpgradeEngine its creator hands in. It
 // collects the target and the image file, starts an attempt and shows what the engine reports
 // (status line, progress, a message box for a target on no local segment); the transfer itself

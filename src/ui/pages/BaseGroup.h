@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base group of the XB page (grp_BaseSave) and of the XC page (grp_BaseSaveXC): address,
 // login, name, device ID and MAC. XB keeps the UPnP port, the user MAC and its unused ID type
 // hidden; XC shows them all.

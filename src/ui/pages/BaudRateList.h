@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The baud-rate lists of the three pages: item 0 is the custom slot (whatever custom rate was
 // entered last), item 1 the custom entry, which asks for a rate (cbb_BaudRateClick).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls the parameter pages are made of, and the few rules they share: design captions
 // taken from the text tables, length limits that never cut a module's value, GBK text fields that
 // go back byte for byte when nobody edited them, and list indexes as the records give them.

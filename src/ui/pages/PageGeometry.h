@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the three pages put their groups and save buttons. The main window arranges itself once
 // by the XA page's first group and save button, so the other pages share those places.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The port group of the XB page (grp_ComParam, controls ending in 0) and of the XC page
 // (grp_ComParamXC, ending in 0XC). XB shows the serial format, work mode, ports and target
 // address and keeps the rest hidden; XC also shows flow control, Modbus TCP, baud-rate sync and

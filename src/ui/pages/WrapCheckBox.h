@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A check box whose caption can wrap onto several lines. QCheckBox draws its text on one line,
 // and the two ID check boxes of the XB page carry sentences that need two in English.
 #pragma once

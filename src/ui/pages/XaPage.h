@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XA page (rztbsht_XA): general settings (grp_Param), extended settings (grp_Special) and the
 // network and serial save buttons. It maps its controls to and from XaPageValues; the body's
 // bytes are the protocol core's (EncodeXaBody, DecodeXaBody).

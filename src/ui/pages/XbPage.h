@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XB page (rztbsht_XC): base group with the eight option boxes, port group, cloud group and
 // the two save buttons. It maps its controls to and from XbPageValues and does nothing else; the
 // window decides when to show a read and what to do with the values.

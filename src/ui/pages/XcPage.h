@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XC page (rztbsht_XCNet): the XB page's base and port groups with the XC names, everything
 // shown but the TCP server count and style, the ID type digit in place of the option boxes, no
 // cloud group, one save button. XC modules are read and written the way the XC block builders

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window in the network lab against p7sim: a search fills the device list (a module on
 // two subnets twice), a click reads the module from its row's binding and the reply shows in the
 // data-stream log.

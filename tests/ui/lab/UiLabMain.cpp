@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window lab tests: a QApplication, offscreen, inside the lab's PC namespace.
 #include <QApplication>
 

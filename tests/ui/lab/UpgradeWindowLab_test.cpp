@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Upgrades driven from the window, as a technician would, against p7sim's boot loader in the
 // network lab: the buttons, the status line, the progress bar and the verdicts the window shows.
 #include "UpgradeLabFixture.h"

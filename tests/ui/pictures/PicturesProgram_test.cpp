@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // p7pictures, offscreen: every picture of the list is written, shows a drawn window (not one
 // colour), the main window at its two widths, and each window differs between the languages;
 // without p7sim it fails at once with the reason.
