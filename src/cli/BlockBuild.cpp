@@ -11,12 +11,12 @@ namespace p7ctl {
 
 namespace {
 
-QString fieldError(const p7::BlockResult& result, const ModuleRecords& records)
+QString fieldError(p7::PageField field, const ModuleRecords& records)
 {
     // The XC ID type travels in the option byte: name the field the user knows.
-    if (*result.badField == p7::PageField::IdType)
+    if (field == p7::PageField::IdType)
         return QStringLiteral("Options: %1").arg(ctlText(CtlText::XcIdType).arg(records.base.Options));
-    const std::string_view name = p7::RecordFieldName(*result.badField);
+    const std::string_view name = p7::RecordFieldName(field);
     return QStringLiteral("%1: %2").arg(QString::fromUtf8(name.data(), static_cast<int>(name.size())),
                                         ctlText(CtlText::DoesNotFit));
 }
@@ -74,36 +74,23 @@ std::variant<BuiltBlocks, QString> buildBlocks(int devKind, const p7::Bytes& par
 {
     if (paramBlocks.size() != static_cast<std::size_t>(p7::ParamReplyLen))
         return ctlText(CtlText::DoesNotFit);
-    BuiltBlocks blocks;
-    blocks.base.assign(paramBlocks.begin(), paramBlocks.begin() + p7::BaseBlockLen);
-    blocks.port.assign(paramBlocks.begin() + p7::BaseBlockLen, paramBlocks.end());
-
+    std::variant<BuiltBlocks, p7::PageField> built;
     if (devKind == p7::KindXC) {
         p7::XcPageValues page;
         p7::FillXcPage(page, records.base, {records.port});
-        if (auto r = p7::BuildBaseBlockXC(page, blocks.base); !r)
-            return fieldError(r, records);
-        if (auto r = p7::BuildPortBlockXC(page, blocks.port); !r)
-            return fieldError(r, records);
-        return blocks;
-    }
-
-    p7::XbPageValues page;
-    p7::FillXbPage(page, records.base, {records.port});
-    if (records.cloud)
-        p7::FillXbPageCloud(page, {*records.cloud});
-    if (auto r = p7::BuildBaseBlock(page, blocks.base); !r)
-        return fieldError(r, records);
-    if (auto r = p7::BuildPortBlock(page, blocks.port); !r)
-        return fieldError(r, records);
-    if (withCloud) {
-        if (!records.cloud)
+        built = p7::BuildXcWriteBlocks(page, paramBlocks);
+    } else {
+        if (withCloud && !records.cloud)
             return refusal("--cloud", CtlText::CloudNotRead);
-        blocks.cloud = cloudReply.value_or(p7::Bytes(p7::CloudBlockLen, 0));
-        if (auto r = p7::BuildCloudBlock(page, *blocks.cloud); !r)
-            return fieldError(r, records);
+        p7::XbPageValues page;
+        p7::FillXbPage(page, records.base, {records.port});
+        if (records.cloud)
+            p7::FillXbPageCloud(page, {*records.cloud});
+        built = p7::BuildXbWriteBlocks(page, paramBlocks, cloudReply, withCloud);
     }
-    return blocks;
+    if (const p7::PageField* bad = std::get_if<p7::PageField>(&built))
+        return fieldError(*bad, records);
+    return std::get<BuiltBlocks>(std::move(built));
 }
 
 }  // namespace p7ctl

@@ -6,6 +6,7 @@
 
 #include "RecordFields.h"
 
+#include "ParamBlocks.h"
 #include "Unit_Public.h"
 
 #include <QString>
@@ -28,11 +29,7 @@ std::optional<QString> refuseUnwritable(int devKind, WritePath path, const Modul
                                         const ModuleRecords& records, const QStringList& named,
                                         bool withCloud, bool cloudRead);
 
-struct BuiltBlocks {
-    p7::Bytes base;
-    p7::Bytes port;
-    std::optional<p7::Bytes> cloud;
-};
+using BuiltBlocks = p7::WriteBlocks;
 
 // The blocks on top of the module's base and port blocks (the 130 bytes of a parameter reply,
 // or of the serial reply) and, with withCloud, of its cloud reply (zeroes when none came). An

@@ -431,6 +431,51 @@ BlockResult BuildCloudBlock(const XbPageValues& page, std::span<std::uint8_t> bl
     return w.commit(block);
 }
 
+namespace {
+
+// The parameter reply split into its base and port blocks; empty when it has another size.
+std::optional<WriteBlocks> blocksOfReply(const Bytes& paramReply)
+{
+    if (paramReply.size() != static_cast<std::size_t>(ParamReplyLen))
+        return std::nullopt;
+    WriteBlocks blocks;
+    blocks.base.assign(paramReply.begin(), paramReply.begin() + BaseBlockLen);
+    blocks.port.assign(paramReply.begin() + BaseBlockLen, paramReply.end());
+    return blocks;
+}
+
+}  // namespace
+
+std::variant<WriteBlocks, PageField> BuildXbWriteBlocks(const XbPageValues& page, const Bytes& paramReply,
+                                                        const std::optional<Bytes>& cloudReply, bool withCloud)
+{
+    auto blocks = blocksOfReply(paramReply);
+    if (!blocks)
+        return PageField::BlockLength;
+    if (auto r = BuildBaseBlock(page, blocks->base); !r)
+        return *r.badField;
+    if (auto r = BuildPortBlock(page, blocks->port); !r)
+        return *r.badField;
+    if (withCloud) {
+        blocks->cloud = cloudReply.value_or(Bytes(CloudBlockLen, 0));
+        if (auto r = BuildCloudBlock(page, *blocks->cloud); !r)
+            return *r.badField;
+    }
+    return *std::move(blocks);
+}
+
+std::variant<WriteBlocks, PageField> BuildXcWriteBlocks(const XcPageValues& page, const Bytes& paramReply)
+{
+    auto blocks = blocksOfReply(paramReply);
+    if (!blocks)
+        return PageField::BlockLength;
+    if (auto r = BuildBaseBlockXC(page, blocks->base); !r)
+        return *r.badField;
+    if (auto r = BuildPortBlockXC(page, blocks->port); !r)
+        return *r.badField;
+    return *std::move(blocks);
+}
+
 std::optional<PageField> FirstListWithoutItem(const PortPageValues& page)
 {
     const std::pair<PageField, int> lists[] = {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <variant>
 
 namespace p7 {
 
@@ -75,6 +76,22 @@ BlockResult BuildCloudBlock(const XbPageValues& page, std::span<std::uint8_t> bl
 // XC blocks: byte 3 is written whole, byte 52 carries the ID type, the cloud bit is kept.
 BlockResult BuildBaseBlockXC(const XcPageValues& page, std::span<std::uint8_t> block);
 BlockResult BuildPortBlockXC(const XcPageValues& page, std::span<std::uint8_t> block);
+
+// The blocks of a save, built on top of the module's own replies so that every byte no field
+// names goes back as the module sent it.
+struct WriteBlocks {
+    Bytes base;                  // 67 bytes
+    Bytes port;                  // 63 bytes
+    std::optional<Bytes> cloud;  // 50 bytes, XB with the cloud only
+};
+
+// XB: base and port on the parameter reply's 130 bytes (the network reply's blocks or the serial
+// reply's); with withCloud also the cloud block, on the cloud reply or on zeros when none came.
+// The first field that does not convert, or PageField::BlockLength for a reply of another size.
+std::variant<WriteBlocks, PageField> BuildXbWriteBlocks(const XbPageValues& page, const Bytes& paramReply,
+                                                        const std::optional<Bytes>& cloudReply, bool withCloud);
+// XC: base and port on the parameter reply's 130 bytes.
+std::variant<WriteBlocks, PageField> BuildXcWriteBlocks(const XcPageValues& page, const Bytes& paramReply);
 
 // The first list of a port group that shows no item. On zeroed bytes (the serial write) such a
 // list has no module value to keep, so the serial write refuses it.

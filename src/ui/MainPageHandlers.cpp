@@ -80,50 +80,36 @@ void TFrm_Main::fieldDoesNotConvert(const QString& caption)
     LogOp(ownText(OwnText::FieldDoesNotConvert) + caption, logcolour::Red);
 }
 
-bool TFrm_Main::buildXbBlocks(Bytes& base, Bytes& port, std::optional<Bytes>& cloud)
+std::optional<WriteBlocks> TFrm_Main::buildXbBlocks()
 {
     const auto read = xbPage_->values();
     if (const PageField* bad = std::get_if<PageField>(&read)) {
         fieldDoesNotConvert(xbPage_->fieldCaption(*bad));
-        return false;
+        return std::nullopt;
     }
     const XbPageValues& values = std::get<XbPageValues>(read);
-    const Bytes& reply = source_.paramReply;
-    base.assign(reply.begin(), reply.begin() + BaseBlockLen);
-    port.assign(reply.begin() + BaseBlockLen, reply.begin() + ParamReplyLen);
-    BlockResult built = BuildBaseBlock(values, base);
-    if (built)
-        built = BuildPortBlock(values, port);
-    if (built && values.CloudEnable) {
-        // A module that sent no cloud reply gets a block of zeros with the ID and code.
-        cloud = source_.cloudReply.value_or(Bytes(CloudBlockLen, 0));
-        built = BuildCloudBlock(values, *cloud);
+    // A module that sent no cloud reply gets a block of zeros with the ID and code.
+    auto built = BuildXbWriteBlocks(values, source_.paramReply, source_.cloudReply, values.CloudEnable);
+    if (const PageField* bad = std::get_if<PageField>(&built)) {
+        fieldDoesNotConvert(xbPage_->fieldCaption(*bad));
+        return std::nullopt;
     }
-    if (!built) {
-        fieldDoesNotConvert(xbPage_->fieldCaption(*built.badField));
-        return false;
-    }
-    return true;
+    return std::get<WriteBlocks>(std::move(built));
 }
 
-bool TFrm_Main::buildXcBlocks(Bytes& base, Bytes& port)
+std::optional<WriteBlocks> TFrm_Main::buildXcBlocks()
 {
     const auto read = xcPage_->values();
     if (const PageField* bad = std::get_if<PageField>(&read)) {
         fieldDoesNotConvert(xcPage_->fieldCaption(*bad));
-        return false;
+        return std::nullopt;
     }
-    const Bytes& reply = source_.paramReply;
-    base.assign(reply.begin(), reply.begin() + BaseBlockLen);
-    port.assign(reply.begin() + BaseBlockLen, reply.begin() + ParamReplyLen);
-    BlockResult built = BuildBaseBlockXC(std::get<XcPageValues>(read), base);
-    if (built)
-        built = BuildPortBlockXC(std::get<XcPageValues>(read), port);
-    if (!built) {
-        fieldDoesNotConvert(xcPage_->fieldCaption(*built.badField));
-        return false;
+    auto built = BuildXcWriteBlocks(std::get<XcPageValues>(read), source_.paramReply);
+    if (const PageField* bad = std::get_if<PageField>(&built)) {
+        fieldDoesNotConvert(xcPage_->fieldCaption(*bad));
+        return std::nullopt;
     }
-    return true;
+    return std::get<WriteBlocks>(std::move(built));
 }
 
 void TFrm_Main::networkSave(const QString& button)
@@ -144,23 +130,22 @@ void TFrm_Main::networkSave(const QString& button)
     }
     if (!parts_.udp || source_.paramReply.size() != static_cast<std::size_t>(ParamReplyLen))
         return;
-    Bytes base;
-    Bytes port;
-    std::optional<Bytes> cloud;
     const bool xc = row->kind == KindXC;
-    if (!(xc ? buildXcBlocks(base, port) : buildXbBlocks(base, port, cloud)))
+    const std::optional<WriteBlocks> blocks = xc ? buildXcBlocks() : buildXbBlocks();
+    if (!blocks)
         return;
-    const bool started = xc ? parts_.udp->WriteSequenceXC(row->ipIndex, row->compactMac, base, port)
-                            : parts_.udp->WriteSequenceXB(row->ipIndex, row->compactMac, base, port, cloud);
+    const bool started =
+        xc ? parts_.udp->WriteSequenceXC(row->ipIndex, row->compactMac, blocks->base, blocks->port)
+           : parts_.udp->WriteSequenceXB(row->ipIndex, row->compactMac, blocks->base, blocks->port, blocks->cloud);
     if (!started) {
         LogOp(ownText(OwnText::WriteInProgress), logcolour::Red);
         return;
     }
     // A second save without a new read builds on what was written.
-    source_.paramReply = base;
-    source_.paramReply.insert(source_.paramReply.end(), port.begin(), port.end());
-    if (cloud)
-        source_.cloudReply = cloud;
+    source_.paramReply = blocks->base;
+    source_.paramReply.insert(source_.paramReply.end(), blocks->port.begin(), blocks->port.end());
+    if (blocks->cloud)
+        source_.cloudReply = blocks->cloud;
 }
 
 void TFrm_Main::serialSave(const QString& button)

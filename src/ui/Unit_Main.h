@@ -8,6 +8,7 @@
 #include "CommandRules.h"
 #include "DemoFile.h"
 #include "LogPane.h"
+#include "ParamBlocks.h"
 #include "Unit_Ini.h"
 #include "Unit_Public.h"
 
@@ -146,8 +147,8 @@ private:
     void btn_Click(QPushButton* button);
     void networkSave(const QString& button);
     void serialSave(const QString& button);
-    bool buildXbBlocks(Bytes& base, Bytes& port, std::optional<Bytes>& cloud);
-    bool buildXcBlocks(Bytes& base, Bytes& port);
+    std::optional<WriteBlocks> buildXbBlocks();
+    std::optional<WriteBlocks> buildXcBlocks();
     void fieldDoesNotConvert(const QString& caption);
     void rzpgcntrl_SrchTabClick(int index);
     void lv_DevClick();
