@@ -220,7 +220,6 @@ bool BootLoader::finish()
         }
         return false;
     }
-    ++transfers_;
     say(QStringLiteral("done %1").arg(image_.size()));
     lifeTimer_.start(opt_.lingerMs);  // stay to answer resends of the final block
     return true;

@@ -59,7 +59,6 @@ public:
 
     // Binds its sockets and says "ready"; false after an "error" line.
     bool start();
-    int transfersDone() const { return transfers_; }
 
 private:
     void say(const QString& line);
@@ -85,7 +84,6 @@ private:
     bool offered_ = false;
     bool done_ = false;
     int lastBlock_ = 0;
-    int transfers_ = 0;
     QByteArray image_;
 };
 

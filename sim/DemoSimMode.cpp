@@ -114,16 +114,23 @@ QString macOf(int index)
     return QStringLiteral("02 77 00 00 00 %1").arg(FirstModuleHost + index, 2, 10, QLatin1Char('0'));
 }
 
+// What the demo tells of module i, in the form a module's JSON description takes.
+QJsonObject moduleJson(int subnet, std::size_t i)
+{
+    const DemoModule& m = DemoModules[i];
+    return QJsonObject{{"ip", address(subnet, FirstModuleHost + static_cast<int>(i))},
+                       {"mac", macOf(static_cast<int>(i))},
+                       {"kind", QLatin1String(m.kind)},
+                       {"name", QLatin1String(m.name)},
+                       {"version", m.version}};
+}
+
 std::vector<UdpModuleConfig> demoModules(int subnet, QString& error)
 {
     std::vector<UdpModuleConfig> configs;
     for (std::size_t i = 0; i < std::size(DemoModules); ++i) {
         const DemoModule& m = DemoModules[i];
-        QJsonObject o{{"ip", address(subnet, FirstModuleHost + static_cast<int>(i))},
-                      {"mac", macOf(static_cast<int>(i))},
-                      {"kind", QLatin1String(m.kind)},
-                      {"name", QLatin1String(m.name)},
-                      {"version", m.version}};
+        QJsonObject o = moduleJson(subnet, i);
         if (*m.password)
             o.insert("password", QLatin1String(m.password));
         if (m.cloud) {
@@ -142,13 +149,9 @@ QJsonArray modulesJson(int subnet)
 {
     QJsonArray list;
     for (std::size_t i = 0; i < std::size(DemoModules); ++i) {
-        const DemoModule& m = DemoModules[i];
-        list.append(QJsonObject{{"ip", address(subnet, FirstModuleHost + static_cast<int>(i))},
-                                {"mac", macOf(static_cast<int>(i))},
-                                {"kind", QLatin1String(m.kind)},
-                                {"name", QLatin1String(m.name)},
-                                {"version", m.version},
-                                {"note", QLatin1String(m.note)}});
+        QJsonObject o = moduleJson(subnet, i);
+        o.insert("note", QLatin1String(DemoModules[i].note));
+        list.append(o);
     }
     return list;
 }

@@ -23,20 +23,6 @@ constexpr const char* DemoFileName = "demo.json";
 // A description is a few hundred bytes; anything far larger is not one.
 constexpr qint64 MaxDemoFileBytes = 64 * 1024;
 
-std::optional<std::uint16_t> portOf(const QJsonObject& ports, const char* key, std::uint16_t fallback,
-                                    QString& error)
-{
-    const QJsonValue v = ports.value(QLatin1String(key));
-    if (v.isUndefined())
-        return fallback;
-    const double port = v.toDouble(-1);
-    if (!v.isDouble() || port < 1 || port > 65535 || port != static_cast<int>(port)) {
-        error = QStringLiteral("\"%1\" is not a port").arg(QLatin1String(key));
-        return std::nullopt;
-    }
-    return static_cast<std::uint16_t>(port);
-}
-
 #ifdef Q_OS_UNIX
 // The file must be this user's and writable by nobody else: it decides where datagrams go.
 bool ownedByUser(const QString& path, QString& error)
@@ -65,12 +51,7 @@ QJsonObject DemoInfo::toJson(const QJsonObject& extra) const
     o.insert(QStringLiteral("pid"), static_cast<double>(pid));
     o.insert(QStringLiteral("pcAddress"), pcAddress);
     o.insert(QStringLiteral("broadcastAddress"), broadcastAddress);
-    o.insert(QStringLiteral("upgradePorts"), QJsonObject{{"wake", upgradePorts.wake},
-                                                         {"bootpServer", upgradePorts.bootpServer},
-                                                         {"bootpClient", upgradePorts.bootpClient},
-                                                         {"tftpServer", upgradePorts.tftpServer},
-                                                         {"transfer", upgradePorts.transfer},
-                                                         {"moduleTransfer", upgradePorts.moduleTransfer}});
+    o.insert(QStringLiteral("upgradePorts"), QString::fromStdString(upgrade::FormatPortMap(upgradePorts)));
     o.insert(QStringLiteral("serialPort"), serialPort);
     o.insert(QStringLiteral("firmwareFile"), firmwareFile);
     return o;
@@ -88,25 +69,21 @@ std::optional<DemoInfo> DemoInfoFromJson(const QJsonObject& o, QString& error)
     info.pcAddress = o.value(QLatin1String("pcAddress")).toString();
     info.broadcastAddress = o.value(QLatin1String("broadcastAddress")).toString();
     for (const QString& a : {info.pcAddress, info.broadcastAddress}) {
-        if (!IsLoopbackIP(a.toStdString()) || a.count(QLatin1Char('.')) != 3) {
+        if (!IsLoopbackIP(a.toStdString())) {
             error = QStringLiteral("\"%1\" is not a loopback address").arg(a);
             return std::nullopt;
         }
     }
-    const QJsonObject ports = o.value(QLatin1String("upgradePorts")).toObject();
-    upgrade::UpgradePortMap& map = info.upgradePorts;
-    const struct {
-        const char* key;
-        std::uint16_t* port;
-    } fields[] = {{"wake", &map.wake},           {"bootpServer", &map.bootpServer},
-                  {"bootpClient", &map.bootpClient}, {"tftpServer", &map.tftpServer},
-                  {"transfer", &map.transfer},   {"moduleTransfer", &map.moduleTransfer}};
-    for (const auto& f : fields) {
-        const auto port = portOf(ports, f.key, *f.port, error);
-        if (!port)
-            return std::nullopt;
-        *f.port = *port;
+    // The real ports when the description names none.
+    const QJsonValue ports = o.value(QLatin1String("upgradePorts"));
+    const auto map = ports.isUndefined() ? std::optional(upgrade::UpgradePortMap{})
+                     : ports.isString()  ? upgrade::ParsePortMap(ports.toString().toStdString())
+                                         : std::nullopt;
+    if (!map) {
+        error = QStringLiteral("\"upgradePorts\" is not a port map");
+        return std::nullopt;
     }
+    info.upgradePorts = *map;
     info.serialPort = o.value(QLatin1String("serialPort")).toString();
     info.firmwareFile = o.value(QLatin1String("firmwareFile")).toString();
     for (const QString& path : {info.serialPort, info.firmwareFile}) {
