@@ -5,8 +5,7 @@
 #include "CtlTexts.h"
 
 #include "MacText.h"
-
-#include <QRegularExpression>
+#include "UpgradePackets.h"
 
 namespace p7ctl {
 
@@ -18,18 +17,10 @@ QString normaliseMac(const QString& text)
 
 std::optional<QString> fourPartAddress(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
-    const QRegularExpressionMatch m = form.match(text.trimmed());
-    if (!m.hasMatch())
+    const auto b = p7::IPTextToBytes(text.trimmed().toStdString());
+    if (!b)
         return std::nullopt;
-    QStringList parts;
-    for (int i = 1; i <= 4; ++i) {
-        const int part = m.captured(i).toInt(nullptr, 10);
-        if (part > 255)
-            return std::nullopt;
-        parts << QString::number(part);
-    }
-    return parts.join(QLatin1Char('.'));
+    return QStringLiteral("%1.%2.%3.%4").arg((*b)[0]).arg((*b)[1]).arg((*b)[2]).arg((*b)[3]);
 }
 
 std::variant<Assignments, QString> splitAssignments(const QStringList& args)

@@ -48,9 +48,11 @@ UpgradeEngine::~UpgradeEngine()
 
 UpgradeStart UpgradeEngine::start(const UpgradeTarget& target)
 {
-    // Spaces are dropped here, as the address converter drops them, so that the sender checks
-    // compare against the address the module really has.
+    // The address as the module gets it in the boot reply (spaces dropped, each part decimal),
+    // so that the sender checks compare against the address the module really has.
     m_targetIP = QString(target.targetIP).remove(QLatin1Char(' '));
+    if (const auto b = p7::IPTextToBytes(m_targetIP.toStdString()))
+        m_targetIP = QStringLiteral("%1.%2.%3.%4").arg((*b)[0]).arg((*b)[1]).arg((*b)[2]).arg((*b)[3]);
     m_targetMAC = target.targetMAC;
     if (m_targetIP.isEmpty() || m_targetMAC.trimmed().isEmpty()) {
         setStatus(upgradekey::NoClient);

@@ -108,6 +108,25 @@ TEST_F(UpgradeLoopback, RunsToSuccessOnMovedPortsWithEverySocketOnLoopback)
     EXPECT_EQ(sockettest::notOnLoopback(sockettest::boundUdpSockets(boot_.processId())), QStringList());
 }
 
+// A target typed with leading zeros ("010") is the module the boot reply names, in decimal: the
+// blocks go there and its acknowledgements are taken as its own.
+TEST_F(UpgradeLoopback, ATargetWithLeadingZerosIsTheSameModule)
+{
+    ASSERT_TRUE(startBootLoader());
+    UpgradeEngine engine(UpgradeTimings{5000, 500, 3});
+    engine.setNetwork({Moved, LoopbackScope((subnet_ + "1").toStdString(), (subnet_ + "255").toStdString())});
+    engine.setLocalIP(subnet_ + "1");
+    std::vector<UpgradeVerdict> verdicts;
+    QObject::connect(&engine, &UpgradeEngine::finished, [&](UpgradeVerdict v) { verdicts.push_back(v); });
+
+    QStringList padded;
+    for (const QString& part : QString(subnet_ + "10").split('.'))
+        padded << part.rightJustified(3, '0');
+    ASSERT_EQ(engine.start({padded.join('.'), MacText, image_}), UpgradeStart::Started);
+    ASSERT_TRUE(p7test::runUntil([&] { return !verdicts.empty(); }, 10000));
+    EXPECT_EQ(verdicts, std::vector<UpgradeVerdict>{UpgradeVerdict::Succeeded});
+}
+
 TEST_F(UpgradeLoopback, ATargetOutsideTheScopeBindsAndSendsNothing)
 {
     UpgradeEngine engine;
