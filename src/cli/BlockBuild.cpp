@@ -26,11 +26,6 @@ QString refusal(const char* field, CtlText why)
     return QStringLiteral("%1: %2").arg(QLatin1String(field), ctlText(why));
 }
 
-bool usesModbus(int workMode)
-{
-    return workMode == p7::WorkModeTcpClient || workMode == p7::WorkModeTcpServer;
-}
-
 }  // namespace
 
 std::optional<QString> refuseUnwritable(int devKind, WritePath path, const ModuleRecords& before,
@@ -59,7 +54,7 @@ std::optional<QString> refuseUnwritable(int devKind, WritePath path, const Modul
     // In any other work mode the builders keep a set Modbus bit but cannot set one: asking for
     // it there is refused, not dropped.
     if (named.contains(QLatin1String("ModbusTCP")) && records.port.ModbusTCP != 0 &&
-        before.port.ModbusTCP == 0 && !usesModbus(records.port.WorkMode))
+        before.port.ModbusTCP == 0 && !p7::WorkModeUsesModbus(records.port.WorkMode))
         return QStringLiteral("ModbusTCP: %1").arg(ctlText(CtlText::ModbusNeedsTcp).arg(records.port.WorkMode));
     // Without the module's own cloud reply there is no code to keep: both must be given.
     if (withCloud && !cloudRead &&

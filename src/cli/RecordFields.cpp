@@ -273,21 +273,10 @@ QString valuesText(const FieldSpec& f)
 
 }  // namespace
 
-bool isRecordField(const QString& name)
-{
-    return findField(name) != nullptr;
-}
-
 bool isCloudField(const QString& name)
 {
     const FieldSpec* f = findField(name);
     return f && isCloud(*f);
-}
-
-bool isSecretField(const QString& name)
-{
-    const FieldSpec* f = findField(name);
-    return f && f->secret;
 }
 
 std::optional<QString> assignRecordField(ModuleRecords& records, const QString& name,
@@ -357,18 +346,6 @@ QJsonObject recordsToJson(const ModuleRecords& records)
     out.insert(QStringLiteral("port"), groups[1]);
     if (records.cloud)
         out.insert(QStringLiteral("cloud"), groups[2]);
-    return out;
-}
-
-QStringList differingFields(const ModuleRecords& a, const ModuleRecords& b)
-{
-    QStringList out;
-    for (const FieldSpec& f : Fields) {
-        auto sa = readSlot(a, f);
-        auto sb = readSlot(b, f);
-        if (sa && sb && !sameValue(*sa, *sb))
-            out << QLatin1String(f.name);
-    }
     return out;
 }
 

@@ -33,16 +33,10 @@ std::optional<QString> assignRecordField(ModuleRecords& records, const QString& 
 std::optional<QString> assignRecordFields(ModuleRecords& records, const QJsonObject& json,
                                           QStringList* named = nullptr);
 
-bool isRecordField(const QString& name);
 bool isCloudField(const QString& name);
-bool isSecretField(const QString& name);
 
 // {"base": {...}, "port": {...}, "cloud": {...}} with secrets masked and texts as UTF-8.
 QJsonObject recordsToJson(const ModuleRecords& records);
-
-// The names of the fields whose values differ between two sets of records (secrets included;
-// their values are never part of the result). Cloud fields count only when both have a cloud.
-QStringList differingFields(const ModuleRecords& a, const ModuleRecords& b);
 
 // What a read-back after a write shows: the named fields that do not hold what was asked, and
 // the others that no longer hold what the module had before. A named cloud field counts as

@@ -60,6 +60,11 @@ inline constexpr int TcpStyleOfItem0 = 1;
 inline constexpr int WorkModeTcpClient = 1;
 inline constexpr int WorkModeUdpServer = 2;
 inline constexpr int WorkModeTcpServer = 3;
+// The Modbus TCP bit counts only in the TCP work modes.
+inline constexpr bool WorkModeUsesModbus(int workMode)
+{
+    return workMode == WorkModeTcpClient || workMode == WorkModeTcpServer;
+}
 // The XC page's ID type: one digit, 0 no use, 1 send the ID on connecting, 2 with sent data,
 // 3 both.
 inline constexpr int IdTypeMax = 3;

@@ -278,9 +278,8 @@ void writePortFields(BlockWriter& w, const PortPageValues& page)
     w.check(PageField::ModbusTCP, modbusKept || itemIndex(page.ModbusTCP, ModbusTCPItems) >= 0);
     const int workMode = w.listValue(PageField::WorkMode, page.WorkMode, WorkModeItems,
                                      w.byteAt(PortWorkMode), sameValue);
-    const bool tcp = workMode == WorkModeTcpClient || workMode == WorkModeTcpServer;
     if (!modbusKept)
-        flags = withBit(flags, PortModbusBit, page.ModbusTCP != 0 && tcp);
+        flags = withBit(flags, PortModbusBit, page.ModbusTCP != 0 && WorkModeUsesModbus(workMode));
     flags = withBit(flags, PortBaudSyncBit, page.BaudSync);
     w.setByte(PortFlags, flags);
     w.setByte(PortWorkMode, static_cast<std::uint8_t>(workMode));
@@ -337,7 +336,7 @@ void fillPort(PortPageValues& page, const TPortParam& port)
     page.ModbusTCP = itemIndex(port.ModbusTCP, ModbusTCPItems);
     // A Modbus bit that the work mode ignores cannot be shown as an item: an item would be
     // written as a clear bit.
-    if (port.ModbusTCP != 0 && port.WorkMode != WorkModeTcpClient && port.WorkMode != WorkModeTcpServer)
+    if (port.ModbusTCP != 0 && !WorkModeUsesModbus(port.WorkMode))
         page.ModbusTCP = NoItem;
     if (port.BaudSync == 0 || port.BaudSync == 1)
         page.BaudSync = port.BaudSync == 1;
