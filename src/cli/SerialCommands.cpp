@@ -8,7 +8,6 @@
 #include "XaFields.h"
 
 #include "ParamBlocks.h"
-#include "QtBytes.h"
 #include "SerialExchange.h"
 #include "SerialFrames.h"
 
@@ -80,16 +79,12 @@ std::shared_ptr<SerialRun> newRun(const QCommandLineParser& parser, const Global
     QObject::connect(exchange, &p7::SerialExchange::xaReply, exchange,
                      [run](const p7::XaPageValues& page) { run->xa = page; });
     QObject::connect(exchange, &p7::SerialExchange::xbParams, exchange,
-                     [run](const p7::TBaseParam& base, const p7::TarrComParam& ports) {
-                         if (ports.size() == 1)
+                     [run, exchange](const p7::TBaseParam& base, const p7::TarrComParam& ports) {
+                         if (ports.size() == 1) {
                              run->xb = ModuleRecords{base, ports.front(), std::nullopt};
+                             run->xbBlocks = exchange->outcome().xbReplyBlocks;
+                         }
                      });
-    QObject::connect(exchange, &p7::SerialExchange::chunkReceived, exchange, [run](const QByteArray& chunk) {
-        if (auto blocks = p7::SplitXbReply(p7::toByteView(chunk))) {
-            run->xbBlocks.assign(blocks->base.begin(), blocks->base.end());
-            run->xbBlocks.insert(run->xbBlocks.end(), blocks->port.begin(), blocks->port.end());
-        }
-    });
     return run;
 }
 

@@ -170,6 +170,8 @@ void SerialExchange::ParseComData(const QByteArray& chunk)
         auto portParam = blocks ? DecodePortParam(blocks->port) : std::nullopt;
         if (base && portParam) {
             ++outcome_.replies;
+            outcome_.xbReplyBlocks.assign(blocks->base.begin(), blocks->base.end());
+            outcome_.xbReplyBlocks.insert(outcome_.xbReplyBlocks.end(), blocks->port.begin(), blocks->port.end());
             emit xbParams(*base, TarrComParam{*portParam});
         } else {
             ++outcome_.badReplies;

@@ -37,6 +37,7 @@ struct SerialOutcome {
     int replies = 0;             // XA/XC replies that passed their checks, XB replies that decoded
     int badReplies = 0;          // XA/XC replies with a wrong header or checksum, XB ones that did not
     QList<QByteArray> otherChunks;  // everything else the module sent
+    Bytes xbReplyBlocks;         // base and port blocks of the last XB reply that decoded
     // A read got its reply, a write an acknowledgement for every frame, and nothing else came.
     bool complete() const;
 };
