@@ -16,13 +16,15 @@ LogPane::LogPane(QWidget* parent)
 {
     setObjectName("rzpgcntrl_Logs");
     setTabPosition(QTabWidget::South);
+    // The logs are not in the Tab chain.
+    setFocusPolicy(Qt::NoFocus);
+    tabBar()->setFocusPolicy(Qt::NoFocus);
     logTab_->setObjectName("rztbsht_Log");
     hexTab_->setObjectName("rztbsht_Hex");
     log_->setObjectName("redt_Log");
     hex_->setObjectName("redt_Hex");
     log_->setGeometry(LogRect);
     hex_->setGeometry(LogRect);
-    hex_->setFollowsEnd(true);
     hex_->setFocusOnHover(true);
     addTab(logTab_, QString::fromUtf8("操作日志"));
     addTab(hexTab_, QString::fromUtf8("数据流"));

@@ -22,6 +22,9 @@ constexpr std::size_t MaxLinesPerFlush = 4000;
 LogView::LogView(QWidget* parent) : QPlainTextEdit(parent)
 {
     setReadOnly(true);
+    // Read, scrolled and copied from with the mouse; Tab passes it by, so the keyboard goes from
+    // control to control without stopping in the text.
+    setFocusPolicy(Qt::ClickFocus);
     setUndoRedoEnabled(false);
     // Vertical scroll bar only: long lines wrap at the view's edge.
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -34,6 +37,13 @@ LogView::LogView(QWidget* parent) : QPlainTextEdit(parent)
         connect(timer, &QTimer::timeout, this, &LogView::flush);
     }
     flushTimer_.setInterval(MaxDelayMs);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LogView::scrolled);
+}
+
+void LogView::scrolled(int value)
+{
+    if (!inserting_)
+        followsEnd_ = value >= verticalScrollBar()->maximum();
 }
 
 void LogView::setFocusOnHover(bool focus)
@@ -91,6 +101,7 @@ void LogView::flush()
     quietTimer_.stop();
     if (pending_.empty())
         return;
+    inserting_ = true;
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
@@ -111,6 +122,7 @@ void LogView::flush()
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
     if (followsEnd_)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    inserting_ = false;
     if (!pending_.empty()) {
         flushTimer_.start();
         quietTimer_.start(QuietMs);
@@ -125,6 +137,7 @@ void LogView::clearLog()
     quietTimer_.stop();
     clear();
     empty_ = true;
+    followsEnd_ = true;
 }
 
 int LogView::lineCount() const

@@ -37,9 +37,11 @@ public:
     // Empties the log, queued lines included.
     void clearLog();
 
-    // The data-stream log keeps its last line in view and takes the focus when the mouse moves
-    // over it, so the wheel scrolls it at once.
-    void setFollowsEnd(bool follow) { followsEnd_ = follow; }
+    // A log follows its new lines: the last line stays in view unless the user has scrolled up
+    // to read; scrolling back to the end follows again.
+    bool followsEnd() const { return followsEnd_; }
+    // The data-stream log takes the focus when the mouse moves over it, so the wheel scrolls it
+    // at once.
     void setFocusOnHover(bool focus);
 
     // Lines in the document, queued ones included.
@@ -62,6 +64,7 @@ private:
     const QTextCharFormat& formatFor(const QColor& colour);
     void insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& format);
     void scheduleFlush();
+    void scrolled(int value);
 
     std::vector<Pending> pending_;
     int pendingLines_ = 0;
@@ -69,7 +72,8 @@ private:
     QTextCharFormat defaultFormat_;
     QTimer quietTimer_;  // the lines stopped coming
     QTimer flushTimer_;  // the oldest queued line waited long enough
-    bool followsEnd_ = false;
+    bool followsEnd_ = true;
+    bool inserting_ = false;  // scroll bar moves during an insertion are not the user's
     bool focusOnHover_ = false;
     bool empty_ = true;
 };

@@ -2,6 +2,7 @@
 #include "LogPane.h"
 #include "UiTestSupport.h"
 
+#include <QScrollBar>
 #include <QTextDocument>
 
 using namespace p7;
@@ -35,5 +36,35 @@ TEST(LogView, AFloodReachesTheDocumentInOrderOverSeveralShortPasses)
     for (int i : {0, 1, Lines / 2, Lines - 1}) {
         EXPECT_EQ(view.lineText(i), QString("line %1").arg(i));
         EXPECT_EQ(view.lineColour(i), i % 2 ? logcolour::Green : QColor());
+    }
+}
+
+// Both logs follow their new lines; a user who scrolled up to read keeps their place until they
+// scroll back to the end, and from then on the log follows again.
+TEST(LogView, BothLogsFollowNewLinesUnlessTheUserScrolledUp)
+{
+    LogPane pane;
+    pane.show();
+    for (LogView* view : {pane.operationLog(), pane.dataStreamLog()}) {
+        SCOPED_TRACE(view->objectName().toStdString());
+        QScrollBar* bar = view->verticalScrollBar();
+        auto add = [view](int count) {
+            for (int i = 0; i < count; ++i)
+                view->appendLine(QString("line %1").arg(i));
+            view->flush();
+        };
+        add(40);
+        ASSERT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), bar->maximum());
+
+        bar->setValue(3);  // the user scrolls up to read
+        add(10);
+        EXPECT_EQ(bar->value(), 3);
+        EXPECT_FALSE(view->followsEnd());
+
+        bar->setValue(bar->maximum());  // and back to the end
+        add(10);
+        EXPECT_TRUE(view->followsEnd());
+        EXPECT_EQ(bar->value(), bar->maximum());
     }
 }

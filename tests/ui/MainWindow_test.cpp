@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window offscreen: its state after start-up, the page switch, the logs of datagrams and
-// message codes, the channel switch, the device list's clicks and keys, hover help and settings.
+// message codes, the channel switch, the device list's clicks, hover help and settings (its keys:
+// Keyboard_test).
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
 #include "WindowActions.h"
@@ -254,21 +255,6 @@ TEST(MainWindow, ClicksOnAnIncompatibleRowAndOnEmptySpace)
     EXPECT_TRUE(f.opLines().isEmpty());
 }
 
-TEST(MainWindow, KeysDoNothingInTheDeviceList)
-{
-    MainWindowFixture f;
-    TFrm_Main& w = *f.window;
-    w.show();
-    addRows(w, {{"10.77.1.10", "a", "00 11 22 33 44 01", "2005", KindNone, 0},
-                {"10.77.1.11", "b", "00 11 22 33 44 02", "2005", KindNone, 0}});
-    clickRow(w, 0);
-    w.logs()->clearBoth();
-    for (int key : {Qt::Key_Down, Qt::Key_End, Qt::Key_Return, Qt::Key_B, Qt::Key_Space})
-        QTest::keyClick(w.deviceList(), static_cast<Qt::Key>(key));
-    EXPECT_EQ(w.deviceList()->selectedRow(), 0);
-    EXPECT_TRUE(f.opLines().isEmpty());
-}
-
 TEST(MainWindow, HoverHelpOffLeavesNoTooltipAndOnBringsThemBack)
 {
     MainWindowFixture f;
@@ -352,7 +338,7 @@ TEST(MainWindow, SettingsAreReadAtStartAndWrittenAtClose)
     SetHoverHelpOn(true);
 }
 
-TEST(MainWindow, TheDataStreamLogKeepsItsLastLineInViewAndTakesFocusOnHover)
+TEST(MainWindow, TheDataStreamLogFollowsUnlessScrolledUpAndTakesFocusOnHover)
 {
     MainWindowFixture f;
     TFrm_Main& w = *f.window;
@@ -363,7 +349,12 @@ TEST(MainWindow, TheDataStreamLogKeepsItsLastLineInViewAndTakesFocusOnHover)
     hex->flush();
     QScrollBar* bar = hex->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
-    bar->setValue(0);  // the user scrolled up
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->setValue(0);  // the user scrolled up to read: the view stays there
+    w.LogHexPlain("more");
+    hex->flush();
+    EXPECT_EQ(bar->value(), 0);
+    bar->setValue(bar->maximum());  // back at the end: it follows again
     w.LogHexPlain("last");
     hex->flush();
     EXPECT_EQ(bar->value(), bar->maximum());
