@@ -3,6 +3,7 @@
 #include "Unit_Main.h"
 
 #include "DeviceListView.h"
+#include "ResetQuestion.h"
 #include "Unit_Udp.h"
 #include "UrlOpener.h"
 #include "XbPage.h"
@@ -78,22 +79,31 @@ void TFrm_Main::mni_LvRightMmClick(QAction* item)
             if (!iface.isEmpty() && !QHostAddress(row->ip).isNull())
                 RunDetached("ip", {"neigh", "del", row->ip, "dev", iface});
         }
-        OpenUrl(QUrl(WebAddress(*row, source_, pageWebPort())));
+        OpenUrlOrReport(QUrl(WebAddress(*row, source_, pageWebPort())), logs_);
     } else if (name == "mni_Restart") {
         if (parts_.udp)
             parts_.udp->SendCommand1901(row->ipIndex, row->compactMac, CmdRestart, LoginUser, LoginPassword);
     } else if (name == "mni_Reset") {
-        if (!parts_.udp)
+        // Only a reset that would go out is asked about; it goes out on OK alone.
+        if (!parts_.udp || (row->kind != KindXB && row->kind != KindXC))
             return;
-        if (row->kind == KindXB)
-            parts_.udp->SendCommand1500(row->ipIndex, row->compactMac, CmdFactoryReset, LoginUser,
-                                        LoginPassword);
-        else if (row->kind == KindXC)
-            parts_.udp->SendCommand1901(row->ipIndex, row->compactMac, CmdFactoryReset, LoginUser,
-                                        LoginPassword);
+        const DeviceRow* shown = devList_->selectedDevice();
+        auto* question = new ResetQuestion({{row->ip, shown->name, row->mac}}, this);
+        connect(question, &ResetQuestion::confirmed, this, [this, target = *row] { sendFactoryReset(target); });
+        question->open();
     } else if (name == "mni_CopyTheMac") {
         QGuiApplication::clipboard()->setText(row->mac);
     }
+}
+
+void TFrm_Main::sendFactoryReset(const RowTarget& row)
+{
+    if (!parts_.udp)
+        return;
+    if (row.kind == KindXB)
+        parts_.udp->SendCommand1500(row.ipIndex, row.compactMac, CmdFactoryReset, LoginUser, LoginPassword);
+    else if (row.kind == KindXC)
+        parts_.udp->SendCommand1901(row.ipIndex, row.compactMac, CmdFactoryReset, LoginUser, LoginPassword);
 }
 
 }  // namespace p7

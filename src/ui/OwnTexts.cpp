@@ -25,6 +25,14 @@ constexpr Pair Texts[] = {
     {OwnText::DemoMode, "演示模式：模拟模块，不连接真实设备。",
      "Demo mode: simulated modules, no real device is reached."},
     {OwnText::DemoTitleMark, " [演示]", " [demo]"},
+    {OwnText::DeviceListName, "设备列表", "Device list"},
+    {OwnText::ChannelTabsName, "操作方式", "Channel"},
+    {OwnText::ResetQuestionTitle, "恢复出厂设置", "Factory reset"},
+    {OwnText::ResetQuestionOne, "确定将此模块恢复为出厂设置吗？它的全部参数将被清除。",
+     "Restore the factory settings of this module? All its settings will be erased."},
+    {OwnText::ResetQuestionMany, "确定将这 %1 个模块恢复为出厂设置吗？它们的全部参数将被清除。",
+     "Restore the factory settings of these %1 modules? All their settings will be erased."},
+    {OwnText::UrlNotOpened, " 无法打开网址（未找到浏览器？）：", " Could not open the address (no browser?): "},
 };
 
 }  // namespace

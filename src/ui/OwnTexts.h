@@ -15,6 +15,12 @@ enum class OwnText {
     WriteInProgress,       // a network save while the last one is still being sent
     DemoMode,              // the window runs against simulated modules
     DemoTitleMark,         // after the window title in demo mode
+    UrlNotOpened,          // + the address the desktop could not open
+    DeviceListName,        // what a screen reader calls the device list
+    ChannelTabsName,       // and the tabs of the two channels (network, serial)
+    ResetQuestionTitle,    // the question before a factory reset
+    ResetQuestionOne,      // its question for one module (the module follows)
+    ResetQuestionMany,     // for %1 modules (the modules follow)
 };
 
 // The text in the current language.

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "UrlOpener.h"
 
+#include "LogPane.h"
+#include "OwnTexts.h"
+
 #include <QDesktopServices>
 #include <QProcess>
 
@@ -32,6 +35,15 @@ bool OpenUrl(const QUrl& url)
 void SetUrlOpener(UrlOpener opener)
 {
     currentOpener() = std::move(opener);
+}
+
+bool OpenUrlOrReport(const QUrl& url, LogPane* logs)
+{
+    if (url.isValid() && !url.isEmpty() && OpenUrl(url))
+        return true;
+    if (logs)
+        logs->LogOp(ownText(OwnText::UrlNotOpened) + url.toString(), logcolour::Red);
+    return false;
 }
 
 void RunDetached(const QString& program, const QStringList& arguments)

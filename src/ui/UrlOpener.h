@@ -10,11 +10,18 @@
 
 namespace p7 {
 
+class LogPane;
+
 using UrlOpener = std::function<bool(const QUrl&)>;
 
 // Opens the address with the user's browser (QDesktopServices) unless a test set another opener.
 bool OpenUrl(const QUrl& url);
 void SetUrlOpener(UrlOpener opener);  // an empty opener restores the desktop's
+
+// Opens the address for a menu command; when the desktop cannot (no browser, a malformed
+// address), the operation log gets a red line naming the address, so the command never fails
+// without a word.
+bool OpenUrlOrReport(const QUrl& url, LogPane* logs);
 
 // Starts a helper program without a shell and without waiting for it; its failure is ignored.
 // Tests put their own runner here.

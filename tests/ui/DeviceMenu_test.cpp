@@ -182,3 +182,40 @@ TEST(DeviceMenu, ARejectedLoginOpensTheCredentialsDialogAfterItsLine)
     EXPECT_TRUE(f.windows->about().isVisible());
     f.windows->about().hide();
 }
+
+// Open web page, the download page and the issue page: when the desktop cannot open the
+// address, one red line names it.
+TEST(DeviceMenu, AnAddressTheDesktopCannotOpenGetsARedLineNamingIt)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    addRows(w, {{"10.77.1.10", "a", "00 1A 2B 3C 4D 5E", "2005", KindXB, 0}});
+    QStringList asked;
+    SetUrlOpener([&asked](const QUrl& url) {
+        asked << url.toString();
+        return false;  // no browser
+    });
+    SetDetachedRunner([](const QString&, const QStringList&) {});
+    const struct {
+        const char* item;
+        bool deviceMenu;
+    } commands[] = {{"mni_OpenWeb", true}, {"mni_Up", false}, {"mni_WorkOrder", false}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.item);
+        selectRow(w, 0);
+        w.logs()->clearBoth();
+        if (c.deviceMenu)
+            trigger(w, c.item);
+        else
+            w.findChild<QAction*>(c.item)->trigger();
+        ASSERT_FALSE(asked.isEmpty());
+        ASSERT_EQ(f.opLines().size(), 1);
+        LogView* log = w.logs()->operationLog();
+        EXPECT_EQ(log->lineText(0), " Could not open the address (no browser?): " + asked.last());
+        EXPECT_EQ(log->lineColour(0), logcolour::Red);
+        EXPECT_TRUE(asked.last().startsWith("http")) << asked.last().toStdString();
+    }
+    EXPECT_EQ(asked.first(), "http://10.77.1.10:80");
+    SetUrlOpener({});
+    SetDetachedRunner({});
+}

@@ -9,6 +9,10 @@
 
 #include <functional>
 
+namespace p7 {
+class TUdpSvr;
+}
+
 namespace uitest {
 
 // The descendant of root with that objectName; fails the test when there is none.
@@ -25,5 +29,9 @@ T* child(const QObject* root, const QString& name)
 bool waitFor(const std::function<bool()>& cond, int timeoutMs = 5000);
 // Runs the event loop for ms.
 void settle(int ms);
+
+// Binds the service in a loopback subnet of its own (127.1xx.y.0/24), so commands the window
+// sends go out there and nowhere else.
+void bindInLoopback(p7::TUdpSvr& udp);
 
 }  // namespace uitest

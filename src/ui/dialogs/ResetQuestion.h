@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one question before a factory reset: it names every module the reset will erase (address,
+// name, MAC) and has Cancel as its default button, so a stray Enter or a mis-click on the menu
+// item erases nothing. It opens with open() and says confirmed() only on OK; it deletes itself
+// when it closes. One module or a list of them: a reset of many asks once for all.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <vector>
+
+namespace p7 {
+
+struct ResetTarget {
+    QString ip;
+    QString name;
+    QString mac;  // as the device list shows it
+};
+
+class ResetQuestion : public QMessageBox {
+    Q_OBJECT
+public:
+    explicit ResetQuestion(std::vector<ResetTarget> modules, QWidget* parent = nullptr);
+
+    const std::vector<ResetTarget>& modules() const { return modules_; }
+    // The question's texts in the current language (at creation and on a language switch).
+    void applyTexts();
+
+signals:
+    // OK: the reset may go out to every module named.
+    void confirmed();
+
+private:
+    std::vector<ResetTarget> modules_;
+    QPushButton* ok_;
+    QPushButton* cancel_;
+};
+
+// The question's text for these modules in the current language: what is asked, then one line
+// per module.
+QString ResetQuestionText(const std::vector<ResetTarget>& modules);
+
+}  // namespace p7

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Factory reset from the device menu asks once, naming the module, with Cancel as the default
+// button; the command goes out on OK alone. Restart goes at once.
+#include "MainWindowFixture.h"
+#include "UiTestSupport.h"
+#include "WindowActions.h"
+
+#include "ResetQuestion.h"
+#include "Unit_AppLang.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace p7;
+using namespace uitest;
+
+namespace {
+
+void trigger(TFrm_Main& w, const char* item)
+{
+    auto* a = w.deviceMenu()->findChild<QAction*>(item);
+    ASSERT_TRUE(a) << item;
+    a->setEnabled(true);
+    a->trigger();
+}
+
+ResetQuestion* openQuestion(const TFrm_Main& w)
+{
+    for (ResetQuestion* q : w.findChildren<ResetQuestion*>())
+        if (q->isVisible())
+            return q;
+    return nullptr;
+}
+
+// Command codes and destination ports of the datagrams sent.
+QStringList commandsIn(const QSignalSpy& sent)
+{
+    QStringList out;
+    for (const QList<QVariant>& args : sent) {
+        const Bytes b = args[0].value<Bytes>();
+        out << QStringLiteral("%1>%2").arg(b.size() > 2 ? b[2] : -1).arg(args[3].toUInt());
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ResetQuestion, AsksOnceNamingTheModuleAndSendsOnlyOnOk)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    w.show();
+    bindInLoopback(f.udp);
+    addRows(w, {{"127.0.0.10", "Line 3 press", "02 77 00 00 00 10", "2005", KindXB, 0},
+                {"127.0.0.11", "Dock gate", "02 77 00 00 00 11", "2006", KindXC, 0},
+                {"127.0.0.12", "old", "02 77 00 00 00 12", "2001", KindNone, 0}});
+    const struct {
+        int row;
+        QString expected;  // command>port of the reset on OK; empty: no question, nothing sent
+    } cases[] = {{0, QStringLiteral("11>1500")}, {1, QStringLiteral("11>1901")}, {2, QString()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        selectRow(w, c.row);
+        const DeviceRow& row = w.deviceList()->deviceModel()->rows()[static_cast<std::size_t>(c.row)];
+        for (const bool ok : {false, true}) {
+            QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
+            trigger(w, "mni_Reset");
+            ResetQuestion* q = openQuestion(w);
+            if (c.expected.isEmpty()) {
+                EXPECT_FALSE(q);
+                EXPECT_EQ(sent.count(), 0);
+                continue;
+            }
+            ASSERT_TRUE(q);
+            EXPECT_TRUE(q->isModal());
+            EXPECT_EQ(sent.count(), 0);  // nothing before the answer
+            for (const QString& part : {row.ip, row.name, row.mac})
+                EXPECT_TRUE(q->text().contains(part)) << part.toStdString();
+            EXPECT_EQ(q->defaultButton(), child<QPushButton>(q, "btn_ResetCancel"));
+            QTest::mouseClick(child<QPushButton>(q, ok ? "btn_ResetOK" : "btn_ResetCancel"), Qt::LeftButton);
+            EXPECT_TRUE(waitFor([&] { return !openQuestion(w); }));
+            EXPECT_EQ(commandsIn(sent), ok ? QStringList{c.expected} : QStringList{});
+        }
+    }
+
+    // Enter on the question takes its default button: nothing is erased.
+    selectRow(w, 0);
+    QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
+    trigger(w, "mni_Reset");
+    ASSERT_TRUE(openQuestion(w));
+    QTest::keyClick(openQuestion(w), Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return !openQuestion(w); }));
+    // Restart asks nothing.
+    trigger(w, "mni_Restart");
+    EXPECT_FALSE(openQuestion(w));
+    EXPECT_EQ(commandsIn(sent), QStringList{"2>1901"});
+}
+
+// The question in both languages, for one module and for a list of them.
+TEST(ResetQuestion, NamesEveryModuleInTheCurrentLanguage)
+{
+    InitBuiltInAppLang();
+    const std::vector<ResetTarget> two{{"10.77.1.10", "A", "02 77 00 00 00 10"},
+                                       {"10.77.1.11", QString::fromUtf8("模块"), "02 77 00 00 00 11"}};
+    const struct {
+        UiLanguage language;
+        const char* one;
+        const char* many;
+        const char* ok;
+    } cases[] = {{UiLanguage::English, "this module", "these 2 modules", "OK"},
+                 {UiLanguage::Chinese, "此模块", "这 2 个模块", "确定"}};
+    for (const auto& c : cases) {
+        SetUiLanguage(c.language);
+        EXPECT_TRUE(ResetQuestionText({two[0]}).contains(QString::fromUtf8(c.one)));
+        const QString many = ResetQuestionText(two);
+        EXPECT_TRUE(many.contains(QString::fromUtf8(c.many))) << many.toStdString();
+        for (const ResetTarget& m : two)
+            EXPECT_TRUE(many.contains(m.ip + "   " + m.name + "   MAC " + m.mac)) << many.toStdString();
+        ResetQuestion q(two);
+        EXPECT_EQ(child<QPushButton>(&q, "btn_ResetOK")->text(), QString::fromUtf8(c.ok));
+        EXPECT_EQ(q.text(), many);
+    }
+    FreeAppLang();
+}
