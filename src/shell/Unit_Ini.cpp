@@ -135,7 +135,35 @@ TSettings TCfgFile::LoadSettings() const
     // Any other model number shows the XA page.
     const int xnum = number(IniKey::XNum).value_or(PageXA);
     settings.XNum = (xnum == PageXB || xnum == PageXC) ? xnum : PageXA;
+    readLogin(doc.value(SettingsSection, IniKey::UserName), doc.value(SettingsSection, IniKey::Password),
+              settings);
     return settings;
+}
+
+void TCfgFile::readLogin(const std::optional<std::string>& user,
+                         const std::optional<std::string>& storedPassword, TSettings& settings) const
+{
+    if (!user || !storedPassword)
+        return;  // never saved: the factory login
+    // Reading never creates a key: without one nothing stored can be unprotected.
+    std::error_code ec;
+    if (!std::filesystem::exists(keyFile_, ec)) {
+        std::cerr << "p7config: no key to read the stored password with (" << keyFile_.string()
+                  << "); using the factory login\n";
+        return;
+    }
+    std::string error;
+    const std::optional<TSecretKey> key = TSecretKey::LoadOrCreate(keyFile_, error);
+    const std::optional<std::string> password = key ? key->Unprotect(*storedPassword) : std::nullopt;
+    if (!password) {
+        std::cerr << "p7config: the stored password cannot be read back ("
+                  << (key ? std::string("not protected with this user's key") : error)
+                  << "); using the factory login\n";
+        return;
+    }
+    settings.UserName = *user;
+    settings.Password = *password;
+    settings.LoginStored = true;
 }
 
 TUpgradeSettings TCfgFile::LoadUpgradeSettings() const

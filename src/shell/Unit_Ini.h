@@ -2,7 +2,7 @@
 // The settings file "P7Cfg.ini": the user's choices between runs, as a plain struct that the
 // main window (or p7ctl) binds to its controls. One section "System", GBK; keys the program does
 // not know are kept as they were. Saving replaces the file atomically; the module password is
-// stored protected and never read back.
+// stored protected, and the login is read back at start.
 #pragma once
 
 #include "ConfigDir.h"
@@ -46,8 +46,11 @@ struct TSettings {
     bool RealTimeHelp = true;  // hover help
     std::string LocalCom = DefaultLocalCom;
     int XNum = 1;              // model of the serial page: 1 XA, 2 XB, 3 XC (PageXA..PageXC)
-    std::string UserName;      // written only: every run starts with the factory login
-    std::string Password;      // written only, protected
+    std::string UserName;      // the module login of the last run
+    std::string Password;      // stored protected, read back in the clear
+    // Both login keys were read and the password unprotected: the run starts with that login
+    // instead of the factory one.
+    bool LoginStored = false;
     TUpgradeSettings Upgrade;
     bool operator==(const TSettings&) const = default;
 };
@@ -63,7 +66,9 @@ public:
     [[nodiscard]] static TCfgFile InFolders(const TConfigDirs& dirs);
 
     // The keys read at main window creation; a missing file or key, or a number of the wrong
-    // form, gives the default. UserName, Password and Upgrade are left empty.
+    // form, gives the default. The login is taken only when both its keys are there and the
+    // password unprotects with this user's key (LoginStored); else it stays empty, with the
+    // reason on standard error. Upgrade is left empty.
     [[nodiscard]] TSettings LoadSettings() const;
     // The keys read at upgrade window creation (empty when missing).
     [[nodiscard]] TUpgradeSettings LoadUpgradeSettings() const;
@@ -84,6 +89,8 @@ private:
     [[nodiscard]] std::optional<std::string> readFile(std::string& error) const;
     [[nodiscard]] bool writeFile(const std::string& bytes, std::string& error) const;
     void fail(const std::string& why);
+    void readLogin(const std::optional<std::string>& user,
+                   const std::optional<std::string>& storedPassword, TSettings& settings) const;
 
     std::filesystem::path settingsFile_;
     std::filesystem::path keyFile_;

@@ -81,6 +81,7 @@ void TFrm_Main::UdpMessage(int code, const QString& text)
         break;
     case MsgPswdErr:
         LogOp(langText("lang_Hint_PswdErr"), logcolour::Red);
+        loginRetry_.loginRefused(SteadyNowMs());
         emit loginRejected();
         break;
     case MsgPortInUse: {
@@ -126,6 +127,7 @@ void TFrm_Main::lv_DevClick()
     case ReadCommand::Read:
         if (!parts_.udp)
             break;
+        loginRetry_.readSent(*target, SteadyNowMs());
         if (ReadPort(target->kind) == XCCmdPort)
             parts_.udp->SendCommand1901(target->ipIndex, target->compactMac, CmdReadParam, LoginUser,
                                         LoginPassword);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -153,11 +154,10 @@ TEST_F(SettingsTest, ANewFileHoldsTheKeysInOrderWithoutCustomAndNoClearPassword)
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(folder() / "keys").permissions() & fs::perms::all, fs::perms::owner_all);
 
-    // Read back as written, except what is never read.
+    // Read back as written, the login included; the upgrade keys belong to the upgrade window.
     TSettings loaded = file.LoadSettings();
     TSettings want = sample();
-    want.UserName.clear();
-    want.Password.clear();
+    want.LoginStored = true;
     want.Upgrade = {};
     EXPECT_EQ(loaded, want);
     EXPECT_EQ(file.LoadUpgradeSettings(), sample().Upgrade);
@@ -165,6 +165,59 @@ TEST_F(SettingsTest, ANewFileHoldsTheKeysInOrderWithoutCustomAndNoClearPassword)
     // A second save protects afresh (new nonce) and still never in the clear.
     ASSERT_TRUE(file.SaveSettings(sample()));
     EXPECT_NE(lines(readBytes(ini()))[6], got[6]);
+}
+
+// The login comes back only whole: both keys present and the password opened by this user's key;
+// anything less starts with the factory login (LoginStored false, both fields empty).
+TEST_F(SettingsTest, TheStoredLoginIsReadBackOnlyWhenItOpensWithTheUsersKey)
+{
+    const struct {
+        const char* name;
+        std::string user;
+        std::string password;
+        std::function<void(const fs::path& ini, const fs::path& keys)> damage;
+        bool stored;
+    } cases[] = {
+        {"as saved", "admin", "1234", {}, true},
+        {"an empty password is a login too", "ab", "", {}, true},
+        {"non-ASCII user name", "用户", "pw", {}, true},
+        {"key file gone", "admin", "1234", [](const fs::path&, const fs::path& keys) { fs::remove_all(keys); }, false},
+        {"password key missing",
+         "admin", "1234",
+         [](const fs::path& ini, const fs::path&) {
+             std::string bytes = readBytes(ini);
+             const auto at = bytes.find("Password=");
+             bytes.erase(at, bytes.find("\r\n", at) + 2 - at);
+             writeBytes(ini, bytes);
+         },
+         false},
+        {"password in the clear", "admin", "1234",
+         [](const fs::path& ini, const fs::path&) {
+             std::string bytes = readBytes(ini);
+             const auto at = bytes.find("Password=") + 9;
+             bytes.replace(at, bytes.find("\r\n", at) - at, "1234");
+             writeBytes(ini, bytes);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir own;
+        const fs::path folder(own.path().toStdString());
+        TCfgFile file = TCfgFile::InFolders({folder, folder / "keys"});
+        TSettings s = sample();
+        s.UserName = c.user;
+        s.Password = c.password;
+        ASSERT_TRUE(file.SaveSettings(s)) << file.lastError();
+        if (c.damage)
+            c.damage(folder / "P7Cfg.ini", folder / "keys");
+        const bool hadKey = fs::exists(folder / "keys");
+        const TSettings loaded = file.LoadSettings();
+        EXPECT_EQ(loaded.LoginStored, c.stored);
+        EXPECT_EQ(loaded.UserName, c.stored ? c.user : "");
+        EXPECT_EQ(loaded.Password, c.stored ? c.password : "");
+        EXPECT_EQ(fs::exists(folder / "keys"), hadKey);  // reading never makes a key
+    }
 }
 
 TEST_F(SettingsTest, UnknownSectionsKeysAndCustomAreKeptInTheirPlaces)

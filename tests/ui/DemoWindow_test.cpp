@@ -148,6 +148,11 @@ TEST_F(DemoWindow, FindsReadsSavesAndReadsBackWithP7ctlSeeingTheSameModules)
         EXPECT_TRUE(r.ip.startsWith(demo_->info().pcAddress.section('.', 0, 2) + ".")) << r.ip.toStdString();
     EXPECT_EQ(rows[static_cast<std::size_t>(rowOf(MacOld))].kind, KindNone);  // firmware 2001
     EXPECT_EQ(rows[static_cast<std::size_t>(rowOf(MacXC))].kind, KindXC);
+    // Each module answers from its own address, as a real one does.
+    const QStringList hex = f_->hexLines();
+    for (const DeviceRow& r : rows)
+        EXPECT_FALSE(hex.filter(QString::fromUtf8("\u2190 [ ") + r.ip + " ").isEmpty()) << r.ip.toStdString();
+    EXPECT_TRUE(hex.filter(QString::fromUtf8("\u2190 [ 127.0.0.1")).isEmpty());
 
     read(MacXB, PageXB);
     EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "Demo XB");
@@ -180,7 +185,14 @@ TEST_F(DemoWindow, TheModuleWithAnotherPasswordOpensTheCredentialsDialog)
     DeviceListView* list = w().deviceList();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualRect(list->model()->index(rowOf(MacLocked), 0)).center());
-    EXPECT_TRUE(waitFor([&] { return f_->windows->pswd().isVisible(); }));
+    ASSERT_TRUE(waitFor([&] { return f_->windows->pswd().isVisible(); }));
+    // The right password: OK reads the module that refused the login again, and it answers.
+    TFrm_Pswd& pswd = f_->windows->pswd();
+    child<QLineEdit>(&pswd, "edt_Paswd")->setText("1234");
+    QTest::mouseClick(child<QPushButton>(&pswd, "btn_OK"), Qt::LeftButton);
+    EXPECT_FALSE(pswd.isVisible());
+    EXPECT_TRUE(waitFor([&] { return w().shownPage() == PageXC; }));
+    EXPECT_EQ(w().pageSource().compactMac, QString(MacLocked).remove(' '));
 }
 
 TEST_F(DemoWindow, TheSerialTabOffersAndReadsTheDemosPty)

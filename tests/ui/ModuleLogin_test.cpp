@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The module login: the one the credentials dialog set is the login of the next start, and a
+// read refused for its login is read again by the dialog's OK, and only then.
+#include "MainWindowFixture.h"
+#include "UiTestSupport.h"
+#include "WindowActions.h"
+
+#include "ModuleLogin.h"
+#include "UdpDatagrams.h"
+#include "Unit_Pswd.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace p7;
+using namespace uitest;
+
+namespace {
+
+const RowTarget Module{"10.77.1.10", "00 1A 2B 3C 4D 5E", "001A2B3C4D5E", KindXB, 0};
+
+Bytes command(std::uint8_t code)
+{
+    return udp::BuildCommand(code, "001A2B3C4D5E", "admin", "admin").value();
+}
+
+}  // namespace
+
+// When a refusal belongs to a read: the read still awaits its answer, and no other command went
+// out after it.
+TEST(LoginRetry, ARefusalIsTheReadsOnlyWhileTheReadAwaitsItsAnswer)
+{
+    const struct {
+        const char* name;
+        std::vector<Bytes> sentAfterRead;
+        std::int64_t refusedAfterMs;
+        bool retried;
+    } cases[] = {
+        {"refused at once", {}, 10, true},
+        {"refused just in time", {}, LoginRetry::ReadAnswerMs, true},
+        {"too late for the read", {}, LoginRetry::ReadAnswerMs + 1, false},
+        {"a save went out after the read", {command(CmdWriteBase)}, 10, false},
+        {"a restart went out after the read", {command(CmdRestart)}, 10, false},
+        {"a new search", {udp::BuildSearchRequest()}, 10, false},
+        {"the read itself", {command(CmdReadParam)}, 10, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginRetry retry;
+        retry.readSent(Module, 1000);
+        for (const Bytes& d : c.sentAfterRead)
+            retry.datagramSent(d);
+        retry.loginRefused(1000 + c.refusedAfterMs);
+        const auto again = retry.takeRetry();
+        ASSERT_EQ(again.has_value(), c.retried);
+        if (again)
+            EXPECT_EQ(again->compactMac, Module.compactMac);
+        EXPECT_FALSE(retry.takeRetry());  // once
+    }
+    // No read at all, and a second refusal of the same read.
+    LoginRetry none;
+    none.loginRefused(5);
+    EXPECT_FALSE(none.takeRetry());
+    LoginRetry twice;
+    twice.readSent(Module, 0);
+    twice.loginRefused(1);
+    twice.dropRetry();
+    twice.loginRefused(2);
+    EXPECT_FALSE(twice.takeRetry());
+}
+
+class LoginInWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        w().show();
+        bindInLoopback(f.udp);
+        addRows(w(), {{"127.0.0.10", "a", "00 1A 2B 3C 4D 5E", "2005", KindXB, 0},
+                      {"127.0.0.11", "b", "00 1A 2B 3C 4D 5F", "2005", KindXB, 0}});
+    }
+    TFrm_Main& w() { return *f.window; }
+    TFrm_Pswd& pswd() { return f.windows->pswd(); }
+    // The read commands sent since the spy started, as the MAC each names.
+    static QStringList readsIn(const QSignalSpy& sent)
+    {
+        QStringList macs;
+        for (const QList<QVariant>& args : sent) {
+            const Bytes b = args[0].value<Bytes>();
+            if (b.size() == 22 && b[2] == CmdReadParam)
+                macs << QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(b.data() + 3), 6).toHex().toUpper());
+        }
+        return macs;
+    }
+    MainWindowFixture f;
+};
+
+TEST_F(LoginInWindow, OkAfterARefusedReadReadsThatModuleAgainWithTheNewLogin)
+{
+    clickRow(w(), 1);
+    QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
+    w().UdpMessage(MsgPswdErr, {});
+    ASSERT_TRUE(pswd().isVisible());
+    child<QLineEdit>(&pswd(), "edt_Paswd")->setText("1234");
+    QTest::mouseClick(child<QPushButton>(&pswd(), "btn_OK"), Qt::LeftButton);
+    EXPECT_EQ(readsIn(sent), QStringList{"001A2B3C4D5F"});
+    EXPECT_EQ(LoginPassword, "1234");
+    EXPECT_EQ(w().deviceList()->selectedRow(), 1);
+    // The read carries the new password (bytes 15-20 of the command).
+    const Bytes read = sent.last()[0].value<Bytes>();
+    EXPECT_EQ(std::string(read.begin() + 15, read.begin() + 19), "1234");
+}
+
+TEST_F(LoginInWindow, CancelOrADialogOpenedFromTheMenuReadsNothing)
+{
+    for (const bool fromMenu : {false, true}) {
+        SCOPED_TRACE(fromMenu ? "opened from the menu" : "cancelled");
+        clickRow(w(), 0);
+        QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
+        if (fromMenu) {
+            w().findChild<QAction*>("mni_Pswd")->trigger();
+            QTest::mouseClick(child<QPushButton>(&pswd(), "btn_OK"), Qt::LeftButton);
+        } else {
+            w().UdpMessage(MsgPswdErr, {});
+            QTest::mouseClick(child<QPushButton>(&pswd(), "btn_Cancel"), Qt::LeftButton);
+            // A later OK from the menu does not bring the refused read back.
+            w().findChild<QAction*>("mni_Pswd")->trigger();
+            QTest::mouseClick(child<QPushButton>(&pswd(), "btn_OK"), Qt::LeftButton);
+        }
+        EXPECT_FALSE(pswd().isVisible());
+        EXPECT_TRUE(readsIn(sent).isEmpty());
+    }
+}
+
+TEST(StoredLogin, TheLoginOfTheDialogIsTheLoginOfTheNextStart)
+{
+    MainWindowFixture f;
+    TFrm_Pswd& pswd = f.windows->pswd();
+    child<QLineEdit>(&pswd, "edt_UsrName")->setText("tech");
+    child<QLineEdit>(&pswd, "edt_Paswd")->setText("9z9z");
+    pswd.show();
+    QTest::mouseClick(child<QPushButton>(&pswd, "btn_OK"), Qt::LeftButton);
+    f.window->close();  // saves the settings
+
+    // The next start in the same folders, from the factory login.
+    LoginUser = FactoryLoginUser();
+    LoginPassword = FactoryLoginPassword();
+    f.windows = std::make_unique<ProgramWindows>(MainParts{&f.udp, &f.serial, f.cfg.get(), f.dirs, {}}, f.upgrade);
+    EXPECT_EQ(LoginUser, "tech");
+    EXPECT_EQ(LoginPassword, "9z9z");
+    EXPECT_EQ(child<QLineEdit>(&f.windows->pswd(), "edt_UsrName")->text(), "tech");
+    f.window = &f.windows->main();
+}
