@@ -6,6 +6,7 @@
 #include "DemoProcess.h"
 #include "DeviceListView.h"
 #include "MainWindowFixture.h"
+#include "ResetQuestion.h"
 #include "UiText.h"
 #include "Unit_About.h"
 #include "Unit_Pswd.h"
@@ -220,6 +221,22 @@ void PictureTour::addNetworkTour(bool chinese)
         steps_.act(QStringLiteral("picture of %1").arg(QLatin1String(r.picture)),
                    [this, w, r, chinese] { return shoot(&w(), QLatin1String(r.picture), chinese); });
     }
+
+    // The question before a factory reset of the XC module (its row is selected), answered No.
+    auto question = [w]() -> p7::ResetQuestion* {
+        for (p7::ResetQuestion* q : w().findChildren<p7::ResetQuestion*>())
+            if (q->isVisible())
+                return q;
+        return nullptr;
+    };
+    steps_.act(QStringLiteral("choose mni_Reset"), [w] { return trigger(w().deviceMenu(), "mni_Reset"); });
+    steps_.waitUntil(QStringLiteral("the reset question shows"), [question] { return question() != nullptr; });
+    steps_.pause(SettleMs);
+    steps_.act(QStringLiteral("picture of the reset question"), [this, question, chinese] {
+        return shoot(question(), QStringLiteral("reset-question"), chinese);
+    });
+    steps_.act(QStringLiteral("cancel the reset"), [question] { return click(question(), "btn_ResetCancel"); });
+    steps_.waitUntil(QStringLiteral("the reset question closed"), [question] { return question() == nullptr; });
 
     // The XC module upgraded from the device menu: half-way, and done.
     auto up = [this]() -> p7::Tfrm_Upgrade& { return windows_->windows->upgrade(); };

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* Pictures[] = {"main-narrow", "main-xb", "main-xc", "main-xa", "upgrade-running",
-                                    "upgrade-done", "pswd", "about"};
+                                    "upgrade-done", "pswd", "about", "reset-question"};
 constexpr int RunTimeoutMs = 90000;
 
 struct PicturesRun {
