@@ -60,9 +60,76 @@ const DeviceRow* DeviceListView::selectedDevice() const
     return model_->row(selectedRow());
 }
 
+bool DeviceListView::selectModule(const QString& compactMac, int ipIndex)
+{
+    const std::vector<DeviceRow>& rows = model_->rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].ipIndex == ipIndex && QString(rows[i].mac).remove(' ') == compactMac) {
+            const QModelIndex index = model_->index(static_cast<int>(i), 0);
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            return true;
+        }
+    }
+    return false;
+}
+
 void DeviceListView::keyPressEvent(QKeyEvent* event)
 {
-    event->accept();  // no key has any effect in the list
+    event->accept();  // no other key has any effect in the list
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (key == Qt::Key_Menu || (key == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        // At the selected row, else at the list's top left corner.
+        const int row = selectedRow();
+        const QRect cell = row >= 0 ? visualRect(model_->index(row, 0)) : QRect();
+        const QPoint at = cell.isValid() ? cell.bottomLeft() + QPoint(cell.height(), 0) : QPoint(0, 0);
+        emit contextMenuWanted(viewport()->mapToGlobal(at));
+        return;
+    }
+    if (mods != Qt::NoModifier)
+        return;
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        // From the selected row (a click or the program may have set it); with none, the first
+        // key selects the first row (the last for End). The selection follows; nothing is read.
+        const int row = selectedRow();
+        if (row >= 0 && currentIndex().row() != row)
+            selectionModel()->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::NoUpdate);
+        const int rows = model_->rowCount();
+        const QModelIndex next = row >= 0 ? moveCursor(cursorMoveFor(key), Qt::NoModifier)
+                                 : rows > 0 ? model_->index(key == Qt::Key_End ? rows - 1 : 0, 0)
+                                            : QModelIndex();
+        if (next.isValid()) {
+            selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            scrollTo(next);
+        }
+        break;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (selectedRow() >= 0)
+            emit readWanted();
+        break;
+    default:
+        break;
+    }
+}
+
+QAbstractItemView::CursorAction DeviceListView::cursorMoveFor(int key)
+{
+    switch (key) {
+    case Qt::Key_Up: return MoveUp;
+    case Qt::Key_Down: return MoveDown;
+    case Qt::Key_Home: return MoveHome;
+    case Qt::Key_End: return MoveEnd;
+    case Qt::Key_PageUp: return MovePageUp;
+    default: return MovePageDown;
+    }
 }
 
 void DeviceListView::keyboardSearch(const QString&)

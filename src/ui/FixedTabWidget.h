@@ -16,6 +16,9 @@ public:
 
 protected:
     QSize tabSizeHint(int index) const override;
+    // A tab chosen with the arrow keys counts as a click on it (tabBarClicked), so the window
+    // does what a click does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int width_ = 0;  // 0: Qt's own width

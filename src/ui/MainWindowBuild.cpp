@@ -28,6 +28,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, Q
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     b->setGeometry(geometry);
+    b->setAutoDefault(true);  // Enter presses the focused button, as Space does
     return b;
 }
 
@@ -115,6 +116,7 @@ void TFrm_Main::buildSearchTabs(QWidget* bg)
         connect(b, &QPushButton::clicked, this, [this, b] { btn_Click(b); });
     connect(srchTabs_->tabBar(), &QTabBar::tabBarClicked, this, &TFrm_Main::rzpgcntrl_SrchTabClick);
     connect(devList_, &DeviceListView::listClicked, this, &TFrm_Main::lv_DevClick);
+    connect(devList_, &DeviceListView::readWanted, this, &TFrm_Main::lv_DevClick);
     connect(devList_, &DeviceListView::contextMenuWanted, this, &TFrm_Main::pm_NetDevPopup);
 }
 
@@ -123,6 +125,9 @@ void TFrm_Main::buildParamPane(QWidget* bg)
     paramPane_ = new QTabWidget(bg);
     paramPane_->setObjectName("rzpgcntrl_Param");
     paramPane_->setGeometry(mainlayout::ParamPane);
+    // Its tabs are never shown: Tab goes from the search controls straight into the page.
+    paramPane_->setFocusPolicy(Qt::NoFocus);
+    paramPane_->tabBar()->setFocusPolicy(Qt::NoFocus);
     // Page order and captions are fixed; the captions are never translated.
     xaPage_ = new XaPage;
     xbPage_ = new XbPage;
@@ -144,6 +149,7 @@ void TFrm_Main::buildParamPane(QWidget* bg)
                        {"btn3", {128, 588, 75, 25}, PageXC}};
     for (const auto& t : testButtons) {
         QPushButton* b = button(bg, t.name, QString::fromLatin1(t.name), t.geometry);
+        b->setFocusPolicy(Qt::NoFocus);  // out of sight: Tab must not stop on them
         connect(b, &QPushButton::clicked, this, [this, page = t.page] { ShowParamPage(page); });
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ProgramStyle.h"
 
+#include "FocusMarker.h"
 #include "HoverHelp.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ void UseProgramFont()
     font.setPixelSize(12);
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
+    MarkFocusedControls();
 }
 
 void SetFieldEnabled(QWidget* field, QLabel* label, bool enabled)

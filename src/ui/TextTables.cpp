@@ -259,6 +259,26 @@ constexpr CaptionText UpgradeCaptions[] = {
     {"lbl_MAC", "lang_Upgrade_lblClientMAC"},
 };
 
+constexpr NameText MainNames[] = {
+    {"redt_Log", "lang_rztbsht_Log"},
+    {"redt_Hex", "lang_rztbsht_Hex"},
+};
+
+constexpr NameText PswdNames[] = {
+    {"edt_UsrName", "lang_Lbl_UserName"},
+    {"edt_Paswd", "lang_Lbl_Password"},
+};
+
+// Labels that name several fields, one part of the label's text ("Parity/Data/Stop") each.
+constexpr struct {
+    const char* label;
+    const char* fields[3];
+} SharedLabels[] = {
+    {"lbl_PDS", {"cbb_P", "cbb_D", "cbb_S"}},
+    {"lbl_PDS0", {"cbb_P0", "cbb_D0", "cbb_S0"}},
+    {"lbl_PDS0XC", {"cbb_P0XC", "cbb_D0XC", "cbb_S0XC"}},
+};
+
 QString captionText(const CaptionText& c)
 {
     QString text = langText(c.key);
@@ -329,6 +349,8 @@ std::span<const HintText> MainHintTexts() { return MainHints; }
 std::span<const CaptionText> AboutCaptionTexts() { return AboutCaptions; }
 std::span<const CaptionText> PswdCaptionTexts() { return PswdCaptions; }
 std::span<const CaptionText> UpgradeCaptionTexts() { return UpgradeCaptions; }
+std::span<const NameText> MainNameTexts() { return MainNames; }
+std::span<const NameText> PswdNameTexts() { return PswdNames; }
 
 void ApplyCaptions(QWidget* root, std::span<const CaptionText> table)
 {
@@ -357,6 +379,40 @@ void ApplyHints(QWidget* root, std::span<const HintText> table)
         for (QObject* control : controls.named(h.control))
             if (auto* widget = qobject_cast<QWidget*>(control))
                 SetHoverHelpText(widget, langText(h.key));
+}
+
+void ApplyAccessibleNames(QWidget* root, std::span<const NameText> table)
+{
+    auto withoutStar = [](QString text) {
+        if (text.endsWith(QString::fromUtf8(Star)))
+            text.chop(QString::fromUtf8(Star).size());
+        return text.trimmed();
+    };
+    QList<QLabel*> labels = root->findChildren<QLabel*>();
+    if (auto* self = qobject_cast<QLabel*>(root))
+        labels << self;
+    for (QLabel* label : labels)
+        if (QWidget* field = label->buddy())
+            field->setAccessibleName(withoutStar(label->text()));
+    const NameIndex controls(root);
+    for (const auto& shared : SharedLabels) {
+        for (QObject* o : controls.named(shared.label)) {
+            auto* label = qobject_cast<QLabel*>(o);
+            if (!label)
+                continue;
+            const QString text = withoutStar(label->text());
+            const QStringList parts = text.split(QLatin1Char('/'));
+            for (int i = 0; i < 3; ++i)
+                for (QObject* field : controls.named(shared.fields[i]))
+                    if (auto* w = qobject_cast<QWidget*>(field); w && w->parentWidget() == label->parentWidget())
+                        w->setAccessibleName(parts.size() == 3 ? parts[i].trimmed()
+                                                               : QStringLiteral("%1 %2").arg(text).arg(i + 1));
+        }
+    }
+    for (const NameText& n : table)
+        for (QObject* control : controls.named(n.control))
+            if (auto* widget = qobject_cast<QWidget*>(control))
+                widget->setAccessibleName(langText(n.key));
 }
 
 QString CaptionOf(std::span<const CaptionText> table, const char* control)

@@ -31,6 +31,12 @@ struct HintText {
     const char* key;
 };
 
+// The accessible name of a control that has no label of its own (a log, a login field).
+struct NameText {
+    const char* control;
+    const char* key;
+};
+
 // The tables of the four windows.
 std::span<const CaptionText> MainCaptionTexts();
 std::span<const ItemText> MainItemTexts();
@@ -38,12 +44,20 @@ std::span<const HintText> MainHintTexts();
 std::span<const CaptionText> AboutCaptionTexts();
 std::span<const CaptionText> PswdCaptionTexts();
 std::span<const CaptionText> UpgradeCaptionTexts();
+std::span<const NameText> MainNameTexts();
+std::span<const NameText> PswdNameTexts();
 
 // Puts the texts on the controls under root (root included). List items keep their selection.
 void ApplyCaptions(QWidget* root, std::span<const CaptionText> table);
 void ApplyItems(QWidget* root, std::span<const ItemText> table);
 // The hover help of each listed control (shown while hover help is on, HoverHelp.h).
 void ApplyHints(QWidget* root, std::span<const HintText> table);
+
+// The accessible names of the controls under root, in the current language, for screen readers:
+// a field is named by its label (the label's buddy, without the " ★"), the three lists of
+// parity, data and stop bits each by its part of their shared label, and the controls of the
+// table by their key. Run after the captions, at creation and at every language switch.
+void ApplyAccessibleNames(QWidget* root, std::span<const NameText> table);
 
 // The caption text of one control as a table would set it (the looked-up text, " ★" when asked).
 // Empty when no table lists the control.

@@ -5,6 +5,7 @@
 #include "DeviceListView.h"
 #include "HoverHelp.h"
 #include "OwnTexts.h"
+#include "ResetQuestion.h"
 #include "SerialExchange.h"
 #include "TextTables.h"
 #include "UiText.h"
@@ -86,6 +87,7 @@ void TFrm_Main::LoadSettings()
     mniUp_->setVisible(!settings_.CustomMode);
     mniWorkOrder_->setVisible(!settings_.CustomMode);
     SetHoverHelpOn(settings_.RealTimeHelp);
+    UseStoredLogin(settings_);
     // The port list is read when the serial tab is first chosen: reading it walks every tty of
     // the system, which would slow the start for a tab that is not shown.
     preferredCom_ = QString::fromStdString(settings_.LocalCom);
@@ -108,8 +110,7 @@ TSettings TFrm_Main::currentSettings() const
     s.RealTimeHelp = mniHint_->isChecked();
     s.LocalCom = selectedPort().toStdString();
     s.XNum = rbXA_->isChecked() ? PageXA : rbXB_->isChecked() ? PageXB : rbXC_->isChecked() ? PageXC : PageXA;
-    s.UserName = LoginUser;
-    s.Password = LoginPassword;
+    KeepLoginIn(s);
     if (upgrade_)
         s.Upgrade = upgrade_->settings();
     return s;
@@ -133,6 +134,7 @@ void TFrm_Main::CreateUdpService()
         connect(udp, &TUdpSvr::OnMessage, this, &TFrm_Main::UdpMessage);
         connect(udp, &TUdpSvr::OnParams, this, &TFrm_Main::UdpParams);
         connect(udp, &TUdpSvr::OnCloudParams, this, &TFrm_Main::UdpCloudParams);
+        connect(udp, &TUdpSvr::OnRawSent, this, [this](const Bytes& bytes) { loginRetry_.datagramSent(bytes); });
     }
     if (SerialExchange* serial = parts_.serial) {
         connect(serial, &SerialExchange::logLine, this, &TFrm_Main::serialLogLine);
@@ -178,6 +180,9 @@ void TFrm_Main::ApplyMainTexts()
             box->setProperty("wordWrap", true);
     ApplyItems(this, MainItemTexts());
     ApplyHints(this, MainHintTexts());
+    ApplyAccessibleNames(this, MainNameTexts());
+    devList_->setAccessibleName(ownText(OwnText::DeviceListName));
+    srchTabs_->tabBar()->setAccessibleName(ownText(OwnText::ChannelTabsName));
 }
 
 void TFrm_Main::attachWindows(TFrm_About* about, TFrm_Pswd* pswd, Tfrm_Upgrade* upgrade)
@@ -186,6 +191,17 @@ void TFrm_Main::attachWindows(TFrm_About* about, TFrm_Pswd* pswd, Tfrm_Upgrade* 
     pswd_ = pswd;
     upgrade_ = upgrade;
     connect(this, &TFrm_Main::loginRejected, this, &TFrm_Main::showPswd);
+    if (pswd_) {
+        connect(pswd_, &QDialog::accepted, this, &TFrm_Main::readAgainWithNewLogin);
+        connect(pswd_, &QDialog::rejected, this, [this] { loginRetry_.dropRetry(); });
+    }
+}
+
+void TFrm_Main::readAgainWithNewLogin()
+{
+    const std::optional<RowTarget> module = loginRetry_.takeRetry();
+    if (module && devList_->selectModule(module->compactMac, module->ipIndex))
+        lv_DevClick();
 }
 
 void TFrm_Main::showPswd()
@@ -201,6 +217,8 @@ void TFrm_Main::switchLanguage(bool chinese)
     if (LangList)
         LangList->IsChinese = chinese;
     ApplyMainTexts();
+    for (ResetQuestion* question : findChildren<ResetQuestion*>())
+        question->applyTexts();
     if (about_)
         about_->applyTexts();
     if (pswd_)
@@ -370,13 +388,15 @@ void TFrm_Main::mni_MenuClick(QAction* item)
         if (about_)
             about_->showModal();
     } else if (name == "mni_Pswd") {
+        if (pswd_ && !pswd_->isVisible())
+            loginRetry_.dropRetry();  // opened by the user, not by a refused read
         showPswd();
     } else if (name == "mni_Cn" || name == "mni_En") {
         switchLanguage(name == "mni_Cn");
     } else if (name == "mni_Up") {
-        OpenUrl(QUrl(langText("lang_Menu_DownUrl")));
+        OpenUrlOrReport(QUrl(langText("lang_Menu_DownUrl")), logs_);
     } else if (name == "mni_WorkOrder") {
-        OpenUrl(QUrl(QString::fromStdString(WorkOrderUrl())));
+        OpenUrlOrReport(QUrl(QString::fromStdString(WorkOrderUrl())), logs_);
     }
 }
 

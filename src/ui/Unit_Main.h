@@ -8,6 +8,7 @@
 #include "CommandRules.h"
 #include "DemoFile.h"
 #include "LogPane.h"
+#include "ModuleLogin.h"
 #include "ParamBlocks.h"
 #include "Unit_Ini.h"
 #include "Unit_Public.h"
@@ -142,7 +143,11 @@ private:
 
     void mni_MenuClick(QAction* item);
     void mni_LvRightMmClick(QAction* item);
+    // The reset command, after the question was answered with OK.
+    void sendFactoryReset(const RowTarget& row);
     void showPswd();
+    // OK of the credentials dialog after a refused read: that module is read again.
+    void readAgainWithNewLogin();
     QString pageWebPort() const;
     void btn_Click(QPushButton* button);
     void networkSave(const QString& button);
@@ -190,6 +195,7 @@ private:
     XbPage* xbPage_ = nullptr;
     XcPage* xcPage_ = nullptr;
     PageSource source_;
+    LoginRetry loginRetry_;
     TFrm_About* about_ = nullptr;
     TFrm_Pswd* pswd_ = nullptr;
     Tfrm_Upgrade* upgrade_ = nullptr;

@@ -128,6 +128,7 @@ void TFrm_Pswd::applyTexts()
 {
     setWindowTitle(langText("lang_Log_Title"));
     ApplyCaptions(this, PswdCaptionTexts());
+    ApplyAccessibleNames(this, PswdNameTexts());
 }
 
 void TFrm_Pswd::FillLoginFields()

@@ -67,6 +67,7 @@ BaseGroup::BaseGroup(DevKind kind, QWidget* parent) : QGroupBox(parent), kind_(k
     // usually set, on the left.
     grid_ = MakeGroupGrid(this);
     auto place = [this](QLabel* label, QWidget* field, int row, int column) {
+        label->setBuddy(field);  // the label names the field for a screen reader
         grid_->addWidget(label, row, 2 * column);
         grid_->addWidget(field, row, 2 * column + 1);
     };

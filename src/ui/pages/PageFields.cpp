@@ -121,6 +121,7 @@ QPushButton* MakeSaveButton(QWidget* page, const char* name)
     auto* button = new QPushButton(DesignCaption(name), page);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(SaveButtonRect);
+    button->setAutoDefault(true);  // Enter presses the focused button, as Space does
     return button;
 }
 

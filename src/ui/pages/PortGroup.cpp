@@ -77,10 +77,12 @@ PortGroup::PortGroup(DevKind kind, QWidget* parent) : QGroupBox(parent)
 
     QGridLayout* grid = MakeGroupGrid(this);
     auto place = [grid](QLabel* label, QWidget* field, int row, int column) {
+        label->setBuddy(field);  // the label names the field for a screen reader
         grid->addWidget(label, row, 2 * column);
         grid->addWidget(field, row, 2 * column + 1);
     };
     auto placeWide = [grid](QLabel* label, QWidget* field, int row) {
+        label->setBuddy(field);
         grid->addWidget(label, row, 0);
         grid->addWidget(field, row, 1, 1, 3);
     };
@@ -88,6 +90,7 @@ PortGroup::PortGroup(DevKind kind, QWidget* parent) : QGroupBox(parent)
     place(baudRateLabel_, baudRate_, 0, 1);
     place(localPortLabel_, localPort_, 1, 0);
     place(remotePortLabel_, remotePort_, 1, 1);
+    formatLabel_->setBuddy(parity_);  // the three lists share it (ApplyAccessibleNames)
     grid->addWidget(formatLabel_, 2, 0);
     grid->addLayout(format, 2, 1, 1, 3);
     int row = 3;

@@ -83,13 +83,16 @@ XaPage::XaPage(QWidget* parent) : QWidget(parent)
     format->addStretch();
     QGridLayout* grid = MakeGroupGrid(general);
     auto place = [&](QLabel* label, QWidget* field, int row, int column) {
+        label->setBuddy(field);  // the label names the field for a screen reader
         grid->addWidget(label, row, 2 * column);
         grid->addWidget(field, row, 2 * column + 1);
     };
     auto label = [&](const char* name) { return MakeLabel(general, QString::fromLatin1(name)); };
     place(label("lbl_ModuleWork"), moduleWork_, 0, 0);
     place(label("lbl_BaudRate"), baudRate_, 0, 1);
-    grid->addWidget(label("lbl_PDS"), 1, 0);
+    QLabel* formatLabel = label("lbl_PDS");
+    formatLabel->setBuddy(parity_);  // the three lists share it (ApplyAccessibleNames)
+    grid->addWidget(formatLabel, 1, 0);
     grid->addLayout(format, 1, 1, 1, 3);
     place(label("lbl_ModuleIP"), moduleIP_, 2, 0);
     place(label("lbl_ModulePort"), modulePort_, 2, 1);

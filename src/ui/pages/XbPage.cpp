@@ -78,6 +78,8 @@ XbPage::XbPage(QWidget* parent) : QWidget(parent)
     cloudPswd_->setEchoMode(QLineEdit::Password);
     cloudIdLabel_ = MakeLabel(cloud_, QStringLiteral("lblCloudIdXB"));
     cloudPswdLabel_ = MakeLabel(cloud_, QStringLiteral("lblCloudPswdXB"));
+    cloudIdLabel_->setBuddy(cloudId_);
+    cloudPswdLabel_->setBuddy(cloudPswd_);
     QGridLayout* cloudGrid = MakeGroupGrid(cloud_);
     cloudGrid->addWidget(cloudIdLabel_, 0, 0);
     cloudGrid->addWidget(cloudId_, 0, 1);
