@@ -10,6 +10,8 @@
 #include "UiTestSupport.h"
 
 #include "DeviceListView.h"
+#include "FocusMarker.h"
+#include "XbPage.h"
 #include "OwnTexts.h"
 #include "UiText.h"
 #include "Unit_AppLang.h"
@@ -17,6 +19,7 @@
 #include "frmUpgrade.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -301,3 +304,31 @@ TEST(DemoProgram, AKilledProgramLeavesNoDemoBehind)
 }
 
 }  // namespace
+
+// A technician without a mouse: Enter on Search, Shift+Tab back to the list, Down to the module,
+// Enter reads it, Tab goes on into its page; the focused control is framed all the way.
+TEST_F(DemoWindow, ATechnicianFindsAndReadsAModuleWithTheKeyboardAlone)
+{
+    MarkFocusedControls();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+    auto* search = child<QPushButton>(&w(), "btn_Search");
+    search->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == 5; }));
+    QTest::keyClick(search, Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), w().deviceList());
+    for (int i = 0; i <= rowOf(MacXB); ++i)
+        QTest::keyClick(w().deviceList(), Qt::Key_Down);
+    EXPECT_EQ(w().deviceList()->selectedRow(), rowOf(MacXB));
+    EXPECT_EQ(w().shownPage(), PageNone);  // moving reads nothing
+    QTest::keyClick(w().deviceList(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return w().shownPage() == PageXB; }));
+    EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "Demo XB");
+    QTest::keyClick(w().deviceList(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* field = QApplication::focusWidget();
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(w().xbPage()->isAncestorOf(field)) << field->objectName().toStdString();
+    ASSERT_TRUE(FocusFrameOf(&w()));
+    EXPECT_EQ(FocusFrameOf(&w())->marked(), field);
+}
