@@ -79,18 +79,11 @@ void TFrm_Main::mni_LvRightMmClick(QAction* item)
                 RunDetached("ip", {"neigh", "del", row->ip, "dev", iface});
         }
         OpenUrl(QUrl(WebAddress(*row, source_, pageWebPort())));
-    } else if (name == "mni_Restart") {
-        if (parts_.udp)
-            parts_.udp->SendCommand1901(row->ipIndex, row->compactMac, CmdRestart, LoginUser, LoginPassword);
-    } else if (name == "mni_Reset") {
+    } else if (name == "mni_Restart" || name == "mni_Reset") {
         if (!parts_.udp)
             return;
-        if (row->kind == KindXB)
-            parts_.udp->SendCommand1500(row->ipIndex, row->compactMac, CmdFactoryReset, LoginUser,
-                                        LoginPassword);
-        else if (row->kind == KindXC)
-            parts_.udp->SendCommand1901(row->ipIndex, row->compactMac, CmdFactoryReset, LoginUser,
-                                        LoginPassword);
+        parts_.udp->setLogin({LoginUser, LoginPassword});
+        (void)parts_.udp->Command(ModuleTargetOf(*row), name == "mni_Restart" ? CmdRestart : CmdFactoryReset);
     } else if (name == "mni_CopyTheMac") {
         QGuiApplication::clipboard()->setText(row->mac);
     }

@@ -15,6 +15,9 @@ enum class OwnText {
     WriteInProgress,       // a network save while the last one is still being sent
     DemoMode,              // the window runs against simulated modules
     DemoTitleMark,         // after the window title in demo mode
+    ReadNoAnswer,          // + the MAC of a module that did not answer a read
+    UnaskedAnswer,         // + the sender: an answer no command of this window awaits
+    CloudPlaceholder,      // + the caption of a cloud field still at its placeholder
 };
 
 // The text in the current language.

@@ -112,14 +112,28 @@ Recorder::Recorder(p7::TUdpSvr& svr)
                          found.push_back({ip, name, mac, version, kind, index});
                      });
     QObject::connect(&svr, &TUdpSvr::OnParams,
-                     [this](const p7::TBaseParam& b, const p7::TarrComParam& p, bool serial,
-                            int kind) { params.push_back({b, p, serial, kind}); });
-    QObject::connect(&svr, &TUdpSvr::OnCloudParams, [this](const p7::TarrCloudParam& c, int kind) {
-        clouds.push_back({c, kind});
-    });
+                     [this](p7::RequestId, const p7::ModuleTarget&, const p7::ParamReply& r) {
+                         params.push_back({r.base, {r.port}, false, r.kind});
+                     });
+    QObject::connect(&svr, &TUdpSvr::OnCloudParams,
+                     [this](p7::RequestId, const p7::ModuleTarget&, const p7::ParamReply& r) {
+                         clouds.push_back({{*r.cloud}, r.kind});
+                     });
     QObject::connect(&svr, &TUdpSvr::OnMessage,
                      [this](int code, const QString& text) { msgs.push_back({code, text}); });
-    QObject::connect(&svr, &TUdpSvr::writeSequenceFinished, [this] { ++sequencesFinished; });
+    QObject::connect(&svr, &TUdpSvr::OnVerdict,
+                     [this](p7::RequestId, const p7::ModuleTarget&, const p7::Verdict& v) {
+                         msgs.push_back({v.code, v.text});
+                     });
+    QObject::connect(&svr, &TUdpSvr::OnUnasked,
+                     [this](const p7::Bytes&, const QString& peer, quint16, int code) {
+                         unasked.push_back({code, peer});
+                     });
+    QObject::connect(&svr, &TUdpSvr::OnRequestDone, [this](const p7::RequestResult& r) {
+        done.push_back(r);
+        if (r.kind == p7::RequestKind::WriteSequence)
+            ++sequencesFinished;
+    });
 }
 
 void Recorder::clear()
@@ -128,6 +142,8 @@ void Recorder::clear()
     received.clear();
     found.clear();
     params.clear();
+    unasked.clear();
+    done.clear();
     clouds.clear();
     msgs.clear();
     sequencesFinished = 0;
