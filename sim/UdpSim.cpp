@@ -58,7 +58,46 @@ bool UdpSim::start(QTextStream& err)
         connect(raw, &QUdpSocket::readyRead, this, [this, raw, port] { readFrom(raw, port); });
         sockets_[port] = std::move(socket);
     }
+    if (answerFromModuleAddress_ && !bindReplySockets(err))
+        return false;
     return writeState(err);
+}
+
+bool UdpSim::bindReplySockets(QTextStream& err)
+{
+    for (const UdpModule& m : modules_) {
+        const QString ip = QString::fromStdString(m.config().ip);
+        const auto key = std::make_pair(ip, m.answerPort());
+        if (replySockets_.count(key))
+            continue;
+        auto socket = std::make_unique<QUdpSocket>();
+        if (!socket->bind(QHostAddress(ip), m.answerPort())) {
+            err << "p7sim udp: cannot bind the reply socket " << ip << ":" << m.answerPort() << ": "
+                << socket->errorString() << "\n";
+            return false;
+        }
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SendBufferBytes);
+        // Requests come to the shared sockets; whatever reaches a module's own address is
+        // read and dropped, so it cannot fill the socket's queue.
+        QUdpSocket* raw = socket.get();
+        connect(raw, &QUdpSocket::readyRead, this, [raw] {
+            while (raw->hasPendingDatagrams())
+                (void)raw->receiveDatagram(0);
+        });
+        replySockets_[key] = std::move(socket);
+    }
+    return true;
+}
+
+QUdpSocket* UdpSim::replySocket(const UdpModule& m) const
+{
+    if (answerFromModuleAddress_) {
+        const auto found =
+            replySockets_.find(std::make_pair(QString::fromStdString(m.config().ip), m.answerPort()));
+        if (found != replySockets_.end())
+            return found->second.get();
+    }
+    return sockets_.at(m.answerPort()).get();
 }
 
 QJsonDocument UdpSim::state() const
@@ -111,11 +150,12 @@ void UdpSim::queue(const UdpModule& m, const Bytes& reply, const QNetworkDatagra
                                 ? QHostAddress(QHostAddress::Broadcast)
                                 : in.senderAddress();
     QNetworkDatagram out(toQByteArray(reply), to, static_cast<quint16>(in.senderPort()));
-    // Back out of the interface the request came in by (a module on two subnets).
-    out.setInterfaceIndex(in.interfaceIndex());
-    if (answerFromModuleAddress_)
-        out.setSender(QHostAddress(QString::fromStdString(m.config().ip)), m.answerPort());
-    pending_.push_back({sockets_.at(m.answerPort()).get(), out});
+    QUdpSocket* socket = replySocket(m);
+    // Back out of the interface the request came in by (a module on two subnets); a module's
+    // own reply socket already sends from its address.
+    if (socket == sockets_.at(m.answerPort()).get())
+        out.setInterfaceIndex(in.interfaceIndex());
+    pending_.push_back({socket, out});
 }
 
 void UdpSim::flush()

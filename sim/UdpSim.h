@@ -31,8 +31,9 @@ public:
     UdpSim(std::vector<UdpModuleConfig> configs, QString statePath, QString bindAddress);
     ~UdpSim() override;
 
-    // Each module answers from the address its search reply reports (else from the bound
-    // address); for a demo on loopback, where every 127.x address is the machine's own.
+    // Each module answers from the address its search reply reports, on a reply socket bound to
+    // that address and the port of its kind (else from the shared socket); for a demo on
+    // loopback, where every 127.x address is the machine's own. Set before start().
     void setAnswerFromModuleAddress(bool on) { answerFromModuleAddress_ = on; }
 
     // Binds the two sockets; false with the reason on err.
@@ -47,6 +48,8 @@ private:
 
     void readFrom(QUdpSocket* socket, std::uint16_t localPort);
     void queue(const UdpModule& m, const p7::Bytes& reply, const QNetworkDatagram& in);
+    bool bindReplySockets(QTextStream& err);
+    QUdpSocket* replySocket(const UdpModule& m) const;
     void flush();
     void writeStateNow();
     bool writeState(QTextStream& err);
@@ -56,6 +59,8 @@ private:
 
     std::vector<UdpModule> modules_;
     std::map<std::uint16_t, std::unique_ptr<QUdpSocket>> sockets_;
+    // Per module address and answer port: the socket its replies leave from.
+    std::map<std::pair<QString, std::uint16_t>, std::unique_ptr<QUdpSocket>> replySockets_;
     std::deque<Pending> pending_;
     std::deque<QJsonObject> heard_;  // the last datagrams received, whoever they were for
     QTimer retry_;
