@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
+#include <QSet>
 #include <QTimer>
 
 namespace labtest {
@@ -40,6 +42,40 @@ void settle(int ms)
     p7test::runFor(ms);
 }
 
+namespace {
+
+// Gives the host every module address of its config, on the interface of that address's /24.
+bool addModuleAddresses(const QString& ns, const QJsonObject& config)
+{
+    QProcess show;
+    show.start("ip", {"-n", ns, "-4", "-o", "addr", "show"});
+    if (!show.waitForFinished(5000))
+        return false;
+    // "2: eth0    inet 10.77.1.10/24 brd ..." per address.
+    QMap<QString, QString> deviceOfSubnet;
+    QSet<QString> own;
+    for (const QString& line : QString::fromUtf8(show.readAllStandardOutput()).split('\n')) {
+        const QStringList f = line.simplified().split(' ');
+        if (f.size() < 4 || f[2] != "inet")
+            continue;
+        const QString address = f[3].section('/', 0, 0);
+        own.insert(address);
+        deviceOfSubnet[address.section('.', 0, 2)] = f[1];
+    }
+    for (const QJsonValue& m : config.value("modules").toArray()) {
+        const QString ip = m.toObject().value("ip").toString();
+        const QString device = deviceOfSubnet.value(ip.section('.', 0, 2));
+        if (own.contains(ip) || device.isEmpty())
+            continue;
+        if (QProcess::execute("ip", {"-n", ns, "addr", "add", ip + "/24", "dev", device}) != 0)
+            return false;
+        own.insert(ip);
+    }
+    return true;
+}
+
+}  // namespace
+
 SimHost::SimHost(const QString& host, const QJsonObject& config)
 {
     const QString configPath = dir_.filePath("config.json");
@@ -51,8 +87,12 @@ SimHost::SimHost(const QString& host, const QJsonObject& config)
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     const QString ns = qEnvironmentVariable("P7_LAB_PREFIX") + "-" + host;
+    // Each module answers from its own address, as real modules do: the PC takes a verdict by
+    // the address it comes from.
+    if (!addModuleAddresses(ns, config))
+        return;
     process_->start("ip", {"netns", "exec", ns, P7SIM_PATH, "udp", "--config", configPath,
-                           "--state", statePath_});
+                           "--state", statePath_, "--own-addresses"});
     // The state file appears once both ports are bound.
     started_ = process_->waitForStarted(5000) &&
                waitFor([&] { return QFile::exists(statePath_) ||
