@@ -47,7 +47,8 @@ bool UdpSim::start(QTextStream& err)
 {
     for (std::uint16_t port : {SearchPort, XCCmdPort}) {
         auto socket = std::make_unique<QUdpSocket>();
-        if (!socket->bind(QHostAddress(bindAddress_), port)) {
+        if (!socket->bind(QHostAddress(bindAddress_), port,
+                          QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
             err << "p7sim udp: cannot bind " << bindAddress_ << ":" << port << ": "
                 << socket->errorString() << "\n";
             return false;
@@ -71,10 +72,13 @@ bool UdpSim::bindReplySockets(QTextStream& err)
         if (replySockets_.count(key))
             continue;
         auto socket = std::make_unique<QUdpSocket>();
-        if (!socket->bind(QHostAddress(ip), m.answerPort())) {
-            err << "p7sim udp: cannot bind the reply socket " << ip << ":" << m.answerPort() << ": "
-                << socket->errorString() << "\n";
-            return false;
+        // An address that is not this host's cannot be answered from: such a module answers
+        // from the shared socket, as it would without this choice.
+        if (!socket->bind(QHostAddress(ip), m.answerPort(),
+                          QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+            err << "p7sim udp: " << ip << " is not this host's address; the module answers from "
+                << bindAddress_ << "\n";
+            continue;
         }
         socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SendBufferBytes);
         // Requests come to the shared sockets; whatever reaches a module's own address is

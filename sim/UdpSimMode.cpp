@@ -47,6 +47,8 @@ int runUdp(const QStringList& args)
          "file"},
         {"print-state", "Print the modules' state as JSON and exit, without the network."},
         {"bind", "Local address of the two sockets (default 0.0.0.0).", "address", "0.0.0.0"},
+        {"own-addresses", "Each module answers from its own address, as real modules do (every "
+                          "module's address must be one of this host's)."},
     });
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     if (args.contains("--help") || args.contains("-h")) {
@@ -118,6 +120,7 @@ int runUdp(const QStringList& args)
         out << sim.state().toJson();
         return 0;
     }
+    sim.setAnswerFromModuleAddress(parser.isSet("own-addresses"));
     if (!sim.start(err))
         return 1;
     return QCoreApplication::exec();

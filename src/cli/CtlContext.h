@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DemoFile.h"
+#include "ModuleRequest.h"
 
 #include <QList>
 #include <QPair>
@@ -34,6 +35,8 @@ struct GlobalOptions {
     QString configDir;
     // --demo: the running demo's modules, in its loopback scope, instead of the network.
     std::optional<p7::DemoInfo> demo;
+    // The module login every command carries (GBK bytes).
+    p7::Login login;
 
     p7::NetScope scope() const { return demo ? demo->scope() : p7::NetScope(); }
 };

@@ -143,9 +143,8 @@ void runWrite(const QCommandLineParser& parser, const QStringList& args, const G
 void runRestart(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
 {
     NetSession* session = newSession(options);
-    // Every kind restarts through the XC command port.
     withModule(session, args.at(0), false, [=](const FoundDevice& device) {
-        session->command(device, p7::CmdRestart, p7::XCCmdPort, [=](const Verdicts& v) {
+        session->command(device, p7::CmdRestart, [=](const Verdicts& v) {
             QString message;
             if (const int code = verdictsOutcome(v, message); code != ExitDone)
                 return fail(code, message);
@@ -159,8 +158,7 @@ void runReset(const QCommandLineParser&, const QStringList& args, const GlobalOp
 {
     NetSession* session = newSession(options);
     withModule(session, args.at(0), true, [=](const FoundDevice& device) {
-        const quint16 port = device.kind == p7::KindXC ? p7::XCCmdPort : p7::SearchPort;
-        session->command(device, p7::CmdFactoryReset, port, [=](const Verdicts& v) {
+        session->command(device, p7::CmdFactoryReset, [=](const Verdicts& v) {
             QString message;
             if (const int code = verdictsOutcome(v, message); code != ExitDone)
                 return fail(code, message);

@@ -37,17 +37,12 @@ QTimer* startStepTimer(QObject* step, int ms, std::function<void()> onTimeout)
     return timer;
 }
 
-bool isVerdict(int code)
-{
-    return code == p7::MsgAck || code == p7::MsgPswdErr || code == p7::MsgOtherErr ||
-           code == p7::MsgCheckErr;
-}
-
 }  // namespace
 
-NetSession::NetSession(int waitMs, p7::NetScope scope, QObject* parent)
+NetSession::NetSession(int waitMs, p7::NetScope scope, const p7::Login& login, QObject* parent)
     : QObject(parent), udp_(std::move(scope)), waitMs_(waitMs)
 {
+    udp_.setLogin(login);
     connect(&udp_, &p7::TUdpSvr::OnMessage, this, [this](int code, const QString&) {
         if (code == p7::MsgPortInUse)
             portInUse_ = true;
@@ -81,116 +76,88 @@ void NetSession::search(const QString& stopAtMac,
     startStepTimer(step, waitMs_, finish);
 }
 
+p7::ModuleTarget NetSession::targetOf(const FoundDevice& device)
+{
+    return {device.ip, device.mac, device.kind, device.binding};
+}
+
+void NetSession::whenDone(p7::RequestId id, std::function<void(const p7::RequestResult&)> done)
+{
+    if (id == 0) {
+        p7::RequestResult notSent;
+        notSent.outcome = p7::RequestOutcome::NotSent;
+        QTimer::singleShot(0, this, [done, notSent] { done(notSent); });
+        return;
+    }
+    QObject* step = newStep(this);
+    connect(&udp_, &p7::TUdpSvr::OnRequestDone, step, [step, id, done](const p7::RequestResult& r) {
+        if (r.id == id && endStep(step))
+            done(r);
+    });
+}
+
 void NetSession::read(const FoundDevice& device, std::function<void(const ReadResult&)> done,
                       const QString& owner)
 {
     const std::string ownerMac = (owner.isEmpty() ? device.mac : owner).toStdString();
-    QObject* step = newStep(this);
-    auto result = std::make_shared<ReadResult>();
-    auto finish = [step, result, done](ReadOutcome outcome) {
-        if (!endStep(step))
-            return;
-        result->outcome = outcome;
-        done(*result);
-    };
-    QTimer* timeout = startStepTimer(step, waitMs_, [finish] { finish(ReadOutcome::NoAnswer); });
-
-    connect(&udp_, &p7::TUdpSvr::OnParams, step,
-            [=, this](const p7::TBaseParam& base, const p7::TarrComParam& ports, bool, int) {
-                const p7::TParamBuf& buf = udp_.ParamBuf();
-                const bool mine = p7::ReplyBelongsTo(base.UserMAC, buf.ParamPeer.toStdString(),
-                                                     ownerMac, device.ip.toStdString());
-                // A reply not taken that came from the module (its address, or the one it keeps).
-                if (!mine && (buf.ParamPeer == device.ip || QString::fromStdString(base.StaticIP) == device.ip))
-                    result->dropped.append({buf.ParamPeer, QString::fromStdString(base.UserMAC)});
-                if (!mine || ports.size() != 1 || !result->paramReply.empty())
+    auto dropped = std::make_shared<QList<DroppedReply>>();
+    // A reply not taken that came from the module (its address, or the one it keeps) tells why a
+    // read may end without an answer.
+    QObject* watch = newStep(this);
+    connect(&udp_, &p7::TUdpSvr::OnUnasked, watch,
+            [dropped, device](const p7::Bytes& bytes, const QString& peer, quint16, int code) {
+                if (code != 0 || bytes.size() != std::size_t(p7::ParamReplyLen))
                     return;
-                result->records.base = base;
-                result->records.port = ports.front();
-                result->paramReply = buf.paramReply();
-                timeout->stop();
-                startStepTimer(step, std::min(waitMs_, CloudReplyGraceMs),
-                           [finish] { finish(ReadOutcome::Read); });
+                const auto base = p7::DecodeBaseParam(p7::ByteView(bytes).first(p7::BaseBlockLen));
+                if (base && (peer == device.ip || QString::fromStdString(base->StaticIP) == device.ip))
+                    dropped->append({peer, QString::fromStdString(base->UserMAC)});
             });
-    connect(&udp_, &p7::TUdpSvr::OnCloudParams, step,
-            [=, this](const p7::TarrCloudParam& cloud, int) {
-                if (result->paramReply.empty() || cloud.size() != 1)
-                    return;
-                result->records.cloud = cloud.front();
-                result->cloudReply = udp_.ParamBuf().cloudReply();
-                finish(ReadOutcome::Read);
-            });
-    connect(&udp_, &p7::TUdpSvr::OnMessage, step, [=](int code, const QString&) {
-        if (!result->paramReply.empty())
-            return;
-        if (code == p7::MsgPswdErr)
-            finish(ReadOutcome::LoginRejected);
-        else if (code == p7::MsgOtherErr || code == p7::MsgCheckErr)
-            finish(ReadOutcome::ModuleError);
+    const p7::RequestId id = udp_.Read(targetOf(device), waitMs_, QString::fromStdString(ownerMac));
+    whenDone(id, [watch, dropped, done](const p7::RequestResult& r) {
+        endStep(watch);
+        ReadResult result;
+        result.dropped = *dropped;
+        switch (r.outcome) {
+        case p7::RequestOutcome::Done:
+            result.outcome = ReadOutcome::Read;
+            result.records.base = r.reply->base;
+            result.records.port = r.reply->port;
+            result.records.cloud = r.reply->cloud;
+            result.paramReply = r.reply->bytes;
+            result.cloudReply = r.reply->cloudBytes;
+            break;
+        case p7::RequestOutcome::LoginRejected: result.outcome = ReadOutcome::LoginRejected; break;
+        case p7::RequestOutcome::ModuleError: result.outcome = ReadOutcome::ModuleError; break;
+        case p7::RequestOutcome::NoAnswer:
+        case p7::RequestOutcome::NotSent: result.outcome = ReadOutcome::NoAnswer; break;
+        }
+        done(result);
     });
-
-    if (device.kind == p7::KindXC)
-        udp_.SendCommand1901(device.binding, device.mac, p7::CmdReadParam, p7::LoginUser,
-                             p7::LoginPassword);
-    else
-        udp_.SendCommand1500(device.binding, device.mac, p7::CmdReadParam, p7::LoginUser,
-                             p7::LoginPassword);
 }
 
-void NetSession::collectVerdicts(QObject* step, int expected,
-                                 std::function<void(const Verdicts&)> done, bool armNow)
+namespace {
+
+Verdicts verdictsOf(const p7::RequestResult& r, int expected)
 {
-    auto verdicts = std::make_shared<Verdicts>();
-    verdicts->expected = expected;
-    auto armed = std::make_shared<bool>(armNow);
-    auto finish = [step, verdicts, done] {
-        if (endStep(step))
-            done(*verdicts);
-    };
-    connect(&udp_, &p7::TUdpSvr::OnMessage, step,
-            [verdicts, armed, finish](int code, const QString& text) {
-                if (!isVerdict(code))
-                    return;
-                verdicts->received.append({code, text});
-                if (*armed && verdicts->received.size() >= verdicts->expected)
-                    finish();
-            });
-    auto arm = [this, step, verdicts, armed, finish] {
-        *armed = true;
-        if (verdicts->received.size() >= verdicts->expected)
-            finish();
-        else
-            startStepTimer(step, waitMs_, finish);
-    };
-    if (armNow)
-        arm();
-    else
-        connect(&udp_, &p7::TUdpSvr::writeSequenceFinished, step, arm);
+    return {r.verdicts, r.outcome == p7::RequestOutcome::NotSent ? expected : r.expectedVerdicts};
 }
+
+}  // namespace
 
 void NetSession::writeSequence(const FoundDevice& device, const p7::Bytes& base,
                                const p7::Bytes& port, const std::optional<p7::Bytes>& cloud,
                                std::function<void(const Verdicts&)> done)
 {
-    QObject* step = newStep(this);
-    const bool xc = device.kind == p7::KindXC;
-    const int datagrams = 3 + (!xc && cloud ? 1 : 0);
-    collectVerdicts(step, datagrams, std::move(done), false);
-    const bool started = xc ? udp_.WriteSequenceXC(device.binding, device.mac, base, port)
-                            : udp_.WriteSequenceXB(device.binding, device.mac, base, port, cloud);
-    if (!started)
-        QTimer::singleShot(0, &udp_, &p7::TUdpSvr::writeSequenceFinished);
+    const int datagrams = 3 + (device.kind != p7::KindXC && cloud ? 1 : 0);
+    const p7::RequestId id = udp_.WriteSequence(targetOf(device), base, port, cloud, waitMs_);
+    whenDone(id, [done, datagrams](const p7::RequestResult& r) { done(verdictsOf(r, datagrams)); });
 }
 
-void NetSession::command(const FoundDevice& device, std::uint8_t code, quint16 port,
+void NetSession::command(const FoundDevice& device, std::uint8_t code,
                          std::function<void(const Verdicts&)> done)
 {
-    QObject* step = newStep(this);
-    collectVerdicts(step, 1, std::move(done), true);
-    if (port == p7::XCCmdPort)
-        udp_.SendCommand1901(device.binding, device.mac, code, p7::LoginUser, p7::LoginPassword);
-    else
-        udp_.SendCommand1500(device.binding, device.mac, code, p7::LoginUser, p7::LoginPassword);
+    const p7::RequestId id = udp_.Command(targetOf(device), code, waitMs_);
+    whenDone(id, [done](const p7::RequestResult& r) { done(verdictsOf(r, 1)); });
 }
 
 }  // namespace p7ctl

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The network side of p7ctl: one TUdpSvr and the few asynchronous steps every network command is
 // made of (search, read one module, send a write sequence or a command and collect the module's
-// verdicts). Each step calls back once when it is over; nothing blocks the event loop.
+// verdicts). Each step calls back once when it is over; nothing blocks the event loop. Which
+// answer belongs to which step is the UDP service's matter, as for the window.
 #pragma once
 
 #include "RecordFields.h"
@@ -44,24 +45,20 @@ struct ReadResult {
     QList<DroppedReply> dropped;
 };
 
-struct Verdict {
-    int code;      // MsgAck, MsgPswdErr, MsgOtherErr or MsgCheckErr
-    QString text;  // for MsgCheckErr: the checksum the module computed
-};
+using Verdict = p7::Verdict;
 
 struct Verdicts {
     QList<Verdict> received;
     int expected = 0;
 };
 
-// How long a cloud reply may follow its parameter reply.
-inline constexpr int CloudReplyGraceMs = 300;
-
 class NetSession : public QObject {
     Q_OBJECT
 public:
-    // The UDP service works in scope (the real network by default, a demo's loopback scope).
-    explicit NetSession(int waitMs, p7::NetScope scope = {}, QObject* parent = nullptr);
+    // The UDP service works in scope (the real network by default, a demo's loopback scope) and
+    // presents login in every command.
+    explicit NetSession(int waitMs, p7::NetScope scope = {}, const p7::Login& login = {},
+                        QObject* parent = nullptr);
 
     p7::TUdpSvr& udp() { return udp_; }
     bool portInUse() const { return portInUse_; }
@@ -75,13 +72,15 @@ public:
     void writeSequence(const FoundDevice& device, const p7::Bytes& base, const p7::Bytes& port,
                        const std::optional<p7::Bytes>& cloud,
                        std::function<void(const Verdicts&)> done);
-    void command(const FoundDevice& device, std::uint8_t code, quint16 port,
+    // One command, on the port its code and the module's kind call for.
+    void command(const FoundDevice& device, std::uint8_t code,
                  std::function<void(const Verdicts&)> done);
 
+    static p7::ModuleTarget targetOf(const FoundDevice& device);
+
 private:
-    // Collects verdicts on context until `expected` came or the wait after `armed` ran out.
-    void collectVerdicts(QObject* context, int expected, std::function<void(const Verdicts&)> done,
-                         bool armNow);
+    // Runs done with the result of request id once it ends (at once when nothing could be sent).
+    void whenDone(p7::RequestId id, std::function<void(const p7::RequestResult&)> done);
 
     p7::TUdpSvr udp_;
     int waitMs_;

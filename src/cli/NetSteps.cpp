@@ -58,7 +58,7 @@ void verifyWrite(NetSession* session, const FoundDevice& device, const ReadResul
 
 NetSession* newSession(const GlobalOptions& options)
 {
-    auto* session = new NetSession(options.waitMs, options.scope(), QCoreApplication::instance());
+    auto* session = new NetSession(options.waitMs, options.scope(), options.login, QCoreApplication::instance());
     if (options.hex)
         attachHexLog(session->udp());
     return session;

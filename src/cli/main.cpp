@@ -240,8 +240,7 @@ std::optional<int> readGlobals(const QCommandLineParser& parser, const Globals& 
             return ExitUsage;
         }
     }
-    p7::LoginUser = gbkUser;
-    p7::LoginPassword = gbkPassword;
+    options.login = {gbkUser, gbkPassword};
 
     if (parser.isSet(g.demo)) {
         p7::DemoInfo demo;

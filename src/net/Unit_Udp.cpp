@@ -8,7 +8,6 @@
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -32,16 +31,15 @@ TUdpSvr::TUdpSvr(NetScope scope, QObject* parent)
     : QObject(parent),
       scope_(std::move(scope)),
       broadcast_(QString::fromStdString(scope_.broadcastAddress)),
-      stepTimer_(new QTimer(this))
+      login_{FactoryLoginUser(), FactoryLoginPassword()}
 {
-    stepTimer_->setSingleShot(true);
-    stepTimer_->setTimerType(Qt::PreciseTimer);
-    connect(stepTimer_, &QTimer::timeout, this, &TUdpSvr::runSequenceStep);
 }
 
 TUdpSvr::~TUdpSvr()
 {
-    stepTimer_->stop();
+    // No events from a service going away: its requests simply end.
+    blockSignals(true);
+    endAllRequests();
     closeBindings();
 }
 
@@ -84,9 +82,9 @@ void TUdpSvr::setScope(NetScope scope)
 
 void TUdpSvr::Deactivate()
 {
-    stepTimer_->stop();
-    steps_.clear();
-    nextStep_ = 0;
+    endAllRequests();
+    for (auto& [index, pacer] : pacers_)
+        pacer->clear();
     closeBindings();
 }
 
@@ -164,29 +162,46 @@ bool TUdpSvr::sendFrom(int ipIndex, const Bytes& datagram, std::uint16_t port)
     return true;
 }
 
-void TUdpSvr::sendBuilt(int ipIndex, const std::optional<Bytes>& datagram, std::uint16_t port)
+SendPacer& TUdpSvr::pacerOf(int ipIndex)
 {
-    if (datagram)
-        (void)sendFrom(ipIndex, *datagram, port);
+    SendPacer*& pacer = pacers_[ipIndex];
+    if (!pacer)
+        pacer = new SendPacer(SendSpacingMs, this);
+    return *pacer;
+}
+
+void TUdpSvr::sendPaced(RequestId tag, int ipIndex, std::optional<Bytes> datagram,
+                        std::uint16_t port, std::function<void(bool)> sent)
+{
+    if (!datagram) {
+        if (sent)
+            sent(false);
+        return;
+    }
+    pacerOf(ipIndex).post(tag, [this, ipIndex, d = std::move(*datagram), port, sent = std::move(sent)] {
+        const bool left = sendFrom(ipIndex, d, port);
+        if (sent)
+            sent(left);
+    });
 }
 
 void TUdpSvr::SendCommand1901(int ipIndex, const QString& mac, std::uint8_t code,
                               const std::string& user, const std::string& password)
 {
-    sendBuilt(ipIndex, udp::BuildCommand(code, mac.toStdString(), user, password), XCCmdPort);
+    sendPaced(0, ipIndex, udp::BuildCommand(code, mac.toStdString(), user, password), XCCmdPort);
 }
 
 void TUdpSvr::SendCommand1500(int ipIndex, const QString& mac, std::uint8_t code,
                               const std::string& user, const std::string& password)
 {
-    sendBuilt(ipIndex, udp::BuildCommand(code, mac.toStdString(), user, password), SearchPort);
+    sendPaced(0, ipIndex, udp::BuildCommand(code, mac.toStdString(), user, password), SearchPort);
 }
 
 void TUdpSvr::SendWrite1901(int ipIndex, const QString& mac, std::uint8_t code,
                             const std::string& user, const std::string& password,
                             std::span<const std::uint8_t> block)
 {
-    sendBuilt(ipIndex, udp::BuildFramedWrite(code, mac.toStdString(), user, password, block),
+    sendPaced(0, ipIndex, udp::BuildFramedWrite(code, mac.toStdString(), user, password, block),
               XCCmdPort);
 }
 
@@ -194,80 +209,8 @@ void TUdpSvr::SendWrite1500(int ipIndex, const QString& mac, std::uint8_t code,
                             const std::string& user, const std::string& password,
                             std::span<const std::uint8_t> block)
 {
-    sendBuilt(ipIndex, udp::BuildFramedWrite(code, mac.toStdString(), user, password, block),
+    sendPaced(0, ipIndex, udp::BuildFramedWrite(code, mac.toStdString(), user, password, block),
               SearchPort);
-}
-
-bool TUdpSvr::writeSequenceRunning() const
-{
-    return nextStep_ < steps_.size();
-}
-
-bool TUdpSvr::WriteSequenceXB(int ipIndex, const QString& mac, const Bytes& base,
-                              const Bytes& port, const std::optional<Bytes>& cloud)
-{
-    if (cloud && cloud->size() != static_cast<std::size_t>(CloudReplyLen))
-        return false;
-    std::vector<WriteStep> steps{{CmdWriteBase, base}, {CmdWritePort, port}};
-    if (cloud)
-        steps.push_back({CmdWriteCloud, *cloud});
-    steps.push_back({CmdRestart, std::nullopt});
-    return startSequence(ipIndex, mac, SearchPort, std::move(steps));
-}
-
-bool TUdpSvr::WriteSequenceXC(int ipIndex, const QString& mac, const Bytes& base,
-                              const Bytes& port)
-{
-    return startSequence(ipIndex, mac, XCCmdPort,
-                         {{CmdWriteBase, base}, {CmdWritePort, port}, {CmdEndWrite, std::nullopt}});
-}
-
-bool TUdpSvr::startSequence(int ipIndex, const QString& mac, std::uint16_t port,
-                            std::vector<WriteStep> steps)
-{
-    if (writeSequenceRunning())
-        return false;
-    const Bytes& base = *steps[0].block;
-    const Bytes& portBlock = *steps[1].block;
-    if (base.size() != static_cast<std::size_t>(BaseBlockLen) ||
-        portBlock.size() != static_cast<std::size_t>(PortBlockLen))
-        return false;
-    // The blocks become the new ParamBuf contents, as if built there, so a later write without a
-    // read starts from what was written.
-    std::copy(base.begin(), base.end(), paramBuf_.ParamData.begin());
-    std::copy(portBlock.begin(), portBlock.end(), paramBuf_.ParamData.begin() + BaseBlockLen);
-    if (steps.size() > 2 && steps[2].code == CmdWriteCloud)
-        std::copy(steps[2].block->begin(), steps[2].block->end(), paramBuf_.CloudData.begin());
-
-    steps_ = std::move(steps);
-    nextStep_ = 0;
-    seqIpIndex_ = ipIndex;
-    seqMac_ = mac;
-    seqPort_ = port;
-    seqUser_ = LoginUser;
-    seqPassword_ = LoginPassword;
-    runSequenceStep();
-    return true;
-}
-
-void TUdpSvr::runSequenceStep()
-{
-    if (!writeSequenceRunning())
-        return;
-    const WriteStep& step = steps_[nextStep_++];
-    const std::string mac = seqMac_.toStdString();
-    // A step that cannot be built or sent is abandoned; the next one still runs.
-    sendBuilt(seqIpIndex_,
-              step.block ? udp::BuildFramedWrite(step.code, mac, seqUser_, seqPassword_, *step.block)
-                         : udp::BuildCommand(step.code, mac, seqUser_, seqPassword_),
-              seqPort_);
-    if (writeSequenceRunning()) {
-        stepTimer_->start(WriteStepMs);
-        return;
-    }
-    steps_.clear();
-    nextStep_ = 0;
-    emit writeSequenceFinished();
 }
 
 void TUdpSvr::StoreReply(std::span<const std::uint8_t> d, const QString& peer)
@@ -313,22 +256,24 @@ void TUdpSvr::UDPRead(const QNetworkDatagram& datagram, UdpBinding* binding)
                            reply->kind, ipIndex);
         break;
     }
-    case udp::DatagramClass::CloudReply: {
-        const DevKind kind = udp::KindFromPort(senderPort);
+    case udp::DatagramClass::CloudReply:
         StoreReply(bytes, peer);
-        if (auto cloud = DecodeCloudParam(bytes))
-            emit OnCloudParams(TarrCloudParam{*cloud}, kind);
+        if (!takeCloud(bytes, peer))
+            emit OnUnasked(bytes, peer, senderPort, 0);
         break;
-    }
-    case udp::DatagramClass::ParamReply: {
-        const DevKind kind = udp::KindFromPort(senderPort);
+    case udp::DatagramClass::ParamReply:
         StoreReply(bytes, peer);
-        const auto base = DecodeBaseParam(ByteView(bytes).first(BaseBlockLen));
-        const auto port = DecodePortParam(ByteView(bytes).subspan(BaseBlockLen));
-        if (base && port)
-            emit OnParams(*base, TarrComParam{*port}, false, kind);
+        if (!takeParams(bytes, peer, senderPort))
+            emit OnUnasked(bytes, peer, senderPort, 0);
         break;
-    }
+    case udp::DatagramClass::CheckErr:
+    case udp::DatagramClass::Answer:
+        if (auto message = udp::MessageForDatagram(bytes)) {
+            const QString text = QString::fromStdString(message->text);
+            if (!takeVerdict(bytes, peer, message->code, text))
+                emit OnUnasked(bytes, peer, senderPort, message->code);
+        }
+        break;
     default:
         if (auto message = udp::MessageForDatagram(bytes))
             DoMessage(message->code, QString::fromStdString(message->text));

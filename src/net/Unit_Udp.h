@@ -2,14 +2,16 @@
 // TUdpSvr: the program's one network endpoint towards the modules. One binding per local IPv4
 // address; broadcasts the search and the commands; classifies every received datagram by its
 // length and raises the results as Qt signals on the main thread (an unconnected signal is an
-// unbound event). Keeps the last parameter and cloud replies in ParamBuf, on top of which the
-// pages build their write blocks.
+// unbound event). It remembers what it asked each module, so an answer reaches the front ends
+// with the request it answers, or as one that no request awaits.
 //
 // Handlers may call any operation (a new search included), but must not delete the TUdpSvr
 // while one of its signals is being raised: use deleteLater() there.
 #pragma once
 
+#include "ModuleRequest.h"
 #include "NetScope.h"
+#include "SendPacer.h"
 #include "Unit_Public.h"
 
 #include <QObject>
@@ -17,6 +19,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,8 +37,8 @@ class UdpBinding;
 
 // The last replies of one TUdpSvr. ParamData holds the last 130-byte parameter reply (base
 // block at 0, port block at 67), CloudData the last 50-byte cloud reply, each with the address
-// it came from. Never cleared: writes are built on top of it so that bytes nobody edits go back
-// as the module sent them.
+// it came from. Never cleared. Writes are built on the reply a read handed with its event, not
+// on this: it holds whichever module answered last.
 struct TParamBuf {
     std::array<std::uint8_t, 256> ParamData{};
     std::int32_t ParamLen = 0;
@@ -45,8 +50,12 @@ struct TParamBuf {
     Bytes cloudReply() const { return Bytes(CloudData.begin(), CloudData.begin() + CloudReplyLen); }
 };
 
-// Pause between the datagrams of a write sequence.
+// Pause between the datagrams of one module's write sequence.
 inline constexpr int WriteStepMs = 500;
+// How long a request waits for its answer after its last datagram left.
+inline constexpr int AnswerWaitMs = 3000;
+// How long a read waits for the cloud reply that may follow the parameter reply.
+inline constexpr int CloudReplyGraceMs = 300;
 
 class TUdpSvr : public QObject {
     Q_OBJECT
@@ -60,15 +69,21 @@ public:
     // Deactivates, then works in the new scope from the next search on.
     void setScope(NetScope scope);
 
+    // The login every request carries from its start on (the factory login until set).
+    void setLogin(const Login& login) { login_ = login; }
+    const Login& login() const { return login_; }
+
     // Rebuilds the bindings if the scope's address list changed, then broadcasts the search
     // request to SearchPort from every binding and raises MsgSearchSent.
     void Search();
     void RefreshBindings();
-    // Closes every binding and drops a write sequence in progress; the next Search binds again.
+    // Closes every binding and ends every request (NotSent for what had not left yet); the next
+    // Search binds again.
     void Deactivate();
 
     // One command or framed write, broadcast from binding ipIndex to the module with that MAC.
-    // A datagram that cannot be built or sent is abandoned silently.
+    // A datagram that cannot be built or sent is abandoned silently. No request is made of it:
+    // whatever the module answers is an answer no request awaits.
     void SendCommand1901(int ipIndex, const QString& mac, std::uint8_t code,
                          const std::string& user, const std::string& password);
     void SendCommand1500(int ipIndex, const QString& mac, std::uint8_t code,
@@ -78,24 +93,37 @@ public:
     void SendWrite1500(int ipIndex, const QString& mac, std::uint8_t code, const std::string& user,
                        const std::string& password, std::span<const std::uint8_t> block);
 
-    // Write sequences, one datagram per WriteStepMs, with LoginUser/LoginPassword as they are at
-    // the start. The blocks are copied into ParamBuf and fixed at the start, so replies that
-    // arrive meanwhile are handled at once but cannot change what is still to be sent.
-    // XB: base, port, cloud (when given), restart, to SearchPort.
-    // XC: base, port, end-write, to XCCmdPort.
-    // False (nothing sent) while another sequence runs or when a block has the wrong length.
-    [[nodiscard]] bool WriteSequenceXB(int ipIndex, const QString& mac, const Bytes& base,
-                                       const Bytes& port, const std::optional<Bytes>& cloud);
-    [[nodiscard]] bool WriteSequenceXC(int ipIndex, const QString& mac, const Bytes& base,
-                                       const Bytes& port);
-    bool writeSequenceRunning() const;
+    // Requests. Each is sent on the port the module's kind listens on (CommandPorts.h), with the
+    // login as it is now, paced with everything else that leaves the binding, and ends with one
+    // OnRequestDone. 0 when nothing can be sent (a kind that takes no commands, a MAC that is
+    // not one, blocks of the wrong length): then no event follows.
+    //
+    // A read: the first parameter reply of the module (its UserMAC is ownerMac, the target's MAC
+    // when empty, or the own-MAC marker from the target's address) and a cloud reply from the
+    // same address within CloudReplyGraceMs.
+    RequestId Read(const ModuleTarget& target, int waitMs = AnswerWaitMs, const QString& ownerMac = {});
+    // One command (restart, factory reset, ...) and its verdict.
+    RequestId Command(const ModuleTarget& target, std::uint8_t code, int waitMs = AnswerWaitMs);
+    // XB: base, port, cloud (when given), restart. XC: base, port, end-write. WriteStepMs apart;
+    // the blocks are copied at the start, so nothing that arrives meanwhile changes what is still
+    // to be sent. Sequences of different modules may interleave.
+    RequestId WriteSequence(const ModuleTarget& target, const Bytes& base, const Bytes& port,
+                            const std::optional<Bytes>& cloud, int waitMs = AnswerWaitMs);
+    // What of the request has not left yet never leaves; it ends at once (NotSent when nothing
+    // had left, else with what came so far).
+    void Cancel(RequestId id);
+    // Cancels the request only while nothing of it has left; true when it did.
+    bool CancelIfUnsent(RequestId id);
+    bool isPending(RequestId id) const;
+    int pendingCount() const { return static_cast<int>(requests_.size()); }
 
     // The 36 bytes of every accepted search reply since the last search, in arrival order, so
     // that entry i belongs to the i-th device found.
     const std::vector<Bytes>& SearchReplies() const { return searchReplies_; }
 
-    // The last parameter and cloud replies this service received (or the blocks of the last
-    // write sequence it started).
+    // The last parameter and cloud replies this service received, whoever they came from (or the
+    // blocks of the last write sequence it started). Requests hand their own reply with their
+    // events; this is the raw state for diagnostics.
     const TParamBuf& ParamBuf() const { return paramBuf_; }
 
     int bindingCount() const;
@@ -112,17 +140,35 @@ signals:
     // name is the raw module name (GBK bytes); version is decimal text.
     void OnDeviceFound(const QString& ip, const std::string& name, const QString& mac,
                        const QString& version, int devKind, int ipIndex);
-    void OnParams(const p7::TBaseParam& base, const p7::TarrComParam& ports, bool fromSerial,
-                  int devKind);
-    void OnCloudParams(const p7::TarrCloudParam& cloud, int devKind);
+    // The parameter reply a read awaited (once per read); then, when one follows, its cloud reply.
+    void OnParams(p7::RequestId id, const p7::ModuleTarget& target, const p7::ParamReply& reply);
+    void OnCloudParams(p7::RequestId id, const p7::ModuleTarget& target, const p7::ParamReply& reply);
+    // A verdict of the module a request awaits, as it comes.
+    void OnVerdict(p7::RequestId id, const p7::ModuleTarget& target, const p7::Verdict& verdict);
+    void OnRequestDone(const p7::RequestResult& result);
+    // A verdict or reply that no request awaits: from another address, after its request ended,
+    // or a second copy. messageCode is the verdict's code, 0 for a reply.
+    void OnUnasked(const p7::Bytes& bytes, const QString& peerIP, quint16 peerPort, int messageCode);
+    // Search sent, port in use, another family's module, a datagram of unknown length.
     void OnMessage(int code, const QString& text);
-    // After the last datagram of a write sequence has been sent (or abandoned).
-    void writeSequenceFinished();
 
 private:
     struct WriteStep {
         std::uint8_t code;
         std::optional<Bytes> block;
+    };
+    // A request while it is pending.
+    struct Pending {
+        RequestResult result;
+        Login login;
+        std::string mac;       // compact, as the datagrams take it
+        std::string ownerMac;  // whose UserMAC a reply of a read must carry
+        std::uint16_t port = 0;
+        std::vector<WriteStep> steps;
+        std::size_t nextStep = 0;
+        int sent = 0;          // datagrams that left
+        int waitMs = AnswerWaitMs;
+        QTimer* timer = nullptr;  // the spacing of a sequence, then the wait for answers
     };
 
     void UDPRead(const QNetworkDatagram& datagram, UdpBinding* binding);
@@ -134,26 +180,33 @@ private:
     void closeBindings();
     // Builds nothing; sends a finished datagram from binding ipIndex and raises OnRawSent.
     bool sendFrom(int ipIndex, const Bytes& datagram, std::uint16_t port);
-    void sendBuilt(int ipIndex, const std::optional<Bytes>& datagram, std::uint16_t port);
+    // Through the binding's pacer; sent() runs after it left (or was abandoned).
+    void sendPaced(RequestId tag, int ipIndex, std::optional<Bytes> datagram, std::uint16_t port,
+                   std::function<void(bool left)> sent = {});
+    SendPacer& pacerOf(int ipIndex);
 
-    bool startSequence(int ipIndex, const QString& mac, std::uint16_t port,
-                       std::vector<WriteStep> steps);
-    void runSequenceStep();
+    // Requests (UdpRequests.cpp).
+    RequestId startRequest(RequestKind kind, const ModuleTarget& target, std::uint16_t port,
+                           std::vector<WriteStep> steps, int waitMs, const QString& ownerMac);
+    void sendNextStep(RequestId id);
+    void stepSent(RequestId id, bool left);
+    void waitExpired(RequestId id);
+    void finishRequest(RequestId id, std::optional<RequestOutcome> outcome = std::nullopt);
+    bool takeVerdict(std::span<const std::uint8_t> datagram, const QString& peer, int code,
+                     const QString& text);
+    bool takeParams(std::span<const std::uint8_t> datagram, const QString& peer, std::uint16_t peerPort);
+    bool takeCloud(std::span<const std::uint8_t> datagram, const QString& peer);
+    void endAllRequests();
 
     NetScope scope_;
     QString broadcast_;  // the scope's broadcast address, as sends take it
     std::vector<UdpBinding*> bindings_;
+    std::map<int, SendPacer*> pacers_;  // by binding index
     std::vector<Bytes> searchReplies_;
     TParamBuf paramBuf_;
-
-    QTimer* stepTimer_;
-    std::vector<WriteStep> steps_;
-    std::size_t nextStep_ = 0;
-    int seqIpIndex_ = 0;
-    QString seqMac_;
-    std::uint16_t seqPort_ = 0;
-    std::string seqUser_;
-    std::string seqPassword_;
+    Login login_;
+    RequestId lastId_ = 0;
+    std::map<RequestId, std::unique_ptr<Pending>> requests_;  // oldest first
 };
 
 }  // namespace p7

@@ -24,9 +24,9 @@ ReadCommand ReadCommandFor(int kind)
     }
 }
 
-std::uint16_t ReadPort(int kind)
+ModuleTarget ModuleTargetOf(const RowTarget& row)
 {
-    return kind == KindXC ? XCCmdPort : SearchPort;
+    return {row.ip, row.compactMac, row.kind, row.ipIndex};
 }
 
 bool PageIsFromRow(const PageSource& source, const RowTarget& row)

@@ -6,6 +6,7 @@
 
 #include "DeviceListModel.h"
 
+#include "ModuleRequest.h"
 #include "Unit_Public.h"
 
 #include <QString>
@@ -26,6 +27,8 @@ struct RowTarget {
 };
 
 std::optional<RowTarget> TargetOf(const DeviceRow* row);
+// The module a request of the UDP service addresses.
+ModuleTarget ModuleTargetOf(const RowTarget& row);
 
 // What a click on a row does.
 enum class ReadCommand {
@@ -34,8 +37,6 @@ enum class ReadCommand {
     Read,          // the read command to ReadPort()
 };
 ReadCommand ReadCommandFor(int kind);
-// XB modules are read on the search port, XC modules on their own command port.
-std::uint16_t ReadPort(int kind);
 
 // Whose parameters the pane's page shows: the module whose reply filled it, and that reply's
 // bytes, on top of which a network save builds its blocks. Kept by the window, not taken from the

@@ -81,8 +81,10 @@ void TFrm_Main::mni_LvRightMmClick(QAction* item)
         }
         OpenUrlOrReport(QUrl(WebAddress(*row, source_, pageWebPort())), logs_);
     } else if (name == "mni_Restart") {
-        if (parts_.udp)
-            parts_.udp->SendCommand1901(row->ipIndex, row->compactMac, CmdRestart, LoginUser, LoginPassword);
+        if (!parts_.udp)
+            return;
+        parts_.udp->setLogin({LoginUser, LoginPassword});
+        (void)parts_.udp->Command(ModuleTargetOf(*row), CmdRestart);
     } else if (name == "mni_Reset") {
         // Only a reset that would go out is asked about; it goes out on OK alone.
         if (!parts_.udp || (row->kind != KindXB && row->kind != KindXC))
@@ -100,10 +102,8 @@ void TFrm_Main::sendFactoryReset(const RowTarget& row)
 {
     if (!parts_.udp)
         return;
-    if (row.kind == KindXB)
-        parts_.udp->SendCommand1500(row.ipIndex, row.compactMac, CmdFactoryReset, LoginUser, LoginPassword);
-    else if (row.kind == KindXC)
-        parts_.udp->SendCommand1901(row.ipIndex, row.compactMac, CmdFactoryReset, LoginUser, LoginPassword);
+    parts_.udp->setLogin({LoginUser, LoginPassword});
+    (void)parts_.udp->Command(ModuleTargetOf(row), CmdFactoryReset);
 }
 
 }  // namespace p7

@@ -5,6 +5,7 @@
 #include "Unit_Main.h"
 
 #include "DeviceListView.h"
+#include "LogPane.h"
 #include "MacText.h"
 #include "OwnTexts.h"
 #include "ParamBlocks.h"
@@ -24,48 +25,54 @@ namespace p7 {
 void TFrm_Main::UdpParams(const TBaseParam& base, const TarrComParam& ports, bool fromSerial,
                           int devKind)
 {
-    PageSource source;
-    if (fromSerial) {
-        source.channel = PageSource::Channel::Serial;
-        source.kind = devKind;
-    } else {
-        // Only the module the user chose: a late reply, or one of another module, is dropped.
-        const auto row = TargetOf(devList_->selectedDevice());
-        const TParamBuf* buf = parts_.udp ? &parts_.udp->ParamBuf() : nullptr;
-        const std::string peer = buf ? buf->ParamPeer.toStdString() : std::string();
-        if (!row || !ReplyBelongsTo(base.UserMAC, peer, row->mac.toStdString(), row->ip.toStdString()))
-            return;
-        source.channel = PageSource::Channel::Network;
-        source.kind = devKind;
-        source.compactMac = row->compactMac;
-        source.peerIP = QString::fromStdString(peer);
-        if (buf)
-            source.paramReply = buf->paramReply();
-    }
-    if (devKind == KindXB) {
-        ShowParamPage(PageXB);
-        xbPage_->showParams(base, ports);
-        source_ = source;
-    } else if (devKind == KindXC && !fromSerial) {
-        ShowParamPage(PageXC);
-        xcPage_->showParams(base, ports);
-        source_ = source;
-    }
+    if (!fromSerial)
+        return;  // network replies come with their read: UdpReadReply
+    if (devKind != KindXB)
+        return;
+    ShowParamPage(PageXB);
+    xbPage_->showParams(base, ports);
+    source_ = PageSource{PageSource::Channel::Serial, devKind, {}, {}, {}, std::nullopt};
     LogOpOk(langText("lang_ts_Read") + langText("lang_ts_OK"));
 }
 
-void TFrm_Main::UdpCloudParams(const TarrCloudParam& cloud, int devKind)
+void TFrm_Main::UdpReadReply(RequestId id, const ModuleTarget& target, const ParamReply& reply)
 {
-    // The cloud reply follows the parameter reply of the same module: it belongs on the page only
-    // when it comes from the module whose parameters the page shows.
-    if (devKind != KindXB || cloud.size() != 1 || !parts_.udp)
+    // Only the read the user last asked for fills the page, once: a late copy of the reply (a
+    // module answering on two of the PC's addresses) never replaces what the user has typed since.
+    if (id == 0 || id != pendingRead_)
         return;
-    const TParamBuf& buf = parts_.udp->ParamBuf();
+    const int kind = reply.kind;
+    if (kind != KindXB && kind != KindXC)
+        return;
+    PageSource source;
+    source.channel = PageSource::Channel::Network;
+    source.kind = kind;
+    source.compactMac = QString::fromStdString(CompactMacText(target.mac.toStdString()));
+    source.peerIP = reply.peer;
+    source.paramReply = reply.bytes;
+    const TarrComParam ports{reply.port};
+    if (kind == KindXB) {
+        ShowParamPage(PageXB);
+        xbPage_->showParams(reply.base, ports);
+        // The cloud fields are this module's or none: its own cloud reply may follow.
+        xbPage_->showNoCloud();
+    } else {
+        ShowParamPage(PageXC);
+        xcPage_->showParams(reply.base, ports);
+    }
+    source_ = source;
+    LogOpOk(langText("lang_ts_Read") + langText("lang_ts_OK"));
+}
+
+void TFrm_Main::UdpReadCloud(RequestId id, const ModuleTarget&, const ParamReply& reply)
+{
+    if (id == 0 || id != pendingRead_ || !reply.cloud || !reply.cloudBytes)
+        return;
     if (source_.channel != PageSource::Channel::Network || source_.kind != KindXB ||
-        buf.CloudPeer != source_.peerIP)
+        reply.peer != source_.peerIP)
         return;
-    xbPage_->showCloud(cloud);
-    source_.cloudReply = buf.cloudReply();
+    xbPage_->showCloud(TarrCloudParam{*reply.cloud});
+    source_.cloudReply = reply.cloudBytes;
 }
 
 void TFrm_Main::ShowXaReply(const XaPageValues& body)
@@ -88,7 +95,14 @@ std::optional<WriteBlocks> TFrm_Main::buildXbBlocks()
         return std::nullopt;
     }
     const XbPageValues& values = std::get<XbPageValues>(read);
-    // A module that sent no cloud reply gets a block of zeros with the ID and code.
+    // A module that sent no cloud reply gets a block of zeros with the ID and code as typed; a
+    // placeholder left in a field would write zeros the user never chose.
+    if (values.CloudEnable && !source_.cloudReply) {
+        for (PageField field : xbPage_->cloudFieldsAtPlaceholder()) {
+            LogOp(ownText(OwnText::CloudPlaceholder) + xbPage_->fieldCaption(field), logcolour::Red);
+            return std::nullopt;
+        }
+    }
     auto built = BuildXbWriteBlocks(values, source_.paramReply, source_.cloudReply, values.CloudEnable);
     if (const PageField* bad = std::get_if<PageField>(&built)) {
         fieldDoesNotConvert(xbPage_->fieldCaption(*bad));
@@ -130,17 +144,19 @@ void TFrm_Main::networkSave(const QString& button)
     }
     if (!parts_.udp || source_.paramReply.size() != static_cast<std::size_t>(ParamReplyLen))
         return;
+    if (pendingSave_ && parts_.udp->isPending(pendingSave_)) {
+        LogOp(ownText(OwnText::WriteInProgress), logcolour::Red);
+        return;
+    }
     const bool xc = row->kind == KindXC;
     const std::optional<WriteBlocks> blocks = xc ? buildXcBlocks() : buildXbBlocks();
     if (!blocks)
         return;
-    const bool started =
-        xc ? parts_.udp->WriteSequenceXC(row->ipIndex, row->compactMac, blocks->base, blocks->port)
-           : parts_.udp->WriteSequenceXB(row->ipIndex, row->compactMac, blocks->base, blocks->port, blocks->cloud);
-    if (!started) {
-        LogOp(ownText(OwnText::WriteInProgress), logcolour::Red);
+    parts_.udp->setLogin({LoginUser, LoginPassword});
+    pendingSave_ = parts_.udp->WriteSequence(ModuleTargetOf(*row), blocks->base, blocks->port,
+                                             xc ? std::nullopt : blocks->cloud);
+    if (!pendingSave_)
         return;
-    }
     // A second save without a new read builds on what was written.
     source_.paramReply = blocks->base;
     source_.paramReply.insert(source_.paramReply.end(), blocks->port.begin(), blocks->port.end());

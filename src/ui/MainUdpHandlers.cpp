@@ -6,6 +6,8 @@
 #include "CommandRules.h"
 #include "DataStreamLines.h"
 #include "DeviceListView.h"
+#include "MacText.h"
+#include "OwnTexts.h"
 #include "SerialLog.h"
 #include "UiText.h"
 #include "Unit_Udp.h"
@@ -70,20 +72,6 @@ void TFrm_Main::UdpMessage(int code, const QString& text)
     case MsgSearchSent:
         LogOpOk(langText("lang_H_lv_Dev"));
         break;
-    case MsgCheckErr:
-        LogOp(langText("lang_Hint_CheckErr") + text, logcolour::Red);
-        break;
-    case MsgAck:
-        LogOpOk(langText("lang_Hint_ACK"));
-        break;
-    case MsgOtherErr:
-        LogOp(langText("lang_Hint_OtherErr"), logcolour::Red);
-        break;
-    case MsgPswdErr:
-        LogOp(langText("lang_Hint_PswdErr"), logcolour::Red);
-        loginRetry_.loginRefused(SteadyNowMs());
-        emit loginRejected();
-        break;
     case MsgPortInUse: {
         const QString line = QString::number(SearchPort) + langText("lang_Hint_UDPPortInUse");
         LogOp(line, logcolour::Red);
@@ -100,6 +88,45 @@ void TFrm_Main::UdpMessage(int code, const QString& text)
     default:
         break;
     }
+}
+
+void TFrm_Main::UdpVerdict(RequestId, const ModuleTarget&, const Verdict& verdict)
+{
+    switch (verdict.code) {
+    case MsgCheckErr:
+        LogOp(langText("lang_Hint_CheckErr") + verdict.text, logcolour::Red);
+        break;
+    case MsgAck:
+        LogOpOk(langText("lang_Hint_ACK"));
+        break;
+    case MsgOtherErr:
+        LogOp(langText("lang_Hint_OtherErr"), logcolour::Red);
+        break;
+    case MsgPswdErr:
+        LogOp(langText("lang_Hint_PswdErr"), logcolour::Red);
+        loginRetry_.loginRefused(SteadyNowMs());
+        emit loginRejected();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFrm_Main::UdpUnasked(const Bytes&, const QString& peerIP, quint16 peerPort, int)
+{
+    // Shown, but never as an outcome: no green line, no dialog, no page.
+    LogOp(ownText(OwnText::UnaskedAnswer) + peerIP + ":" + QString::number(peerPort), logcolour::Maroon);
+}
+
+void TFrm_Main::UdpRequestDone(const RequestResult& result)
+{
+    if (result.id == pendingSave_)
+        pendingSave_ = 0;
+    if (result.id != pendingRead_)
+        return;
+    pendingRead_ = 0;
+    if (result.outcome == RequestOutcome::NoAnswer)
+        LogOp(ownText(OwnText::ReadNoAnswer) + QString::fromStdString(NormaliseMacText(result.target.mac.toStdString()).value_or(result.target.mac.toStdString())), logcolour::Red);
 }
 
 void TFrm_Main::showPortInUseBox(const QString& text)
@@ -128,12 +155,11 @@ void TFrm_Main::lv_DevClick()
         if (!parts_.udp)
             break;
         loginRetry_.readSent(*target, SteadyNowMs());
-        if (ReadPort(target->kind) == XCCmdPort)
-            parts_.udp->SendCommand1901(target->ipIndex, target->compactMac, CmdReadParam, LoginUser,
-                                        LoginPassword);
-        else
-            parts_.udp->SendCommand1500(target->ipIndex, target->compactMac, CmdReadParam, LoginUser,
-                                        LoginPassword);
+        // Only the last read may fill the page: an earlier one still waiting is forgotten.
+        if (pendingRead_)
+            parts_.udp->Cancel(pendingRead_);
+        parts_.udp->setLogin({LoginUser, LoginPassword});
+        pendingRead_ = parts_.udp->Read(ModuleTargetOf(*target));
         break;
     case ReadCommand::None:
         break;

@@ -21,6 +21,9 @@ enum class OwnText {
     ResetQuestionTitle,    // the question before a factory reset
     ResetQuestionOne,      // its question for one module (the module follows)
     ResetQuestionMany,     // for %1 modules (the modules follow)
+    ReadNoAnswer,          // + the MAC of a module that did not answer a read
+    UnaskedAnswer,         // + the sender: an answer no command of this window awaits
+    CloudPlaceholder,      // + the caption of a cloud field still at its placeholder
 };
 
 // The text in the current language.

@@ -132,8 +132,11 @@ void TFrm_Main::CreateUdpService()
         connect(udp, &TUdpSvr::OnRawSent, this, &TFrm_Main::UdpRawSent);
         connect(udp, &TUdpSvr::OnDeviceFound, this, &TFrm_Main::UdpDeviceFound);
         connect(udp, &TUdpSvr::OnMessage, this, &TFrm_Main::UdpMessage);
-        connect(udp, &TUdpSvr::OnParams, this, &TFrm_Main::UdpParams);
-        connect(udp, &TUdpSvr::OnCloudParams, this, &TFrm_Main::UdpCloudParams);
+        connect(udp, &TUdpSvr::OnParams, this, &TFrm_Main::UdpReadReply);
+        connect(udp, &TUdpSvr::OnCloudParams, this, &TFrm_Main::UdpReadCloud);
+        connect(udp, &TUdpSvr::OnVerdict, this, &TFrm_Main::UdpVerdict);
+        connect(udp, &TUdpSvr::OnRequestDone, this, &TFrm_Main::UdpRequestDone);
+        connect(udp, &TUdpSvr::OnUnasked, this, &TFrm_Main::UdpUnasked);
         connect(udp, &TUdpSvr::OnRawSent, this, [this](const Bytes& bytes) { loginRetry_.datagramSent(bytes); });
     }
     if (SerialExchange* serial = parts_.serial) {

@@ -9,6 +9,7 @@
 #include "DemoFile.h"
 #include "LogPane.h"
 #include "ModuleLogin.h"
+#include "ModuleRequest.h"
 #include "ParamBlocks.h"
 #include "Unit_Ini.h"
 #include "Unit_Public.h"
@@ -118,9 +119,15 @@ public slots:
     void UdpDeviceFound(const QString& ip, const std::string& name, const QString& mac,
                         const QString& version, int devKind, int ipIndex);
     void UdpMessage(int code, const QString& text);
+    // A serial read's parameters.
     void UdpParams(const p7::TBaseParam& base, const p7::TarrComParam& ports, bool fromSerial,
                    int devKind);
-    void UdpCloudParams(const p7::TarrCloudParam& cloud, int devKind);
+    // The answers to this window's requests, and those no request awaits.
+    void UdpReadReply(p7::RequestId id, const p7::ModuleTarget& target, const p7::ParamReply& reply);
+    void UdpReadCloud(p7::RequestId id, const p7::ModuleTarget& target, const p7::ParamReply& reply);
+    void UdpVerdict(p7::RequestId id, const p7::ModuleTarget& target, const p7::Verdict& verdict);
+    void UdpRequestDone(const p7::RequestResult& result);
+    void UdpUnasked(const p7::Bytes& bytes, const QString& peerIP, quint16 peerPort, int code);
     // An XA (or serial XC) body read over the serial line.
     void ShowXaReply(const p7::XaPageValues& body);
 
@@ -196,6 +203,8 @@ private:
     XcPage* xcPage_ = nullptr;
     PageSource source_;
     LoginRetry loginRetry_;
+    RequestId pendingRead_ = 0;  // the read whose reply may fill the page
+    RequestId pendingSave_ = 0;  // the write sequence still being sent
     TFrm_About* about_ = nullptr;
     TFrm_Pswd* pswd_ = nullptr;
     Tfrm_Upgrade* upgrade_ = nullptr;

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
+#include <QSet>
 #include <QTimer>
 
 namespace labtest {
@@ -40,6 +42,40 @@ void settle(int ms)
     p7test::runFor(ms);
 }
 
+namespace {
+
+// Gives the host every module address of its config, on the interface of that address's /24.
+bool addModuleAddresses(const QString& ns, const QJsonObject& config)
+{
+    QProcess show;
+    show.start("ip", {"-n", ns, "-4", "-o", "addr", "show"});
+    if (!show.waitForFinished(5000))
+        return false;
+    // "2: eth0    inet 10.77.1.10/24 brd ..." per address.
+    QMap<QString, QString> deviceOfSubnet;
+    QSet<QString> own;
+    for (const QString& line : QString::fromUtf8(show.readAllStandardOutput()).split('\n')) {
+        const QStringList f = line.simplified().split(' ');
+        if (f.size() < 4 || f[2] != "inet")
+            continue;
+        const QString address = f[3].section('/', 0, 0);
+        own.insert(address);
+        deviceOfSubnet[address.section('.', 0, 2)] = f[1];
+    }
+    for (const QJsonValue& m : config.value("modules").toArray()) {
+        const QString ip = m.toObject().value("ip").toString();
+        const QString device = deviceOfSubnet.value(ip.section('.', 0, 2));
+        if (own.contains(ip) || device.isEmpty())
+            continue;
+        if (QProcess::execute("ip", {"-n", ns, "addr", "add", ip + "/24", "dev", device}) != 0)
+            return false;
+        own.insert(ip);
+    }
+    return true;
+}
+
+}  // namespace
+
 SimHost::SimHost(const QString& host, const QJsonObject& config)
 {
     const QString configPath = dir_.filePath("config.json");
@@ -51,8 +87,12 @@ SimHost::SimHost(const QString& host, const QJsonObject& config)
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     const QString ns = qEnvironmentVariable("P7_LAB_PREFIX") + "-" + host;
+    // Each module answers from its own address, as real modules do: the PC takes a verdict by
+    // the address it comes from.
+    if (!addModuleAddresses(ns, config))
+        return;
     process_->start("ip", {"netns", "exec", ns, P7SIM_PATH, "udp", "--config", configPath,
-                           "--state", statePath_});
+                           "--state", statePath_, "--own-addresses"});
     // The state file appears once both ports are bound.
     started_ = process_->waitForStarted(5000) &&
                waitFor([&] { return QFile::exists(statePath_) ||
@@ -112,14 +152,28 @@ Recorder::Recorder(p7::TUdpSvr& svr)
                          found.push_back({ip, name, mac, version, kind, index});
                      });
     QObject::connect(&svr, &TUdpSvr::OnParams,
-                     [this](const p7::TBaseParam& b, const p7::TarrComParam& p, bool serial,
-                            int kind) { params.push_back({b, p, serial, kind}); });
-    QObject::connect(&svr, &TUdpSvr::OnCloudParams, [this](const p7::TarrCloudParam& c, int kind) {
-        clouds.push_back({c, kind});
-    });
+                     [this](p7::RequestId, const p7::ModuleTarget&, const p7::ParamReply& r) {
+                         params.push_back({r.base, {r.port}, false, r.kind});
+                     });
+    QObject::connect(&svr, &TUdpSvr::OnCloudParams,
+                     [this](p7::RequestId, const p7::ModuleTarget&, const p7::ParamReply& r) {
+                         clouds.push_back({{*r.cloud}, r.kind});
+                     });
     QObject::connect(&svr, &TUdpSvr::OnMessage,
                      [this](int code, const QString& text) { msgs.push_back({code, text}); });
-    QObject::connect(&svr, &TUdpSvr::writeSequenceFinished, [this] { ++sequencesFinished; });
+    QObject::connect(&svr, &TUdpSvr::OnVerdict,
+                     [this](p7::RequestId, const p7::ModuleTarget&, const p7::Verdict& v) {
+                         msgs.push_back({v.code, v.text});
+                     });
+    QObject::connect(&svr, &TUdpSvr::OnUnasked,
+                     [this](const p7::Bytes&, const QString& peer, quint16, int code) {
+                         unasked.push_back({code, peer});
+                     });
+    QObject::connect(&svr, &TUdpSvr::OnRequestDone, [this](const p7::RequestResult& r) {
+        done.push_back(r);
+        if (r.kind == p7::RequestKind::WriteSequence)
+            ++sequencesFinished;
+    });
 }
 
 void Recorder::clear()
@@ -128,6 +182,8 @@ void Recorder::clear()
     received.clear();
     found.clear();
     params.clear();
+    unasked.clear();
+    done.clear();
     clouds.clear();
     msgs.clear();
     sequencesFinished = 0;

@@ -88,7 +88,9 @@ public:
     std::vector<Found> found;
     std::vector<Params> params;
     std::vector<Cloud> clouds;
-    std::vector<Message> msgs;
+    std::vector<Message> msgs;       // the service's messages and the verdicts requests took
+    std::vector<Message> unasked;    // answers no request awaited: code (0 a reply) and sender
+    std::vector<p7::RequestResult> done;
     int sequencesFinished = 0;
 
 private:

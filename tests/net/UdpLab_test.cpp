@@ -28,12 +28,6 @@ const QString MacM12 = "00 11 22 33 44 12";
 // Names each module so a test can say what it expects of it.
 class UdpLab : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        LoginUser = FactoryLoginUser();
-        LoginPassword = FactoryLoginPassword();
-    }
-
     // Starts a p7sim per host and checks that each came up.
     void startSims(std::initializer_list<std::pair<QString, QJsonObject>> hosts)
     {
@@ -167,11 +161,11 @@ TEST_F(UdpLab, ReadDecodesTheRepliesAndKeepsThemInParamBuf)
     ASSERT_EQ(base.size(), 67u);
 
     rec.clear();
-    svr.SendCommand1500(0, MacM1, CmdReadParam, LoginUser, LoginPassword);
+    ASSERT_NE(svr.Read({"10.77.1.10", MacM1, KindXB, 0}), 0u);
     ASSERT_TRUE(waitFor([&] { return !rec.clouds.empty(); }));
     ASSERT_EQ(rec.sent.size(), 1u);
-    EXPECT_EQ(rec.sent[0].bytes, *udp::BuildCommand(CmdReadParam, MacM1.toStdString(), LoginUser,
-                                                    LoginPassword));
+    EXPECT_EQ(rec.sent[0].bytes, *udp::BuildCommand(CmdReadParam, MacM1.toStdString(), FactoryLoginUser(),
+                                                    FactoryLoginPassword()));
     ASSERT_EQ(rec.params.size(), 1u);
     EXPECT_EQ(rec.params[0].base, *DecodeBaseParam(base));
     EXPECT_EQ(rec.params[0].base.StaticIP, "10.77.1.10");
@@ -194,7 +188,7 @@ TEST_F(UdpLab, ReadDecodesTheRepliesAndKeepsThemInParamBuf)
 
     // An XC module is read on 1901, answers from 1901 and is reported as XC; ParamBuf follows.
     rec.clear();
-    svr.SendCommand1901(1, MacM2, CmdReadParam, LoginUser, LoginPassword);
+    ASSERT_NE(svr.Read({"10.77.2.10", MacM2, KindXC, 1}), 0u);
     ASSERT_TRUE(waitFor([&] { return !rec.params.empty(); }));
     EXPECT_EQ(rec.sent.at(0).peerPort, XCCmdPort);
     EXPECT_EQ(rec.params[0].kind, KindXC);
@@ -238,11 +232,10 @@ TEST_F(UdpLab, WriteSequencesChangeTheModuleExactlyAsWritten)
         SCOPED_TRACE(c.withCloud ? "with cloud" : "without cloud");
         rec.clear();
         base[22] = c.withCloud ? '2' : '1';
-        ASSERT_TRUE(svr.WriteSequenceXB(0, MacM1, base, port,
-                                        c.withCloud ? std::optional<Bytes>(cloud) : std::nullopt));
-        EXPECT_TRUE(svr.writeSequenceRunning());
-        // A second sequence cannot start while one runs.
-        EXPECT_FALSE(svr.WriteSequenceXB(0, MacM1, base, port, std::nullopt));
+        const RequestId id = svr.WriteSequence({"10.77.1.10", MacM1, KindXB, 0}, base, port,
+                                               c.withCloud ? std::optional<Bytes>(cloud) : std::nullopt);
+        ASSERT_NE(id, 0u);
+        EXPECT_TRUE(svr.isPending(id));
         ASSERT_TRUE(waitFor([&] { return rec.sequencesFinished == 1 &&
                                          rec.messages(MsgAck) == static_cast<int>(c.codes.size()); },
                             10000))
@@ -261,7 +254,9 @@ TEST_F(UdpLab, WriteSequencesChangeTheModuleExactlyAsWritten)
             }
         }
         EXPECT_EQ(rec.sent[0].bytes, *udp::BuildFramedWrite(CmdWriteBase, MacM1.toStdString(),
-                                                            LoginUser, LoginPassword, base));
+                                                            FactoryLoginUser(), FactoryLoginPassword(), base));
+        ASSERT_EQ(rec.done.size(), 1u);
+        EXPECT_EQ(rec.done[0].outcome, RequestOutcome::Done);
         EXPECT_EQ(rec.messages(MsgAck), static_cast<int>(c.codes.size()));
         EXPECT_EQ(rec.msgs.size(), c.codes.size());
 
@@ -284,7 +279,7 @@ TEST_F(UdpLab, WriteSequencesChangeTheModuleExactlyAsWritten)
     rec.clear();
     Bytes xcBase = hexBytes(sim(1).module(MacM2).value("base").toString());
     xcBase[21] = 'C';
-    ASSERT_TRUE(svr.WriteSequenceXC(1, MacM2, xcBase, port));
+    ASSERT_NE(svr.WriteSequence({"10.77.2.10", MacM2, KindXC, 1}, xcBase, port, std::nullopt), 0u);
     ASSERT_TRUE(waitFor([&] { return rec.sequencesFinished == 1 && rec.messages(MsgAck) == 3; }, 10000));
     ASSERT_EQ(rec.sent.size(), 3u);
     const std::vector<int> xcCodes = {CmdWriteBase, CmdWritePort, CmdEndWrite};
@@ -298,8 +293,8 @@ TEST_F(UdpLab, WriteSequencesChangeTheModuleExactlyAsWritten)
     EXPECT_EQ(hexBytes(sim(1).module(MacM2).value("port").toString()), port);
 
     // Blocks of the wrong length start nothing.
-    EXPECT_FALSE(svr.WriteSequenceXC(1, MacM2, Bytes(66), port));
-    EXPECT_FALSE(svr.WriteSequenceXB(0, MacM1, base, port, Bytes(49)));
+    EXPECT_EQ(svr.WriteSequence({"10.77.2.10", MacM2, KindXC, 1}, Bytes(66), port, std::nullopt), 0u);
+    EXPECT_EQ(svr.WriteSequence({"10.77.1.10", MacM1, KindXB, 0}, base, port, Bytes(49)), 0u);
 }
 
 TEST_F(UdpLab, RepliesDuringASequenceAreHandledButDoNotChangeWhatIsSent)
@@ -312,22 +307,26 @@ TEST_F(UdpLab, RepliesDuringASequenceAreHandledButDoNotChangeWhatIsSent)
     Bytes port = hexBytes(sim(0).module(MacM1).value("port").toString());
     base[21] = 'W';
     rec.clear();
-    ASSERT_TRUE(svr.WriteSequenceXB(0, MacM1, base, port, std::nullopt));
+    const RequestId write = svr.WriteSequence({"10.77.1.10", MacM1, KindXB, 0}, base, port, std::nullopt);
+    ASSERT_NE(write, 0u);
     // A read while the sequence runs: its reply overwrites ParamBuf, not the blocks to send.
-    svr.SendCommand1500(0, MacM1, CmdReadParam, LoginUser, LoginPassword);
+    ASSERT_NE(svr.Read({"10.77.1.10", MacM1, KindXB, 0}), 0u);
     ASSERT_TRUE(waitFor([&] { return !rec.params.empty(); }));
-    EXPECT_TRUE(svr.writeSequenceRunning());  // handled while the sequence was still going
+    EXPECT_TRUE(svr.isPending(write));  // handled while the sequence was still going
     ASSERT_TRUE(waitFor([&] { return rec.sequencesFinished == 1; }, 10000));
     ASSERT_EQ(rec.sent.size(), 4u);
     EXPECT_EQ(rec.sent[2].bytes.size(), 85u);
     EXPECT_EQ(Bytes(rec.sent[2].bytes.begin() + 21, rec.sent[2].bytes.end() - 1), port);
 
-    // Steps that cannot be built are abandoned one by one; the sequence still runs to its end.
+    // A sequence to what is no MAC starts nothing; one from a binding that is not there sends
+    // nothing and ends so.
     rec.clear();
-    ASSERT_TRUE(svr.WriteSequenceXB(0, "00 11 22", base, port, std::nullopt));
+    EXPECT_EQ(svr.WriteSequence({"10.77.1.10", "00 11 22", KindXB, 0}, base, port, std::nullopt), 0u);
+    ASSERT_NE(svr.WriteSequence({"10.77.1.10", MacM1, KindXB, 7}, base, port, std::nullopt), 0u);
     ASSERT_TRUE(waitFor([&] { return rec.sequencesFinished == 1; }, 10000));
     EXPECT_TRUE(rec.sent.empty());
-    EXPECT_FALSE(svr.writeSequenceRunning());
+    EXPECT_EQ(rec.done.at(0).outcome, RequestOutcome::NotSent);
+    EXPECT_EQ(svr.pendingCount(), 0);
 }
 
 TEST_F(UdpLab, ModuleVerdictsAndOddRepliesBecomeMessages)
@@ -339,8 +338,10 @@ TEST_F(UdpLab, ModuleVerdictsAndOddRepliesBecomeMessages)
                               module("10.77.1.11", macOld, "XB", {{"version", 2001}}),
                               module("10.77.1.12", macForeign, "XB", {{"fault", "foreign193"}}),
                               module("10.77.1.13", macOdd, "XC", {{"fault", "oddlength"}}),
-                              module("10.77.1.14", macCheck, "XB", {{"fault", "checksum"}}),
-                              module("10.77.1.15", macSilent, "XB", {{"fault", "silent"}})})}});
+                              module("10.77.1.15", macSilent, "XB", {{"fault", "silent"}})})},
+               // On a host of its own: a verdict is taken by the address it comes from, and the
+               // modules of one lab host all answer from that host's address.
+               {"m2", config({module("10.77.2.10", macCheck, "XB", {{"fault", "checksum"}})})}});
     TUdpSvr svr;
     Recorder rec(svr);
     searchFor(svr, rec, 3);
@@ -369,21 +370,22 @@ TEST_F(UdpLab, ModuleVerdictsAndOddRepliesBecomeMessages)
 
     struct Case {
         const char* what;
-        QString mac;
+        QString ip, mac;
         std::string password;
         int code;
         QString text;
     };
-    const std::string goodPassword = LoginPassword;
+    const std::string goodPassword = FactoryLoginPassword();
     const Case cases[] = {
-        {"good login", MacM1, goodPassword, MsgAck, "ACK"},
-        {"wrong login", MacM1, "wrong", MsgPswdErr, "UsrName or Password Error"},
-        {"checksum fault", macCheck, goodPassword, MsgCheckErr, ""},
+        {"good login", "10.77.1.10", MacM1, goodPassword, MsgAck, "ACK"},
+        {"wrong login", "10.77.1.10", MacM1, "wrong", MsgPswdErr, "UsrName or Password Error"},
+        {"checksum fault", "10.77.2.10", macCheck, goodPassword, MsgCheckErr, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         rec.clear();
-        svr.SendCommand1901(0, c.mac, CmdRestart, LoginUser, c.password);
+        svr.setLogin({FactoryLoginUser(), c.password});
+        ASSERT_NE(svr.Command({c.ip, c.mac, KindXB, c.ip.startsWith("10.77.2.") ? 1 : 0}, CmdRestart), 0u);
         ASSERT_TRUE(waitFor([&] { return !rec.msgs.empty(); }));
         settle(100);
         ASSERT_EQ(rec.msgs.size(), 1u);
@@ -404,15 +406,25 @@ TEST_F(UdpLab, ModuleVerdictsAndOddRepliesBecomeMessages)
 
     // A factory reset of an XB module goes to 1500.
     rec.clear();
-    svr.SendCommand1500(0, MacM1, CmdFactoryReset, LoginUser, LoginPassword);
+    svr.setLogin({FactoryLoginUser(), FactoryLoginPassword()});
+    ASSERT_NE(svr.Command({"10.77.1.10", MacM1, KindXB, 0}, CmdFactoryReset), 0u);
     ASSERT_TRUE(waitFor([&] { return rec.messages(MsgAck) == 1; }));
+    EXPECT_EQ(rec.sent.at(0).peerPort, SearchPort);
+
+    // The same verdict to a raw command nobody awaits is shown as such, never as an outcome.
+    rec.clear();
+    svr.SendCommand1901(0, MacM1, CmdRestart, FactoryLoginUser(), FactoryLoginPassword());
+    ASSERT_TRUE(waitFor([&] { return !rec.unasked.empty(); }));
+    EXPECT_EQ(rec.unasked[0].code, MsgAck);
+    EXPECT_EQ(rec.unasked[0].text, "10.77.1.10");
+    EXPECT_TRUE(rec.msgs.empty());
     ASSERT_TRUE(waitFor([&] { return sim(0).module(MacM1).value("factoryResets").toInt() == 1; }));
 
     // What cannot be built or sent is abandoned silently: a short MAC, a binding that is not there.
     rec.clear();
-    svr.SendCommand1500(0, "00 11 22", CmdReadParam, LoginUser, LoginPassword);
-    svr.SendCommand1500(7, MacM1, CmdReadParam, LoginUser, LoginPassword);
-    svr.SendWrite1500(-1, MacM1, CmdWriteBase, LoginUser, LoginPassword, Bytes(67));
+    svr.SendCommand1500(0, "00 11 22", CmdReadParam, FactoryLoginUser(), FactoryLoginPassword());
+    svr.SendCommand1500(7, MacM1, CmdReadParam, FactoryLoginUser(), FactoryLoginPassword());
+    svr.SendWrite1500(-1, MacM1, CmdWriteBase, FactoryLoginUser(), FactoryLoginPassword(), Bytes(67));
     settle(300);
     EXPECT_TRUE(rec.sent.empty());
     EXPECT_TRUE(rec.received.empty());
@@ -512,7 +524,7 @@ TEST_F(UdpLab, AModuleAnswersUnderItsUserMacOnceRestarted)
 
     // Until the restart at the end of the sequence, the module still answers under its own MAC.
     rec.clear();
-    ASSERT_TRUE(svr.WriteSequenceXB(0, MacM1, base, port, std::nullopt));
+    ASSERT_NE(svr.WriteSequence({"10.77.1.10", MacM1, KindXB, 0}, base, port, std::nullopt), 0u);
     ASSERT_TRUE(waitFor([&] { return rec.sequencesFinished == 1 && rec.messages(MsgAck) == 3; }, 10000));
     EXPECT_TRUE(waitFor([&] { return sim(0).module(MacM1).value("answersAs").toString() == userMac; }));
 
@@ -520,10 +532,11 @@ TEST_F(UdpLab, AModuleAnswersUnderItsUserMacOnceRestarted)
     ASSERT_EQ(rec.found.size(), 1u);
     EXPECT_EQ(rec.found[0].mac, userMac);
     rec.clear();
-    svr.SendCommand1500(0, MacM1, CmdReadParam, LoginUser, LoginPassword);
-    settle(500);
+    svr.Read({"10.77.1.10", MacM1, KindXB, 0}, 500);
+    settle(700);
     EXPECT_TRUE(rec.params.empty());
-    svr.SendCommand1500(0, userMac, CmdReadParam, LoginUser, LoginPassword);
+    EXPECT_EQ(rec.done.at(0).outcome, RequestOutcome::NoAnswer);
+    svr.Read({"10.77.1.10", userMac, KindXB, 0});
     ASSERT_TRUE(waitFor([&] { return !rec.params.empty(); }));
     EXPECT_EQ(rec.params[0].base.UserMAC, userMac.toStdString());
 }

@@ -43,8 +43,10 @@ TEST(CommandRules, ARowsReadGoesToThePortOfItsKind)
     EXPECT_EQ(ReadCommandFor(KindXC), ReadCommand::Read);
     EXPECT_EQ(ReadCommandFor(KindNone), ReadCommand::Incompatible);
     EXPECT_EQ(ReadCommandFor(KindXA), ReadCommand::None);
-    EXPECT_EQ(ReadPort(KindXB), SearchPort);
-    EXPECT_EQ(ReadPort(KindXC), XCCmdPort);
+    const ModuleTarget m = ModuleTargetOf(t);
+    EXPECT_EQ(m.mac, "001A2B3C4D5E");
+    EXPECT_EQ(m.ipIndex, 1);
+    EXPECT_EQ(m.kind, KindXB);
 }
 
 TEST(CommandRules, ANetworkSaveGoesOnlyToTheModuleWhoseReplyIsOnThePage)

@@ -163,6 +163,24 @@ void XbPage::showCloud(const TarrCloudParam& clouds)
     SetGbkText(cloudPswd_, shown.CloudPswd);
 }
 
+void XbPage::showNoCloud()
+{
+    const XbPageValues placeholders;
+    SetGbkText(cloudId_, placeholders.CloudId);
+    SetGbkText(cloudPswd_, placeholders.CloudPswd);
+}
+
+std::vector<PageField> XbPage::cloudFieldsAtPlaceholder() const
+{
+    const XbPageValues placeholders;
+    std::vector<PageField> fields;
+    if (cloudId_->text() == QString::fromStdString(placeholders.CloudId))
+        fields.push_back(PageField::CloudId);
+    if (cloudPswd_->text() == QString::fromStdString(placeholders.CloudPswd))
+        fields.push_back(PageField::CloudPswd);
+    return fields;
+}
+
 QString XbPage::fieldCaption(PageField field) const
 {
     QLabel* label = base_->labelOf(field);

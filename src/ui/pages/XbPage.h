@@ -12,6 +12,7 @@
 
 #include <array>
 #include <variant>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -41,6 +42,11 @@ public:
     void showParams(const TBaseParam& base, const TarrComParam& ports);
     // The cloud ID and code, for exactly one cloud record.
     void showCloud(const TarrCloudParam& clouds);
+    // A module that sent no cloud reply: the fields go back to their placeholders, so nothing of
+    // another module's cloud login stays on the page.
+    void showNoCloud();
+    // The cloud fields that still hold their placeholder.
+    std::vector<PageField> cloudFieldsAtPlaceholder() const;
 
     // The caption a field's label shows now, without " ★"; empty for a field the page lacks.
     QString fieldCaption(PageField field) const;

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the UDP service asks a module and what comes of it. Every read, command and write
+// sequence is a request to one module (its MAC, the address it answered the search from, the
+// binding it was found on); an answer counts for a request only when it comes from that module
+// while the request awaits it, and every request ends once with a result.
+#pragma once
+
+#include "Unit_Public.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace p7 {
+
+// The module a request is meant for, as the search found it.
+struct ModuleTarget {
+    QString ip;       // the address its search reply came from
+    QString mac;      // any form a MAC is written in; commands take it compacted
+    int kind = KindNone;
+    int ipIndex = 0;  // the binding it was found on: everything to it leaves from there
+};
+
+// The module login every command carries.
+struct Login {
+    std::string user;
+    std::string password;
+    bool operator==(const Login&) const = default;
+};
+
+using RequestId = std::uint64_t;
+
+enum class RequestKind { Read, Command, WriteSequence };
+
+// How a request ended.
+enum class RequestOutcome {
+    Done,           // read: the reply came; command or write: every datagram acknowledged
+    LoginRejected,  // the module refused the login
+    ModuleError,    // another error or a checksum error from the module
+    NoAnswer,       // nothing (or not every verdict) within the wait
+    NotSent,        // nothing could be built or sent, or the request was cancelled before
+};
+
+// One verdict of the module: MsgAck, MsgPswdErr, MsgOtherErr or MsgCheckErr, with its text (for
+// MsgCheckErr the checksum the module computed).
+struct Verdict {
+    int code = 0;
+    QString text;
+};
+
+// A module's parameter reply, with the bytes a write builds on and the address it came from.
+struct ParamReply {
+    TBaseParam base;
+    TPortParam port;
+    Bytes bytes;  // the 130-byte reply
+    QString peer;
+    int kind = KindNone;  // by the port it came from
+    std::optional<TCloudParam> cloud;
+    std::optional<Bytes> cloudBytes;  // the 50-byte cloud reply, from the same address
+};
+
+struct RequestResult {
+    RequestId id = 0;
+    RequestKind kind = RequestKind::Read;
+    ModuleTarget target;
+    std::uint8_t code = 0;  // the command code (CmdReadParam for a read, the first write's code)
+    RequestOutcome outcome = RequestOutcome::NoAnswer;
+    QList<Verdict> verdicts;  // every verdict it got, in arrival order
+    int expectedVerdicts = 0;
+    std::optional<ParamReply> reply;  // a read's reply
+};
+
+// The outcome a list of verdicts gives when `expected` were awaited: a rejected login first, then
+// a module error, then acknowledgements short of the count.
+RequestOutcome OutcomeOfVerdicts(const QList<Verdict>& verdicts, int expected);
+
+bool IsVerdictCode(int code);
+
+}  // namespace p7
+
+Q_DECLARE_METATYPE(p7::ModuleTarget)
+Q_DECLARE_METATYPE(p7::ParamReply)
+Q_DECLARE_METATYPE(p7::RequestResult)
+Q_DECLARE_METATYPE(p7::Verdict)

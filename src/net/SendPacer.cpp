@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SendPacer.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace p7 {
+
+SendPacer::SendPacer(int spacingMs, QObject* parent)
+    : QObject(parent), spacingMs_(spacingMs), timer_(new QTimer(this))
+{
+    clock_.start();
+    timer_->setSingleShot(true);
+    timer_->setTimerType(Qt::PreciseTimer);
+    connect(timer_, &QTimer::timeout, this, &SendPacer::runDue);
+}
+
+qint64 SendPacer::msUntilFree() const
+{
+    if (lastSendNs_ < 0)
+        return 0;
+    const qint64 freeAtNs = lastSendNs_ + qint64(spacingMs_) * 1000000;
+    const qint64 leftNs = freeAtNs - clock_.nsecsElapsed();
+    // Rounded up: a timer that fires a little early must not send before the spacing is over.
+    return leftNs <= 0 ? 0 : (leftNs + 999999) / 1000000;
+}
+
+void SendPacer::post(RequestId tag, std::function<void()> send)
+{
+    if (queue_.empty() && msUntilFree() == 0) {
+        sendNow(send);
+        return;
+    }
+    queue_.push_back({tag, std::move(send)});
+    if (!timer_->isActive())
+        timer_->start(int(msUntilFree()));
+}
+
+void SendPacer::sendNow(std::function<void()>& send)
+{
+    // The slot is taken before sending: a send may post the next one from inside.
+    lastSendNs_ = clock_.nsecsElapsed();
+    send();
+}
+
+void SendPacer::runDue()
+{
+    if (queue_.empty())
+        return;
+    const qint64 wait = msUntilFree();
+    if (wait > 0) {
+        timer_->start(int(wait));
+        return;
+    }
+    Entry entry = std::move(queue_.front());
+    queue_.pop_front();
+    sendNow(entry.send);
+    if (!queue_.empty() && !timer_->isActive())
+        timer_->start(int(msUntilFree()));
+}
+
+int SendPacer::cancel(RequestId tag)
+{
+    const auto before = queue_.size();
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                [tag](const Entry& e) { return e.tag == tag; }),
+                 queue_.end());
+    if (queue_.empty())
+        timer_->stop();
+    return int(before - queue_.size());
+}
+
+void SendPacer::clear()
+{
+    queue_.clear();
+    timer_->stop();
+}
+
+}  // namespace p7

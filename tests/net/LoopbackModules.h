@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A UDP service in a loopback scope of its own with two modules played by plain sockets: "module"
+// answers from its own address, "stranger" from another one. Nothing leaves the machine.
+#pragma once
+
+#include "ParamLayout.h"
+#include "QtBytes.h"
+#include "Unit_Udp.h"
+
+#include "EventLoopWait.h"
+
+#include <QNetworkDatagram>
+#include <QRandomGenerator>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace looptest {
+
+using namespace p7;
+
+inline QString randomSubnet()
+{
+    return QStringLiteral("127.%1.%2.").arg(100 + QRandomGenerator::global()->bounded(100))
+        .arg(QRandomGenerator::global()->bounded(256));
+}
+
+inline Bytes paramReply(const std::array<std::uint8_t, 6>& userMac)
+{
+    Bytes reply(ParamReplyLen, 0);
+    std::copy(userMac.begin(), userMac.end(), reply.begin() + layout::BaseUserMAC);
+    reply[ParamReplyLen - 1] = 0x5A;  // something to tell copies apart by
+    return reply;
+}
+
+inline Bytes cloudReply()
+{
+    Bytes reply(CloudReplyLen, 0);
+    reply[0] = '7';
+    return reply;
+}
+
+class LoopbackModules : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString subnet = randomSubnet();
+        pc_ = subnet + "1";
+        broadcast_ = subnet + "255";
+        moduleIP_ = subnet + "10";
+        strangerIP_ = subnet + "99";
+        ASSERT_TRUE(xbPort_.bind(QHostAddress(broadcast_), SearchPort));
+        ASSERT_TRUE(xcPort_.bind(QHostAddress(broadcast_), XCCmdPort));
+        ASSERT_TRUE(module_.bind(QHostAddress(moduleIP_), SearchPort));
+        ASSERT_TRUE(stranger_.bind(QHostAddress(strangerIP_), SearchPort));
+        udp_ = std::make_unique<TUdpSvr>(LoopbackScope(pc_.toStdString(), broadcast_.toStdString()));
+        udp_->Search();
+        ASSERT_EQ(udp_->bindingCount(), 1);
+        ASSERT_TRUE(p7test::runUntil([&] { return xbPort_.hasPendingDatagrams(); }, 2000));
+        xbPort_.receiveDatagram();  // the search request
+    }
+
+    ModuleTarget target(int kind = KindXB) const { return {moduleIP_, "02 77 00 00 00 10", kind, 0}; }
+
+    // A datagram to the service's binding, from the module or from the stranger.
+    void answer(QUdpSocket& from, const Bytes& bytes)
+    {
+        from.writeDatagram(toQByteArray(bytes), QHostAddress(pc_), udp_->bindingPort(0));
+    }
+    bool settle(const std::function<bool()>& cond, int ms = 2000) { return p7test::runUntil(cond, ms); }
+
+    const std::array<std::uint8_t, 6> mac_{0x02, 0x77, 0, 0, 0, 0x10};
+    QString pc_, broadcast_, moduleIP_, strangerIP_;
+    QUdpSocket xbPort_, xcPort_, module_, stranger_;
+    std::unique_ptr<TUdpSvr> udp_;
+};
+
+}  // namespace looptest
