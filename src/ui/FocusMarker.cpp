@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace p7 {
 
@@ -19,17 +20,30 @@ FocusFrame* frameIn(QWidget* window, bool create)
     return create ? new FocusFrame(window) : nullptr;
 }
 
+// The frame that marks the focused control now. Kept here rather than looked up in the old
+// control's window: focus also moves while a window is being destroyed, when its children must
+// not be walked.
+QPointer<FocusFrame>& shownFrame()
+{
+    static QPointer<FocusFrame> frame;
+    return frame;
+}
+
 void focusMoved(QWidget* old, QWidget* now)
 {
-    if (old && old->window() && (!now || old->window() != now->window()))
-        if (FocusFrame* f = frameIn(old->window(), false))
-            f->mark(nullptr);
+    QPointer<FocusFrame>& shown = shownFrame();
+    if (shown && (!now || !old || old->window() != now->window()) && shown->marked() == old) {
+        shown->mark(nullptr);
+        shown = nullptr;
+    }
     if (!now || now->isWindow() || qobject_cast<FocusFrame*>(now))
         return;
     // Popups (menus, the open list of a combo box) show their own current item.
     if (now->window()->windowType() == Qt::Popup)
         return;
-    frameIn(now->window(), true)->mark(now);
+    FocusFrame* frame = frameIn(now->window(), true);
+    frame->mark(now);
+    shown = frame;
 }
 
 }  // namespace

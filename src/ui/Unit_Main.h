@@ -99,6 +99,8 @@ public:
     XcPage* xcPage() const { return xcPage_; }
     // Whose parameters the shown page holds.
     const PageSource& pageSource() const { return source_; }
+    // The read whose reply may fill the page (0: none awaited).
+    RequestId pendingRead() const { return pendingRead_; }
     DeviceListView* deviceList() const { return devList_; }
     QMenu* deviceMenu() const { return pmNetDev_; }
     const TSettings& settings() const { return settings_; }

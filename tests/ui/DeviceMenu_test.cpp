@@ -50,7 +50,7 @@ void readInto(TFrm_Main& w, const QString& mac, int webPort)
     TBaseParam base;
     base.UserMAC = mac.toStdString();
     base.WebPort = webPort;
-    w.UdpParams(base, {port()}, false, KindXB);
+    answerRead(w, base, port());
 }
 
 struct Captured {
@@ -95,16 +95,19 @@ TEST(DeviceMenu, TheWebPageUsesThePortOfThePageOnlyWhenThePageIsTheRowsModule)
 {
     MainWindowFixture f;
     TFrm_Main& w = *f.window;
+    bindInLoopback(f.udp);  // the reads go out and wait for their replies
     addRows(w, {{"10.77.1.10", "a", "00 1A 2B 3C 4D 5E", "2005", KindXB, 0},
                 {"10.77.1.11", "b", "00 1A 2B 3C 4D 5F", "2005", KindXB, 0}});
     Captured captured;
-    selectRow(w, 0);
+    clickRow(w, 0);
     trigger(w, "mni_OpenWeb");  // nothing read yet: port 80
     readInto(w, "00 1A 2B 3C 4D 5E", 5555);
     trigger(w, "mni_OpenWeb");
+    clickRow(w, 0);  // read again
     readInto(w, "00 1A 2B 3C 4D 5E", 0);
     child<QLineEdit>(&w, "edt_HTTPServerPort")->clear();
     trigger(w, "mni_OpenWeb");  // the page's web port is empty: 80
+    clickRow(w, 0);
     readInto(w, "00 1A 2B 3C 4D 5E", 8080);
     selectRow(w, 1);
     trigger(w, "mni_OpenWeb");  // the page shows the other module: 80, not its 8080
@@ -168,12 +171,12 @@ TEST(DeviceMenu, ARejectedLoginOpensTheCredentialsDialogAfterItsLine)
     w.show();
     TFrm_Pswd& pswd = f.windows->pswd();
     w.logs()->clearBoth();
-    w.UdpMessage(MsgPswdErr, QString());
+    w.UdpVerdict(0, {}, {MsgPswdErr, QString()});
     EXPECT_TRUE(pswd.isVisible());
     EXPECT_EQ(f.opLines(), QStringList{" UsrName or Password Error!"});
     // Already showing: brought to the front, its fields as they are.
     child<QLineEdit>(&pswd, "edt_UsrName")->setText("abc");
-    w.UdpMessage(MsgPswdErr, QString());
+    w.UdpVerdict(0, {}, {MsgPswdErr, QString()});
     EXPECT_TRUE(pswd.isVisible());
     EXPECT_EQ(child<QLineEdit>(&pswd, "edt_UsrName")->text(), "abc");
     pswd.hide();

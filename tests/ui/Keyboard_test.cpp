@@ -111,6 +111,9 @@ TEST_F(Keyboard, ListKeysMoveTheSelectionAndOnlyEnterReads)
         w().logs()->clearBoth();
         press(list, s.key);
         EXPECT_EQ(list->selectedRow(), s.row);
+        // Datagrams leave paced: wait for a read to go before counting.
+        waitFor([&] { return readsIn(sent) >= s.reads; }, 500);
+        settle(10);
         EXPECT_EQ(readsIn(sent), s.reads);
         const QString mac = list->deviceModel()->rows()[static_cast<std::size_t>(s.row)].mac;
         EXPECT_EQ(f.opLines().filter("Read [ Mac : " + mac + " ]").size(), s.reads);
@@ -194,8 +197,9 @@ TEST_F(Keyboard, TheFocusedControlIsFramed)
     FocusFrame* frame = FocusFrameOf(&w());
     EXPECT_NE(frame->marked(), field);
     EXPECT_EQ(frame->isVisible(), QApplication::focusWidget() != nullptr);
-    if (QApplication::focusWidget())
+    if (QApplication::focusWidget()) {
         EXPECT_EQ(frame->marked(), QApplication::focusWidget());
+    }
 }
 
 // Every control a keyboard reaches has a name, in each language, in the main window (each page,

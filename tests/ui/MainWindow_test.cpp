@@ -165,7 +165,11 @@ TEST(MainWindow, EveryMessageCodeHasItsLineColourAndEffect)
         w.ShowParamPage(PageXB);
         w.logs()->clearBoth();
         QSignalSpy rejected(&w, &TFrm_Main::loginRejected);
-        w.UdpMessage(c.code, c.text);
+        // A module's verdict comes with the request it answers; every other code as a message.
+        if (IsVerdictCode(c.code))
+            w.UdpVerdict(1, {}, {c.code, c.text});
+        else
+            w.UdpMessage(c.code, c.text);
         const QStringList lines = f.opLines();
         if (c.line.isEmpty()) {
             EXPECT_TRUE(lines.isEmpty());
@@ -383,11 +387,19 @@ TEST(MainWindow, AReadFillsThePageOnlyForTheChosenModuleUnlessItCameOverSerial)
     port.StopBits = 1;
     port.FlowControl = 1;
 
-    // No row chosen, then another module's reply: nothing at all.
-    w.UdpParams(base, {port}, false, KindXB);
+    // A reply that no read of this window awaits fills nothing.
+    bindInLoopback(f.udp);
+    ParamReply reply;
+    reply.base = base;
+    reply.port = port;
+    reply.bytes = Bytes(ParamReplyLen, 0);
+    reply.kind = KindXB;
+    w.UdpReadReply(0, {}, reply);
     clickRow(w, 0);
+    const RequestId read = w.pendingRead();
+    ASSERT_NE(read, 0u);
     w.logs()->clearBoth();
-    w.UdpParams(base, {port}, false, KindXB);
+    w.UdpReadReply(read + 1, {}, reply);  // another request's
     EXPECT_EQ(w.shownPage(), PageNone);
     EXPECT_TRUE(f.opLines().isEmpty());
     EXPECT_EQ(w.pageSource().channel, PageSource::Channel::None);
@@ -399,10 +411,9 @@ TEST(MainWindow, AReadFillsThePageOnlyForTheChosenModuleUnlessItCameOverSerial)
     EXPECT_EQ(f.opLines(), QStringList{"Read OK "});
     EXPECT_EQ(w.pageSource().channel, PageSource::Channel::Serial);
 
-    // The chosen module's own reply over the network is shown too, and remembered as its.
-    base.UserMAC = "00 11 22 33 44 01";
+    // The reply to the read is shown, and remembered as the module's.
     base.ModName = "mine";
-    w.UdpParams(base, {port}, false, KindXB);
+    answerRead(w, base, port);
     EXPECT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "mine");
     EXPECT_EQ(w.pageSource().channel, PageSource::Channel::Network);
     EXPECT_EQ(w.pageSource().compactMac, "001122334401");

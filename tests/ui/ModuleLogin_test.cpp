@@ -56,8 +56,9 @@ TEST(LoginRetry, ARefusalIsTheReadsOnlyWhileTheReadAwaitsItsAnswer)
         retry.loginRefused(1000 + c.refusedAfterMs);
         const auto again = retry.takeRetry();
         ASSERT_EQ(again.has_value(), c.retried);
-        if (again)
+        if (again) {
             EXPECT_EQ(again->compactMac, Module.compactMac);
+        }
         EXPECT_FALSE(retry.takeRetry());  // once
     }
     // No read at all, and a second refusal of the same read.
@@ -101,10 +102,11 @@ TEST_F(LoginInWindow, OkAfterARefusedReadReadsThatModuleAgainWithTheNewLogin)
 {
     clickRow(w(), 1);
     QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
-    w().UdpMessage(MsgPswdErr, {});
+    w().UdpVerdict(w().pendingRead(), {}, {MsgPswdErr, {}});
     ASSERT_TRUE(pswd().isVisible());
     child<QLineEdit>(&pswd(), "edt_Paswd")->setText("1234");
     QTest::mouseClick(child<QPushButton>(&pswd(), "btn_OK"), Qt::LeftButton);
+    waitFor([&] { return !readsIn(sent).isEmpty(); }, 500);  // paced after the first read
     EXPECT_EQ(readsIn(sent), QStringList{"001A2B3C4D5F"});
     EXPECT_EQ(LoginPassword, "1234");
     EXPECT_EQ(w().deviceList()->selectedRow(), 1);
@@ -123,13 +125,14 @@ TEST_F(LoginInWindow, CancelOrADialogOpenedFromTheMenuReadsNothing)
             w().findChild<QAction*>("mni_Pswd")->trigger();
             QTest::mouseClick(child<QPushButton>(&pswd(), "btn_OK"), Qt::LeftButton);
         } else {
-            w().UdpMessage(MsgPswdErr, {});
+            w().UdpVerdict(w().pendingRead(), {}, {MsgPswdErr, {}});
             QTest::mouseClick(child<QPushButton>(&pswd(), "btn_Cancel"), Qt::LeftButton);
             // A later OK from the menu does not bring the refused read back.
             w().findChild<QAction*>("mni_Pswd")->trigger();
             QTest::mouseClick(child<QPushButton>(&pswd(), "btn_OK"), Qt::LeftButton);
         }
         EXPECT_FALSE(pswd().isVisible());
+        settle(20);  // a read would have left by now, paced or not
         EXPECT_TRUE(readsIn(sent).isEmpty());
     }
 }

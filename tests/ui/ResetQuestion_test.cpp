@@ -82,6 +82,7 @@ TEST(ResetQuestion, AsksOnceNamingTheModuleAndSendsOnlyOnOk)
             EXPECT_EQ(q->defaultButton(), child<QPushButton>(q, "btn_ResetCancel"));
             QTest::mouseClick(child<QPushButton>(q, ok ? "btn_ResetOK" : "btn_ResetCancel"), Qt::LeftButton);
             EXPECT_TRUE(waitFor([&] { return !openQuestion(w); }));
+            waitFor([&] { return !commandsIn(sent).isEmpty(); }, ok ? 500 : 30);  // sends are paced
             EXPECT_EQ(commandsIn(sent), ok ? QStringList{c.expected} : QStringList{});
         }
     }
@@ -96,6 +97,8 @@ TEST(ResetQuestion, AsksOnceNamingTheModuleAndSendsOnlyOnOk)
     // Restart asks nothing.
     trigger(w, "mni_Restart");
     EXPECT_FALSE(openQuestion(w));
+    waitFor([&] { return !commandsIn(sent).isEmpty(); }, 500);
+    settle(20);
     EXPECT_EQ(commandsIn(sent), QStringList{"2>1901"});
 }
 

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "UiTestSupport.h"
 
+#include "CommandRules.h"
+#include "DeviceListView.h"
+#include "Unit_Main.h"
+
 #include "EventLoopWait.h"
 #include "NetScope.h"
 #include "Unit_Udp.h"
@@ -19,9 +23,6 @@ void settle(int ms)
     p7test::runFor(ms);
 }
 
-}  // namespace uitest
-
-namespace uitest {
 
 void bindInLoopback(p7::TUdpSvr& udp)
 {
@@ -30,6 +31,19 @@ void bindInLoopback(p7::TUdpSvr& udp)
     udp.setScope(p7::LoopbackScope((subnet + "1").toStdString(), (subnet + "255").toStdString()));
     udp.RefreshBindings();
     EXPECT_EQ(udp.bindingCount(), 1);
+}
+
+void answerRead(p7::TFrm_Main& w, const p7::TBaseParam& base, const p7::TPortParam& port, int kind)
+{
+    const auto row = p7::TargetOf(w.deviceList()->selectedDevice());
+    ASSERT_TRUE(row) << "no row selected";
+    p7::ParamReply reply;
+    reply.base = base;
+    reply.port = port;
+    reply.bytes = p7::Bytes(p7::ParamReplyLen, 0);
+    reply.peer = row->ip;
+    reply.kind = kind;
+    w.UdpReadReply(w.pendingRead(), p7::ModuleTargetOf(*row), reply);
 }
 
 }  // namespace uitest

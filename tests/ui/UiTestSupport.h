@@ -9,7 +9,10 @@
 
 #include <functional>
 
+#include "Unit_Public.h"
+
 namespace p7 {
+class TFrm_Main;
 class TUdpSvr;
 }
 
@@ -33,5 +36,10 @@ void settle(int ms);
 // Binds the service in a loopback subnet of its own (127.1xx.y.0/24), so commands the window
 // sends go out there and nowhere else.
 void bindInLoopback(p7::TUdpSvr& udp);
+
+// The selected row's module answers the read the window awaits, as the UDP service hands the
+// reply (130 bytes of zeros behind the records, as a module that keeps nothing else).
+void answerRead(p7::TFrm_Main& w, const p7::TBaseParam& base, const p7::TPortParam& port,
+                int kind = p7::KindXB);
 
 }  // namespace uitest
