@@ -129,6 +129,13 @@ ByteView BootpHardwareTag(ByteView request)
     return request.subspan(bootp::HwTag, ImageTagLen);
 }
 
+ByteView BootpClientMac(ByteView request)
+{
+    if (request.size() < bootp::Chaddr + WakeMacLen)
+        return {};
+    return request.subspan(bootp::Chaddr, WakeMacLen);
+}
+
 bool BootpReportsMismatch(ByteView request)
 {
     return request.size() > bootp::MatchFlag && request[bootp::MatchFlag] != 0;
@@ -178,6 +185,15 @@ std::optional<int> TftpAckBlock(ByteView d)
     if (d.size() != tftp::AckLen || wordBE(d, 0) != tftp::OpAck)
         return std::nullopt;
     return wordBE(d, tftp::OpcodeLen);
+}
+
+std::optional<TftpError> ParseTftpError(ByteView d)
+{
+    if (d.size() < tftp::ErrorMessage || wordBE(d, 0) != tftp::OpError)
+        return std::nullopt;
+    const ByteView text = d.subspan(tftp::ErrorMessage);
+    const auto end = std::find(text.begin(), text.end(), std::uint8_t{0});
+    return TftpError{wordBE(d, tftp::OpcodeLen), std::string(text.begin(), end)};
 }
 
 std::uint64_t BlockFileOffset(int blockNumber)
@@ -261,6 +277,16 @@ Bytes BuildTftpAck(std::uint16_t blockNumber)
     Bytes out;
     putWordBE(out, tftp::OpAck);
     putWordBE(out, blockNumber);
+    return out;
+}
+
+Bytes BuildTftpError(std::uint16_t code, std::string_view message)
+{
+    Bytes out;
+    putWordBE(out, tftp::OpError);
+    putWordBE(out, code);
+    out.insert(out.end(), message.begin(), message.end());
+    out.push_back(0);
     return out;
 }
 
