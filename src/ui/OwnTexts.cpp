@@ -25,6 +25,12 @@ constexpr Pair Texts[] = {
     {OwnText::DemoMode, "演示模式：模拟模块，不连接真实设备。",
      "Demo mode: simulated modules, no real device is reached."},
     {OwnText::DemoTitleMark, " [演示]", " [demo]"},
+    {OwnText::UpgradeCancelled, " 升级已取消，未向模块发送固件。", " Upgrade cancelled: no firmware was sent."},
+    {OwnText::UpgradeExitCancels, "取消升级：尚未向模块发送任何固件数据。",
+     "Cancels the upgrade: nothing has been sent to the module yet."},
+    {OwnText::UpgradeExitWhileWriting, "模块正在写入新固件，中途退出可能使模块无法启动；升级结束后可退出。",
+     "The module is writing the new firmware; leaving now could leave it unable to start. Exit "
+     "is available again when the upgrade ends."},
 };
 
 }  // namespace

@@ -15,6 +15,9 @@ enum class OwnText {
     WriteInProgress,       // a network save while the last one is still being sent
     DemoMode,              // the window runs against simulated modules
     DemoTitleMark,         // after the window title in demo mode
+    UpgradeCancelled,      // the upgrade window's status after Exit before the first block
+    UpgradeExitCancels,    // hint of the upgrade window's Exit button before the first block
+    UpgradeExitWhileWriting, // its hint while the module receives the image
 };
 
 // The text in the current language.
