@@ -224,6 +224,10 @@ void Tfrm_Upgrade::btn_ExitClick()
 
 void Tfrm_Upgrade::onStatus(const QString& key, const QString& suffix)
 {
+    // Every block repeats the progress report: the table is asked only when the status changes.
+    if (key == m_status.key && suffix == m_status.suffix && !m_status.own && !m_status.reason &&
+        CurrentUiLanguage() == m_statusLanguage && lbl_Info->text() == m_statusText)
+        return;
     m_status = {key, suffix, std::nullopt, std::nullopt};
     showStatus();
 }
@@ -238,13 +242,13 @@ void Tfrm_Upgrade::onFinished(UpgradeVerdict verdict)
 
 void Tfrm_Upgrade::showStatus()
 {
-    const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
+    m_statusLanguage = CurrentUiLanguage();
+    const bool chinese = m_statusLanguage == UiLanguage::Chinese;
     QString text = m_status.own ? ownText(*m_status.own)
                    : m_status.key.isEmpty() ? QString()
                                             : langText(m_status.key.toStdString()) + m_status.suffix;
     if (m_status.reason)
         text += QLatin1Char(' ') + upgradeReasonText(*m_status.reason, chinese);
-    // Every block repeats the progress report: the label is touched only when its text changes.
     if (text == m_statusText && lbl_Info->text() == text)
         return;
     m_statusText = text;

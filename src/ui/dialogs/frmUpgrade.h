@@ -87,6 +87,7 @@ private:
     };
     Status m_status;
     QString m_statusText;  // as shown, so that a repeated progress report costs nothing
+    UiLanguage m_statusLanguage = UiLanguage::English;
     // The log below the buttons: the engine's notes of this attempt, then the cause of a failure.
     QList<UpgradeNote> m_notes;
     QString m_detail;
