@@ -282,12 +282,13 @@ Bytes BuildTftpAck(std::uint16_t blockNumber)
 
 Bytes BuildTftpError(std::uint16_t code, std::string_view message)
 {
-    Bytes out;
-    putWordBE(out, tftp::OpError);
-    putWordBE(out, code);
-    out.insert(out.end(), message.begin(), message.end());
-    out.push_back(0);
-    return out;
+    Bytes out(tftp::ErrorMessage + message.size() + 1, 0);
+    out[0] = static_cast<std::uint8_t>(tftp::OpError >> 8);
+    out[1] = static_cast<std::uint8_t>(tftp::OpError & 0xFF);
+    out[2] = static_cast<std::uint8_t>(code >> 8);
+    out[3] = static_cast<std::uint8_t>(code & 0xFF);
+    std::copy(message.begin(), message.end(), out.begin() + tftp::ErrorMessage);
+    return out;  // the text's terminating 0 is the last byte
 }
 
 std::optional<DataBlock> ParseDataBlock(ByteView d)
