@@ -146,7 +146,10 @@ void Tfrm_Upgrade::applyTexts()
 {
     setWindowTitle(langText("lang_Upgrade_Title"));
     ApplyCaptions(this, UpgradeCaptionTexts());
-    // Last: the status line, from what the engine reported, in the language of now.
+    // Last: the status line, from what the engine reported, in the language of now. A text put
+    // on the label some other way is turned by the table when it has it, and kept otherwise.
+    if (lbl_Info->text() != m_statusText)
+        m_status = {lbl_Info->text(), {}, std::nullopt, std::nullopt};
     showStatus();
     showLog();
     updateExit();
