@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -129,4 +130,43 @@ TEST_F(CtlUpgradeLab, CtrlCCancelsBeforeTheFirstBlockAndAsksAgainAfterIt)
     ASSERT_TRUE(ctl.waitForFinished(3000));
     EXPECT_EQ(ctl.exitCode(), 130);
     EXPECT_TRUE(QString::fromUtf8(ctl.readAllStandardError()).contains("abandoned mid-transfer"));
+}
+
+// Why a module does not take the image, and which hardware address asked: told on standard
+// error when it happens, the first also as the reason of the time-out and in the JSON.
+TEST_F(CtlUpgradeLab, SaysWhyAModuleDoesNotTakeTheImageAndWhoAsked)
+{
+    struct Case {
+        const char* name;
+        QStringList moduleOptions;
+        int exitCode;
+        const char* verdict;
+        const char* told;    // on standard error
+        const char* reason;  // after the verdict, or empty
+    };
+    const Case cases[] = {
+        {"another tag", {"--tag", "58423032"}, 4, "timed out",
+         "Module 02 00 4C 00 00 01 asks with hardware tag XB02, the image is for 12 34 56 78: not answered.",
+         "Upgrade time out! Module tag XB02, image tag 12 34 56 78."},
+        {"another hardware address", {"--request-mac", "02004C0000AA"}, 0, "succeeded",
+         "Answered a request from hardware address 02 00 4C 00 00 AA (not the target's MAC).", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BootLoader module(image, dir.filePath("received.bin"), c.moduleOptions);
+        ASSERT_TRUE(module.ready());
+        const CtlRun run = upgrade({"--wait", "1500"}, image);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_EQ(run.out.trimmed(), c.verdict);
+        EXPECT_EQ(run.err.count(QLatin1String(c.told)), 1) << run.err.toStdString();
+        if (*c.reason) {
+            EXPECT_TRUE(run.err.contains(QLatin1String(c.reason))) << run.err.toStdString();
+        }
+    }
+    BootLoader module(image, dir.filePath("received.bin"), {"--tag", "58423032"});
+    ASSERT_TRUE(module.ready());
+    const QJsonObject json = upgrade({"--json", "--wait", "1500"}, image).json().object();
+    EXPECT_EQ(json.value("verdict").toString(), "timed out");
+    EXPECT_TRUE(json.value("reason").toString().contains("hardware tag XB02"));
+    EXPECT_EQ(json.value("notes").toArray().size(), 1);
 }
