@@ -203,7 +203,9 @@ void runUpgrade(const QCommandLineParser& parser, const QStringList&, const Glob
 void addUpgradeCommand(QList<Command>& list)
 {
     list.append({"upgrade", "--ip IP --mac MAC --file FILE [--local-ip IP]",
-                 "Loads new firmware into the module; prints the verdict (a progress line on a terminal).",
+                 "Loads new firmware into the module; prints the verdict (a progress line on a terminal), "
+                 "and on standard error what the module reports. Ctrl+C gives up at once until the first "
+                 "block, then only when pressed again.",
                  0, 0, describeUpgrade, runUpgrade});
 }
 
