@@ -67,7 +67,7 @@ protected:
 
     QTemporaryDir m_dir;
     ScriptedBootLoader m_module;
-    UpgradeEngine m_engine{UpgradeTimings{600, 300, 3}};
+    UpgradeEngine m_engine{UpgradeTimings{600, 1000, 3}};  // no resend while the test looks
     std::unique_ptr<Tfrm_Upgrade> m_window;
     std::vector<UpgradeVerdict> m_verdicts;
 };

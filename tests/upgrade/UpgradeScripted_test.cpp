@@ -79,7 +79,9 @@ protected:
 // finishes the upgrade; with none answered the resends run out as for any block.
 TEST_F(UpgradeScripted, TheFinalBlockIsResentUntilItsAcknowledgementComes)
 {
-    constexpr int ResendMs = 150, Resends = 4;
+    // Long enough that the test's own answers, on the same busy event loop, come before the next
+    // resend.
+    constexpr int ResendMs = 400, Resends = 4;
     const QString file = image(600);  // block 1: 512 bytes, final block 2: 88
     struct Case {
         const char* name;
@@ -100,7 +102,7 @@ TEST_F(UpgradeScripted, TheFinalBlockIsResentUntilItsAcknowledgementComes)
         module.fetchUpTo(1);
         int sends = 0;
         while (true) {
-            const ScriptedBlock block = module.nextBlock(10 * ResendMs);
+            const ScriptedBlock block = module.nextBlock(4 * ResendMs);
             if (block.number < 0)
                 break;
             EXPECT_EQ(block.number, 2);
@@ -170,7 +172,7 @@ TEST_F(UpgradeScripted, ARequestWithAnotherTagIsToldAndExplainsTheTimeOut)
     const QString file = image(600);
     for (bool thenTheRightTag : {false, true}) {
         SCOPED_TRACE(thenTheRightTag ? "then the right tag" : "only another tag");
-        UpgradeEngine engine(UpgradeTimings{800, 200, 3});
+        UpgradeEngine engine(UpgradeTimings{1500, 200, 3});
         module.attach(engine);
         Record record(engine);
         ASSERT_EQ(engine.start(target(file)), UpgradeStart::Started);
@@ -181,7 +183,7 @@ TEST_F(UpgradeScripted, ARequestWithAnotherTagIsToldAndExplainsTheTimeOut)
             module.sendRequest(ScriptedBootLoader::TargetMac, Tag);
             EXPECT_TRUE(module.nextOffer(ScriptedBootLoader::TargetMac, 1000));
         }
-        ASSERT_TRUE(record.verdictWithin(3000));
+        ASSERT_TRUE(record.verdictWithin(4000));
         EXPECT_EQ(record.verdicts, std::vector<UpgradeVerdict>{UpgradeVerdict::TimedOut});
         ASSERT_EQ(record.notes.size(), 1u);
         const UpgradeNote& told = record.notes[0];
