@@ -111,7 +111,7 @@ void BootLoader::readWake()
 // PC does not look at.
 void BootLoader::sendRequest()
 {
-    const Bytes request = BuildBootpRequest(mac_, xid_, opt_.tag, opt_.matchFlag);
+    const Bytes request = BuildBootpRequest(opt_.requestMac.value_or(mac_), xid_, opt_.tag, opt_.matchFlag);
     bootp_.writeDatagram(toQByteArray(request), opt_.broadcast, opt_.ports.bootpServer);
     say("request");
 }
@@ -138,7 +138,7 @@ void BootLoader::readBootp()
         const QByteArray data = bootp_.receiveDatagram().data();
         if (!requesting_ || offered_)
             continue;
-        const auto offer = ParseBootpReply(toByteView(data), xid_, mac_);
+        const auto offer = ParseBootpReply(toByteView(data), xid_, opt_.requestMac.value_or(mac_));
         if (!offer)
             continue;
         const QHostAddress client(ipText(offer->clientIP));
@@ -171,6 +171,14 @@ void BootLoader::readTftp()
             continue;
         const int n = block->blockNumber;
         say(QStringLiteral("data %1 %2 %3").arg(n).arg(block->data.size()).arg(clock_.elapsed()));
+        if (n == opt_.errorAt) {
+            // A flash with no room left: the module gives up and says so, once.
+            opt_.errorAt = -1;
+            socket->writeDatagram(toQByteArray(BuildTftpError(3, "Disk full")), datagram.senderAddress(),
+                                  static_cast<quint16>(datagram.senderPort()));
+            say(QStringLiteral("sent-error %1").arg(n));
+            continue;
+        }
         if (n == lastBlock_ + 1 && !done_) {
             image_.append(reinterpret_cast<const char*>(block->data.data()),
                           static_cast<qsizetype>(block->data.size()));

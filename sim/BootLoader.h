@@ -7,7 +7,7 @@
 //
 // Each event is one line for the log, so a test can follow the module:
 //   ready | wake | request | offer CLIENT SERVER FILE | rrq | data N LEN T_MS | ack N |
-//   dropped-ack N | done BYTES | error TEXT
+//   dropped-ack N | sent-error N | done BYTES | error TEXT
 #pragma once
 
 #include "UpgradePackets.h"
@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct BootOptions {
     bool noAck = false;
     std::set<int> dropAcks;   // the first acknowledgement of these blocks is not sent
     int lateDuplicateOf = -1; // this block's acknowledgement is sent again after the next one
+    int errorAt = -1;         // this block is answered by a TFTP ERROR "Disk full" (code 3)
+    std::optional<Mac> requestMac;  // the hardware address its BOOTP requests carry, if not its own
 };
 
 class BootLoader : public QObject {

@@ -41,7 +41,10 @@ int runBoot(const QStringList& args)
     const QCommandLineOption outOpt("out", "Where to write the received firmware.", "FILE");
     const QCommandLineOption faultOpt("fault",
         "wrong-tag | no-ack | drop-ack=N (the first ack of block N is lost) | "
-        "dup-ack=N (block N's ack is sent again after block N+1's); may repeat.", "FAULT");
+        "dup-ack=N (block N's ack is sent again after block N+1's) | error=N (block N is answered by "
+        "a TFTP ERROR, code 3 \"Disk full\"); may repeat.", "FAULT");
+    const QCommandLineOption requestMacOpt("request-mac",
+        "The hardware address its BOOTP requests carry (default: the MAC the wake named).", "MAC");
     const QCommandLineOption intervalOpt("bootp-interval", "Milliseconds between BOOTP requests.", "MS", "1000");
     const QCommandLineOption lingerOpt("linger", "Milliseconds to stay after the final block.", "MS", "2000");
     const QCommandLineOption timeoutOpt("timeout", "Milliseconds before giving up.", "MS", "120000");
@@ -53,7 +56,7 @@ int runBoot(const QStringList& args)
         "TFTP end binds the address the PC offers, which must be loopback too.", "ADDRESS", "0.0.0.0");
     const QCommandLineOption broadcastOpt("broadcast", "Where the BOOTP requests go.", "ADDRESS",
                                           "255.255.255.255");
-    parser.addOptions({macOpt, tagOpt, tagFromOpt, matchOpt, outOpt, faultOpt, intervalOpt, lingerOpt, timeoutOpt,
+    parser.addOptions({macOpt, requestMacOpt, tagOpt, tagFromOpt, matchOpt, outOpt, faultOpt, intervalOpt, lingerOpt, timeoutOpt,
                        portsOpt, bindOpt, broadcastOpt});
     parser.process(args);
 
@@ -64,6 +67,14 @@ int runBoot(const QStringList& args)
         return 1;
     }
     opt.macs = {mac};
+    if (parser.isSet(requestMacOpt)) {
+        Mac requestMac{};
+        if (!MacTextToBytes(parser.value(requestMacOpt).toStdString(), requestMac)) {
+            err << "p7sim boot: --request-mac needs 12 hexadecimal digits\n";
+            return 1;
+        }
+        opt.requestMac = requestMac;
+    }
     const auto ports = ParsePortMap(parser.value(portsOpt).toStdString());
     opt.bindAddress = QHostAddress(parser.value(bindOpt));
     opt.broadcast = QHostAddress(parser.value(broadcastOpt));
@@ -117,6 +128,8 @@ int runBoot(const QStringList& args)
             opt.dropAcks.insert(*block);
         else if (name == "dup-ack" && block)
             opt.lateDuplicateOf = *block;
+        else if (name == "error" && block)
+            opt.errorAt = *block;
         else {
             err << "p7sim boot: unknown fault \"" << fault << "\"\n";
             return 1;

@@ -24,6 +24,7 @@ enum ExitCode : int {
     ExitNoAnswer = 4,
     ExitModuleError = 5,
     ExitLocalFailure = 6,
+    ExitInterrupted = 130,  // Ctrl+C, as a shell reports a program ended by SIGINT
 };
 
 struct GlobalOptions {

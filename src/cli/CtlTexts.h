@@ -70,6 +70,9 @@ enum class CtlText {
     UpgradeNeeds,
     BadUpgradeMac,         // %1 value
     BadUpgradeIp,          // %1 value
+    UpgradeCancelled,
+    UpgradePressAgain,
+    UpgradeAbandoned,
     StdoutFailed,          // %1 why
     NoModules,
     SerialNeeds,

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // upgrade: loads a firmware image into one module by BOOTP and TFTP.
 #include "Commands.h"
+#include "CtlInterrupt.h"
 #include "CtlOutput.h"
 #include "CtlTexts.h"
 
+#include "Unit_AppLang.h"
 #include "Unit_ProFun.h"
 #include "UpgradeEngine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -29,7 +32,22 @@ constexpr VerdictInfo Verdicts[] = {
     {p7::UpgradeVerdict::Failed, "failed", ExitLocalFailure},
     {p7::UpgradeVerdict::Mismatch, "mismatch", ExitModuleError},
     {p7::UpgradeVerdict::TimedOut, "timed out", ExitNoAnswer},
+    {p7::UpgradeVerdict::Cancelled, "cancelled", ExitInterrupted},
 };
+
+bool chinese()
+{
+    return p7::CurrentUiLanguage() == p7::UiLanguage::Chinese;
+}
+
+// What the engine knows of a verdict beyond its name, for scripts.
+QJsonObject reasonJson(const p7::UpgradeNote& reason)
+{
+    QJsonObject o{{"reason", p7::upgradeNoteText(reason, chinese())}};
+    if (reason.kind == p7::UpgradeNote::Kind::ModuleError)
+        o.insert("moduleError", QJsonObject{{"code", reason.code}, {"message", reason.text}});
+    return o;
+}
 
 void describeUpgrade(CommandSyntax& parser)
 {
@@ -97,6 +115,7 @@ void runUpgrade(const QCommandLineParser& parser, const QStringList&, const Glob
     auto progress = std::make_shared<ProgressLine>();
     auto detail = std::make_shared<QString>();
     auto status = std::make_shared<QString>();
+    auto notes = std::make_shared<QJsonArray>();
     QObject::connect(engine, &p7::UpgradeEngine::statusChanged, engine,
                      [progress, status](const QString& key, const QString& suffix) {
                          *status = langText(key.toUtf8().constData());
@@ -104,30 +123,69 @@ void runUpgrade(const QCommandLineParser& parser, const QStringList&, const Glob
                      });
     QObject::connect(engine, &p7::UpgradeEngine::detailChanged, engine,
                      [detail](const QString& text) { *detail = text; });
+    // What the engine notices goes to standard error when it happens (a terminal sees why an
+    // attempt is slow), and into the JSON of the verdict.
+    QObject::connect(engine, &p7::UpgradeEngine::noted, engine, [progress, notes](const p7::UpgradeNote& n) {
+        const QString line = p7::upgradeNoteText(n, chinese());
+        notes->append(line);
+        progress->clear();
+        note(terminalSafe(line));
+    });
     QObject::connect(engine, &p7::UpgradeEngine::messageRequested, engine, [progress](const QString& key) {
         progress->clear();
         fail(ExitLocalFailure, langText(key.toUtf8().constData()));
     });
     QObject::connect(engine, &p7::UpgradeEngine::finished, engine,
-                     [engine, progress, detail, status](p7::UpgradeVerdict verdict) {
+                     [engine, progress, detail, status, notes](p7::UpgradeVerdict verdict) {
                          progress->clear();
+                         const auto reason = engine->verdictReason();
                          engine->exit();
                          for (const VerdictInfo& v : Verdicts) {
                              if (v.verdict != verdict)
                                  continue;
-                             const QJsonObject json{{"verdict", QLatin1String(v.name)}};
+                             QJsonObject json{{"verdict", QLatin1String(v.name)}};
+                             if (!notes->isEmpty())
+                                 json.insert("notes", *notes);
+                             if (reason) {
+                                 const QJsonObject extra = reasonJson(*reason);
+                                 for (auto it = extra.begin(); it != extra.end(); ++it)
+                                     json.insert(it.key(), it.value());
+                             }
                              if (v.exitCode == ExitDone)
                                  return succeed(QLatin1String(v.name), json);
                              // The verdict on standard output, as for a success; why on
                              // standard error (or in the JSON).
                              if (!jsonMode())
                                  printResult(QLatin1String(v.name));
-                             const QString why = detail->isEmpty()
-                                                     ? *status
-                                                     : *status + QLatin1Char('\n') + terminalSafe(*detail);
-                             return fail(v.exitCode, why, json);
+                             QString why = verdict == p7::UpgradeVerdict::Cancelled
+                                               ? ctlText(CtlText::UpgradeCancelled)
+                                               : *status;
+                             if (reason)
+                                 why += QLatin1Char(' ') + terminalSafe(p7::upgradeReasonText(*reason, chinese()));
+                             if (!detail->isEmpty())
+                                 why += QLatin1Char('\n') + terminalSafe(*detail);
+                             // The module's own error is the module's, not this computer's.
+                             const bool moduleSaidNo = reason && reason->kind == p7::UpgradeNote::Kind::ModuleError;
+                             return fail(moduleSaidNo ? ExitModuleError : v.exitCode, why, json);
                          }
                      });
+
+    // Ctrl+C gives up at once while the module has received nothing; once blocks flow it is
+    // writing its flash, and only a second Ctrl+C leaves it mid-transfer.
+    auto warned = std::make_shared<bool>(false);
+    catchInterrupts(engine, [engine, progress, warned] {
+        if (!engine->running() || engine->cancel())
+            return;  // the Cancelled verdict has ended the program
+        progress->clear();
+        if (!*warned) {
+            *warned = true;
+            printMessage(ctlText(CtlText::UpgradePressAgain));
+            return;
+        }
+        engine->exit();  // closes the ports; exit() reports no verdict
+        fail(ExitInterrupted, ctlText(CtlText::UpgradeAbandoned),
+             QJsonObject{{"verdict", QStringLiteral("abandoned")}});
+    });
 
     switch (engine->start({ip, mac, file})) {
     case p7::UpgradeStart::Started:
@@ -145,7 +203,9 @@ void runUpgrade(const QCommandLineParser& parser, const QStringList&, const Glob
 void addUpgradeCommand(QList<Command>& list)
 {
     list.append({"upgrade", "--ip IP --mac MAC --file FILE [--local-ip IP]",
-                 "Loads new firmware into the module; prints the verdict (a progress line on a terminal).",
+                 "Loads new firmware into the module; prints the verdict (a progress line on a terminal), "
+                 "and on standard error what the module reports. Ctrl+C gives up at once until the first "
+                 "block, then only when pressed again.",
                  0, 0, describeUpgrade, runUpgrade});
 }
 

@@ -52,7 +52,8 @@ const char* const OptionsText =
     "not found; 3 login rejected; 4 no answer in time; 5 the module reported an error, is not\n"
     "supported, the firmware does not match, or --verify found other values; 6 a local failure\n"
     "(no address, port in use, serial port, a file or standard output that cannot be written,\n"
-    "upgrade failed).\n";
+    "upgrade failed); 130 interrupted (Ctrl+C; an upgrade gives up at once only before the first\n"
+    "block, and after it on a second Ctrl+C).\n";
 
 QString commandList(const QString& prefix)
 {

@@ -129,6 +129,13 @@ ByteView BootpHardwareTag(ByteView request)
     return request.subspan(bootp::HwTag, ImageTagLen);
 }
 
+ByteView BootpClientMac(ByteView request)
+{
+    if (request.size() < bootp::Chaddr + WakeMacLen)
+        return {};
+    return request.subspan(bootp::Chaddr, WakeMacLen);
+}
+
 bool BootpReportsMismatch(ByteView request)
 {
     return request.size() > bootp::MatchFlag && request[bootp::MatchFlag] != 0;
@@ -178,6 +185,15 @@ std::optional<int> TftpAckBlock(ByteView d)
     if (d.size() != tftp::AckLen || wordBE(d, 0) != tftp::OpAck)
         return std::nullopt;
     return wordBE(d, tftp::OpcodeLen);
+}
+
+std::optional<TftpError> ParseTftpError(ByteView d)
+{
+    if (d.size() < tftp::ErrorMessage || wordBE(d, 0) != tftp::OpError)
+        return std::nullopt;
+    const ByteView text = d.subspan(tftp::ErrorMessage);
+    const auto end = std::find(text.begin(), text.end(), std::uint8_t{0});
+    return TftpError{wordBE(d, tftp::OpcodeLen), std::string(text.begin(), end)};
 }
 
 std::uint64_t BlockFileOffset(int blockNumber)
@@ -262,6 +278,17 @@ Bytes BuildTftpAck(std::uint16_t blockNumber)
     putWordBE(out, tftp::OpAck);
     putWordBE(out, blockNumber);
     return out;
+}
+
+Bytes BuildTftpError(std::uint16_t code, std::string_view message)
+{
+    Bytes out(tftp::ErrorMessage + message.size() + 1, 0);
+    out[0] = static_cast<std::uint8_t>(tftp::OpError >> 8);
+    out[1] = static_cast<std::uint8_t>(tftp::OpError & 0xFF);
+    out[2] = static_cast<std::uint8_t>(code >> 8);
+    out[3] = static_cast<std::uint8_t>(code & 0xFF);
+    std::copy(message.begin(), message.end(), out.begin() + tftp::ErrorMessage);
+    return out;  // the text's terminating 0 is the last byte
 }
 
 std::optional<DataBlock> ParseDataBlock(ByteView d)

@@ -104,12 +104,14 @@ namespace tftp {
 inline constexpr std::uint16_t OpReadRequest = 1;
 inline constexpr std::uint16_t OpData = 3;
 inline constexpr std::uint16_t OpAck = 4;
+inline constexpr std::uint16_t OpError = 5;
 inline constexpr std::size_t OpcodeLen = 2;
 inline constexpr std::size_t HeaderLen = 4;  // opcode, block number
 inline constexpr std::size_t AckLen = 4;
 inline constexpr std::size_t ReadRequestName = OpcodeLen;
 inline constexpr std::size_t ReadRequestMode = ReadRequestName + BootFileName.size() + 1;
 inline constexpr std::size_t ReadRequestLen = ReadRequestMode + TransferMode.size() + 1;  // 21
+inline constexpr std::size_t ErrorMessage = HeaderLen;  // opcode, error code, then the text
 }  // namespace tftp
 
 // Empty when the MAC text does not decode.
@@ -119,6 +121,8 @@ std::optional<Bytes> BuildWakeDatagram(std::string_view macText);
 bool IsBootpRequest(ByteView datagram);
 // The 4-byte hardware tag of a request (bytes 44-47).
 ByteView BootpHardwareTag(ByteView request);
+// The 6-byte hardware address of a request (the start of chaddr).
+ByteView BootpClientMac(ByteView request);
 bool BootpReportsMismatch(ByteView request);
 // The request turned into the reply: op 2, the module's new address, the TFTP server's address
 // and the file field holding the boot file name followed by zeros; every other byte as received. Empty when an address does not convert
@@ -136,6 +140,14 @@ std::optional<Bytes> BuildDataBlock(int blockNumber, ByteView data);
 
 // The acknowledged block number of a 4-byte acknowledgement; empty for anything else.
 std::optional<int> TftpAckBlock(ByteView datagram);
+
+// An ERROR packet: opcode 5, the error code high byte first, then a text ending in 0. A text
+// without its 0 is taken up to the end, since the packet says all it can either way.
+struct TftpError {
+    int code = 0;
+    std::string message;
+};
+std::optional<TftpError> ParseTftpError(ByteView datagram);
 
 // Where block n starts in the image file, and how many bytes it carries from a file of
 // fileSize bytes (tag included): 512, or what is left (0-511) in the final block.
@@ -162,6 +174,7 @@ std::optional<BootpOffer> ParseBootpReply(ByteView datagram, std::uint32_t xid,
                                           std::span<const std::uint8_t, WakeMacLen> mac);
 Bytes BuildTftpReadRequest();
 Bytes BuildTftpAck(std::uint16_t blockNumber);
+Bytes BuildTftpError(std::uint16_t code, std::string_view message);
 std::optional<DataBlock> ParseDataBlock(ByteView datagram);
 
 }  // namespace p7::upgrade

@@ -38,6 +38,12 @@ constexpr Pair Texts[] = {
     {OwnText::ResetQuestionMany, "确定将这 %1 个模块恢复为出厂设置吗？它们的全部参数将被清除。",
      "Restore the factory settings of these %1 modules? All their settings will be erased."},
     {OwnText::UrlNotOpened, " 无法打开网址（未找到浏览器？）：", " Could not open the address (no browser?): "},
+    {OwnText::UpgradeCancelled, " 升级已取消，未向模块发送固件。", " Upgrade cancelled: no firmware was sent."},
+    {OwnText::UpgradeExitCancels, "取消升级：尚未向模块发送任何固件数据。",
+     "Cancels the upgrade: nothing has been sent to the module yet."},
+    {OwnText::UpgradeExitWhileWriting, "模块正在写入新固件，中途退出可能使模块无法启动；升级结束后可退出。",
+     "The module is writing the new firmware; leaving now could leave it unable to start. Exit "
+     "is available again when the upgrade ends."},
 };
 
 }  // namespace

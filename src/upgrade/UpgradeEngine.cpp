@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "UpgradeEngine.h"
 
+#include "ImageFile.h"
 #include "LocalEndpoint.h"
 #include "QtBytes.h"
 #include "UpgradePackets.h"
@@ -20,6 +21,20 @@ QString privilegeHint(quint16 port)
                           "or grant it once with \"sudo setcap cap_net_bind_service=+ep %2\".")
         .arg(port)
         .arg(QCoreApplication::applicationFilePath());
+}
+
+// As the device list shows a MAC: "02 00 4C 11 22 33".
+QString macText(ByteView mac)
+{
+    return QString::fromLatin1(toQByteArray(mac).toHex(' ').toUpper());
+}
+
+// A module's error text as it sent it; bytes that are not UTF-8 show as U+FFFD. Long enough for
+// any real message, short enough for a status line and a log.
+QString moduleText(const std::string& bytes)
+{
+    constexpr int MaxChars = 200;
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).left(MaxChars);
 }
 
 }  // namespace
@@ -79,14 +94,17 @@ UpgradeStart UpgradeEngine::start(const UpgradeTarget& target)
     m_lastBlockSent = false;
     m_curBlock = 0;
     m_retryCount = -1;
+    m_reason.reset();
+    m_notes.clear();
     emit detailChanged(QString());
+    setCancellable(true);
 
     // Everything that can be checked before the module is woken is checked first: a failure
     // here binds no port and sends nothing.
     if (!openImage(target.imageFile))
         return UpgradeStart::Started;
     const auto wake = upgrade::BuildWakeDatagram(m_targetMAC.toStdString());
-    if (!wake) {
+    if (!wake || !MacTextToBytes(m_targetMAC.toStdString(), m_targetMacBytes)) {
         fail(QStringLiteral("the MAC address \"%1\" is not 12 hexadecimal digits").arg(m_targetMAC));
         return UpgradeStart::Started;
     }
@@ -110,10 +128,18 @@ UpgradeStart UpgradeEngine::start(const UpgradeTarget& target)
 
 bool UpgradeEngine::openImage(const QString& fileName)
 {
-    m_image.close();
-    m_image.setFileName(fileName);
-    if (!m_image.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("cannot open the image file \"%1\": %2").arg(fileName, m_image.errorString()));
+    const ImageOpenResult opened = openRegularFile(m_image, fileName);
+    if (opened.notRegular) {
+        UpgradeNote refused;
+        refused.kind = UpgradeNote::Kind::NotARegularFile;
+        refused.text = fileName;
+        refused.fileKind = *opened.notRegular;
+        note(refused);
+        fail(QString(), refused);
+        return false;
+    }
+    if (!opened.opened) {
+        fail(QStringLiteral("cannot open the image file \"%1\": %2").arg(fileName, opened.error));
         return false;
     }
     // The size is taken once: a file cut short during the transfer then fails to read instead
@@ -156,10 +182,35 @@ void UpgradeEngine::exit()
     m_timer.stop();
     m_image.close();
     emit progressChanged(0);
+    setCancellable(false);
     if (m_running) {
         m_running = false;
         emit runningChanged(false);
     }
+}
+
+bool UpgradeEngine::cancel()
+{
+    if (!m_running || !m_cancellable)
+        return false;
+    endAttempt(UpgradeVerdict::Cancelled, nullptr, true);
+    return true;
+}
+
+void UpgradeEngine::setCancellable(bool cancellable)
+{
+    if (m_cancellable == cancellable)
+        return;
+    m_cancellable = cancellable;
+    emit cancellableChanged(cancellable);
+}
+
+void UpgradeEngine::note(const UpgradeNote& note)
+{
+    if (m_notes.contains(note))
+        return;
+    m_notes.append(note);
+    emit noted(note);
 }
 
 bool UpgradeEngine::openEndpoints()
@@ -198,12 +249,14 @@ void UpgradeEngine::closeEndpoints()
 void UpgradeEngine::readPending(Endpoint endpoint)
 {
     QUdpSocket* socket = m_sockets[endpoint];
-    // One byte more than the longest datagram taken, so that a longer one never fits a length.
+    // One byte more than the longest datagram taken, so that a longer one never fits a length;
+    // an error packet longer than that is cut, which loses only the end of its text.
     char buffer[upgrade::bootp::Len + 1];
     QHostAddress sender;
+    quint16 senderPort = 0;
     // A handler may end the attempt and close this socket; stop reading from it then.
     while (socket && socket == m_sockets[endpoint] && socket->hasPendingDatagrams()) {
-        const qint64 size = socket->readDatagram(buffer, sizeof buffer, &sender);
+        const qint64 size = socket->readDatagram(buffer, sizeof buffer, &sender, &senderPort);
         if (size < 0)
             break;
         const QByteArray data = QByteArray::fromRawData(buffer, static_cast<qsizetype>(size));
@@ -220,6 +273,10 @@ void UpgradeEngine::readPending(Endpoint endpoint)
         case TransferEndpoint:
             if (fromTarget && data.size() == static_cast<qsizetype>(upgrade::tftp::AckLen))
                 handleAck(data);
+            // An ERROR from the module's end of the transfer, not one from anyone on its address.
+            if (fromTarget && senderPort == m_network.ports.moduleTransfer)
+                if (const auto error = upgrade::ParseTftpError(toByteView(data)))
+                    handleModuleError(*error);
             break;
         default:
             break;  // the wake endpoint only sends
@@ -237,7 +294,18 @@ void UpgradeEngine::handleBootpRequest(const QByteArray& datagram)
         return;
     }
     const ByteView tag = upgrade::BootpHardwareTag(request);
+    const ByteView mac = upgrade::BootpClientMac(request);
     if (std::equal(tag.begin(), tag.end(), toByteView(m_imageTag).begin())) {
+        // Answered as for the target: a boot loader may present another address than the
+        // module's own. Told, so that a wrong module taking the image does not go unseen.
+        if (!std::equal(mac.begin(), mac.end(), m_targetMacBytes.begin(), m_targetMacBytes.end())) {
+            UpgradeNote other;
+            other.kind = UpgradeNote::Kind::OtherModule;
+            other.mac = macText(mac);
+            note(other);
+        }
+        if (m_reason && m_reason->kind == UpgradeNote::Kind::TagDiffers)
+            m_reason.reset();  // another request was answered: the attempt goes on without it
         setStatus(upgradekey::Ready);
         // The server address is the one the TFTP endpoint listens on, so that the module's read
         // request reaches it on a PC with several addresses.
@@ -252,6 +320,16 @@ void UpgradeEngine::handleBootpRequest(const QByteArray& datagram)
             fail(error);
     } else if (upgrade::BootpReportsMismatch(request)) {
         endAttempt(UpgradeVerdict::Mismatch, upgradekey::BinNotMatch, false);
+    } else {
+        // Not answered, as before; but said, so that the time-out that follows has its reason.
+        UpgradeNote differs;
+        differs.kind = UpgradeNote::Kind::TagDiffers;
+        differs.mac = macText(mac);
+        differs.moduleTag = toQByteArray(tag);
+        differs.imageTag = m_imageTag;
+        note(differs);
+        if (m_running && m_retryCount < 0)
+            m_reason = differs;
     }
 }
 
@@ -259,9 +337,9 @@ void UpgradeEngine::handleReadRequest(const QByteArray& datagram)
 {
     if (!upgrade::IsTftpReadRequest(toByteView(datagram)))
         return;
-    // Once the final block has gone the image is closed and cannot be served again; restarting
-    // would only stop the timer and leave the attempt without a verdict.
-    if (!m_image.isOpen())
+    // Once the final block has gone only its acknowledgement (or the resends running out) ends
+    // the attempt; starting over would serve a module that has the whole image already.
+    if (m_lastBlockSent || !m_image.isOpen())
         return;
     m_timer.stop();
     m_retryCount = 0;
@@ -286,11 +364,23 @@ void UpgradeEngine::handleAck(const QByteArray& datagram)
     sendUpgradeData(*acked + 1, false);
 }
 
+void UpgradeEngine::handleModuleError(const upgrade::TftpError& error)
+{
+    if (!m_running)
+        return;  // after a verdict: nothing left to stop
+    UpgradeNote reported;
+    reported.kind = UpgradeNote::Kind::ModuleError;
+    reported.code = error.code;
+    reported.text = moduleText(error.message);
+    note(reported);
+    fail(QString(), reported);
+}
+
 void UpgradeEngine::sendUpgradeData(int blockNumber, bool resend)
 {
     m_curBlock = blockNumber;
     if (!m_image.isOpen())
-        return;  // the final block has gone
+        return;  // the attempt is over
 
     const qint64 fileSize = m_imageSize;
     const std::size_t length = upgrade::BlockDataLen(blockNumber, static_cast<std::uint64_t>(fileSize));
@@ -313,17 +403,19 @@ void UpgradeEngine::sendUpgradeData(int blockNumber, bool resend)
         return;
     }
 
+    // The image stays open after the final block: a lost final block or acknowledgement is
+    // resent like any other, and the verdict closes it.
     if (length < upgrade::BlockSize) {
         m_lastBlockSent = true;
         setStatus(upgradekey::Progress, QStringLiteral("100%"));
         emit progressChanged(100);
-        m_image.close();
     } else {
         const int percent = upgrade::BlockProgress(blockNumber, static_cast<std::uint64_t>(fileSize));
         setStatus(upgradekey::Progress, QString::number(percent) + QLatin1Char('%'));
         emit progressChanged(percent);
     }
 
+    setCancellable(false);  // from here on the module may be writing its flash
     QString error;
     if (!sendFrom(*m_sockets[TransferEndpoint], toQByteArray(*block), m_localAddress, m_targetAddress,
                   m_network.ports.moduleTransfer, &error)) {
@@ -351,14 +443,25 @@ void UpgradeEngine::setStatus(const char* key, const QString& suffix)
 
 void UpgradeEngine::endAttempt(UpgradeVerdict verdict, const char* key, bool closeServer)
 {
-    if (closeServer) {
+    if (closeServer)
         closeEndpoints();
+    // Succeeded and Mismatch keep the endpoints, never the file: a mismatch has served nothing
+    // yet and a success has served it all.
+    if (closeServer || verdict == UpgradeVerdict::Succeeded)
         m_image.close();
-    }
     m_timer.stop();
-    setStatus(key);
+    // A reason belongs to the verdict it explains: a request not answered explains only a search
+    // that timed out.
+    if (verdict == UpgradeVerdict::TimedOut && m_retryCount >= 0)
+        m_reason.reset();
+    if (verdict == UpgradeVerdict::Succeeded || verdict == UpgradeVerdict::Mismatch ||
+        verdict == UpgradeVerdict::Cancelled)
+        m_reason.reset();
+    if (key)
+        setStatus(key);
     if (verdict != UpgradeVerdict::Mismatch)
         emit progressChanged(0);
+    setCancellable(false);
     if (m_running) {
         m_running = false;
         emit runningChanged(false);
@@ -366,8 +469,9 @@ void UpgradeEngine::endAttempt(UpgradeVerdict verdict, const char* key, bool clo
     emit finished(verdict);
 }
 
-void UpgradeEngine::fail(const QString& detail)
+void UpgradeEngine::fail(const QString& detail, const std::optional<UpgradeNote>& reason)
 {
+    m_reason = reason;
     emit detailChanged(detail);
     endAttempt(UpgradeVerdict::Failed, upgradekey::Failed, true);
 }

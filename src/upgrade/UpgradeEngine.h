@@ -6,6 +6,7 @@
 #pragma once
 
 #include "NetScope.h"
+#include "UpgradeNotes.h"
 #include "UpgradePackets.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <array>
+#include <optional>
 
 class QUdpSocket;
 
@@ -44,7 +46,8 @@ struct UpgradeNetwork {
     bool operator==(const UpgradeNetwork&) const = default;
 };
 
-enum class UpgradeVerdict { Succeeded, Failed, Mismatch, TimedOut };
+// Cancelled: the user gave up before the first data block went out; the module got nothing.
+enum class UpgradeVerdict { Succeeded, Failed, Mismatch, TimedOut, Cancelled };
 
 // Why start() did not begin an attempt.
 enum class UpgradeStart { Started, NoClient, NoFileName, NoSameNetwork };
@@ -87,8 +90,16 @@ public:
     UpgradeStart start(const UpgradeTarget& target);
     // Ends everything: endpoints closed, timer stopped, progress 0. No verdict is reported.
     void exit();
+    // Gives up the attempt while no data block has gone out: endpoints closed, nothing more
+    // reaches the module, the Cancelled verdict. Once blocks flow the module is writing its
+    // flash and the attempt runs to its verdict: false, and nothing happens.
+    bool cancel();
 
     bool running() const { return m_running; }
+    bool cancellable() const { return m_cancellable; }
+    // Why the last verdict came, when the engine knows more than the verdict says: the module's
+    // error, the tag of a request it did not answer, an image that is no regular file.
+    std::optional<UpgradeNote> verdictReason() const { return m_reason; }
     int retryCount() const { return m_retryCount; }
     int currentBlock() const { return m_curBlock; }
 
@@ -104,6 +115,10 @@ signals:
     void progressChanged(int percent);
     // True from the start of an attempt until its verdict: the front end disables its buttons.
     void runningChanged(bool running);
+    // True from the start of an attempt until the first data block goes out.
+    void cancellableChanged(bool cancellable);
+    // Something the user should read, when it happens (once per module and tag in an attempt).
+    void noted(const p7::UpgradeNote& note);
     void blockSent(int blockNumber, int dataLength, bool resend);
     // The end of an attempt. Succeeded and Mismatch keep the endpoints open until the next
     // attempt or exit(), so a further final acknowledgement or mismatching request reports the
@@ -117,6 +132,9 @@ private:
     void handleBootpRequest(const QByteArray& datagram);
     void handleReadRequest(const QByteArray& datagram);
     void handleAck(const QByteArray& datagram);
+    void handleModuleError(const upgrade::TftpError& error);
+    void note(const UpgradeNote& note);
+    void setCancellable(bool cancellable);
     void sendUpgradeData(int blockNumber, bool resend);
     void onTimer();
 
@@ -128,7 +146,7 @@ private:
     QHostAddress broadcastAddress() const;
     void setStatus(const char* key, const QString& suffix = {});
     void endAttempt(UpgradeVerdict verdict, const char* key, bool closeServer);
-    void fail(const QString& detail);
+    void fail(const QString& detail, const std::optional<UpgradeNote>& reason = std::nullopt);
 
     UpgradeTimings m_timings;
     UpgradeNetwork m_network;
@@ -137,6 +155,7 @@ private:
     QHostAddress m_targetAddress;
     QString m_targetIP;
     QString m_targetMAC;
+    std::array<std::uint8_t, upgrade::WakeMacLen> m_targetMacBytes{};
     QByteArray m_imageTag;
     QFile m_image;
     qint64 m_imageSize = 0;
@@ -144,6 +163,9 @@ private:
     int m_curBlock = 0;
     int m_retryCount = -1;
     bool m_running = false;
+    bool m_cancellable = false;
+    std::optional<UpgradeNote> m_reason;
+    QList<UpgradeNote> m_notes;  // of this attempt, each told once
     QTimer m_timer;
     std::array<QUdpSocket*, EndpointCount> m_sockets{};
 };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // p7ctl against simulated modules in the network lab (run through tests/lab/with-lab.sh).
+#include "CtlBootLoader.h"
 #include "CtlProcess.h"
 #include "LabFixture.h"
 
@@ -556,42 +557,6 @@ TEST_F(CtlLab, ExportToAFullDiskKeepsTheOldProfile)
     EXPECT_TRUE(run.out.startsWith("rc=6\nold-profile")) << run.out.toStdString();
     EXPECT_TRUE(run.err.contains("Cannot write")) << run.err.toStdString();
 }
-
-// p7sim's boot loader in m1, woken and served by "p7ctl upgrade".
-class BootLoader {
-public:
-    BootLoader(const QString& image, const QString& out, const QStringList& extra)
-    {
-        const QString ns = qEnvironmentVariable("P7_LAB_PREFIX") + "-m1";
-        QStringList args{"netns", "exec", ns, P7SIM_PATH, "boot", "--mac", BootMac, "--out", out,
-                         "--bootp-interval", "300"};
-        if (!extra.contains("--tag"))
-            args << "--tag-from" << image;
-        process_.start("ip", args + extra);
-        ready_ = process_.waitForStarted(5000) &&
-                 labtest::waitFor([&] { return process_.canReadLine(); }, 10000) &&
-                 process_.readLine().trimmed() == "ready";
-    }
-    ~BootLoader()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
-        process_.waitForFinished(5000);
-    }
-    bool ready() const { return ready_; }
-    // What the module printed since the last call: "wake", "request", "data N ..." lines.
-    QString output()
-    {
-        process_.waitForReadyRead(100);
-        return QString::fromUtf8(process_.readAllStandardOutput());
-    }
-    static inline const QString BootMac = "02 00 4C 00 00 01";
-
-private:
-    QProcess process_;
-    bool ready_ = false;
-};
 
 TEST_F(CtlLab, UpgradeEndsWithOneVerdictAndItsExitStatus)
 {

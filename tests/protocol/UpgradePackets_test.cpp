@@ -207,6 +207,49 @@ TEST(TftpAck, OnlyExactAcknowledgements)
     EXPECT_FALSE(TftpAckBlock(Bytes{0x00, 0x04, 0x00, 0x01, 0x00}));
 }
 
+TEST(TftpError, CodeAndMessageUpToItsTerminator)
+{
+    // 00 05 00 03 "Disk full" 00, as a module with no room for the image sends it.
+    const Bytes diskFull = {0x00, 0x05, 0x00, 0x03, 'D', 'i', 's', 'k', ' ', 'f', 'u', 'l', 'l', 0x00};
+    EXPECT_EQ(BuildTftpError(3, "Disk full"), diskFull);
+    struct Case {
+        const char* name;
+        Bytes datagram;
+        std::optional<int> code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"disk full", diskFull, 3, "Disk full"},
+        {"high code byte", {0x00, 0x05, 0x01, 0x02, 'x', 0x00}, 0x0102, "x"},
+        {"empty text", {0x00, 0x05, 0x00, 0x00, 0x00}, 0, ""},
+        {"no terminator", {0x00, 0x05, 0x00, 0x02, 'n', 'o'}, 2, "no"},
+        {"bytes after the terminator", {0x00, 0x05, 0x00, 0x01, 'a', 0x00, 'b'}, 1, "a"},
+        {"header only", {0x00, 0x05, 0x00, 0x04}, 4, ""},
+        {"too short", {0x00, 0x05, 0x00}, std::nullopt, ""},
+        {"an acknowledgement", {0x00, 0x04, 0x00, 0x01}, std::nullopt, ""},
+        {"a data block", {0x00, 0x03, 0x00, 0x01, 'x'}, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto error = ParseTftpError(c.datagram);
+        ASSERT_EQ(error.has_value(), c.code.has_value());
+        if (error) {
+            EXPECT_EQ(error->code, *c.code);
+            EXPECT_EQ(error->message, c.message);
+        }
+    }
+}
+
+TEST(BootpRequest, ClientMacIsTheStartOfChaddr)
+{
+    const std::array<std::uint8_t, 6> mac = {0x02, 0x00, 0x4C, 0x11, 0x22, 0x33};
+    const std::array<std::uint8_t, 4> tag = {'X', 'C', '0', '1'};
+    const Bytes request = BuildBootpRequest(mac, 7, tag, 0);
+    const ByteView got = BootpClientMac(request);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), mac.begin(), mac.end()));
+    EXPECT_EQ(BootpClientMac(ByteView(request).first(30)).size(), 0u);
+}
+
 TEST(ImageBlocks, LengthsAndProgress)
 {
     struct Case {

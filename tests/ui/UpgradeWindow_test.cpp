@@ -195,7 +195,7 @@ TEST_F(UpgradeWindow, StatusLineAndDetailAsTheEngineReports)
     EXPECT_TRUE(detail->isHidden());
 }
 
-TEST_F(UpgradeWindow, ApplyTextsTranslatesATableStatusAndLeavesAnotherText)
+TEST_F(UpgradeWindow, ApplyTextsPutsTheStatusInTheCurrentLanguage)
 {
     SetUiLanguage(UiLanguage::Chinese);
     auto window = makeWindow();
@@ -210,10 +210,11 @@ TEST_F(UpgradeWindow, ApplyTextsTranslatesATableStatusAndLeavesAnotherText)
     EXPECT_EQ(child<QPushButton>(window.get(), "btn_Program")->text(), "Program");
     EXPECT_EQ(child<QLabel>(window.get(), "lbl_MAC")->text(), "Client MAC Address:");
 
+    // A status with its progress follows the language as well.
     emit m_engine.statusChanged("lang_Hint_UpProgress", "50%");
     SetUiLanguage(UiLanguage::Chinese);
     window->applyTexts();
-    EXPECT_EQ(status(*window), " Upgrade progress...50%");  // not a text of the table
+    EXPECT_EQ(status(*window), QString::fromUtf8(" 升级进度...50%"));
     EXPECT_EQ(child<QPushButton>(window.get(), "btn_Exit")->text(), QString::fromUtf8("退 出"));
 }
 

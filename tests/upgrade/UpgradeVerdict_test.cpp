@@ -318,18 +318,21 @@ TEST_F(UpgradeVerdictLab, AfterTheFinalBlockOnlyItsAcknowledgementSucceeds)
         ASSERT_EQ(module.nextBlock(5000), 2);
         module.send(upgrade::BuildTftpAck(1), upgrade::TransferPort);  // late duplicate
         module.send(upgrade::BuildTftpReadRequest(), upgrade::TftpServerPort);
-        EXPECT_EQ(module.nextBlock(150), -1);  // the image has gone: nothing is served again
+        EXPECT_EQ(module.nextBlock(150), -1);  // the final block has gone: nothing is served again
         EXPECT_TRUE(record.verdicts.empty());
         if (finalAck) {
             module.send(upgrade::BuildTftpAck(2), upgrade::TransferPort);
             ASSERT_TRUE(waitForVerdict(record, 5000));
             EXPECT_EQ(record.verdicts.front(), UpgradeVerdict::Succeeded);
         } else {
-            // the expiries spend the resends and end the attempt
+            // the expiries resend the final block until the resends run out
             ASSERT_TRUE(waitForVerdict(record, 10000));
             EXPECT_EQ(record.verdicts.front(), UpgradeVerdict::TimedOut);
         }
-        EXPECT_EQ(record.blocks.size(), 2u);
+        const std::size_t resends = finalAck ? 0 : upgrade::ResendsPerAttempt;
+        ASSERT_EQ(record.blocks.size(), 2u + resends);
+        for (std::size_t i = 2; i < record.blocks.size(); ++i)
+            EXPECT_EQ(record.blocks[i], (SentBlock{2, 88, true}));
     }
 }
 

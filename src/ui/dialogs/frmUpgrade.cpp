@@ -61,6 +61,9 @@ Tfrm_Upgrade::Tfrm_Upgrade(UpgradeEngine& engine, const TCfgFile& settingsFile, 
     connect(&m_engine, &UpgradeEngine::messageRequested, this, &Tfrm_Upgrade::onMessage);
     connect(&m_engine, &UpgradeEngine::progressChanged, pb1, &QProgressBar::setValue);
     connect(&m_engine, &UpgradeEngine::runningChanged, this, &Tfrm_Upgrade::onRunning);
+    connect(&m_engine, &UpgradeEngine::cancellableChanged, this, &Tfrm_Upgrade::updateExit);
+    connect(&m_engine, &UpgradeEngine::noted, this, &Tfrm_Upgrade::onNote);
+    connect(&m_engine, &UpgradeEngine::finished, this, &Tfrm_Upgrade::onFinished);
 
     m_engine.setLocalIP(QString());
     const TUpgradeSettings saved = settingsFile.LoadUpgradeSettings();
@@ -108,6 +111,7 @@ void Tfrm_Upgrade::buildControls()
     // Two lines: the longer English verdicts wrap.
     lbl_Info = MakeLabel(this, "lbl_Info", 8, 215, 232, 32);
     lbl_Info->setWordWrap(true);
+    lbl_Info->setTextFormat(Qt::PlainText);  // a module's error text is shown as it came
     lbl_Info->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     pb1 = new QProgressBar(this);
     pb1->setObjectName(QStringLiteral("pb1"));
@@ -123,16 +127,32 @@ void Tfrm_Upgrade::buildControls()
 
 void Tfrm_Upgrade::showModal()
 {
+    if (!isVisible() && !m_running)
+        clearAttempt();
     ShowModalOrRaise(this);
+}
+
+void Tfrm_Upgrade::clearAttempt()
+{
+    m_status = {};
+    m_notes.clear();
+    m_detail.clear();
+    showStatus();
+    showLog();
+    pb1->setValue(0);
 }
 
 void Tfrm_Upgrade::applyTexts()
 {
     setWindowTitle(langText("lang_Upgrade_Title"));
     ApplyCaptions(this, UpgradeCaptionTexts());
-    // Last: the status line shows its own text in the current language when the table has it.
-    if (const QString status = lbl_Info->text(); !status.isEmpty())
-        lbl_Info->setText(langText(status.toStdString()));
+    // Last: the status line, from what the engine reported, in the language of now. A text put
+    // on the label some other way is turned by the table when it has it, and kept otherwise.
+    if (lbl_Info->text() != m_statusText)
+        m_status = {lbl_Info->text(), {}, std::nullopt, std::nullopt};
+    showStatus();
+    showLog();
+    updateExit();
 }
 
 void Tfrm_Upgrade::setLocalIP(const QString& address)
@@ -166,8 +186,10 @@ TUpgradeSettings Tfrm_Upgrade::settings() const
 
 void Tfrm_Upgrade::reject()
 {
-    if (m_running)
+    if (m_running) {
+        m_engine.cancel();  // refused once blocks flow: the window stays
         return;
+    }
     m_engine.exit();
     QDialog::reject();
 }
@@ -195,26 +217,69 @@ void Tfrm_Upgrade::btn_ProgramClick()
 
 void Tfrm_Upgrade::btn_ExitClick()
 {
+    if (m_running) {
+        m_engine.cancel();
+        return;
+    }
     m_engine.exit();
     close();
 }
 
 void Tfrm_Upgrade::onStatus(const QString& key, const QString& suffix)
 {
-    // Every block repeats the progress status; the table lookup is done only when it changes.
-    const UiLanguage language = CurrentUiLanguage();
-    if (key == m_statusKey && suffix == m_statusSuffix && language == m_statusLanguage
-        && lbl_Info->text() == m_statusText)
+    // Every block repeats the progress report: the table is asked only when the status changes.
+    if (key == m_status.key && suffix == m_status.suffix && !m_status.own && !m_status.reason &&
+        CurrentUiLanguage() == m_statusLanguage && lbl_Info->text() == m_statusText)
         return;
-    m_statusKey = key;
-    m_statusSuffix = suffix;
-    m_statusLanguage = language;
-    m_statusText = langText(key.toStdString()) + suffix;
-    lbl_Info->setText(m_statusText);
+    m_status = {key, suffix, std::nullopt, std::nullopt};
+    showStatus();
+}
+
+void Tfrm_Upgrade::onFinished(UpgradeVerdict verdict)
+{
+    if (verdict == UpgradeVerdict::Cancelled)
+        m_status = {{}, {}, OwnText::UpgradeCancelled, std::nullopt};
+    m_status.reason = m_engine.verdictReason();
+    showStatus();
+}
+
+void Tfrm_Upgrade::showStatus()
+{
+    m_statusLanguage = CurrentUiLanguage();
+    const bool chinese = m_statusLanguage == UiLanguage::Chinese;
+    QString text = m_status.own ? ownText(*m_status.own)
+                   : m_status.key.isEmpty() ? QString()
+                                            : langText(m_status.key.toStdString()) + m_status.suffix;
+    if (m_status.reason)
+        text += QLatin1Char(' ') + upgradeReasonText(*m_status.reason, chinese);
+    if (text == m_statusText && lbl_Info->text() == text)
+        return;
+    m_statusText = text;
+    lbl_Info->setText(text);
+    lbl_Info->setToolTip(m_status.reason ? text : QString());
 }
 
 void Tfrm_Upgrade::onDetail(const QString& text)
 {
+    m_detail = text;
+    showLog();
+}
+
+void Tfrm_Upgrade::onNote(const UpgradeNote& note)
+{
+    m_notes.append(note);
+    showLog();
+}
+
+void Tfrm_Upgrade::showLog()
+{
+    const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
+    QStringList lines;
+    for (const UpgradeNote& note : std::as_const(m_notes))
+        lines << upgradeNoteText(note, chinese);
+    if (!m_detail.isEmpty())
+        lines << m_detail;
+    const QString text = lines.join(QLatin1Char('\n'));
     edt_Detail->setPlainText(text);
     edt_Detail->setToolTip(text);
     edt_Detail->setVisible(!text.isEmpty());
@@ -237,8 +302,25 @@ void Tfrm_Upgrade::onMessage(const QString& key)
 void Tfrm_Upgrade::onRunning(bool running)
 {
     m_running = running;
+    if (running) {
+        m_notes.clear();  // a new attempt
+        showLog();
+    }
     btn_Program->setEnabled(!running);
-    btn_Exit->setEnabled(!running);
+    updateExit();
+}
+
+// Exit cancels while the module has received nothing; once blocks flow it waits for the
+// verdict, and its hint says why.
+void Tfrm_Upgrade::updateExit()
+{
+    const bool cancels = m_running && m_engine.cancellable();
+    btn_Exit->setEnabled(!m_running || cancels);
+    const QString hint = !m_running ? QString()
+                         : cancels  ? ownText(OwnText::UpgradeExitCancels)
+                                    : ownText(OwnText::UpgradeExitWhileWriting);
+    btn_Exit->setToolTip(hint);
+    btn_Exit->setAccessibleDescription(hint);
 }
 
 }  // namespace p7

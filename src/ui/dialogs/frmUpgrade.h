@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware upgrade window: a front end over the UpgradeEngine its creator hands in. It
 // collects the target and the image file, starts an attempt and shows what the engine reports
-// (status line, progress, a message box for a target on no local segment); the transfer itself
-// is the engine's. While an attempt runs both buttons are off and the window cannot be closed.
+// (status line, progress, a log of what the engine noticed, a message box for a target on no
+// local segment); the transfer itself is the engine's. While an attempt runs Program is off;
+// Exit, Esc and the close box cancel it until the first block goes out, and are refused after
+// that, while the module writes its flash.
 #pragma once
 
+#include "OwnTexts.h"
 #include "Unit_AppLang.h"
 #include "Unit_Ini.h"
+#include "UpgradeNotes.h"
 
 #include <QDialog>
+#include <QList>
+
+#include <optional>
 
 class QFileDialog;
 class QGroupBox;
@@ -22,6 +29,7 @@ class QPushButton;
 namespace p7 {
 
 class UpgradeEngine;
+enum class UpgradeVerdict;
 
 class Tfrm_Upgrade : public QDialog {
     Q_OBJECT
@@ -30,9 +38,9 @@ public:
     // the save at close.
     Tfrm_Upgrade(UpgradeEngine& engine, const TCfgFile& settingsFile, QWidget* parent = nullptr);
 
+    // Each opening starts with an empty status line and log, unless an attempt still runs.
     void showModal();
-    // Captions in the current language; a status text of the table turns into the current
-    // language, any other status text stays.
+    // Captions, status line, log and hints in the current language.
     void applyTexts();
 
     // The PC address on the target's segment (the binding the chosen module was found on; empty
@@ -48,7 +56,8 @@ public:
     bool attemptRunning() const { return m_running; }
 
 public slots:
-    // Closing is refused while an attempt runs; otherwise it ends everything as Exit does.
+    // Before the first block cancels the attempt and keeps the window with its verdict; later
+    // in an attempt it is refused; otherwise it ends everything as Exit does.
     void reject() override;
 
 private:
@@ -58,16 +67,30 @@ private:
     void btn_ExitClick();
     void onStatus(const QString& key, const QString& suffix);
     void onDetail(const QString& text);
+    void onNote(const UpgradeNote& note);
+    void onFinished(UpgradeVerdict verdict);
     void onMessage(const QString& key);
     void onRunning(bool running);
+    void updateExit();
+    void showStatus();
+    void showLog();
+    void clearAttempt();
 
     UpgradeEngine& m_engine;
     bool m_running = false;
-    // The status line as last set from the engine's report.
-    QString m_statusKey;
-    QString m_statusSuffix;
+    // The status line as the engine last reported it; shown in the language of the moment.
+    struct Status {
+        QString key;                     // of the language table
+        QString suffix;                  // appended as it is ("50%")
+        std::optional<OwnText> own;      // in place of key, for what the table does not have
+        std::optional<UpgradeNote> reason;  // follows the verdict
+    };
+    Status m_status;
+    QString m_statusText;  // as shown, so that a repeated progress report costs nothing
     UiLanguage m_statusLanguage = UiLanguage::English;
-    QString m_statusText;
+    // The log below the buttons: the engine's notes of this attempt, then the cause of a failure.
+    QList<UpgradeNote> m_notes;
+    QString m_detail;
 
     QGroupBox* grp1 = nullptr;
     QLabel* lbl_IP = nullptr;
