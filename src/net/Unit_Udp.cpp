@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit_Udp.h"
 
+#include "LocalAddresses.h"
 #include "QtBytes.h"
 #include "UdpBinding.h"
 #include "UdpDatagrams.h"
@@ -92,7 +93,7 @@ void TUdpSvr::Deactivate()
 
 void TUdpSvr::RefreshBindings()
 {
-    const auto list = scope_.LocalIPList();
+    const auto list = scope_.LocalIPList(GetLocalIPList);
     if (!list) {
         DoMessage(MsgPortInUse, QString::fromLatin1(MsgTextPortInUse));
         return;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "UpgradeEngine.h"
 
+#include "LocalAddresses.h"
 #include "LocalEndpoint.h"
 #include "QtBytes.h"
 #include "UpgradePackets.h"
@@ -64,7 +65,7 @@ UpgradeStart UpgradeEngine::start(const UpgradeTarget& target)
     }
     if (!m_network.scope.Reaches(m_targetIP.toStdString()) ||
         !SameSegment(m_targetIP.toStdString(), m_localIP.toStdString())) {
-        const QString found = QString::fromStdString(m_network.scope.FindLocalIP(m_targetIP.toStdString()));
+        const QString found = QString::fromStdString(m_network.scope.FindLocalIP(m_targetIP.toStdString(), GetLocalIPList));
         if (found.isEmpty()) {
             emit messageRequested(QString::fromLatin1(upgradekey::NoSameNetwork));
             return UpgradeStart::NoSameNetwork;
