@@ -2,6 +2,7 @@
 #include "Unit_Udp.h"
 
 #include "LocalAddresses.h"
+#include "NetLogging.h"
 #include "QtBytes.h"
 #include "UdpBinding.h"
 #include "UdpDatagrams.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 
 namespace p7 {
+
+Q_LOGGING_CATEGORY(lcNet, "p7.net", QtInfoMsg)
 
 namespace {
 
@@ -113,7 +116,7 @@ void TUdpSvr::RefreshBindings()
         connect(b, &UdpBinding::received, this,
                 [this, b](const QNetworkDatagram& d) { UDPRead(d, b); });
         if (!b->open()) {
-            qWarning("p7: UDP binding %s: %s", qPrintable(b->address()), qPrintable(b->errorText()));
+            qCWarning(lcNet, "UDP binding %s: %s", qPrintable(b->address()), qPrintable(b->errorText()));
             DoMessage(MsgPortInUse, QString::fromLatin1(MsgTextPortInUse));
             return;  // the bindings stay as the failure left them
         }

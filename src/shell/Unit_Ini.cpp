@@ -4,6 +4,7 @@
 #include "IniDocument.h"
 #include "PasswordProtect.h"
 #include "QtPath.h"
+#include "ShellLogging.h"
 #include "Unit_Baselang.h"
 #include "Unit_Public.h"
 
@@ -12,10 +13,11 @@
 
 #include <charconv>
 #include <climits>
-#include <iostream>
 #include <vector>
 
 namespace p7 {
+
+Q_LOGGING_CATEGORY(lcShell, "p7.shell", QtInfoMsg)
 
 namespace {
 
@@ -105,17 +107,17 @@ void TCfgFile::fail(const std::string& why)
     if (!lastError_.empty())
         lastError_ += "; ";
     lastError_ += why;
-    std::cerr << "p7config: " << why << '\n';
+    qCDebug(lcShell) << why.c_str();
 }
 
-TSettings TCfgFile::LoadSettings() const
+TSettings TCfgFile::LoadSettings(std::string* error) const
 {
-    std::string error;
-    std::optional<std::string> bytes = readFile(error);
-    if (!bytes) {
-        std::cerr << "p7config: " << error << "; using the default settings\n";
+    std::string why;
+    std::optional<std::string> bytes = readFile(why);
+    if (error)
+        *error = bytes ? std::string() : why + "; using the default settings";
+    if (!bytes)
         bytes.emplace();
-    }
     const TIniDocument doc = TIniDocument::Parse(*bytes);
     auto number = [&](const char* key) -> std::optional<int> {
         const std::optional<std::string> text = doc.value(SettingsSection, key);
@@ -138,14 +140,14 @@ TSettings TCfgFile::LoadSettings() const
     return settings;
 }
 
-TUpgradeSettings TCfgFile::LoadUpgradeSettings() const
+TUpgradeSettings TCfgFile::LoadUpgradeSettings(std::string* error) const
 {
-    std::string error;
-    const std::optional<std::string> bytes = readFile(error);
-    if (!bytes) {
-        std::cerr << "p7config: " << error << "; the upgrade fields start empty\n";
+    std::string why;
+    const std::optional<std::string> bytes = readFile(why);
+    if (error)
+        *error = bytes ? std::string() : why + "; the upgrade fields start empty";
+    if (!bytes)
         return {};
-    }
     const TIniDocument doc = TIniDocument::Parse(*bytes);
     TUpgradeSettings upgrade;
     upgrade.UpgradeIP = doc.value(SettingsSection, IniKey::UpgradeIP).value_or("");

@@ -63,13 +63,14 @@ public:
     [[nodiscard]] static TCfgFile InFolders(const TConfigDirs& dirs);
 
     // The keys read at main window creation; a missing file or key, or a number of the wrong
-    // form, gives the default. UserName, Password and Upgrade are left empty.
-    [[nodiscard]] TSettings LoadSettings() const;
-    // The keys read at upgrade window creation (empty when missing).
-    [[nodiscard]] TUpgradeSettings LoadUpgradeSettings() const;
+    // form, gives the default. UserName, Password and Upgrade are left empty. A file that exists
+    // but cannot be read gives the defaults too, and why in *error (else error is left empty).
+    [[nodiscard]] TSettings LoadSettings(std::string* error = nullptr) const;
+    // The keys read at upgrade window creation (empty when missing); error as above.
+    [[nodiscard]] TUpgradeSettings LoadUpgradeSettings(std::string* error = nullptr) const;
 
     // Writes Language at once (on a language switch). False when it could not: the reason is in
-    // lastError() and on standard error; the old file stays intact.
+    // lastError(), for the caller to show; the old file stays intact.
     bool SaveLanguage(bool isChinese);
     // Writes every key but Custom, in this order in a new file: Language, RealTimeHelp, LocalCom,
     // XNum, UserName, Password, UpgradeIP, UpgradeMAC, UpgradeFileName. False when the file or

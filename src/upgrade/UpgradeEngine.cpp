@@ -4,6 +4,7 @@
 #include "LocalAddresses.h"
 #include "LocalEndpoint.h"
 #include "QtBytes.h"
+#include "UpgradeLogging.h"
 #include "UpgradePackets.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 #include <algorithm>
 
 namespace p7 {
+
+Q_LOGGING_CATEGORY(lcUpgrade, "p7.upgrade", QtInfoMsg)
 
 namespace {
 
@@ -357,6 +360,7 @@ void UpgradeEngine::endAttempt(UpgradeVerdict verdict, const char* key, bool clo
         m_image.close();
     }
     m_timer.stop();
+    qCDebug(lcUpgrade) << "attempt for" << m_targetIP << "ended:" << key;
     setStatus(key);
     if (verdict != UpgradeVerdict::Mismatch)
         emit progressChanged(0);

@@ -3,6 +3,7 @@
 
 #include "DialogSupport.h"
 #include "TextTables.h"
+#include "UiLogging.h"
 #include "UiText.h"
 #include "Unit_AppLang.h"
 #include "UpgradeEngine.h"
@@ -63,7 +64,10 @@ Tfrm_Upgrade::Tfrm_Upgrade(UpgradeEngine& engine, const TCfgFile& settingsFile, 
     connect(&m_engine, &UpgradeEngine::runningChanged, this, &Tfrm_Upgrade::onRunning);
 
     m_engine.setLocalIP(QString());
-    const TUpgradeSettings saved = settingsFile.LoadUpgradeSettings();
+    std::string error;
+    const TUpgradeSettings saved = settingsFile.LoadUpgradeSettings(&error);
+    if (!error.empty())
+        qCWarning(lcUi, "%s", error.c_str());
     edt_IP->setText(QString::fromStdString(saved.UpgradeIP));
     edt_MAC->setText(QString::fromStdString(saved.UpgradeMAC));
     edt_BinFileName->setText(QString::fromStdString(saved.UpgradeFileName));
