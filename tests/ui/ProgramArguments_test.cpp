@@ -11,13 +11,13 @@
 
 namespace {
 
-struct Run {
+struct ProgramRun {
     int status = -1;
     QString out;
     QString err;
 };
 
-Run runWithoutDisplay(const QStringList& arguments)
+ProgramRun runWithoutDisplay(const QStringList& arguments)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -25,7 +25,7 @@ Run runWithoutDisplay(const QStringList& arguments)
     QProcess program;
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(P7CONFIG_PATH), arguments);
-    Run run;
+    ProgramRun run;
     if (!program.waitForFinished(15000) || program.exitStatus() != QProcess::NormalExit)
         return run;
     run.status = program.exitCode();
@@ -53,11 +53,12 @@ TEST(ProgramArguments, HelpAndVersionNeedNoDisplay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const Run run = runWithoutDisplay(c.arguments);
+        const ProgramRun run = runWithoutDisplay(c.arguments);
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_EQ(run.err, QString());
-        if (c.inOutput.isEmpty())
+        if (c.inOutput.isEmpty()) {
             EXPECT_EQ(run.out, version);
+        }
         for (const QString& text : c.inOutput)
             EXPECT_TRUE(run.out.contains(text)) << text.toStdString() << " not in:\n" << run.out.toStdString();
     }
@@ -67,7 +68,7 @@ TEST(ProgramArguments, WithoutADisplayTheWindowIsRefusedWithAHint)
 {
     for (const QStringList& arguments : {QStringList{}, QStringList{"--demo"}, QStringList{"--", "--help"}}) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
-        const Run run = runWithoutDisplay(arguments);
+        const ProgramRun run = runWithoutDisplay(arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(run.err.contains("no display")) << run.err.toStdString();
         EXPECT_EQ(run.out, QString());
