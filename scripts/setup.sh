@@ -15,6 +15,9 @@ packages=(
 )
 # Desktop files and the Debian package: icon sizes, man pages, validators, dpkg-shlibdeps.
 packages+=(librsvg2-bin help2man desktop-file-utils appstream dpkg-dev file)
+# The protocol core for Windows (scripts/windows-core.sh): mingw-w64, GoogleTest's sources to
+# build it with, and wine (Debian 12's wine needs wine64 beside it on amd64) to run the tests.
+packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and runs every test twice: in a normal build and in a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer; then runs every fuzz target briefly
-# (P7_FUZZ_SECONDS each, default 30).
+# with AddressSanitizer and UndefinedBehaviorSanitizer; runs the protocol core's tests built for
+# Windows under wine; then runs every fuzz target briefly (P7_FUZZ_SECONDS each, default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -24,6 +24,10 @@ run_suite build
 # The Debian package, made from the normal build just finished.
 echo "== package =="
 bash scripts/check-package.sh build
+
+# The protocol core and its tests, built for Windows and run under wine.
+echo "== protocol core on Windows (wine) =="
+bash scripts/windows-core.sh build-windows
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
 run_suite build-asan -DP7_SANITIZE=ON -DP7_BUILD_BENCH=OFF

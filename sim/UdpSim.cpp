@@ -2,6 +2,7 @@
 #include "UdpSim.h"
 
 #include "QtBytes.h"
+#include "SimLogging.h"
 #include "UdpModuleJson.h"
 
 #include <QJsonArray>
@@ -12,6 +13,8 @@
 #include <chrono>
 
 namespace p7sim {
+
+Q_LOGGING_CATEGORY(lcSim, "p7.sim", QtInfoMsg)
 
 namespace {
 
@@ -169,7 +172,7 @@ void UdpSim::flush()
         if (p.socket->writeDatagram(p.datagram) < 0) {
             // The send queue is full: try again shortly rather than lose the reply.
             if (++failures_ > MaxFailures) {
-                qWarning("p7sim udp: dropping a reply: %s", qPrintable(p.socket->errorString()));
+                qCWarning(lcSim, "udp: dropping a reply: %s", qPrintable(p.socket->errorString()));
                 pending_.pop_front();
                 failures_ = 0;
                 continue;

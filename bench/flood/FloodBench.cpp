@@ -5,6 +5,7 @@
 // is also turned into its data-stream log lines and every name decoded from GBK, as the window
 // does, so their cost is part of the figures. Runs in the lab's PC namespace (bench/flood/run.sh).
 #include "EventLoopWait.h"
+#include "LocalAddresses.h"
 #include "DataStreamLines.h"
 #include "GbkCodec.h"
 #include "QtBytes.h"

@@ -4,6 +4,7 @@
 // Runs in the network lab's PC namespace (bench/udp/run.sh); the simulators write their state
 // files, which carry "repliesSent" and "lastReplySentNs" (the same steady clock as here).
 #include "EventLoopWait.h"
+#include "LocalAddresses.h"
 #include "SimStats.h"
 #include "Unit_ProFun.h"
 #include "Unit_Udp.h"

@@ -7,6 +7,7 @@
 // which every namespace shares.
 #include "BenchMeasure.h"
 #include "EventLoopWait.h"
+#include "LocalAddresses.h"
 #include "MainWindowFixture.h"
 
 #include "DeviceListView.h"

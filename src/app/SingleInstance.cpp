@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SingleInstance.h"
 
+#include "AppLogging.h"
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -14,6 +16,8 @@
 #include <unistd.h>
 
 namespace p7 {
+
+Q_LOGGING_CATEGORY(lcApp, "p7.app", QtInfoMsg)
 
 namespace {
 
@@ -56,8 +60,8 @@ bool SingleInstance::acquire()
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(socketName_);
     if (!server_->listen(socketName_)) {
-        qWarning("p7config: single-instance socket %s: %s", qPrintable(socketName_),
-                 qPrintable(server_->errorString()));
+        qCWarning(lcApp, "single-instance socket %s: %s", qPrintable(socketName_),
+                  qPrintable(server_->errorString()));
         return true;
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {

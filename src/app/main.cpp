@@ -12,6 +12,7 @@
 #include "Unit_Ini.h"
 #include "Unit_Main.h"
 #include "Unit_Udp.h"
+#include "Unit_Version.h"
 #include "UpgradeEngine.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -33,6 +35,53 @@ bool displayMissing()
     if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
         return false;
     return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+const QCommandLineOption& demoOption()
+{
+    static const QCommandLineOption option(
+        QStringLiteral("demo"),
+        QStringLiteral("Shows the program with simulated modules (p7sim demo) on loopback addresses "
+                       "of this computer: no hardware, no root. Its settings are kept apart, in "
+                       "demo/ of the settings folder (or in --config-dir)."));
+    return option;
+}
+
+void describeArguments(QCommandLineParser& parser)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("p7config"));
+    QCoreApplication::setApplicationVersion(QString::fromStdString(p7::GetVersionText()));
+    parser.setApplicationDescription("Finds and configures series X serial-to-Ethernet modules.");
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(p7::ConfigDirOption());
+    parser.addOption(demoOption());
+}
+
+// --help and --version need no window: they are answered before the toolkit looks for a
+// display, so they work on a terminal without one. Anything else waits for the toolkit, which
+// takes its own options (-platform, -style...) out of the arguments first.
+void answerHelpOrVersion(int argc, char** argv)
+{
+    bool asked = false;
+    for (int i = 1; i < argc && !asked; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--")
+            break;
+        // With a display, --help-all waits for the toolkit, which adds its own options to the list.
+        asked = a == "-h" || a == "--help" || a == "-v" || a == "--version" ||
+                (a == "--help-all" && displayMissing());
+    }
+    if (!asked)
+        return;
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    describeArguments(parser);
+    (void)parser.parse(QCoreApplication::arguments());
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();  // exits
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
+        parser.showHelp(0);  // exits
 }
 
 // The demo keeps its settings and language file apart, so it never changes the real ones.
@@ -51,6 +100,7 @@ std::optional<p7::TConfigDirs> demoFolders(p7::TConfigDirs dirs, std::string& er
 
 int main(int argc, char** argv)
 {
+    answerHelpOrVersion(argc, argv);
     if (displayMissing()) {
         std::fputs("p7config: no display to show the window on (DISPLAY is not set): run it as "
                    "\"xvfb-run -a p7config\", or use p7ctl on a machine without a desktop.\n",
@@ -58,23 +108,14 @@ int main(int argc, char** argv)
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName("p7config");
     // The installed desktop entry and icon; Wayland ties the window to its entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("p7config"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("p7config")));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription("Finds and configures series X serial-to-Ethernet modules.");
-    parser.addHelpOption();
-    parser.addOption(p7::ConfigDirOption());
-    const QCommandLineOption demoOption(
-        QStringLiteral("demo"),
-        QStringLiteral("Shows the program with simulated modules (p7sim demo) on loopback addresses "
-                       "of this computer: no hardware, no root. Its settings are kept apart, in "
-                       "demo/ of the settings folder (or in --config-dir)."));
-    parser.addOption(demoOption);
+    describeArguments(parser);
     parser.process(app);
-    const bool demo = parser.isSet(demoOption);
+    const bool demo = parser.isSet(demoOption());
 
     std::string error;
     auto dirs = p7::ResolveConfigDirs(parser.value(p7::ConfigDirOption()), error);

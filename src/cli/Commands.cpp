@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Commands.h"
 
+#include "CtlLogging.h"
 #include "CtlOutput.h"
 #include "RecordFields.h"
 
@@ -10,6 +11,8 @@
 #include <QJsonObject>
 
 namespace p7ctl {
+
+Q_LOGGING_CATEGORY(lcCtl, "p7.ctl", QtInfoMsg)
 
 const QList<Command>& commands()
 {
@@ -27,6 +30,7 @@ const QList<Command>& commands()
 
 void finish(int code)
 {
+    qCDebug(lcCtl) << "command ends with exit status" << code;
     QCoreApplication::exit(code);
 }
 

@@ -328,7 +328,10 @@ void runWrite(const QCommandLineParser& parser, const QStringList& args, const G
                                 {"written", QJsonArray::fromStringList(named)},
                                 {"applied", true}});
         });
-        startWrite(*run, fields, before);
+        // The exchange refuses values that do not convert before it opens the port; no
+        // finished() follows then, so the refusal ends the command here.
+        if (!startWrite(*run, fields, before) && !run->exchange->outcome().converted)
+            fail(ExitUsage, ctlText(CtlText::Refused).arg(ctlText(CtlText::DoesNotFit)));
     });
 }
 

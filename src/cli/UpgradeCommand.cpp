@@ -6,6 +6,7 @@
 #include "CtlTexts.h"
 
 #include "Unit_AppLang.h"
+#include "LocalAddresses.h"
 #include "Unit_ProFun.h"
 #include "UpgradeEngine.h"
 
@@ -74,7 +75,7 @@ std::optional<QString> checkOptions(const QString& ip, const QString& macText, c
         return ctlText(CtlText::BadUpgradeIp).arg(terminalSafe(ip));
     if (!localIpGiven)
         return std::nullopt;
-    const auto local = scope.LocalIPList();
+    const auto local = scope.LocalIPList(p7::GetLocalIPList);
     const std::string address = localIp.trimmed().toStdString();
     if (!local || std::find(local->begin(), local->end(), address) == local->end())
         return ctlText(CtlText::LocalIpNotLocal).arg(terminalSafe(localIp));
@@ -98,7 +99,7 @@ void runUpgrade(const QCommandLineParser& parser, const QStringList&, const Glob
     const p7::NetScope scope = options.scope();
     const bool localIpGiven = parser.isSet(QStringLiteral("local-ip"));
     const QString localIp = localIpGiven ? parser.value(QStringLiteral("local-ip")).trimmed()
-                                         : QString::fromStdString(scope.FindLocalIP(ip.toStdString()));
+                                         : QString::fromStdString(scope.FindLocalIP(ip.toStdString(), p7::GetLocalIPList));
     if (auto error = checkOptions(ip, macText, mac, localIp, localIpGiven, scope))
         return fail(ExitUsage, *error);
 

@@ -2,6 +2,7 @@
 #include "Unit_Baselang.h"
 
 #include "GbkCodec.h"
+#include "LangLogging.h"
 #include "QtPath.h"
 
 #include <QLocale>
@@ -13,6 +14,8 @@
 #include <system_error>
 
 namespace p7 {
+
+Q_LOGGING_CATEGORY(lcLang, "p7.lang", QtInfoMsg)
 
 namespace {
 
@@ -221,12 +224,16 @@ LangFileOutcome TLangList::LoadFromFile(const std::filesystem::path& fileName)
     const bool present = std::filesystem::exists(fileName, ec);
     bool created = false;
     if (!present && !ec) {
-        if (!WriteLangFile(fileName))
+        if (!WriteLangFile(fileName)) {
+            qCDebug(lcLang) << "cannot create" << ToQtPath(fileName);
             return LangFileOutcome::CreateFailed;
+        }
         created = true;
     }
-    if (!ReadLangFile(fileName))
+    if (!ReadLangFile(fileName)) {
+        qCDebug(lcLang) << "cannot read" << ToQtPath(fileName);
         return LangFileOutcome::ReadFailed;
+    }
     return created ? LangFileOutcome::Created : LangFileOutcome::Read;
 }
 

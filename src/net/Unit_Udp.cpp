@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit_Udp.h"
 
+#include "LocalAddresses.h"
+#include "NetLogging.h"
 #include "QtBytes.h"
 #include "UdpBinding.h"
 #include "UdpDatagrams.h"
@@ -12,6 +14,8 @@
 #include <algorithm>
 
 namespace p7 {
+
+Q_LOGGING_CATEGORY(lcNet, "p7.net", QtInfoMsg)
 
 namespace {
 
@@ -90,7 +94,7 @@ void TUdpSvr::Deactivate()
 
 void TUdpSvr::RefreshBindings()
 {
-    const auto list = scope_.LocalIPList();
+    const auto list = scope_.LocalIPList(GetLocalIPList);
     if (!list) {
         DoMessage(MsgPortInUse, QString::fromLatin1(MsgTextPortInUse));
         return;
@@ -110,7 +114,7 @@ void TUdpSvr::RefreshBindings()
         connect(b, &UdpBinding::received, this,
                 [this, b](const QNetworkDatagram& d) { UDPRead(d, b); });
         if (!b->open()) {
-            qWarning("p7: UDP binding %s: %s", qPrintable(b->address()), qPrintable(b->errorText()));
+            qCWarning(lcNet, "UDP binding %s: %s", qPrintable(b->address()), qPrintable(b->errorText()));
             DoMessage(MsgPortInUse, QString::fromLatin1(MsgTextPortInUse));
             return;  // the bindings stay as the failure left them
         }

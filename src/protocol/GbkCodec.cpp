@@ -1,16 +1,140 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "GbkCodec.h"
 
+// Linux converts with glibc's iconv; Windows with its code-page 936 converter (GBK).
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <cerrno>
 #include <iconv.h>
+#endif
 
 namespace p7 {
 
 namespace {
 
+constexpr const char* Replacement = "\xEF\xBF\xBD";
+
+}  // namespace
+
+#ifdef _WIN32
+
+namespace {
+
+constexpr UINT GbkCodePage = 936;
+
+// Bytes of codePage to UTF-16; empty optional when a byte sequence is not valid there.
+std::optional<std::wstring> toWide(UINT codePage, std::string_view input)
+{
+    if (input.empty())
+        return std::wstring();
+    const int inLen = static_cast<int>(input.size());
+    const int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, input.data(), inLen, nullptr, 0);
+    if (n <= 0)
+        return std::nullopt;
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, input.data(), inLen, wide.data(), n) != n)
+        return std::nullopt;
+    return wide;
+}
+
+// UTF-16 to codePage; empty optional when a character has no form there (the converter would
+// put its default character in its place).
+std::optional<std::string> fromWide(UINT codePage, const std::wstring& wide)
+{
+    if (wide.empty())
+        return std::string();
+    const int inLen = static_cast<int>(wide.size());
+    // UTF-8 takes neither flags nor a default-character report; every UTF-16 text has a form.
+    const bool utf8 = codePage == CP_UTF8;
+    const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* usedDefaultOut = utf8 ? nullptr : &usedDefault;
+    const int n = WideCharToMultiByte(codePage, flags, wide.data(), inLen, nullptr, 0, nullptr, usedDefaultOut);
+    if (n <= 0 || usedDefault)
+        return std::nullopt;
+    std::string out(static_cast<std::size_t>(n), '\0');
+    if (WideCharToMultiByte(codePage, flags, wide.data(), inLen, out.data(), n, nullptr, usedDefaultOut) != n ||
+        usedDefault)
+        return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> convert(UINT from, UINT to, std::string_view input)
+{
+    const auto wide = toWide(from, input);
+    return wide ? fromWide(to, *wide) : std::nullopt;
+}
+
+// GBK's shape: ASCII, the euro sign 0x80, or a lead byte 0x81-0xFE with a trail byte 0x40-0x7E
+// or 0x80-0xFE. Checked first so that a broken sequence fails here as it does with iconv, whatever
+// a Windows version's table maps a stray byte to (some map 0xFF into the private use area).
+bool gbkShaped(std::string_view gbk)
+{
+    for (std::size_t i = 0; i < gbk.size(); ++i) {
+        const auto b = static_cast<unsigned char>(gbk[i]);
+        if (b <= 0x80)
+            continue;
+        if (b == 0xFF || i + 1 >= gbk.size())
+            return false;
+        const auto trail = static_cast<unsigned char>(gbk[++i]);
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> GbkToUtf8(std::string_view gbk)
+{
+    if (!gbkShaped(gbk))
+        return std::nullopt;
+    return convert(GbkCodePage, CP_UTF8, gbk);
+}
+
+std::optional<std::string> Utf8ToGbk(std::string_view utf8)
+{
+    return convert(CP_UTF8, GbkCodePage, utf8);
+}
+
+std::string GbkToUtf8Lossy(std::string_view gbk)
+{
+    if (auto whole = GbkToUtf8(gbk))
+        return *whole;
+    // Character by character, as iconv does it: a byte that starts no valid character becomes
+    // U+FFFD and only that byte is skipped, so the next one may start a character.
+    std::string out;
+    std::size_t i = 0;
+    while (i < gbk.size()) {
+        const auto byte = static_cast<unsigned char>(gbk[i]);
+        if (byte < 0x80) {
+            out += gbk[i++];
+            continue;
+        }
+        if (i + 1 < gbk.size()) {
+            if (auto pair = GbkToUtf8(gbk.substr(i, 2))) {
+                out += *pair;
+                i += 2;
+                continue;
+            }
+        }
+        if (auto single = GbkToUtf8(gbk.substr(i, 1)))
+            out += *single;
+        else
+            out += Replacement;
+        ++i;
+    }
+    return out;
+}
+
+#else  // iconv
+
+namespace {
+
 constexpr const char* Gbk = "GBK";
 constexpr const char* Utf8 = "UTF-8";
-constexpr const char* Replacement = "\xEF\xBF\xBD";
 
 class Converter {
 public:
@@ -91,5 +215,6 @@ std::string GbkToUtf8Lossy(std::string_view gbk)
     return fromGbk().run(gbk, true).value_or(std::string());
 }
 
+#endif
 
 }  // namespace p7

@@ -8,20 +8,20 @@
 
 namespace p7 {
 
-std::optional<std::vector<std::string>> NetScope::LocalIPList() const
+std::optional<std::vector<std::string>> NetScope::LocalIPList(const AddressLister& system) const
 {
-    if (localAddresses.empty())
-        return GetLocalIPList();
-    return localAddresses;
+    if (!localAddresses.empty())
+        return localAddresses;
+    return system ? system() : std::nullopt;
 }
 
-std::string NetScope::FindLocalIP(std::string_view address) const
+std::string NetScope::FindLocalIP(std::string_view address, const AddressLister& system) const
 {
     // A segment is told by its third number alone, so 192.168.3.7 would match 127.77.3.1: in a
     // loopback scope only a loopback address is on a segment of its own.
     if (!Reaches(address))
         return {};
-    const auto list = LocalIPList();
+    const auto list = LocalIPList(system);
     return list ? p7::FindLocalIP(address, *list) : std::string();
 }
 

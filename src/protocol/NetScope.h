@@ -8,6 +8,7 @@
 
 #include "Unit_Public.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,15 +16,19 @@
 
 namespace p7 {
 
+// Lists the PC's own IPv4 addresses; empty optional when the system cannot list them. The
+// protocol core knows no interfaces: net/ lists them (GetLocalIPList), tests hand in their own.
+using AddressLister = std::function<std::optional<std::vector<std::string>>()>;
+
 struct NetScope {
-    // Fixed local addresses, in binding order; empty: the PC's interfaces (GetLocalIPList).
+    // Fixed local addresses, in binding order; empty: the PC's interfaces, as system lists them.
     std::vector<std::string> localAddresses;
     std::string broadcastAddress = BroadcastIP;
 
     // The addresses to bind; empty optional when the interfaces cannot be listed.
-    std::optional<std::vector<std::string>> LocalIPList() const;
+    std::optional<std::vector<std::string>> LocalIPList(const AddressLister& system) const;
     // The local address on the segment of address, or empty.
-    std::string FindLocalIP(std::string_view address) const;
+    std::string FindLocalIP(std::string_view address, const AddressLister& system) const;
     // Every address of the scope is in 127.0.0.0/8 (the default scope never is).
     bool IsLoopback() const;
     // Whether something may be sent to address: anywhere from the real network, only to a

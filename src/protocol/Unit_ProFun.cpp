@@ -221,12 +221,6 @@ std::string FindLocalIP(std::string_view address, const std::vector<std::string>
     return {};
 }
 
-std::string FindLocalIP(std::string_view address)
-{
-    auto list = GetLocalIPList();
-    return list ? FindLocalIP(address, *list) : std::string();
-}
-
 std::optional<TBaseParam> DecodeBaseParam(ByteView b)
 {
     if (b.size() < static_cast<std::size_t>(BaseBlockLen))

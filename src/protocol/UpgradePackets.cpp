@@ -263,12 +263,13 @@ std::optional<BootpOffer> ParseBootpReply(ByteView d, std::uint32_t xid,
 
 Bytes BuildTftpReadRequest()
 {
-    Bytes out;
-    putWordBE(out, tftp::OpReadRequest);
-    out.insert(out.end(), BootFileName.begin(), BootFileName.end());
-    out.push_back(0);
-    out.insert(out.end(), TransferMode.begin(), TransferMode.end());
-    out.push_back(0);
+    // Laid out at its fixed offsets on zeros, which end both texts. (Growing it by inserts
+    // draws a false out-of-bounds warning from mingw's g++ 12.)
+    Bytes out(tftp::ReadRequestLen, 0);
+    out[0] = static_cast<std::uint8_t>(tftp::OpReadRequest >> 8);
+    out[1] = static_cast<std::uint8_t>(tftp::OpReadRequest & 0xFF);
+    std::copy(BootFileName.begin(), BootFileName.end(), out.begin() + tftp::ReadRequestName);
+    std::copy(TransferMode.begin(), TransferMode.end(), out.begin() + tftp::ReadRequestMode);
     return out;
 }
 

@@ -92,18 +92,18 @@ bool SerialExchange::writeXbBlocks(const Bytes& base, const Bytes& port)
 
 bool SerialExchange::start(std::optional<QList<QByteArray>> frames, bool write, const QString& errorDetail)
 {
-    running_ = true;
     outcome_ = SerialOutcome{};
     outcome_.writeCommand = write;
     outcome_.converted = frames && !frames->isEmpty();
     outcome_.framesToSend = outcome_.converted ? static_cast<int>(frames->size()) : 0;
+    if (!outcome_.converted) {
+        // Nothing to send: the port stays closed and the command ends here.
+        logOp(LogColour::Red, {}, "Error" + errorDetail);
+        return false;
+    }
+    running_ = true;
     port_.OpenCom();
     outcome_.portOpened = port_.ComOpened();
-    if (!outcome_.converted) {
-        logOp(LogColour::Red, {}, "Error" + errorDetail);
-        waitTimer_.start(replyWaitMs_);
-        return true;
-    }
     toSend_ = *frames;
     sendNext();
     return true;

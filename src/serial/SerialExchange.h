@@ -29,7 +29,7 @@ inline constexpr int ComXbFramePauseMs = 500;
 // port refused must not look like success.
 struct SerialOutcome {
     bool writeCommand = false;   // a write (else a read)
-    bool converted = true;       // false: the page did not convert and nothing was sent
+    bool converted = true;       // false: the page did not convert; no port opened, nothing sent
     bool portOpened = false;
     int framesToSend = 0;
     int framesSent = 0;          // frames the port accepted
@@ -51,7 +51,9 @@ public:
     bool busy() const { return running_; }
 
     // The commands. Each returns at once; finished() follows when the port is closed again.
-    // While one runs another is refused (false, and a red line), as the port is in use.
+    // While one runs another is refused (false, and a red line), as the port is in use. A write
+    // whose values do not convert is refused the same way ("Error" with the field): it opens no
+    // port, sends nothing and no finished() follows; outcome().converted tells it apart.
     bool read(DevKind model);                 // clears both logs first
     bool writeXaXc(XaPageValues& page);       // an empty ID is set to "0" on the page
     bool writeXb(const XbPageValues& page);   // on zeroed blocks; a list with no item is refused
@@ -84,7 +86,7 @@ signals:
 
 private:
     // The frames a command sends, 500 ms apart; none when the page did not convert, and then
-    // "Error" (with the detail) is logged instead.
+    // "Error" (with the detail) is logged instead and false returned, before the port is opened.
     bool start(std::optional<QList<QByteArray>> frames, bool write, const QString& errorDetail = {});
     void sendNext();
     void finish();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit_Comm.h"
 
+#include "SerialLogging.h"
+
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
@@ -11,6 +13,8 @@
 #endif
 
 namespace p7 {
+
+Q_LOGGING_CATEGORY(lcSerial, "p7.serial", QtInfoMsg)
 
 namespace {
 
@@ -89,6 +93,7 @@ bool ComPort::OpenComPort()
             if (!openHeldElsewhere_ && device.exists() && !device.group().isEmpty())
                 openError_ += "; the port belongs to group " + device.group();
         }
+        qCDebug(lcSerial) << "cannot open" << name_ << "-" << openError_;
         port_.clearError();
         opened_ = false;
         return false;

@@ -4,6 +4,7 @@
 #include "IniDocument.h"
 #include "PasswordProtect.h"
 #include "QtPath.h"
+#include "ShellLogging.h"
 #include "Unit_Baselang.h"
 #include "Unit_Public.h"
 
@@ -12,10 +13,11 @@
 
 #include <charconv>
 #include <climits>
-#include <iostream>
 #include <vector>
 
 namespace p7 {
+
+Q_LOGGING_CATEGORY(lcShell, "p7.shell", QtInfoMsg)
 
 namespace {
 
@@ -105,17 +107,17 @@ void TCfgFile::fail(const std::string& why)
     if (!lastError_.empty())
         lastError_ += "; ";
     lastError_ += why;
-    std::cerr << "p7config: " << why << '\n';
+    qCDebug(lcShell) << why.c_str();
 }
 
-TSettings TCfgFile::LoadSettings() const
+TSettings TCfgFile::LoadSettings(std::string* error) const
 {
-    std::string error;
-    std::optional<std::string> bytes = readFile(error);
-    if (!bytes) {
-        std::cerr << "p7config: " << error << "; using the default settings\n";
+    std::string why;
+    std::optional<std::string> bytes = readFile(why);
+    if (error)
+        *error = bytes ? std::string() : why + "; using the default settings";
+    if (!bytes)
         bytes.emplace();
-    }
     const TIniDocument doc = TIniDocument::Parse(*bytes);
     auto number = [&](const char* key) -> std::optional<int> {
         const std::optional<std::string> text = doc.value(SettingsSection, key);
@@ -136,29 +138,32 @@ TSettings TCfgFile::LoadSettings() const
     const int xnum = number(IniKey::XNum).value_or(PageXA);
     settings.XNum = (xnum == PageXB || xnum == PageXC) ? xnum : PageXA;
     readLogin(doc.value(SettingsSection, IniKey::UserName), doc.value(SettingsSection, IniKey::Password),
-              settings);
+              settings, error && error->empty() ? error : nullptr);
     return settings;
 }
 
 void TCfgFile::readLogin(const std::optional<std::string>& user,
-                         const std::optional<std::string>& storedPassword, TSettings& settings) const
+                         const std::optional<std::string>& storedPassword, TSettings& settings,
+                         std::string* error) const
 {
     if (!user || !storedPassword)
         return;  // never saved: the factory login
     // Reading never creates a key: without one nothing stored can be unprotected.
     std::error_code ec;
     if (!std::filesystem::exists(keyFile_, ec)) {
-        std::cerr << "p7config: no key to read the stored password with (" << keyFile_.string()
-                  << "); using the factory login\n";
+        if (error)
+            *error = "no key to read the stored password with (" + keyFile_.string() +
+                     "); using the factory login";
         return;
     }
-    std::string error;
-    const std::optional<TSecretKey> key = TSecretKey::LoadOrCreate(keyFile_, error);
+    std::string why;
+    const std::optional<TSecretKey> key = TSecretKey::LoadOrCreate(keyFile_, why);
     const std::optional<std::string> password = key ? key->Unprotect(*storedPassword) : std::nullopt;
     if (!password) {
-        std::cerr << "p7config: the stored password cannot be read back ("
-                  << (key ? std::string("not protected with this user's key") : error)
-                  << "); using the factory login\n";
+        if (error)
+            *error = "the stored password cannot be read back (" +
+                     (key ? std::string("not protected with this user's key") : why) +
+                     "); using the factory login";
         return;
     }
     settings.UserName = *user;
@@ -166,14 +171,14 @@ void TCfgFile::readLogin(const std::optional<std::string>& user,
     settings.LoginStored = true;
 }
 
-TUpgradeSettings TCfgFile::LoadUpgradeSettings() const
+TUpgradeSettings TCfgFile::LoadUpgradeSettings(std::string* error) const
 {
-    std::string error;
-    const std::optional<std::string> bytes = readFile(error);
-    if (!bytes) {
-        std::cerr << "p7config: " << error << "; the upgrade fields start empty\n";
+    std::string why;
+    const std::optional<std::string> bytes = readFile(why);
+    if (error)
+        *error = bytes ? std::string() : why + "; the upgrade fields start empty";
+    if (!bytes)
         return {};
-    }
     const TIniDocument doc = TIniDocument::Parse(*bytes);
     TUpgradeSettings upgrade;
     upgrade.UpgradeIP = doc.value(SettingsSection, IniKey::UpgradeIP).value_or("");

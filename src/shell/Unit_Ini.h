@@ -67,14 +67,15 @@ public:
 
     // The keys read at main window creation; a missing file or key, or a number of the wrong
     // form, gives the default. The login is taken only when both its keys are there and the
-    // password unprotects with this user's key (LoginStored); else it stays empty, with the
-    // reason on standard error. Upgrade is left empty.
-    [[nodiscard]] TSettings LoadSettings() const;
-    // The keys read at upgrade window creation (empty when missing).
-    [[nodiscard]] TUpgradeSettings LoadUpgradeSettings() const;
+    // password unprotects with this user's key (LoginStored); else it stays empty. Upgrade is
+    // left empty. A file that exists but cannot be read gives the defaults too; why the file or
+    // the stored login could not be used goes to *error (else error is left empty).
+    [[nodiscard]] TSettings LoadSettings(std::string* error = nullptr) const;
+    // The keys read at upgrade window creation (empty when missing); error as above.
+    [[nodiscard]] TUpgradeSettings LoadUpgradeSettings(std::string* error = nullptr) const;
 
     // Writes Language at once (on a language switch). False when it could not: the reason is in
-    // lastError() and on standard error; the old file stays intact.
+    // lastError(), for the caller to show; the old file stays intact.
     bool SaveLanguage(bool isChinese);
     // Writes every key but Custom, in this order in a new file: Language, RealTimeHelp, LocalCom,
     // XNum, UserName, Password, UpgradeIP, UpgradeMAC, UpgradeFileName. False when the file or
@@ -90,7 +91,8 @@ private:
     [[nodiscard]] bool writeFile(const std::string& bytes, std::string& error) const;
     void fail(const std::string& why);
     void readLogin(const std::optional<std::string>& user,
-                   const std::optional<std::string>& storedPassword, TSettings& settings) const;
+                   const std::optional<std::string>& storedPassword, TSettings& settings,
+                   std::string* error) const;
 
     std::filesystem::path settingsFile_;
     std::filesystem::path keyFile_;

@@ -5,9 +5,11 @@
 #include "DeviceListView.h"
 #include "HoverHelp.h"
 #include "OwnTexts.h"
+#include "QtPath.h"
 #include "ResetQuestion.h"
 #include "SerialExchange.h"
 #include "TextTables.h"
+#include "UiLogging.h"
 #include "UiText.h"
 #include "Unit_About.h"
 #include "Unit_Pswd.h"
@@ -63,7 +65,10 @@ TFrm_Main::~TFrm_Main()
 
 void TFrm_Main::FormCreate()
 {
-    InitAppLang(parts_.dirs.Files);
+    const LangFileOutcome lang = InitAppLang(parts_.dirs.Files);
+    if (lang == LangFileOutcome::CreateFailed || lang == LangFileOutcome::ReadFailed)
+        qCWarning(lcUi, "the language file in %s could not be %s; the built-in texts stand in",
+                  qPrintable(ToQtPath(parts_.dirs.Files)), lang == LangFileOutcome::CreateFailed ? "created" : "read");
     LoadSettings();
     ApplyMainTexts();
     // First in the log, before the channel hint the arrangement writes.
@@ -76,8 +81,11 @@ void TFrm_Main::FormCreate()
 
 void TFrm_Main::LoadSettings()
 {
+    std::string error;
     if (parts_.cfg)
-        settings_ = parts_.cfg->LoadSettings();
+        settings_ = parts_.cfg->LoadSettings(&error);
+    if (!error.empty())
+        qCWarning(lcUi, "%s", error.c_str());
     if (LangList)
         LangList->IsChinese = settings_.Language;
     mniCn_->setChecked(settings_.Language);
@@ -121,7 +129,7 @@ void TFrm_Main::SaveSettings()
     if (!parts_.cfg)
         return;
     if (!parts_.cfg->SaveSettings(currentSettings()))
-        qWarning("p7config: %s", parts_.cfg->lastError().c_str());
+        qCWarning(lcUi, "%s", parts_.cfg->lastError().c_str());
 }
 
 void TFrm_Main::CreateUdpService()

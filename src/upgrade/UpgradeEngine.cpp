@@ -2,8 +2,10 @@
 #include "UpgradeEngine.h"
 
 #include "ImageFile.h"
+#include "LocalAddresses.h"
 #include "LocalEndpoint.h"
 #include "QtBytes.h"
+#include "UpgradeLogging.h"
 #include "UpgradePackets.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,8 @@
 #include <algorithm>
 
 namespace p7 {
+
+Q_LOGGING_CATEGORY(lcUpgrade, "p7.upgrade", QtInfoMsg)
 
 namespace {
 
@@ -79,7 +83,7 @@ UpgradeStart UpgradeEngine::start(const UpgradeTarget& target)
     }
     if (!m_network.scope.Reaches(m_targetIP.toStdString()) ||
         !SameSegment(m_targetIP.toStdString(), m_localIP.toStdString())) {
-        const QString found = QString::fromStdString(m_network.scope.FindLocalIP(m_targetIP.toStdString()));
+        const QString found = QString::fromStdString(m_network.scope.FindLocalIP(m_targetIP.toStdString(), GetLocalIPList));
         if (found.isEmpty()) {
             emit messageRequested(QString::fromLatin1(upgradekey::NoSameNetwork));
             return UpgradeStart::NoSameNetwork;
@@ -457,6 +461,7 @@ void UpgradeEngine::endAttempt(UpgradeVerdict verdict, const char* key, bool clo
     if (verdict == UpgradeVerdict::Succeeded || verdict == UpgradeVerdict::Mismatch ||
         verdict == UpgradeVerdict::Cancelled)
         m_reason.reset();
+    qCDebug(lcUpgrade) << "attempt for" << m_targetIP << "ended:" << key;
     if (key)
         setStatus(key);
     if (verdict != UpgradeVerdict::Mismatch)

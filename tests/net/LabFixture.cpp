@@ -2,6 +2,7 @@
 #include "LabFixture.h"
 
 #include "EventLoopWait.h"
+#include "LocalAddresses.h"
 
 #include "Unit_ProFun.h"
 

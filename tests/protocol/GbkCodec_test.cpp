@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace p7;
 
 TEST(GbkCodec, RoundTripsChinese)
@@ -23,36 +27,40 @@ TEST(GbkCodec, BadInputIsAnErrorOrReplaced)
     EXPECT_EQ(GbkToUtf8Lossy("\xFF" "A"), "\xEF\xBF\xBD" "A");
 }
 
-// Every iconv_open of this test program passes here (linked with --wrap=iconv_open), so the
-// tests can count how many converters the codec opens.
-#include <atomic>
-#include <iconv.h>
-#include <thread>
-#include <vector>
-
-namespace {
-std::atomic<int> convertersOpened{0};
-}
-
-extern "C" iconv_t __real_iconv_open(const char* to, const char* from);
-extern "C" iconv_t __wrap_iconv_open(const char* to, const char* from)
+// What the codec takes and refuses is the same with iconv (Linux) and with code page 936
+// (Windows): a byte sequence GBK cannot have fails, a stray byte of a lossy text alone is replaced.
+TEST(GbkCodec, TheSameVerdictsOnEveryPlatform)
 {
-    ++convertersOpened;
-    return __real_iconv_open(to, from);
-}
-
-TEST(GbkCodec, KeepsItsConvertersOpen)
-{
-    // The first calls on this thread may open one converter per direction; the rest reuse them.
-    (void)GbkToUtf8("x");
-    (void)Utf8ToGbk("x");
-    const int before = convertersOpened;
-    for (int i = 0; i < 1000; ++i) {
-        ASSERT_EQ(GbkToUtf8("\xC4\xA3\xBF\xE9"), "\xE6\xA8\xA1\xE5\x9D\x97");
-        ASSERT_EQ(Utf8ToGbk("\xE6\xA8\xA1\xE5\x9D\x97"), "\xC4\xA3\xBF\xE9");
-        ASSERT_EQ(GbkToUtf8Lossy("ab\xC4"), "ab\xEF\xBF\xBD");
+    const char* Euro = "\xE2\x82\xAC";
+    const char* Bad = "\xEF\xBF\xBD";
+    struct Case {
+        const char* what;
+        std::string gbk;
+        std::optional<std::string> utf8;
+        std::string lossy;
+    };
+    const Case cases[] = {
+        {"the euro sign, GBK's one single byte above ASCII", "\x80", Euro, Euro},
+        {"0xFF starts nothing", "\xFF", std::nullopt, Bad},
+        {"a trail byte below 0x40", "\x81\x20", std::nullopt, std::string(Bad) + " "},
+        {"0x7F is no trail byte", "\xC4\x7F", std::nullopt, std::string(Bad) + "\x7F"},
+        {"a lead byte alone at the end", "A\xC4", std::nullopt, std::string("A") + Bad},
+        {"two characters and ASCII", "\xC4\xA3-\xBF\xE9", "\xE6\xA8\xA1-\xE5\x9D\x97",
+         "\xE6\xA8\xA1-\xE5\x9D\x97"},
+        {"a bad byte between two good characters", "\xC4\xA3\xFF\xBF\xE9", std::nullopt,
+         std::string("\xE6\xA8\xA1") + Bad + "\xE5\x9D\x97"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(GbkToUtf8(c.gbk), c.utf8);
+        EXPECT_EQ(GbkToUtf8Lossy(c.gbk), c.lossy);
+        if (c.utf8) {
+            EXPECT_EQ(Utf8ToGbk(*c.utf8), c.gbk);
+        }
     }
-    EXPECT_EQ(convertersOpened - before, 0);
+    // UTF-8 that is not UTF-8: a lone continuation byte, a truncated sequence, an overlong form.
+    for (const char* utf8 : {"\x80", "a\xE6\xA8", "\xC0\xAF"})
+        EXPECT_EQ(Utf8ToGbk(utf8), std::nullopt) << utf8;
 }
 
 TEST(GbkCodec, AKeptConverterStartsCleanAfterAFailure)

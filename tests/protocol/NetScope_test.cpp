@@ -9,24 +9,42 @@
 
 using namespace p7;
 
+// Stands for the PC's interfaces, which net/ lists.
+const AddressLister pcAddresses = [] {
+    return std::optional<std::vector<std::string>>({"10.77.1.1", "192.168.3.9"});
+};
+
 TEST(NetScope, TheDefaultIsTheRealNetwork)
 {
     const NetScope scope;
     EXPECT_EQ(scope.broadcastAddress, "255.255.255.255");
-    EXPECT_EQ(scope.LocalIPList(), GetLocalIPList());
+    EXPECT_EQ(scope.LocalIPList(pcAddresses), pcAddresses());
+    EXPECT_EQ(scope.FindLocalIP("192.168.3.50", pcAddresses), "192.168.3.9");
+    EXPECT_EQ(scope.FindLocalIP("192.168.4.50", pcAddresses), "");
     EXPECT_FALSE(scope.IsLoopback());
+    // Interfaces that cannot be listed, or no way to list them: no address, nothing found.
+    const AddressLister failing = [] { return std::optional<std::vector<std::string>>(); };
+    for (const AddressLister& system : {failing, AddressLister()}) {
+        EXPECT_EQ(scope.LocalIPList(system), std::nullopt);
+        EXPECT_EQ(scope.FindLocalIP("192.168.3.50", system), "");
+    }
 }
 
 TEST(NetScope, ALoopbackScopeFindsOnlyItsOwnAddress)
 {
     const NetScope scope = LoopbackScope("127.77.3.1", "127.77.3.255");
     EXPECT_TRUE(scope.IsLoopback());
-    EXPECT_EQ(scope.LocalIPList(), std::vector<std::string>{"127.77.3.1"});
-    EXPECT_EQ(scope.FindLocalIP("127.77.3.10"), "127.77.3.1");
+    // The PC's interfaces are not asked.
+    const AddressLister unasked = []() -> std::optional<std::vector<std::string>> {
+        ADD_FAILURE() << "a fixed scope listed the interfaces";
+        return std::nullopt;
+    };
+    EXPECT_EQ(scope.LocalIPList(unasked), std::vector<std::string>{"127.77.3.1"});
+    EXPECT_EQ(scope.FindLocalIP("127.77.3.10", unasked), "127.77.3.1");
     // Whatever segment the PC itself has, a target outside the demo's finds no address.
     // (A segment is told by its third number alone: 192.168.3.7 would be on 127.77.3.1's.)
     for (const char* other : {"127.77.4.10", "192.168.3.7", "10.0.3.1"})
-        EXPECT_EQ(scope.FindLocalIP(other), "") << other;
+        EXPECT_EQ(scope.FindLocalIP(other, pcAddresses), "") << other;
     EXPECT_FALSE(scope.Reaches("192.168.3.7"));
     EXPECT_FALSE(scope.Reaches("255.255.255.255"));
     EXPECT_TRUE(scope.Reaches("127.77.3.10"));

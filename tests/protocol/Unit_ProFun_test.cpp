@@ -149,14 +149,6 @@ TEST(Segments, OnlyTheThirdPartCounts)
     EXPECT_EQ(FindLocalIP("192.168.5.50", local), "");
 }
 
-TEST(Segments, LocalListHasNoLoopback)
-{
-    auto list = GetLocalIPList();
-    ASSERT_TRUE(list.has_value());
-    for (const std::string& address : *list)
-        EXPECT_NE(address.rfind("127.", 0), 0u) << address;
-}
-
 TEST(Decoders, BaseBlock)
 {
     Bytes reply(ParamReplyLen, 0);

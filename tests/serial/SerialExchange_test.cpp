@@ -159,7 +159,9 @@ TEST_F(ExchangeTest, WriteXAFrameIsByteExactAndAcknowledged)
     EXPECT_EQ(state["body"].toString() + " B9 ", ExampleFrameHex.mid(6));
 }
 
-TEST_F(ExchangeTest, APageThatDoesNotConvertSendsNothing)
+// A page that does not convert fails before the port is opened: no open or close line, no
+// finished(), nothing on the line, and the port is free for the next command at once.
+TEST_F(ExchangeTest, APageThatDoesNotConvertSendsNothingAndOpensNoPort)
 {
     startSim("xb");
     struct Case {
@@ -182,13 +184,22 @@ TEST_F(ExchangeTest, APageThatDoesNotConvertSendsNothing)
         xb.Base.UserMAC = "FF FF FF FF FF FF";
         xb.Port.WorkMode = 1;
         xb.Port.LocalPort = "70000";
-        ASSERT_TRUE(c.xb ? exchange.writeXb(xb) : exchange.writeXaXc(xa));
-        waitFinished();
-        EXPECT_EQ(opLines(), (QStringList{Green + "lang_ComIsOpen", Red + c.errorLine,
-                                          Green + "lang_ComIsClose"}));
+        EXPECT_FALSE(c.xb ? exchange.writeXb(xb) : exchange.writeXaXc(xa));
+        EXPECT_FALSE(exchange.busy());
+        EXPECT_EQ(opLines(), (QStringList{Red + c.errorLine}));
         EXPECT_TRUE(streamLines().isEmpty());
+        EXPECT_FALSE(exchange.outcome().converted);
+        EXPECT_FALSE(exchange.outcome().portOpened);
+        EXPECT_FALSE(exchange.outcome().complete());
     }
     EXPECT_EQ(sim.state()["skippedBytes"].toInt() + sim.state()["writes"].toInt(), 0);
+    // Nothing is left running: a read starts at once and is the only command that finishes.
+    log.lines.clear();
+    ASSERT_TRUE(exchange.read(KindXB));
+    waitFinished();
+    EXPECT_EQ(opLines().value(0), Green + "lang_ComIsOpen");
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_EQ(sim.state()["reads"].toInt(), 1);
 }
 
 TEST_F(ExchangeTest, WriteXBSendsTwoFramesHalfASecondApart)
@@ -428,9 +439,8 @@ TEST_F(ExchangeTest, WriteXbBlocksAsGivenAndNoItemRefusedOnZeroedBlocks)
     page.Base.UserMAC = "FF FF FF FF FF FF";
     page.Port.WorkMode = 1;
     page.Port.FlowControl = NoItem;
-    ASSERT_TRUE(exchange.writeXb(page));
-    waitFinished();
-    EXPECT_EQ(opLines().value(1), Red + "Error (FlowControl)");
+    EXPECT_FALSE(exchange.writeXb(page));
+    EXPECT_EQ(opLines(), QStringList{Red + "Error (FlowControl)"});
     EXPECT_FALSE(exchange.outcome().converted);
     EXPECT_EQ(exchange.outcome().framesSent, 0);
 }

@@ -314,10 +314,31 @@ TEST_F(SettingsTest, ASettingsPathThatIsNoFileGivesDefaultsAndAnError)
     ASSERT_TRUE(dir.isValid());
     fs::create_directory(ini());
     TCfgFile file = cfg();
+    // The reasons go to the caller, which shows them; the settings file prints nothing itself.
+    testing::internal::CaptureStderr();
+    std::string loadError = "stale";
+    std::string upgradeError = "stale";
+    EXPECT_EQ(file.LoadSettings(&loadError).LocalCom, p7::DefaultLocalCom);
+    EXPECT_EQ(file.LoadUpgradeSettings(&upgradeError), p7::TUpgradeSettings{});
     EXPECT_EQ(file.LoadSettings().XNum, 1);
     EXPECT_FALSE(file.SaveSettings(sample()));
-    EXPECT_FALSE(file.lastError().empty());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    for (const std::string& error : {loadError, upgradeError, file.lastError()})
+        EXPECT_NE(error.find(ini().string()), std::string::npos) << error;
+    EXPECT_NE(loadError.find("default settings"), std::string::npos) << loadError;
+    EXPECT_NE(upgradeError.find("start empty"), std::string::npos) << upgradeError;
     EXPECT_TRUE(fs::is_directory(ini()));
+
+    // A readable file, or none at all, leaves nothing to report.
+    fs::remove(ini());
+    for (int pass = 0; pass < 2; ++pass) {
+        loadError = upgradeError = "stale";
+        (void)file.LoadSettings(&loadError);
+        (void)file.LoadUpgradeSettings(&upgradeError);
+        EXPECT_EQ(loadError, "");
+        EXPECT_EQ(upgradeError, "");
+        ASSERT_TRUE(file.SaveSettings(sample())) << file.lastError();
+    }
 }
 
 }  // namespace

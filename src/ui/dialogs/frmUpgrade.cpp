@@ -3,6 +3,7 @@
 
 #include "DialogSupport.h"
 #include "TextTables.h"
+#include "UiLogging.h"
 #include "UiText.h"
 #include "Unit_AppLang.h"
 #include "UpgradeEngine.h"
@@ -66,7 +67,10 @@ Tfrm_Upgrade::Tfrm_Upgrade(UpgradeEngine& engine, const TCfgFile& settingsFile, 
     connect(&m_engine, &UpgradeEngine::finished, this, &Tfrm_Upgrade::onFinished);
 
     m_engine.setLocalIP(QString());
-    const TUpgradeSettings saved = settingsFile.LoadUpgradeSettings();
+    std::string error;
+    const TUpgradeSettings saved = settingsFile.LoadUpgradeSettings(&error);
+    if (!error.empty())
+        qCWarning(lcUi, "%s", error.c_str());
     edt_IP->setText(QString::fromStdString(saved.UpgradeIP));
     edt_MAC->setText(QString::fromStdString(saved.UpgradeMAC));
     edt_BinFileName->setText(QString::fromStdString(saved.UpgradeFileName));
