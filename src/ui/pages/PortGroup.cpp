@@ -178,10 +178,9 @@ void PortGroup::enableModeFields()
 void PortGroup::UpdatePortModeControls()
 {
     const int mode = workMode_->currentIndex();
-    const bool tcp = mode == WorkModeTcpClient || mode == WorkModeTcpServer;
     const bool server = mode == WorkModeTcpServer;
     const bool hasTarget = mode != WorkModeUdpServer && mode != WorkModeTcpServer;
-    SetFieldEnabled(modbus_, modbusLabel_, tcp);
+    SetFieldEnabled(modbus_, modbusLabel_, WorkModeUsesModbus(mode));
     SetFieldEnabled(tcpSvrCount_, tcpSvrCountLabel_, server);
     SetFieldEnabled(tcpStyle_, tcpStyleLabel_, server);
     SetFieldEnabled(remoteIP_, remoteIPLabel_, hasTarget);
