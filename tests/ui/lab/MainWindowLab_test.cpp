@@ -19,7 +19,9 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QProcess>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +236,71 @@ TEST_F(MainWindowLab, AnXbSaveSendsItsBlocksHalfASecondApartWithTheCloudOnlyWhen
     }
 }
 
+// The cloud fields are the module's own: one that sent no cloud reply shows the placeholders, a
+// save with the cloud group ticked refuses a field left at its placeholder, and then writes only
+// what was typed, never another module's cloud login.
+TEST_F(MainWindowLab, TheCloudFieldsAreOnlyThoseOfTheModuleOnThePage)
+{
+    MainWindowFixture f;
+    search(f);
+    TFrm_Main& w = *f.window;
+    read(f, MacM1, 0, PageXB);
+    auto* cloudId = child<QLineEdit>(&w, "edtCloudIdXB");
+    EXPECT_EQ(cloudId->text(), "CLOUD-ID-0123456789");
+    read(f, MacM12, 0, PageXB);  // no cloud block
+    EXPECT_EQ(cloudId->text(), "00000000000000000000");
+    EXPECT_EQ(child<QLineEdit>(&w, "edtCloudPswdXB")->text(), "00000000");
+
+    child<QGroupBox>(&w, "rzgrpbxCloudEnXB")->setChecked(true);
+    SentLog log(f.udp);
+    w.logs()->clearBoth();
+    QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
+    settle(100);
+    EXPECT_TRUE(log.sent.empty());
+    ASSERT_EQ(f.opLines().size(), 1);
+    EXPECT_TRUE(f.opLines()[0].endsWith("Device ID")) << f.opLines()[0].toStdString();
+    EXPECT_EQ(w.logs()->operationLog()->lineColour(0), logcolour::Red);
+
+    typeInto(&w, "edtCloudIdXB", "M12-OWN-CLOUD");
+    typeInto(&w, "edtCloudPswdXB", "m12code1");
+    QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return log.sent.size() == 4; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !sim("m12").module(MacM12).value("cloud").toString().isEmpty(); }));
+    const Bytes stored = labtest::hexBytes(sim("m12").module(MacM12).value("cloud").toString());
+    EXPECT_EQ(BytesToText(ByteView(stored).subspan(2), 20), "M12-OWN-CLOUD");
+}
+
+// Answers from another address than the module's, with nothing of theirs pending, are shown as
+// such: no green line, no dialog, and a reply carrying the selected module's MAC does not replace
+// the page the user is editing.
+TEST_F(MainWindowLab, AnswersNobodyAskedForChangeNothing)
+{
+    MainWindowFixture f;
+    search(f);
+    TFrm_Main& w = *f.window;
+    read(f, MacM1, 0, PageXB);
+    typeInto(&w, "edt_ModName", "being-edited");
+    // A second address of the PC's first subnet plays a stranger on the LAN.
+    ASSERT_EQ(QProcess::execute("ip", {"addr", "add", "10.77.1.99/24", "dev", "eth1"}), 0);
+    QUdpSocket stranger;
+    ASSERT_TRUE(stranger.bind(QHostAddress("10.77.1.99"), 0));
+    Bytes reply = labtest::hexBytes(sim("m1").module(MacM1).value("base").toString());
+    const Bytes port = labtest::hexBytes(sim("m1").module(MacM1).value("port").toString());
+    reply.insert(reply.end(), port.begin(), port.end());
+    w.logs()->clearBoth();
+    for (const Bytes& d : {Bytes{0xFF, 0x01, 0x05, 0x4B}, Bytes{0xFF, 0x01, 0x02, 0x50}, reply})
+        stranger.writeDatagram(reinterpret_cast<const char*>(d.data()), qint64(d.size()),
+                               QHostAddress("10.77.1.1"), f.udp.bindingPort(0));
+    ASSERT_TRUE(waitFor([&] { return f.opLines().filter("10.77.1.99").size() == 3; }));
+    settle(100);
+    QProcess::execute("ip", {"addr", "del", "10.77.1.99/24", "dev", "eth1"});
+    EXPECT_TRUE(f.opLines().filter(" ACK.").isEmpty());
+    EXPECT_FALSE(f.windows->pswd().isVisible());
+    EXPECT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "being-edited");
+    for (int i = 0; i < w.logs()->operationLog()->lineCount(); ++i)
+        EXPECT_NE(w.logs()->operationLog()->lineColour(i), logcolour::Green) << i;
+}
+
 TEST_F(MainWindowLab, AnXcModuleIsReadOnItsPageEditedAndSaved)
 {
     MainWindowFixture f;
@@ -320,6 +387,11 @@ TEST_F(MainWindowLab, RestartAndFactoryResetGoToThePortsOfTheirKind)
         auto* item = w.deviceMenu()->findChild<QAction*>(c.item);
         item->setEnabled(true);
         item->trigger();
+        // A factory reset goes out only once the question is answered with OK.
+        if (auto* ok = w.findChild<QPushButton*>("btn_ResetOK"); ok && ok->isVisible()) {
+            EXPECT_TRUE(log.sent.empty());
+            QTest::mouseClick(ok, Qt::LeftButton);
+        }
         if (c.code < 0) {
             settle(300);
             EXPECT_TRUE(log.sent.empty());
