@@ -475,20 +475,6 @@ std::variant<WriteBlocks, PageField> BuildXcWriteBlocks(const XcPageValues& page
     return *std::move(blocks);
 }
 
-std::optional<PageField> FirstListWithoutItem(const PortPageValues& page)
-{
-    const std::pair<PageField, int> lists[] = {
-        {PageField::DataBits, page.DataBits},       {PageField::Parity, page.Parity},
-        {PageField::StopBits, page.StopBits},       {PageField::FlowControl, page.FlowControl},
-        {PageField::ModbusTCP, page.ModbusTCP},     {PageField::WorkMode, page.WorkMode},
-        {PageField::TCPSvrCount, page.TCPSvrCount}, {PageField::TCPStyle, page.TCPStyle},
-    };
-    for (const auto& [field, index] : lists)
-        if (index == NoItem)
-            return field;
-    return std::nullopt;
-}
-
 void FillXbPage(XbPageValues& page, const TBaseParam& base, const TarrComParam& ports)
 {
     fillBase(page.Base, base);

@@ -38,7 +38,7 @@ ReadCommand ReadCommandFor(int kind);
 std::uint16_t ReadPort(int kind);
 
 // Whose parameters the pane's page shows: the module whose reply filled it, and that reply's
-// bytes, on top of which a network save builds its blocks. Kept by the window, not taken from the
+// bytes, on top of which a save builds its blocks. Kept by the window, not taken from the
 // UDP service's last reply, so a reply of another module in between cannot leak into a write.
 struct PageSource {
     enum class Channel { None, Network, Serial };
@@ -46,7 +46,7 @@ struct PageSource {
     int kind = KindNone;     // KindXB or KindXC for a network read; KindXB or KindXA over serial
     QString compactMac;      // network: the row the page was read from
     QString peerIP;          // network: the address the reply came from
-    Bytes paramReply;        // network: the 130-byte reply (or the blocks last written)
+    Bytes paramReply;        // XB, XC: the base and port blocks of the reply (or the blocks last written)
     std::optional<Bytes> cloudReply;  // network XB: the module's 50-byte cloud reply
 };
 

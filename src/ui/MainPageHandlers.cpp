@@ -175,7 +175,11 @@ void TFrm_Main::serialSave(const QString& button)
         fieldDoesNotConvert(xbPage_->fieldCaption(*bad));
         return;
     }
-    parts_.serial->writeXb(std::get<XbPageValues>(read));
+    // On the blocks of the serial reply that filled the page; a second save without a new read
+    // builds on what was written.
+    if (parts_.serial->writeXb(std::get<XbPageValues>(read), source_.paramReply) &&
+        parts_.serial->outcome().converted)
+        source_.paramReply = parts_.serial->outcome().xbWrittenBlocks;
 }
 
 }  // namespace p7

@@ -138,8 +138,10 @@ void TFrm_Main::CreateUdpService()
         connect(serial, &SerialExchange::logLine, this, &TFrm_Main::serialLogLine);
         connect(serial, &SerialExchange::logsCleared, logs_, &LogPane::clearBoth);
         connect(serial, &SerialExchange::xbParams, this,
-                [this](const TBaseParam& base, const TarrComParam& ports) {
+                [this](const TBaseParam& base, const TarrComParam& ports, const Bytes& blocks) {
                     UdpParams(base, ports, true, KindXB);
+                    if (source_.channel == PageSource::Channel::Serial && source_.kind == KindXB)
+                        source_.paramReply = blocks;
                 });
         connect(serial, &SerialExchange::xaReply, this, &TFrm_Main::ShowXaReply);
     }

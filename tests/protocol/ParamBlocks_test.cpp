@@ -453,8 +453,6 @@ TEST(FillPage, ValuesTheListsDoNotHave)
     EXPECT_EQ(page.Port.WorkMode, NoItem);
     EXPECT_EQ(page.Port.TCPSvrCount, NoItem);
     EXPECT_EQ(page.Port.TCPStyle, NoItem);
-    EXPECT_EQ(FirstListWithoutItem(page.Port), PageField::DataBits);
-    EXPECT_EQ(FirstListWithoutItem(editedXbPage().Port), std::nullopt);
 
     port.BaudSync = 1;
     FillXbPage(page, TBaseParam{}, {port});
