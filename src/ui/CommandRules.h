@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 namespace p7 {
 
@@ -53,19 +52,23 @@ struct PageSource {
 // The page shows the parameters the row's module sent over the network.
 bool PageIsFromRow(const PageSource& source, const RowTarget& row);
 
+// The five save buttons: btn_XASet, btn_XBNetSet and btn_XCNetSet over the network, btn_ComSet
+// (XA and XC) and btn_XBComSet over the serial line.
+enum class SaveButton { XANet, XBNet, XCNet, XASerial, XBSerial };
+
 enum class NetworkSave {
     NoTarget,          // no row selected: the red no-target line, the pane hidden
     Nothing,           // kind and button do not match: nothing at all
     NotFromThisModule, // the page does not show this module's reply: nothing sent, a red line
     Go,
 };
-// What a network save button (btn_XBNetSet, btn_XCNetSet, btn_XASet) may do for the selected row.
-NetworkSave CheckNetworkSave(std::string_view button, const std::optional<RowTarget>& row,
+// What a network save button may do for the selected row.
+NetworkSave CheckNetworkSave(SaveButton button, const std::optional<RowTarget>& row,
                              const PageSource& source);
 
 // A serial save sends only what a serial read put on the page: btn_ComSet the XA page,
 // btn_XBComSet the XB page.
-bool SerialSaveAllowed(std::string_view button, const PageSource& source);
+bool SerialSaveAllowed(SaveButton button, const PageSource& source);
 
 // The module's web page: the web port the page shows when the page holds this row's module,
 // else port 80.

@@ -5,7 +5,11 @@
 
 #include "CommandRules.h"
 #include "DataStreamLines.h"
+#include "DeviceListModel.h"
 #include "DeviceListView.h"
+#include "DeviceMenu.h"
+#include "LogPane.h"
+#include "ParamPane.h"
 #include "SerialLog.h"
 #include "UiText.h"
 #include "Unit_Udp.h"
@@ -49,7 +53,7 @@ void TFrm_Main::UdpRawSent(const Bytes& bytes, const QString& peerIP, const QStr
                            quint16 peerPort, quint16 localPort)
 {
     logDatagram(bytes, peerIP, localIP, peerPort, localPort, true);
-    LogOpOk(langText("lang_Hint_Sending"));
+    logs_->LogOpOk(langText("lang_Hint_Sending"));
 }
 
 void TFrm_Main::UdpRawReceived(const Bytes& bytes, const QString& peerIP, const QString& localIP,
@@ -68,33 +72,33 @@ void TFrm_Main::UdpMessage(int code, const QString& text)
 {
     switch (code) {
     case MsgSearchSent:
-        LogOpOk(langText("lang_H_lv_Dev"));
+        logs_->LogOpOk(langText("lang_H_lv_Dev"));
         break;
     case MsgCheckErr:
-        LogOp(langText("lang_Hint_CheckErr") + text, logcolour::Red);
+        logs_->LogOp(langText("lang_Hint_CheckErr") + text, logcolour::Red);
         break;
     case MsgAck:
-        LogOpOk(langText("lang_Hint_ACK"));
+        logs_->LogOpOk(langText("lang_Hint_ACK"));
         break;
     case MsgOtherErr:
-        LogOp(langText("lang_Hint_OtherErr"), logcolour::Red);
+        logs_->LogOp(langText("lang_Hint_OtherErr"), logcolour::Red);
         break;
     case MsgPswdErr:
-        LogOp(langText("lang_Hint_PswdErr"), logcolour::Red);
+        logs_->LogOp(langText("lang_Hint_PswdErr"), logcolour::Red);
         emit loginRejected();
         break;
     case MsgPortInUse: {
         const QString line = QString::number(SearchPort) + langText("lang_Hint_UDPPortInUse");
-        LogOp(line, logcolour::Red);
+        logs_->LogOp(line, logcolour::Red);
         showPortInUseBox(line);
         break;
     }
     case MsgIncompatible:
         ShowParamPage(PageNone);
-        LogOp(langText("lang_Hint_VerIncompatible"), logcolour::Red);
+        logs_->LogOp(langText("lang_Hint_VerIncompatible"), logcolour::Red);
         break;
     case MsgUnknownLen:
-        LogOp(langText("lang_Hint_ReceiveOther") + text, logcolour::Red);
+        logs_->LogOp(langText("lang_Hint_ReceiveOther") + text, logcolour::Red);
         break;
     default:
         break;
@@ -117,11 +121,11 @@ void TFrm_Main::lv_DevClick()
         ShowParamPage(PageNone);
         return;
     }
-    LogOpOk(langText("lang_ts_Read") + " [ Mac : " + target->mac + " ]");
+    logs_->LogOpOk(langText("lang_ts_Read") + " [ Mac : " + target->mac + " ]");
     switch (ReadCommandFor(target->kind)) {
     case ReadCommand::Incompatible:
         ShowParamPage(PageNone);
-        LogOp(langText("lang_Hint_VerIncompatible"), logcolour::Red);
+        logs_->LogOp(langText("lang_Hint_VerIncompatible"), logcolour::Red);
         break;
     case ReadCommand::Read:
         if (!parts_.udp)
@@ -154,11 +158,11 @@ void TFrm_Main::serialLogLine(const SerialLogLine& line)
     const QColor colour = colourOf(line.colour);
     if (line.target == LogTarget::DataStream) {
         if (colour.isValid())
-            LogHex(text, colour);
+            logs_->LogHex(text, colour);
         else
-            LogHexPlain(text);
+            logs_->LogHexPlain(text);
     } else {
-        LogOp(text, colour.isValid() ? colour : logcolour::Green);
+        logs_->LogOp(text, colour.isValid() ? colour : logcolour::Green);
     }
 }
 

@@ -3,6 +3,7 @@
 // web address, the upgrade window opened for a row or for none, a rejected login opening the
 // credentials dialog, and the commands that only hide the pane without a row.
 #include "MainWindowFixture.h"
+#include "SaveController.h"
 #include "UiTestSupport.h"
 #include "WindowActions.h"
 
@@ -50,7 +51,7 @@ void readInto(TFrm_Main& w, const QString& mac, int webPort)
     TBaseParam base;
     base.UserMAC = mac.toStdString();
     base.WebPort = webPort;
-    w.UdpParams(base, {port()}, false, KindXB);
+    w.saves()->UdpParams(base, {port()}, false, KindXB);
 }
 
 struct Captured {

@@ -2,6 +2,8 @@
 // The main window offscreen: its state after start-up, the page switch, the logs of datagrams and
 // message codes, the channel switch, the device list's clicks and keys, hover help and settings.
 #include "MainWindowFixture.h"
+#include "SerialTab.h"
+#include "SaveController.h"
 #include "UiTestSupport.h"
 #include "WindowActions.h"
 
@@ -11,6 +13,7 @@
 #include "Unit_Version.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QApplication>
@@ -95,6 +98,42 @@ TEST(MainWindow, ThePageSwitchSizesTheWindowAndSetsTheDeviceMenu)
     w.ShowParamPage(7);
     EXPECT_EQ(w.shownPage(), PageXB);
     EXPECT_EQ(w.width(), 892);
+}
+
+// A page is built when first shown, in the language of the moment, with the save buttons of the
+// channel chosen last connected and shown.
+TEST(MainWindow, APageIsBuiltWhenFirstShownWithItsTextsAndTheChannelsSaveButtons)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    for (int page : {PageXA, PageXB, PageXC})
+        EXPECT_EQ(w.paramPane()->builtPage(page), nullptr) << page;
+    EXPECT_EQ(w.findChild<QWidget*>("btn_XBComSet"), nullptr);
+
+    emit child<QTabWidget>(&w, "rzpgcntrl_Srch")->tabBar()->tabBarClicked(1);
+    w.ShowParamPage(PageXB);
+    ASSERT_NE(w.paramPane()->builtPage(PageXB), nullptr);
+    EXPECT_EQ(w.paramPane()->builtPage(PageXB)->objectName(), "rztbsht_XC");
+    EXPECT_EQ(w.paramPane()->builtPage(PageXA), nullptr);
+    EXPECT_EQ(w.paramPane()->builtPage(PageXC), nullptr);
+    EXPECT_EQ(w.paramPane()->tabText(1), QString::fromUtf8("XB串口网络"));
+    EXPECT_EQ(child<QLabel>(&w, "lbl_StaticIP")->text(), "ModuleStaticIP ★");
+    EXPECT_TRUE(child<QPushButton>(&w, "btn_XBComSet")->isVisibleTo(&w));
+    EXPECT_FALSE(child<QPushButton>(&w, "btn_XBNetSet")->isVisibleTo(&w));
+    // Connected: without a serial read the save only says so.
+    const qsizetype lines = f.opLines().size();
+    QTest::mouseClick(child<QPushButton>(&w, "btn_XBComSet"), Qt::LeftButton);
+    EXPECT_EQ(f.opLines().size(), lines + 1);
+    EXPECT_EQ(w.logs()->operationLog()->lineColour(static_cast<int>(lines)), logcolour::Red);
+
+    emit child<QTabWidget>(&w, "rzpgcntrl_Srch")->tabBar()->tabBarClicked(0);
+    w.ShowParamPage(PageXB);
+    EXPECT_FALSE(child<QPushButton>(&w, "btn_XBComSet")->isVisibleTo(&w));
+    EXPECT_TRUE(child<QPushButton>(&w, "btn_XBNetSet")->isVisibleTo(&w));
+    // Without a selected row the network save hides the pane and names no target.
+    QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
+    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_EQ(f.opLines().last(), " Please select the module in the search list.");
 }
 
 TEST(MainWindow, DatagramsAreLoggedAsHeaderLengthAndMaskedHex)
@@ -334,7 +373,7 @@ TEST(MainWindow, SettingsAreReadAtStartAndWrittenAtClose)
     for (const char* hidden : {"mni_About", "mni_Up", "mni_WorkOrder"})
         EXPECT_FALSE(action(w, hidden)->isVisible()) << hidden;
     // XNum 7 is not a model: XA.
-    EXPECT_TRUE(child<QWidget>(&w, "rbXA")->property("checked").toBool());
+    EXPECT_EQ(w.serialTab()->model(), KindXA);
 
     LoginUser = "tech";
     w.close();
@@ -359,12 +398,12 @@ TEST(MainWindow, TheDataStreamLogKeepsItsLastLineInViewAndTakesFocusOnHover)
     w.show();
     LogView* hex = w.logs()->dataStreamLog();
     for (int i = 0; i < 200; ++i)
-        w.LogHexPlain(QString::number(i));
+        w.logs()->LogHexPlain(QString::number(i));
     hex->flush();
     QScrollBar* bar = hex->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     bar->setValue(0);  // the user scrolled up
-    w.LogHexPlain("last");
+    w.logs()->LogHexPlain("last");
     hex->flush();
     EXPECT_EQ(bar->value(), bar->maximum());
 
@@ -393,28 +432,28 @@ TEST(MainWindow, AReadFillsThePageOnlyForTheChosenModuleUnlessItCameOverSerial)
     port.FlowControl = 1;
 
     // No row chosen, then another module's reply: nothing at all.
-    w.UdpParams(base, {port}, false, KindXB);
+    w.saves()->UdpParams(base, {port}, false, KindXB);
     clickRow(w, 0);
     w.logs()->clearBoth();
-    w.UdpParams(base, {port}, false, KindXB);
+    w.saves()->UdpParams(base, {port}, false, KindXB);
     EXPECT_EQ(w.shownPage(), PageNone);
     EXPECT_TRUE(f.opLines().isEmpty());
-    EXPECT_EQ(w.pageSource().channel, PageSource::Channel::None);
+    EXPECT_EQ(w.saves()->pageSource().channel, PageSource::Channel::None);
 
     // The same reply over the serial line is shown.
-    w.UdpParams(base, {port}, true, KindXB);
+    w.saves()->UdpParams(base, {port}, true, KindXB);
     EXPECT_EQ(w.shownPage(), PageXB);
     EXPECT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "other");
     EXPECT_EQ(f.opLines(), QStringList{"Read OK "});
-    EXPECT_EQ(w.pageSource().channel, PageSource::Channel::Serial);
+    EXPECT_EQ(w.saves()->pageSource().channel, PageSource::Channel::Serial);
 
     // The chosen module's own reply over the network is shown too, and remembered as its.
     base.UserMAC = "00 11 22 33 44 01";
     base.ModName = "mine";
-    w.UdpParams(base, {port}, false, KindXB);
+    w.saves()->UdpParams(base, {port}, false, KindXB);
     EXPECT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "mine");
-    EXPECT_EQ(w.pageSource().channel, PageSource::Channel::Network);
-    EXPECT_EQ(w.pageSource().compactMac, "001122334401");
+    EXPECT_EQ(w.saves()->pageSource().channel, PageSource::Channel::Network);
+    EXPECT_EQ(w.saves()->pageSource().compactMac, "001122334401");
 }
 
 TEST(MainWindow, SavesWithoutATargetOrWithoutTheirOwnReadSendNothing)

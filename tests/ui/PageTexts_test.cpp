@@ -33,7 +33,7 @@ namespace {
 bool windowControl(const QString& name)
 {
     static const QSet<QString> window = {
-        "lbl_SelectCom", "lblXNum",     "btn_Search",  "btn_ComRead", "rztbsht_Net",
+        "lbl_SelectCom", "btn_Search",  "btn_ComRead", "rztbsht_Net",
         "rztbsht_Com",   "rztbsht_Log", "rztbsht_Hex", "lv_Dev",      "cbb_SelectCom"};
     return name.startsWith("mni_") || window.contains(name);
 }

@@ -2,6 +2,7 @@
 // The serial tab of the main window against p7sim's serial modules on ptys: an XB and an XA
 // module read into their pages, edited, saved and read back.
 #include "MainWindowFixture.h"
+#include "SaveController.h"
 #include "PtyFixture.h"
 #include "UiTestSupport.h"
 #include "WindowActions.h"
@@ -49,7 +50,7 @@ TEST(SerialPages, AnXbModuleIsReadSavedAndReadBack)
 
     serialRead(f, PageXB);
     EXPECT_TRUE(f.opLines().contains("Read OK "));
-    EXPECT_EQ(w.pageSource().channel, PageSource::Channel::Serial);
+    EXPECT_EQ(w.saves()->pageSource().channel, PageSource::Channel::Serial);
     typeInto(&w, "edt_ModName", "Serial-7");
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBComSet"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !f.serial.busy(); }, 6000));

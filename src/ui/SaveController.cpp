@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The parameter pages in the main window: a read shown on the page of its module, and the five
-// save buttons, which build the write blocks (or the XA body) from the page on top of the reply
-// that filled it and hand them to the UDP service or the serial exchange.
-#include "Unit_Main.h"
+#include "SaveController.h"
 
 #include "DeviceListView.h"
+#include "LogPane.h"
 #include "MacText.h"
 #include "OwnTexts.h"
-#include "ParamBlocks.h"
+#include "ParamPane.h"
 #include "SerialExchange.h"
+#include "SerialTab.h"
 #include "UiText.h"
 #include "Unit_Udp.h"
 #include "XaBody.h"
@@ -16,13 +15,16 @@
 #include "XbPage.h"
 #include "XcPage.h"
 
-#include <QComboBox>
 #include <QLabel>
 
 namespace p7 {
 
-void TFrm_Main::UdpParams(const TBaseParam& base, const TarrComParam& ports, bool fromSerial,
-                          int devKind)
+SaveController::SaveController(const Parts& parts, QObject* parent) : QObject(parent), parts_(parts)
+{
+}
+
+void SaveController::UdpParams(const TBaseParam& base, const TarrComParam& ports, bool fromSerial,
+                               int devKind)
 {
     PageSource source;
     if (fromSerial) {
@@ -30,7 +32,7 @@ void TFrm_Main::UdpParams(const TBaseParam& base, const TarrComParam& ports, boo
         source.kind = devKind;
     } else {
         // Only the module the user chose: a late reply, or one of another module, is dropped.
-        const auto row = TargetOf(devList_->selectedDevice());
+        const auto row = TargetOf(parts_.devices->selectedDevice());
         const TParamBuf* buf = parts_.udp ? &parts_.udp->ParamBuf() : nullptr;
         const std::string peer = buf ? buf->ParamPeer.toStdString() : std::string();
         if (!row || !ReplyBelongsTo(base.UserMAC, peer, row->mac.toStdString(), row->ip.toStdString()))
@@ -43,18 +45,24 @@ void TFrm_Main::UdpParams(const TBaseParam& base, const TarrComParam& ports, boo
             source.paramReply = buf->paramReply();
     }
     if (devKind == KindXB) {
-        ShowParamPage(PageXB);
-        xbPage_->showParams(base, ports);
+        emit pageWanted(PageXB);
+        parts_.pane->xbPage()->showParams(base, ports);
         source_ = source;
     } else if (devKind == KindXC && !fromSerial) {
-        ShowParamPage(PageXC);
-        xcPage_->showParams(base, ports);
+        emit pageWanted(PageXC);
+        parts_.pane->xcPage()->showParams(base, ports);
         source_ = source;
     }
-    LogOpOk(langText("lang_ts_Read") + langText("lang_ts_OK"));
+    parts_.logs->LogOpOk(langText("lang_ts_Read") + langText("lang_ts_OK"));
 }
 
-void TFrm_Main::UdpCloudParams(const TarrCloudParam& cloud, int devKind)
+void SaveController::serialXbParams(const TBaseParam& base, const TarrComParam& ports, const Bytes& blocks)
+{
+    UdpParams(base, ports, true, KindXB);
+    source_.paramReply = blocks;
+}
+
+void SaveController::UdpCloudParams(const TarrCloudParam& cloud, int devKind)
 {
     // The cloud reply follows the parameter reply of the same module: it belongs on the page only
     // when it comes from the module whose parameters the page shows.
@@ -64,66 +72,83 @@ void TFrm_Main::UdpCloudParams(const TarrCloudParam& cloud, int devKind)
     if (source_.channel != PageSource::Channel::Network || source_.kind != KindXB ||
         buf.CloudPeer != source_.peerIP)
         return;
-    xbPage_->showCloud(cloud);
+    parts_.pane->xbPage()->showCloud(cloud);
     source_.cloudReply = buf.cloudReply();
 }
 
-void TFrm_Main::ShowXaReply(const XaPageValues& body)
+void SaveController::ShowXaReply(const XaPageValues& body)
 {
-    ShowParamPage(PageXA);
-    xaPage_->showBody(body);
+    emit pageWanted(PageXA);
+    parts_.pane->xaPage()->showBody(body);
     source_ = PageSource{PageSource::Channel::Serial, KindXA, {}, {}, {}, std::nullopt};
 }
 
-void TFrm_Main::fieldDoesNotConvert(const QString& caption)
+void SaveController::fieldDoesNotConvert(const QString& caption)
 {
-    LogOp(ownText(OwnText::FieldDoesNotConvert) + caption, logcolour::Red);
+    parts_.logs->LogOp(ownText(OwnText::FieldDoesNotConvert) + caption, logcolour::Red);
 }
 
-std::optional<WriteBlocks> TFrm_Main::buildXbBlocks()
+std::optional<WriteBlocks> SaveController::buildXbBlocks()
 {
-    const auto read = xbPage_->values();
+    XbPage* page = parts_.pane->xbPage();
+    const auto read = page->values();
     if (const PageField* bad = std::get_if<PageField>(&read)) {
-        fieldDoesNotConvert(xbPage_->fieldCaption(*bad));
+        fieldDoesNotConvert(page->fieldCaption(*bad));
         return std::nullopt;
     }
     const XbPageValues& values = std::get<XbPageValues>(read);
     // A module that sent no cloud reply gets a block of zeros with the ID and code.
     auto built = BuildXbWriteBlocks(values, source_.paramReply, source_.cloudReply, values.CloudEnable);
     if (const PageField* bad = std::get_if<PageField>(&built)) {
-        fieldDoesNotConvert(xbPage_->fieldCaption(*bad));
+        fieldDoesNotConvert(page->fieldCaption(*bad));
         return std::nullopt;
     }
     return std::get<WriteBlocks>(std::move(built));
 }
 
-std::optional<WriteBlocks> TFrm_Main::buildXcBlocks()
+std::optional<WriteBlocks> SaveController::buildXcBlocks()
 {
-    const auto read = xcPage_->values();
+    XcPage* page = parts_.pane->xcPage();
+    const auto read = page->values();
     if (const PageField* bad = std::get_if<PageField>(&read)) {
-        fieldDoesNotConvert(xcPage_->fieldCaption(*bad));
+        fieldDoesNotConvert(page->fieldCaption(*bad));
         return std::nullopt;
     }
     auto built = BuildXcWriteBlocks(std::get<XcPageValues>(read), source_.paramReply);
     if (const PageField* bad = std::get_if<PageField>(&built)) {
-        fieldDoesNotConvert(xcPage_->fieldCaption(*bad));
+        fieldDoesNotConvert(page->fieldCaption(*bad));
         return std::nullopt;
     }
     return std::get<WriteBlocks>(std::move(built));
 }
 
-void TFrm_Main::networkSave(const QString& button)
+void SaveController::btn_XBNetSetClick()
 {
-    const auto row = TargetOf(devList_->selectedDevice());
-    switch (CheckNetworkSave(button.toStdString(), row, source_)) {
+    networkSave(SaveButton::XBNet);
+}
+
+void SaveController::btn_XCNetSetClick()
+{
+    networkSave(SaveButton::XCNet);
+}
+
+void SaveController::btn_XASetClick()
+{
+    networkSave(SaveButton::XANet);
+}
+
+void SaveController::networkSave(SaveButton button)
+{
+    const auto row = TargetOf(parts_.devices->selectedDevice());
+    switch (CheckNetworkSave(button, row, source_)) {
     case NetworkSave::NoTarget:
-        ShowParamPage(PageNone);
-        LogOp(langText("lang_Hint_NoTarget"), logcolour::Red);
+        emit pageWanted(PageNone);
+        parts_.logs->LogOp(langText("lang_Hint_NoTarget"), logcolour::Red);
         return;
     case NetworkSave::Nothing:
         return;
     case NetworkSave::NotFromThisModule:
-        LogOp(ownText(OwnText::SaveNotFromThisModule), logcolour::Red);
+        parts_.logs->LogOp(ownText(OwnText::SaveNotFromThisModule), logcolour::Red);
         return;
     case NetworkSave::Go:
         break;
@@ -138,7 +163,7 @@ void TFrm_Main::networkSave(const QString& button)
         xc ? parts_.udp->WriteSequenceXC(row->ipIndex, row->compactMac, blocks->base, blocks->port)
            : parts_.udp->WriteSequenceXB(row->ipIndex, row->compactMac, blocks->base, blocks->port, blocks->cloud);
     if (!started) {
-        LogOp(ownText(OwnText::WriteInProgress), logcolour::Red);
+        parts_.logs->LogOp(ownText(OwnText::WriteInProgress), logcolour::Red);
         return;
     }
     // A second save without a new read builds on what was written.
@@ -148,31 +173,43 @@ void TFrm_Main::networkSave(const QString& button)
         source_.cloudReply = blocks->cloud;
 }
 
-void TFrm_Main::serialSave(const QString& button)
+bool SaveController::serialSaveAllowed(SaveButton button)
 {
     if (!parts_.serial)
+        return false;
+    if (!SerialSaveAllowed(button, source_)) {
+        parts_.logs->LogOp(ownText(OwnText::SerialReadFirst), logcolour::Red);
+        return false;
+    }
+    parts_.serial->port().setPortName(parts_.serialTab->selectedPort());
+    return true;
+}
+
+void SaveController::btn_ComSetClick()
+{
+    if (!serialSaveAllowed(SaveButton::XASerial))
         return;
-    if (!SerialSaveAllowed(button.toStdString(), source_)) {
-        LogOp(ownText(OwnText::SerialReadFirst), logcolour::Red);
+    XaPage* page = parts_.pane->xaPage();
+    XaPageValues values = page->values();
+    const auto body = EncodeXaBodyOrField(values);
+    if (const XaField* bad = std::get_if<XaField>(&body)) {
+        const auto* label = page->findChild<QLabel*>(QString::fromLatin1(XaFieldLabel(*bad)));
+        fieldDoesNotConvert(label ? label->text() : QString());
+        parts_.logs->LogOp("Error", logcolour::Red);
         return;
     }
-    parts_.serial->port().setPortName(cbbSelectCom_->currentText());
-    if (button == "btn_ComSet") {
-        XaPageValues values = xaPage_->values();
-        const auto body = EncodeXaBodyOrField(values);
-        if (const XaField* bad = std::get_if<XaField>(&body)) {
-            const auto* label = findChild<QLabel*>(QString::fromLatin1(XaFieldLabel(*bad)));
-            fieldDoesNotConvert(label ? label->text() : QString());
-            LogOp("Error", logcolour::Red);
-            return;
-        }
-        parts_.serial->writeXaXc(values);
-        xaPage_->setValues(values);  // an empty ID goes as 0 and shows so
+    parts_.serial->writeXaXc(values);
+    page->setValues(values);  // an empty ID goes as 0 and shows so
+}
+
+void SaveController::btn_XBComSetClick()
+{
+    if (!serialSaveAllowed(SaveButton::XBSerial))
         return;
-    }
-    const auto read = xbPage_->values();
+    XbPage* page = parts_.pane->xbPage();
+    const auto read = page->values();
     if (const PageField* bad = std::get_if<PageField>(&read)) {
-        fieldDoesNotConvert(xbPage_->fieldCaption(*bad));
+        fieldDoesNotConvert(page->fieldCaption(*bad));
         return;
     }
     // On the blocks of the serial reply that filled the page; a second save without a new read
