@@ -56,8 +56,6 @@ enum class PageField {
     CloudPswd,  // last: the name table in ParamBlocks.cpp checks its order against this
 };
 
-// The object name of the field's control on the XB page or, for KindXC, on the XC page.
-std::string_view ControlName(PageField field, DevKind kind);
 // The record field the page field stands for ("WebPort", "RemoteAddr"...). The XC ID type
 // travels in TBaseParam::Options.
 std::string_view RecordFieldName(PageField field);

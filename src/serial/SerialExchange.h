@@ -76,7 +76,7 @@ public:
 signals:
     void logLine(const p7::SerialLogLine& line);
     void logsCleared();
-    // A checked XA/XC reply, as the XA page shows it (PageXA); "Read OK" is logged right after.
+    // A checked XA/XC reply, as the XA page shows it; "Read OK" is logged right after.
     void xaReply(const p7::XaPageValues& page);
     // A 137-byte XB reply, for the parameter handler with the serial mark and KindXB, with the
     // reply's base and port blocks (130 bytes), on which a write builds. The handler logs the

@@ -133,8 +133,8 @@ TSettings TCfgFile::LoadSettings() const
     settings.RealTimeHelp = flag(IniKey::RealTimeHelp, true);
     settings.LocalCom = doc.value(SettingsSection, IniKey::LocalCom).value_or(DefaultLocalCom);
     // Any other model number shows the XA page.
-    const int xnum = number(IniKey::XNum).value_or(PageXA);
-    settings.XNum = (xnum == PageXB || xnum == PageXC) ? xnum : PageXA;
+    const int xnum = number(IniKey::XNum).value_or(XNumXA);
+    settings.XNum = (xnum == XNumXB || xnum == XNumXC) ? xnum : XNumXA;
     return settings;
 }
 

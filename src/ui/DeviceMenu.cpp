@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DeviceMenu.h"
 
-#include "Unit_Public.h"
+#include "PageCode.h"
 
 namespace p7 {
 

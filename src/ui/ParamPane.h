@@ -4,7 +4,7 @@
 // starts show no page at all.
 #pragma once
 
-#include "Unit_Public.h"
+#include "PageCode.h"
 
 #include <QTabWidget>
 

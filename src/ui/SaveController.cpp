@@ -15,7 +15,6 @@
 #include "XbPage.h"
 #include "XcPage.h"
 
-#include <QLabel>
 
 namespace p7 {
 
@@ -193,8 +192,7 @@ void SaveController::btn_ComSetClick()
     XaPageValues values = page->values();
     const auto body = EncodeXaBodyOrField(values);
     if (const XaField* bad = std::get_if<XaField>(&body)) {
-        const auto* label = page->findChild<QLabel*>(QString::fromLatin1(XaFieldLabel(*bad)));
-        fieldDoesNotConvert(label ? label->text() : QString());
+        fieldDoesNotConvert(page->fieldCaption(*bad));
         parts_.logs->LogOp("Error", logcolour::Red);
         return;
     }

@@ -84,7 +84,7 @@ void TFrm_Main::LoadSettings()
     // The port list is read when the serial tab is first chosen: reading it walks every tty of
     // the system, which would slow the start for a tab that is not shown.
     serialTab_->setPreferredPort(QString::fromStdString(settings_.LocalCom));
-    serialTab_->setModel(settings_.XNum == PageXB ? KindXB : settings_.XNum == PageXC ? KindXC : KindXA);
+    serialTab_->setModel(settings_.XNum == XNumXB ? KindXB : settings_.XNum == XNumXC ? KindXC : KindXA);
     // The demo's serial module is an XB on a pty of its own.
     if (parts_.demo && !parts_.demo->serialPort.isEmpty()) {
         serialTab_->setPreferredPort(parts_.demo->serialPort);
@@ -99,7 +99,7 @@ TSettings TFrm_Main::currentSettings() const
     s.RealTimeHelp = mniHint_->isChecked();
     s.LocalCom = serialTab_->selectedPort().toStdString();
     const DevKind model = serialTab_->model();
-    s.XNum = model == KindXB ? PageXB : model == KindXC ? PageXC : PageXA;
+    s.XNum = model == KindXB ? XNumXB : model == KindXC ? XNumXC : XNumXA;
     s.UserName = LoginUser;
     s.Password = LoginPassword;
     if (upgrade_)

@@ -14,6 +14,7 @@
 
 #include "CommandRules.h"
 #include "DemoFile.h"
+#include "PageCode.h"
 #include "Unit_Ini.h"
 #include "Unit_Public.h"
 

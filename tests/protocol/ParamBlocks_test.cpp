@@ -373,10 +373,6 @@ TEST(Blocks, XCIdTypeAndBlockLength)
 
 TEST(Blocks, FieldNames)
 {
-    EXPECT_EQ(ControlName(PageField::HTTPServerPort, KindXB), "edt_HTTPServerPort");
-    EXPECT_EQ(ControlName(PageField::HTTPServerPort, KindXC), "edt_HTTPServerPortXC");
-    EXPECT_EQ(ControlName(PageField::WorkMode, KindXB), "cbb_WorkMode0");
-    EXPECT_EQ(ControlName(PageField::CloudPswd, KindXB), "edtCloudPswdXB");
     EXPECT_EQ(RecordFieldName(PageField::UARTLength), "PackLen");
     EXPECT_EQ(RecordFieldName(PageField::Id3), "DevId");
 }
