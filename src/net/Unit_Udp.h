@@ -2,8 +2,9 @@
 // TUdpSvr: the program's one network endpoint towards the modules. One binding per local IPv4
 // address; broadcasts the search and the commands; classifies every received datagram by its
 // length and raises the results as Qt signals on the main thread (an unconnected signal is an
-// unbound event). Keeps the last parameter and cloud replies in ParamBuf, on top of which the
-// pages build their write blocks.
+// unbound event). Keeps the last parameter and cloud replies in ParamBuf; a front end keeps the
+// reply that filled its page itself (the window's PageSource) and builds its write blocks on that,
+// so a reply of another module in between cannot leak into a write.
 //
 // Handlers may call any operation (a new search included), but must not delete the TUdpSvr
 // while one of its signals is being raised: use deleteLater() there.
@@ -32,8 +33,8 @@ class UdpBinding;
 
 // The last replies of one TUdpSvr. ParamData holds the last 130-byte parameter reply (base
 // block at 0, port block at 67), CloudData the last 50-byte cloud reply, each with the address
-// it came from. Never cleared: writes are built on top of it so that bytes nobody edits go back
-// as the module sent them.
+// it came from. Never cleared. The front ends copy a reply when it fills their page and build
+// their writes on that copy, not on this buffer.
 struct TParamBuf {
     std::array<std::uint8_t, 256> ParamData{};
     std::int32_t ParamLen = 0;

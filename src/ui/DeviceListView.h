@@ -24,7 +24,7 @@ public:
 signals:
     // lv_DevClick: after a left click, with the selection already updated.
     void listClicked();
-    // Before the device menu opens (right click), at the given viewport position.
+    // Before the device menu opens (right click), at the given global (screen) position.
     void contextMenuWanted(const QPoint& globalPos);
 
 protected:
