@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Turns changed records into write blocks the way the window does: records shown as page
-// values, page values built into blocks on top of the module's own reply, so every byte nobody
-// named goes back as the module sent it (also a value the page cannot show).
+// Turns changed records into write blocks: the records as page values (FillXbPage, FillXcPage),
+// built by the protocol core's BuildXbWriteBlocks and BuildXcWriteBlocks on top of the module's own
+// reply, over the network and the serial line alike, exactly as the window's saves build them. So
+// every byte nobody named goes back as the module sent it (also a value a page cannot show); only
+// the port block's bytes 8-11 are set to 0 by its layout. This file adds what p7ctl says when a
+// field cannot be written.
 #pragma once
 
 #include "RecordFields.h"

@@ -32,41 +32,39 @@ constexpr std::int64_t ByteMax = std::numeric_limits<std::uint8_t>::max();
 
 struct FieldNames {
     PageField field;
-    std::string_view xb;
-    std::string_view xc;
     std::string_view record;
 };
 
 constexpr FieldNames Names[] = {
-    {PageField::BlockLength, "", "", ""},
-    {PageField::AddrType, "cbb_AddrType", "cbb_AddrTypeXC", "AddrType"},
-    {PageField::LocationURLPort, "edt_LocationURLPort", "edt_LocationURLPortXC", "UpnpPort"},
-    {PageField::HTTPServerPort, "edt_HTTPServerPort", "edt_HTTPServerPortXC", "WebPort"},
-    {PageField::StaticIP, "edt_StaticIP", "edt_StaticIPXC", "StaticIP"},
-    {PageField::GatewayIP, "edt_GatewayIP", "edt_GatewayIPXC", "GatewayIP"},
-    {PageField::SubnetMask, "edt_SubnetMask", "edt_SubnetMaskXC", "SubnetMask"},
-    {PageField::ModName, "edt_ModName", "edt_ModNameXC", "ModName"},
-    {PageField::Username, "edt_username", "edt_usernameXC", "Username"},
-    {PageField::Password, "edt_password", "edt_passwordXC", "Password"},
-    {PageField::Id3, "edt_Id3", "edt_Id3XC", "DevId"},
-    {PageField::IdType, "", "edt_IdTypeXC", "IdType"},
-    {PageField::UserMAC, "edt_UserMAC", "edt_UserMACXC", "UserMAC"},
-    {PageField::BaudRate, "cbb_BaudRate0", "cbb_BaudRate0XC", "BaudRate"},
-    {PageField::DataBits, "cbb_D0", "cbb_D0XC", "DataBits"},
-    {PageField::Parity, "cbb_P0", "cbb_P0XC", "Parity"},
-    {PageField::StopBits, "cbb_S0", "cbb_S0XC", "StopBits"},
-    {PageField::FlowControl, "cbb_FlowControl0", "cbb_FlowControl0XC", "FlowControl"},
-    {PageField::LocalPort, "edt_LocalPort0", "edt_LocalPort0XC", "LocalPort"},
-    {PageField::RemotePort, "edt_RemotePort0", "edt_RemotePort0XC", "RemotePort"},
-    {PageField::RemoteIP, "edt_RemoteIP0", "edt_RemoteIP0XC", "RemoteAddr"},
-    {PageField::ModbusTCP, "cbb_ModbusTCP0", "cbb_ModbusTCP0XC", "ModbusTCP"},
-    {PageField::WorkMode, "cbb_WorkMode0", "cbb_WorkMode0XC", "WorkMode"},
-    {PageField::UARTLength, "edt_UARTLength0", "edt_UARTLength0XC", "PackLen"},
-    {PageField::UARTTime, "edt_UARTTime0", "edt_UARTTime0XC", "PackTime"},
-    {PageField::TCPSvrCount, "cbb_TCPSvrCount0", "cbb_TCPSvrCount0XC", "TcpSvrCount"},
-    {PageField::TCPStyle, "cbb_TCPStyle0", "cbb_TCPStyle0XC", "TcpStyle"},
-    {PageField::CloudId, "edtCloudIdXB", "", "CloudId"},
-    {PageField::CloudPswd, "edtCloudPswdXB", "", "CloudPswd"},
+    {PageField::BlockLength, ""},
+    {PageField::AddrType, "AddrType"},
+    {PageField::LocationURLPort, "UpnpPort"},
+    {PageField::HTTPServerPort, "WebPort"},
+    {PageField::StaticIP, "StaticIP"},
+    {PageField::GatewayIP, "GatewayIP"},
+    {PageField::SubnetMask, "SubnetMask"},
+    {PageField::ModName, "ModName"},
+    {PageField::Username, "Username"},
+    {PageField::Password, "Password"},
+    {PageField::Id3, "DevId"},
+    {PageField::IdType, "IdType"},
+    {PageField::UserMAC, "UserMAC"},
+    {PageField::BaudRate, "BaudRate"},
+    {PageField::DataBits, "DataBits"},
+    {PageField::Parity, "Parity"},
+    {PageField::StopBits, "StopBits"},
+    {PageField::FlowControl, "FlowControl"},
+    {PageField::LocalPort, "LocalPort"},
+    {PageField::RemotePort, "RemotePort"},
+    {PageField::RemoteIP, "RemoteAddr"},
+    {PageField::ModbusTCP, "ModbusTCP"},
+    {PageField::WorkMode, "WorkMode"},
+    {PageField::UARTLength, "PackLen"},
+    {PageField::UARTTime, "PackTime"},
+    {PageField::TCPSvrCount, "TcpSvrCount"},
+    {PageField::TCPStyle, "TcpStyle"},
+    {PageField::CloudId, "CloudId"},
+    {PageField::CloudPswd, "CloudPswd"},
 };
 
 constexpr bool namesInFieldOrder()
@@ -349,11 +347,6 @@ void fillPort(PortPageValues& page, const TPortParam& port)
 
 }  // namespace
 
-std::string_view ControlName(PageField field, DevKind kind)
-{
-    return kind == KindXC ? namesOf(field).xc : namesOf(field).xb;
-}
-
 std::string_view RecordFieldName(PageField field)
 {
     return namesOf(field).record;
@@ -473,20 +466,6 @@ std::variant<WriteBlocks, PageField> BuildXcWriteBlocks(const XcPageValues& page
     if (auto r = BuildPortBlockXC(page, blocks->port); !r)
         return *r.badField;
     return *std::move(blocks);
-}
-
-std::optional<PageField> FirstListWithoutItem(const PortPageValues& page)
-{
-    const std::pair<PageField, int> lists[] = {
-        {PageField::DataBits, page.DataBits},       {PageField::Parity, page.Parity},
-        {PageField::StopBits, page.StopBits},       {PageField::FlowControl, page.FlowControl},
-        {PageField::ModbusTCP, page.ModbusTCP},     {PageField::WorkMode, page.WorkMode},
-        {PageField::TCPSvrCount, page.TCPSvrCount}, {PageField::TCPStyle, page.TCPStyle},
-    };
-    for (const auto& [field, index] : lists)
-        if (index == NoItem)
-            return field;
-    return std::nullopt;
 }
 
 void FillXbPage(XbPageValues& page, const TBaseParam& base, const TarrComParam& ports)

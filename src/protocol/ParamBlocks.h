@@ -2,9 +2,9 @@
 // The write blocks of XB and XC modules, built from page values on top of the last reply, and the
 // records of a read shown as page values.
 //
-// Over the network a block is built in place of the last parameter or cloud reply, so every
-// byte the page does not edit goes back as the module sent it; over the serial line the same
-// builders work on a zeroed block. A builder checks every field first and writes nothing unless
+// A block is built in place of the module's last parameter or cloud reply (over the network or
+// the serial line alike), so every byte the page does not edit goes back as the module sent it;
+// the port block's bytes 8-11 are the one exception: the layout sets them to 0. A builder checks every field first and writes nothing unless
 // all of them convert: after a failure the block holds exactly what it held before.
 #pragma once
 
@@ -56,8 +56,6 @@ enum class PageField {
     CloudPswd,  // last: the name table in ParamBlocks.cpp checks its order against this
 };
 
-// The object name of the field's control on the XB page or, for KindXC, on the XC page.
-std::string_view ControlName(PageField field, DevKind kind);
 // The record field the page field stands for ("WebPort", "RemoteAddr"...). The XC ID type
 // travels in TBaseParam::Options.
 std::string_view RecordFieldName(PageField field);
@@ -92,10 +90,6 @@ std::variant<WriteBlocks, PageField> BuildXbWriteBlocks(const XbPageValues& page
                                                         const std::optional<Bytes>& cloudReply, bool withCloud);
 // XC: base and port on the parameter reply's 130 bytes.
 std::variant<WriteBlocks, PageField> BuildXcWriteBlocks(const XcPageValues& page, const Bytes& paramReply);
-
-// The first list of a port group that shows no item. On zeroed bytes (the serial write) such a
-// list has no module value to keep, so the serial write refuses it.
-std::optional<PageField> FirstListWithoutItem(const PortPageValues& page);
 
 RzChecks FlagsToRzChecks(int options);
 std::uint8_t RzChecksToFlags(const RzChecks& checks);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Shared vocabulary of the configuration protocols: the parameter records, every number the
-// protocols fix and the texts the logs build their direction lines from. Nothing here has
-// behaviour; every other unit takes these values from here instead of repeating literals.
+// protocols fix, the module login in use and the pieces of the data-stream lines (which the
+// window and p7ctl print alike). Nothing here has behaviour; every other unit takes these values
+// from here instead of repeating literals. What the window shows (page codes, control names)
+// lives in src/ui.
 #pragma once
 
 #include <cstdint>
@@ -112,13 +114,6 @@ enum DevKind : int {
     KindXB = 2,
     KindXA = 35,
     KindXC = 36,
-};
-
-enum PageCode : int {
-    PageNone = 0,
-    PageXA = 1,
-    PageXB = 2,
-    PageXC = 3,
 };
 
 // Outcomes the UDP service raises with a text. MsgPortInUse and SearchPort share the value 1500

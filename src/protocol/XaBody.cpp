@@ -90,23 +90,6 @@ std::optional<XaBody> EncodeXaBody(const XaPageValues& page)
     return std::nullopt;
 }
 
-std::string_view XaFieldLabel(XaField field)
-{
-    switch (field) {
-    case XaField::DeIP: return "lbl_DeIP";
-    case XaField::DePort: return "lbl_DePort";
-    case XaField::ModuleIP: return "lbl_ModuleIP";
-    case XaField::ModulePort: return "lbl_ModulePort";
-    case XaField::Gateway: return "lbl_Gateway";
-    case XaField::ModuleWork: return "lbl_ModuleWork";
-    case XaField::BaudRate: return "lbl_BaudRate";
-    case XaField::SerialFormat: return "lbl_PDS";
-    case XaField::ID: return "lbl_ID";
-    case XaField::Mask: return "lbl_Mask";
-    }
-    return {};
-}
-
 std::optional<XaPageValues> DecodeXaBody(ByteView body)
 {
     if (body.size() < XaBodyLen)

@@ -92,8 +92,6 @@ enum class XaField { DeIP, DePort, ModuleIP, ModulePort, Gateway, ModuleWork, Ba
 std::optional<XaBody> EncodeXaBody(const XaPageValues& page);
 // The same, naming the first field that does not convert instead.
 std::variant<XaBody, XaField> EncodeXaBodyOrField(const XaPageValues& page);
-// The objectName of the label of a field on the XA page.
-std::string_view XaFieldLabel(XaField field);
 
 // A body into page values (option flags included). Empty when fewer than 28 bytes are given.
 std::optional<XaPageValues> DecodeXaBody(ByteView body);

@@ -9,7 +9,7 @@
 
 #include <QTimer>
 
-#include <array>
+#include <variant>
 
 namespace p7 {
 
@@ -55,27 +55,20 @@ bool SerialExchange::writeXaXc(XaPageValues& page)
     return start(QList<QByteArray>{toQByteArray(*frame)}, true);
 }
 
-bool SerialExchange::writeXb(const XbPageValues& page)
+bool SerialExchange::writeXb(const XbPageValues& page, const Bytes& replyBlocks)
 {
     if (refuseWhileBusy())
         return false;
-    // Over the serial line the blocks start from zeros, not from a reply: a list that shows no
-    // item has no module value there to keep, so it is a field that does not convert.
-    std::array<std::uint8_t, BaseBlockLen> base{};
-    std::array<std::uint8_t, PortBlockLen> portBlock{};
-    BlockResult built = BuildBaseBlock(page, base);
-    if (built)
-        built = {FirstListWithoutItem(page.Port)};
-    if (built)
-        built = BuildPortBlock(page, portBlock);
-    if (!built) {
-        // The builders know which field failed: name it, so the technician knows what to fix.
-        const auto field = QString::fromUtf8(RecordFieldName(*built.badField));
+    // The rule of every XB save: the blocks of the module's own reply, with what the page names
+    // written over them (the cloud block never goes over the serial line).
+    auto built = BuildXbWriteBlocks(page, replyBlocks, std::nullopt, false);
+    if (const PageField* bad = std::get_if<PageField>(&built)) {
+        // Name the field, so the technician knows what to fix.
+        const auto field = QString::fromUtf8(RecordFieldName(*bad));
         return start(std::nullopt, true, field.isEmpty() ? QString() : " (" + field + ")");
     }
-    return start(QList<QByteArray>{toQByteArray(BuildXbBaseFrame(base)),
-                                   toQByteArray(BuildXbPortFrame(portBlock))},
-                 true);
+    const WriteBlocks& blocks = std::get<WriteBlocks>(built);
+    return writeXbBlocks(blocks.base, blocks.port);
 }
 
 bool SerialExchange::writeXbBlocks(const Bytes& base, const Bytes& port)
@@ -84,10 +77,13 @@ bool SerialExchange::writeXbBlocks(const Bytes& base, const Bytes& port)
         return false;
     if (base.size() != BaseBlockLen || port.size() != PortBlockLen)
         return start(std::nullopt, true);
-    return start(QList<QByteArray>{
+    const bool started = start(QList<QByteArray>{
                      toQByteArray(BuildXbBaseFrame(std::span<const std::uint8_t, BaseBlockLen>(base.data(), BaseBlockLen))),
                      toQByteArray(BuildXbPortFrame(std::span<const std::uint8_t, PortBlockLen>(port.data(), PortBlockLen)))},
                  true);
+    outcome_.xbWrittenBlocks = base;
+    outcome_.xbWrittenBlocks.insert(outcome_.xbWrittenBlocks.end(), port.begin(), port.end());
+    return started;
 }
 
 bool SerialExchange::start(std::optional<QList<QByteArray>> frames, bool write, const QString& errorDetail)
@@ -172,7 +168,7 @@ void SerialExchange::ParseComData(const QByteArray& chunk)
             ++outcome_.replies;
             outcome_.xbReplyBlocks.assign(blocks->base.begin(), blocks->base.end());
             outcome_.xbReplyBlocks.insert(outcome_.xbReplyBlocks.end(), blocks->port.begin(), blocks->port.end());
-            emit xbParams(*base, TarrComParam{*portParam});
+            emit xbParams(*base, TarrComParam{*portParam}, outcome_.xbReplyBlocks);
         } else {
             ++outcome_.badReplies;
         }

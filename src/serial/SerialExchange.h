@@ -38,6 +38,7 @@ struct SerialOutcome {
     int badReplies = 0;          // XA/XC replies with a wrong header or checksum, XB ones that did not
     QList<QByteArray> otherChunks;  // everything else the module sent
     Bytes xbReplyBlocks;         // base and port blocks of the last XB reply that decoded
+    Bytes xbWrittenBlocks;       // an XB write: the base and port blocks it sends
     // A read got its reply, a write an acknowledgement for every frame, and nothing else came.
     bool complete() const;
 };
@@ -56,7 +57,9 @@ public:
     // port, sends nothing and no finished() follows; outcome().converted tells it apart.
     bool read(DevKind model);                 // clears both logs first
     bool writeXaXc(XaPageValues& page);       // an empty ID is set to "0" on the page
-    bool writeXb(const XbPageValues& page);   // on zeroed blocks; a list with no item is refused
+    // The XB page built on the base and port blocks of the module's serial reply (130 bytes, as
+    // xbParams hands them), so every byte no field names goes back as the module sent it.
+    bool writeXb(const XbPageValues& page, const Bytes& replyBlocks);
     // XB blocks built by the caller (on top of the module's own reply), sent as the two frames.
     bool writeXbBlocks(const Bytes& base, const Bytes& port);
 
@@ -75,11 +78,12 @@ public:
 signals:
     void logLine(const p7::SerialLogLine& line);
     void logsCleared();
-    // A checked XA/XC reply, as the XA page shows it (PageXA); "Read OK" is logged right after.
+    // A checked XA/XC reply, as the XA page shows it; "Read OK" is logged right after.
     void xaReply(const p7::XaPageValues& page);
-    // A 137-byte XB reply, for the parameter handler with the serial mark and KindXB. The
-    // handler logs the read itself.
-    void xbParams(const p7::TBaseParam& base, const p7::TarrComParam& ports);
+    // A 137-byte XB reply, for the parameter handler with the serial mark and KindXB, with the
+    // reply's base and port blocks (130 bytes), on which a write builds. The handler logs the
+    // read itself.
+    void xbParams(const p7::TBaseParam& base, const p7::TarrComParam& ports, const p7::Bytes& blocks);
     void acknowledged();
     void chunkReceived(const QByteArray& chunk);
     void finished();

@@ -135,8 +135,8 @@ TSettings TCfgFile::LoadSettings(std::string* error) const
     settings.RealTimeHelp = flag(IniKey::RealTimeHelp, true);
     settings.LocalCom = doc.value(SettingsSection, IniKey::LocalCom).value_or(DefaultLocalCom);
     // Any other model number shows the XA page.
-    const int xnum = number(IniKey::XNum).value_or(PageXA);
-    settings.XNum = (xnum == PageXB || xnum == PageXC) ? xnum : PageXA;
+    const int xnum = number(IniKey::XNum).value_or(XNumXA);
+    settings.XNum = (xnum == XNumXB || xnum == XNumXC) ? xnum : XNumXA;
     readLogin(doc.value(SettingsSection, IniKey::UserName), doc.value(SettingsSection, IniKey::Password),
               settings, error && error->empty() ? error : nullptr);
     return settings;

@@ -39,13 +39,18 @@ struct TUpgradeSettings {
     bool operator==(const TUpgradeSettings&) const = default;
 };
 
+// The model of the serial read as the settings file keeps it (XNum).
+inline constexpr int XNumXA = 1;
+inline constexpr int XNumXB = 2;
+inline constexpr int XNumXC = 3;
+
 // Texts are UTF-8.
 struct TSettings {
     bool CustomMode = false;   // read, never written: hides About, update and work-order items
     bool Language = false;     // true Chinese; when missing from the file: the system's language
     bool RealTimeHelp = true;  // hover help
     std::string LocalCom = DefaultLocalCom;
-    int XNum = 1;              // model of the serial page: 1 XA, 2 XB, 3 XC (PageXA..PageXC)
+    int XNum = XNumXA;         // model of the serial read: XNumXA, XNumXB or XNumXC
     std::string UserName;      // the module login of the last run
     std::string Password;      // stored protected, read back in the clear
     // Both login keys were read and the password unprotected: the run starts with that login

@@ -35,27 +35,27 @@ bool PageIsFromRow(const PageSource& source, const RowTarget& row)
            !row.compactMac.isEmpty() && source.compactMac == row.compactMac;
 }
 
-NetworkSave CheckNetworkSave(std::string_view button, const std::optional<RowTarget>& row,
+NetworkSave CheckNetworkSave(SaveButton button, const std::optional<RowTarget>& row,
                              const PageSource& source)
 {
     if (!row)
         return NetworkSave::NoTarget;
-    const bool matches = (row->kind == KindXB && button == "btn_XBNetSet") ||
-                         (row->kind == KindXC && button == "btn_XCNetSet");
+    const bool matches = (row->kind == KindXB && button == SaveButton::XBNet) ||
+                         (row->kind == KindXC && button == SaveButton::XCNet);
     if (!matches)
         return NetworkSave::Nothing;
     return PageIsFromRow(source, *row) ? NetworkSave::Go : NetworkSave::NotFromThisModule;
 }
 
-bool SerialSaveAllowed(std::string_view button, const PageSource& source)
+bool SerialSaveAllowed(SaveButton button, const PageSource& source)
 {
     if (source.channel != PageSource::Channel::Serial)
         return false;
-    if (button == "btn_ComSet")
-        return source.kind == KindXA;
-    if (button == "btn_XBComSet")
-        return source.kind == KindXB;
-    return false;
+    switch (button) {
+    case SaveButton::XASerial: return source.kind == KindXA;
+    case SaveButton::XBSerial: return source.kind == KindXB;
+    default: return false;
+    }
 }
 
 QString WebAddress(const RowTarget& row, const PageSource& source, const QString& pageWebPort)

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 namespace p7 {
 
@@ -39,7 +38,7 @@ enum class ReadCommand {
 ReadCommand ReadCommandFor(int kind);
 
 // Whose parameters the pane's page shows: the module whose reply filled it, and that reply's
-// bytes, on top of which a network save builds its blocks. Kept by the window, not taken from the
+// bytes, on top of which a save builds its blocks. Kept by the window, not taken from the
 // UDP service's last reply, so a reply of another module in between cannot leak into a write.
 struct PageSource {
     enum class Channel { None, Network, Serial };
@@ -47,12 +46,16 @@ struct PageSource {
     int kind = KindNone;     // KindXB or KindXC for a network read; KindXB or KindXA over serial
     QString compactMac;      // network: the row the page was read from
     QString peerIP;          // network: the address the reply came from
-    Bytes paramReply;        // network: the 130-byte reply (or the blocks last written)
+    Bytes paramReply;        // XB, XC: the base and port blocks of the reply (or the blocks last written)
     std::optional<Bytes> cloudReply;  // network XB: the module's 50-byte cloud reply
 };
 
 // The page shows the parameters the row's module sent over the network.
 bool PageIsFromRow(const PageSource& source, const RowTarget& row);
+
+// The five save buttons: btn_XASet, btn_XBNetSet and btn_XCNetSet over the network, btn_ComSet
+// (XA and XC) and btn_XBComSet over the serial line.
+enum class SaveButton { XANet, XBNet, XCNet, XASerial, XBSerial };
 
 enum class NetworkSave {
     NoTarget,          // no row selected: the red no-target line, the pane hidden
@@ -60,13 +63,13 @@ enum class NetworkSave {
     NotFromThisModule, // the page does not show this module's reply: nothing sent, a red line
     Go,
 };
-// What a network save button (btn_XBNetSet, btn_XCNetSet, btn_XASet) may do for the selected row.
-NetworkSave CheckNetworkSave(std::string_view button, const std::optional<RowTarget>& row,
+// What a network save button may do for the selected row.
+NetworkSave CheckNetworkSave(SaveButton button, const std::optional<RowTarget>& row,
                              const PageSource& source);
 
 // A serial save sends only what a serial read put on the page: btn_ComSet the XA page,
 // btn_XBComSet the XB page.
-bool SerialSaveAllowed(std::string_view button, const PageSource& source);
+bool SerialSaveAllowed(SaveButton button, const PageSource& source);
 
 // The module's web page: the web port the page shows when the page holds this row's module,
 // else port 80.

@@ -2,12 +2,13 @@
 // The device menu of the main window: what each command does with the selected row.
 #include "Unit_Main.h"
 
+#include "CommandRules.h"
+#include "DeviceListModel.h"
 #include "DeviceListView.h"
 #include "ResetQuestion.h"
+#include "SaveController.h"
 #include "Unit_Udp.h"
 #include "UrlOpener.h"
-#include "XbPage.h"
-#include "XcPage.h"
 #include "frmUpgrade.h"
 
 #include <QAction>
@@ -37,65 +38,88 @@ QString interfaceOf(const QString& localAddress)
 
 QString TFrm_Main::pageWebPort() const
 {
-    const char* edit = source_.kind == KindXC ? "edt_HTTPServerPortXC" : "edt_HTTPServerPort";
+    const char* edit = saves_->pageSource().kind == KindXC ? "edt_HTTPServerPortXC" : "edt_HTTPServerPort";
     const auto* field = findChild<QLineEdit*>(edit);
     return field ? field->text() : QString();
 }
 
-void TFrm_Main::mni_LvRightMmClick(QAction* item)
+void TFrm_Main::mni_CopeAllMacClick()
 {
-    const QString name = item->objectName();
+    QStringList macs;
+    for (const DeviceRow& r : devModel_->rows())
+        macs << r.mac;
+    if (!macs.isEmpty())
+        QGuiApplication::clipboard()->setText(macs.join("\r\n"));
+}
+
+void TFrm_Main::mni_FirmwareUpClick()
+{
     const auto row = TargetOf(devList_->selectedDevice());
-    if (name == "mni_CopeAllMac") {
-        QStringList macs;
-        for (const DeviceRow& r : devModel_->rows())
-            macs << r.mac;
-        if (!macs.isEmpty())
-            QGuiApplication::clipboard()->setText(macs.join("\r\n"));
+    if (!upgrade_)
         return;
-    }
-    if (name == "mni_FirmwareUp") {
-        if (!upgrade_)
-            return;
-        const QString local = row && parts_.udp ? parts_.udp->bindingAddress(row->ipIndex) : QString();
-        if (row && !row->ip.isEmpty())
-            upgrade_->setTarget(row->ip, row->compactMac);
-        upgrade_->setLocalIP(local);
-        upgrade_->showModal();
-        return;
-    }
-    if (!row) {
+    const QString local = row && parts_.udp ? parts_.udp->bindingAddress(row->ipIndex) : QString();
+    if (row && !row->ip.isEmpty())
+        upgrade_->setTarget(row->ip, row->compactMac);
+    upgrade_->setLocalIP(local);
+    upgrade_->showModal();
+}
+
+std::optional<RowTarget> TFrm_Main::selectedRowOrHide()
+{
+    // The other commands need a module: without a selected row the pane hides.
+    const auto row = TargetOf(devList_->selectedDevice());
+    if (!row)
         ShowParamPage(PageNone);
-        return;
-    }
-    if (name == "mniReadTheParam") {
+    return row;
+}
+
+void TFrm_Main::mniReadTheParamClick()
+{
+    if (selectedRowOrHide())
         btnSearch_->click();
-    } else if (name == "mni_OpenWeb") {
-        // The module may have moved to another MAC or address since the PC last spoke to it:
-        // forget the neighbour entry of that one address first (without rights this fails, which
-        // only means the entry stays).
-        if (parts_.udp) {
-            const QString iface = interfaceOf(parts_.udp->bindingAddress(row->ipIndex));
-            if (!iface.isEmpty() && !QHostAddress(row->ip).isNull())
-                RunDetached("ip", {"neigh", "del", row->ip, "dev", iface});
-        }
-        OpenUrlOrReport(QUrl(WebAddress(*row, source_, pageWebPort())), logs_);
-    } else if (name == "mni_Restart") {
-        if (!parts_.udp)
-            return;
-        parts_.udp->setLogin({LoginUser, LoginPassword});
-        (void)parts_.udp->Command(ModuleTargetOf(*row), CmdRestart);
-    } else if (name == "mni_Reset") {
-        // Only a reset that would go out is asked about; it goes out on OK alone.
-        if (!parts_.udp || (row->kind != KindXB && row->kind != KindXC))
-            return;
-        const DeviceRow* shown = devList_->selectedDevice();
-        auto* question = new ResetQuestion({{row->ip, shown->name, row->mac}}, this);
-        connect(question, &ResetQuestion::confirmed, this, [this, target = *row] { sendFactoryReset(target); });
-        question->open();
-    } else if (name == "mni_CopyTheMac") {
-        QGuiApplication::clipboard()->setText(row->mac);
+}
+
+void TFrm_Main::mni_OpenWebClick()
+{
+    const auto row = selectedRowOrHide();
+    if (!row)
+        return;
+    // The module may have moved to another MAC or address since the PC last spoke to it:
+    // forget the neighbour entry of that one address first (without rights this fails, which
+    // only means the entry stays).
+    if (parts_.udp) {
+        const QString iface = interfaceOf(parts_.udp->bindingAddress(row->ipIndex));
+        if (!iface.isEmpty() && !QHostAddress(row->ip).isNull())
+            RunDetached("ip", {"neigh", "del", row->ip, "dev", iface});
     }
+    OpenUrlOrReport(QUrl(WebAddress(*row, saves_->pageSource(), pageWebPort())), logs_);
+}
+
+void TFrm_Main::mni_RestartClick()
+{
+    const auto row = selectedRowOrHide();
+    if (!row || !parts_.udp)
+        return;
+    parts_.udp->setLogin({LoginUser, LoginPassword});
+    (void)parts_.udp->Command(ModuleTargetOf(*row), CmdRestart);
+}
+
+void TFrm_Main::mni_ResetClick()
+{
+    // Only a reset that would go out is asked about; it goes out on OK alone.
+    const auto row = selectedRowOrHide();
+    if (!row || !parts_.udp || (row->kind != KindXB && row->kind != KindXC))
+        return;
+    const DeviceRow* shown = devList_->selectedDevice();
+    auto* question = new ResetQuestion({{row->ip, shown->name, row->mac}}, this);
+    connect(question, &ResetQuestion::confirmed, this, [this, target = *row] { sendFactoryReset(target); });
+    question->open();
+}
+
+void TFrm_Main::mni_CopyTheMacClick()
+{
+    if (const auto row = selectedRowOrHide())
+        QGuiApplication::clipboard()->setText(row->mac);
 }
 
 void TFrm_Main::sendFactoryReset(const RowTarget& row)

@@ -5,9 +5,13 @@
 
 #include "CommandRules.h"
 #include "DataStreamLines.h"
+#include "DeviceListModel.h"
 #include "DeviceListView.h"
-#include "MacText.h"
+#include "DeviceMenu.h"
+#include "LogPane.h"
 #include "OwnTexts.h"
+#include "ParamPane.h"
+#include "SaveController.h"
 #include "SerialLog.h"
 #include "UiText.h"
 #include "Unit_Udp.h"
@@ -51,7 +55,7 @@ void TFrm_Main::UdpRawSent(const Bytes& bytes, const QString& peerIP, const QStr
                            quint16 peerPort, quint16 localPort)
 {
     logDatagram(bytes, peerIP, localIP, peerPort, localPort, true);
-    LogOpOk(langText("lang_Hint_Sending"));
+    logs_->LogOpOk(langText("lang_Hint_Sending"));
 }
 
 void TFrm_Main::UdpRawReceived(const Bytes& bytes, const QString& peerIP, const QString& localIP,
@@ -70,20 +74,20 @@ void TFrm_Main::UdpMessage(int code, const QString& text)
 {
     switch (code) {
     case MsgSearchSent:
-        LogOpOk(langText("lang_H_lv_Dev"));
+        logs_->LogOpOk(langText("lang_H_lv_Dev"));
         break;
     case MsgPortInUse: {
         const QString line = QString::number(SearchPort) + langText("lang_Hint_UDPPortInUse");
-        LogOp(line, logcolour::Red);
+        logs_->LogOp(line, logcolour::Red);
         showPortInUseBox(line);
         break;
     }
     case MsgIncompatible:
         ShowParamPage(PageNone);
-        LogOp(langText("lang_Hint_VerIncompatible"), logcolour::Red);
+        logs_->LogOp(langText("lang_Hint_VerIncompatible"), logcolour::Red);
         break;
     case MsgUnknownLen:
-        LogOp(langText("lang_Hint_ReceiveOther") + text, logcolour::Red);
+        logs_->LogOp(langText("lang_Hint_ReceiveOther") + text, logcolour::Red);
         break;
     default:
         break;
@@ -94,16 +98,16 @@ void TFrm_Main::UdpVerdict(RequestId, const ModuleTarget&, const Verdict& verdic
 {
     switch (verdict.code) {
     case MsgCheckErr:
-        LogOp(langText("lang_Hint_CheckErr") + verdict.text, logcolour::Red);
+        logs_->LogOp(langText("lang_Hint_CheckErr") + verdict.text, logcolour::Red);
         break;
     case MsgAck:
-        LogOpOk(langText("lang_Hint_ACK"));
+        logs_->LogOpOk(langText("lang_Hint_ACK"));
         break;
     case MsgOtherErr:
-        LogOp(langText("lang_Hint_OtherErr"), logcolour::Red);
+        logs_->LogOp(langText("lang_Hint_OtherErr"), logcolour::Red);
         break;
     case MsgPswdErr:
-        LogOp(langText("lang_Hint_PswdErr"), logcolour::Red);
+        logs_->LogOp(langText("lang_Hint_PswdErr"), logcolour::Red);
         loginRetry_.loginRefused(SteadyNowMs());
         emit loginRejected();
         break;
@@ -115,18 +119,7 @@ void TFrm_Main::UdpVerdict(RequestId, const ModuleTarget&, const Verdict& verdic
 void TFrm_Main::UdpUnasked(const Bytes&, const QString& peerIP, quint16 peerPort, int)
 {
     // Shown, but never as an outcome: no green line, no dialog, no page.
-    LogOp(ownText(OwnText::UnaskedAnswer) + peerIP + ":" + QString::number(peerPort), logcolour::Maroon);
-}
-
-void TFrm_Main::UdpRequestDone(const RequestResult& result)
-{
-    if (result.id == pendingSave_)
-        pendingSave_ = 0;
-    if (result.id != pendingRead_)
-        return;
-    pendingRead_ = 0;
-    if (result.outcome == RequestOutcome::NoAnswer)
-        LogOp(ownText(OwnText::ReadNoAnswer) + QString::fromStdString(NormaliseMacText(result.target.mac.toStdString()).value_or(result.target.mac.toStdString())), logcolour::Red);
+    logs_->LogOp(ownText(OwnText::UnaskedAnswer) + peerIP + ":" + QString::number(peerPort), logcolour::Maroon);
 }
 
 void TFrm_Main::showPortInUseBox(const QString& text)
@@ -145,21 +138,17 @@ void TFrm_Main::lv_DevClick()
         ShowParamPage(PageNone);
         return;
     }
-    LogOpOk(langText("lang_ts_Read") + " [ Mac : " + target->mac + " ]");
+    logs_->LogOpOk(langText("lang_ts_Read") + " [ Mac : " + target->mac + " ]");
     switch (ReadCommandFor(target->kind)) {
     case ReadCommand::Incompatible:
         ShowParamPage(PageNone);
-        LogOp(langText("lang_Hint_VerIncompatible"), logcolour::Red);
+        logs_->LogOp(langText("lang_Hint_VerIncompatible"), logcolour::Red);
         break;
     case ReadCommand::Read:
         if (!parts_.udp)
             break;
         loginRetry_.readSent(*target, SteadyNowMs());
-        // Only the last read may fill the page: an earlier one still waiting is forgotten.
-        if (pendingRead_)
-            parts_.udp->Cancel(pendingRead_);
-        parts_.udp->setLogin({LoginUser, LoginPassword});
-        pendingRead_ = parts_.udp->Read(ModuleTargetOf(*target));
+        saves_->readRow(*target);
         break;
     case ReadCommand::None:
         break;
@@ -182,11 +171,11 @@ void TFrm_Main::serialLogLine(const SerialLogLine& line)
     const QColor colour = colourOf(line.colour);
     if (line.target == LogTarget::DataStream) {
         if (colour.isValid())
-            LogHex(text, colour);
+            logs_->LogHex(text, colour);
         else
-            LogHexPlain(text);
+            logs_->LogHexPlain(text);
     } else {
-        LogOp(text, colour.isValid() ? colour : logcolour::Green);
+        logs_->LogOp(text, colour.isValid() ? colour : logcolour::Green);
     }
 }
 

@@ -4,19 +4,20 @@
 #include "Unit_Main.h"
 
 #include "DeviceListView.h"
+#include "DeviceMenu.h"
 #include "FixedTabWidget.h"
-#include "XaPage.h"
-#include "XbPage.h"
-#include "XcPage.h"
+#include "LogPane.h"
+#include "ParamPane.h"
+#include "SaveController.h"
+#include "SerialTab.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QItemSelectionModel>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStatusBar>
 
 namespace p7 {
@@ -68,8 +69,14 @@ void TFrm_Main::buildMenus()
     mniUp_ = item(mniHelp_, "mni_Up", QString::fromUtf8("检查更新"));
     mniWorkOrder_ = item(mniHelp_, "mni_WorkOrder", QString::fromUtf8("提交问题"));
 
-    for (QMenu* menu : {mniFile_, mniLang_, mniHelp_})
-        connect(menu, &QMenu::triggered, this, &TFrm_Main::mni_MenuClick);
+    connect(mniPswd_, &QAction::triggered, this, &TFrm_Main::mni_PswdClick);
+    connect(mniExit_, &QAction::triggered, this, &TFrm_Main::mni_ExitClick);
+    connect(mniCn_, &QAction::triggered, this, &TFrm_Main::mni_CnClick);
+    connect(mniEn_, &QAction::triggered, this, &TFrm_Main::mni_EnClick);
+    connect(mniAbout_, &QAction::triggered, this, &TFrm_Main::mni_AboutClick);
+    connect(mniHint_, &QAction::triggered, this, &TFrm_Main::mni_HintClick);
+    connect(mniUp_, &QAction::triggered, this, &TFrm_Main::mni_UpClick);
+    connect(mniWorkOrder_, &QAction::triggered, this, &TFrm_Main::mni_WorkOrderClick);
 }
 
 void TFrm_Main::buildSearchTabs(QWidget* bg)
@@ -86,34 +93,13 @@ void TFrm_Main::buildSearchTabs(QWidget* bg)
     btnSearch_ = button(netTab_, "btn_Search", QString::fromUtf8("搜索设备"), {12, 188, 385, 35});
     srchTabs_->addTab(netTab_, QString::fromUtf8("通过网络操作"));
 
-    comTab_ = new QWidget;
-    comTab_->setObjectName("rztbsht_Com");
-    lblSelectCom_ = new QLabel(QString::fromUtf8("请选择串口"), comTab_);
-    lblSelectCom_->setObjectName("lbl_SelectCom");
-    lblSelectCom_->setGeometry(14, 20, 140, 22);
-    cbbSelectCom_ = new QComboBox(comTab_);
-    cbbSelectCom_->setObjectName("cbb_SelectCom");
-    cbbSelectCom_->setGeometry(160, 20, 113, 22);
-    btnComRead_ = button(comTab_, "btn_ComRead", QString::fromUtf8("读取参数"), {14, 186, 385, 35});
-    // The model of the serial read; chosen by the settings, never shown.
-    lblXNum_ = new QLabel(QString::fromUtf8("设备型号"), comTab_);
-    lblXNum_->setObjectName("lblXNum");
-    rbXA_ = new QRadioButton("XA", comTab_);
-    rbXA_->setObjectName("rbXA");
-    rbXB_ = new QRadioButton("XB", comTab_);
-    rbXB_->setObjectName("rbXB");
-    rbXC_ = new QRadioButton("XC", comTab_);
-    rbXC_->setObjectName("rbXC");
-    rbXB_->setChecked(true);
-    for (QWidget* hidden : std::initializer_list<QWidget*>{lblXNum_, rbXA_, rbXB_, rbXC_})
-        hidden->hide();
-    srchTabs_->addTab(comTab_, QString::fromUtf8("通过串口操作"));
+    serialTab_ = new SerialTab(parts_.serial);
+    srchTabs_->addTab(serialTab_, QString::fromUtf8("通过串口操作"));
 
     logs_ = new LogPane(bg);
     logs_->setGeometry(mainlayout::LogTabs);
 
-    for (QPushButton* b : {btnSearch_, btnComRead_})
-        connect(b, &QPushButton::clicked, this, [this, b] { btn_Click(b); });
+    connect(btnSearch_, &QPushButton::clicked, this, &TFrm_Main::btn_SearchClick);
     connect(srchTabs_->tabBar(), &QTabBar::tabBarClicked, this, &TFrm_Main::rzpgcntrl_SrchTabClick);
     connect(devList_, &DeviceListView::listClicked, this, &TFrm_Main::lv_DevClick);
     connect(devList_, &DeviceListView::readWanted, this, &TFrm_Main::lv_DevClick);
@@ -122,58 +108,25 @@ void TFrm_Main::buildSearchTabs(QWidget* bg)
 
 void TFrm_Main::buildParamPane(QWidget* bg)
 {
-    paramPane_ = new QTabWidget(bg);
-    paramPane_->setObjectName("rzpgcntrl_Param");
+    paramPane_ = new ParamPane(bg);
     paramPane_->setGeometry(mainlayout::ParamPane);
-    // Its tabs are never shown: Tab goes from the search controls straight into the page.
-    paramPane_->setFocusPolicy(Qt::NoFocus);
-    paramPane_->tabBar()->setFocusPolicy(Qt::NoFocus);
-    // Page order and captions are fixed; the captions are never translated.
-    xaPage_ = new XaPage;
-    xbPage_ = new XbPage;
-    xcPage_ = new XcPage;
-    paramPane_->addTab(xaPage_, QString::fromUtf8("XA串口网络 XC串口"));
-    paramPane_->addTab(xbPage_, QString::fromUtf8("XB串口网络"));
-    paramPane_->addTab(xcPage_, "XCNet");
-    for (QPushButton* b : {xaPage_->netSaveButton(), xaPage_->serialSaveButton(), xbPage_->netSaveButton(),
-                           xbPage_->serialSaveButton(), xcPage_->saveButton()})
-        connect(b, &QPushButton::clicked, this, [this, b] { btn_Click(b); });
-
-    // Test buttons: they lie below the visible client area, out of the mouse's reach.
-    const struct {
-        const char* name;
-        QRect geometry;
-        int page;
-    } testButtons[] = {{"btn1", {298, 590, 75, 25}, PageXA},
-                       {"btn2", {214, 592, 75, 25}, PageXB},
-                       {"btn3", {128, 588, 75, 25}, PageXC}};
-    for (const auto& t : testButtons) {
-        QPushButton* b = button(bg, t.name, QString::fromLatin1(t.name), t.geometry);
-        b->setFocusPolicy(Qt::NoFocus);  // out of sight: Tab must not stop on them
-        connect(b, &QPushButton::clicked, this, [this, page = t.page] { ShowParamPage(page); });
-    }
+    connect(paramPane_, &ParamPane::pageBuilt, this, &TFrm_Main::pageBuilt);
+    saves_ = new SaveController({parts_.udp, parts_.serial, paramPane_, devList_, serialTab_, logs_}, this);
+    connect(saves_, &SaveController::pageWanted, this, &TFrm_Main::ShowParamPage);
+    connect(devList_->selectionModel(), &QItemSelectionModel::selectionChanged, saves_,
+            &SaveController::selectionChanged);
 }
 
 void TFrm_Main::buildDeviceMenu()
 {
-    pmNetDev_ = new QMenu(this);
-    pmNetDev_->setObjectName("pm_NetDev");
-    const struct {
-        const char* name;
-        const char* caption;  // nullptr: a separator
-    } items[] = {{"mniReadTheParam", "读取参数"}, {"mniN4", nullptr},
-                 {"mni_OpenWeb", "打开网页"},     {"mni_Restart", "重启设备"},
-                 {"mni_FirmwareUp", "固件升级"},  {"mni_Reset", "恢复出厂设置"},
-                 {"mniN5", nullptr},              {"mni_CopyTheMac", "复制选中MAC"},
-                 {"mni_CopeAllMac", "复制所有MAC"}};
-    for (const auto& i : items) {
-        QAction* a = i.caption ? pmNetDev_->addAction(QString::fromUtf8(i.caption))
-                               : pmNetDev_->addSeparator();
-        a->setObjectName(i.name);
-        deviceItems_.push_back(a);
-    }
-    deviceItems_.front()->setVisible(false);  // the read item is never shown
-    connect(pmNetDev_, &QMenu::triggered, this, &TFrm_Main::mni_LvRightMmClick);
+    pmNetDev_ = new DeviceMenu(this);
+    connect(pmNetDev_->mniReadTheParam, &QAction::triggered, this, &TFrm_Main::mniReadTheParamClick);
+    connect(pmNetDev_->mni_OpenWeb, &QAction::triggered, this, &TFrm_Main::mni_OpenWebClick);
+    connect(pmNetDev_->mni_Restart, &QAction::triggered, this, &TFrm_Main::mni_RestartClick);
+    connect(pmNetDev_->mni_FirmwareUp, &QAction::triggered, this, &TFrm_Main::mni_FirmwareUpClick);
+    connect(pmNetDev_->mni_Reset, &QAction::triggered, this, &TFrm_Main::mni_ResetClick);
+    connect(pmNetDev_->mni_CopyTheMac, &QAction::triggered, this, &TFrm_Main::mni_CopyTheMacClick);
+    connect(pmNetDev_->mni_CopeAllMac, &QAction::triggered, this, &TFrm_Main::mni_CopeAllMacClick);
 }
 
 void TFrm_Main::buildStatusBar()

@@ -35,7 +35,6 @@ constexpr CaptionText MainCaptions[] = {
     {"mni_Up", "lang_Menu_Version"},
     {"mni_WorkOrder", "lang_Menu_WorkOrder"},
     {"lbl_SelectCom", "lang_lbl_SelectCom"},
-    {"lblXNum", "lang_lblXNum"},
     // Device menu.
     {"mni_OpenWeb", "lang_mni_OpenWeb"},
     {"mni_Restart", "lang_mni_Restart"},

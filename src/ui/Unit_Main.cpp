@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit_Main.h"
 
-#include "CommandRules.h"
+#include "DeviceListModel.h"
 #include "DeviceListView.h"
+#include "DeviceMenu.h"
+#include "FixedTabWidget.h"
 #include "HoverHelp.h"
+#include "LogPane.h"
 #include "OwnTexts.h"
+#include "ParamPane.h"
 #include "QtPath.h"
 #include "ResetQuestion.h"
+#include "SaveController.h"
 #include "SerialExchange.h"
+#include "SerialTab.h"
 #include "TextTables.h"
 #include "UiLogging.h"
 #include "UiText.h"
@@ -17,27 +23,16 @@
 #include "Unit_AppLang.h"
 #include "Unit_Udp.h"
 #include "Unit_Version.h"
+#include "XaPage.h"
+#include "XbPage.h"
+#include "XcPage.h"
 #include "frmUpgrade.h"
 
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFileInfo>
-#include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QStatusBar>
 
 namespace p7 {
-
-namespace {
-
-// Page buttons the channel switch shows and hides.
-constexpr const char* NetSaveButtons[] = {"btn_XASet", "btn_XBNetSet"};
-constexpr const char* ComSaveButtons[] = {"btn_ComSet", "btn_XBComSet"};
-
-}  // namespace
 
 TFrm_Main::TFrm_Main(const MainParts& parts, QWidget* parent) : QMainWindow(parent), parts_(parts)
 {
@@ -73,8 +68,8 @@ void TFrm_Main::FormCreate()
     ApplyMainTexts();
     // First in the log, before the channel hint the arrangement writes.
     if (parts_.demo)
-        LogOp(ownText(OwnText::DemoMode), logcolour::Green);
-    ShowParamPage(-1);
+        logs_->LogOp(ownText(OwnText::DemoMode), logcolour::Green);
+    Arrange();
     ShowParamPage(PageNone);
     CreateUdpService();
 }
@@ -98,16 +93,12 @@ void TFrm_Main::LoadSettings()
     UseStoredLogin(settings_);
     // The port list is read when the serial tab is first chosen: reading it walks every tty of
     // the system, which would slow the start for a tab that is not shown.
-    preferredCom_ = QString::fromStdString(settings_.LocalCom);
-    switch (settings_.XNum) {
-    case PageXB: rbXB_->setChecked(true); break;
-    case PageXC: rbXC_->setChecked(true); break;
-    default: rbXA_->setChecked(true); break;
-    }
+    serialTab_->setPreferredPort(QString::fromStdString(settings_.LocalCom));
+    serialTab_->setModel(settings_.XNum == XNumXB ? KindXB : settings_.XNum == XNumXC ? KindXC : KindXA);
     // The demo's serial module is an XB on a pty of its own.
     if (parts_.demo && !parts_.demo->serialPort.isEmpty()) {
-        preferredCom_ = parts_.demo->serialPort;
-        rbXB_->setChecked(true);
+        serialTab_->setPreferredPort(parts_.demo->serialPort);
+        serialTab_->setModel(KindXB);
     }
 }
 
@@ -116,8 +107,9 @@ TSettings TFrm_Main::currentSettings() const
     TSettings s = settings_;
     s.Language = LangList ? LangList->IsChinese : settings_.Language;
     s.RealTimeHelp = mniHint_->isChecked();
-    s.LocalCom = selectedPort().toStdString();
-    s.XNum = rbXA_->isChecked() ? PageXA : rbXB_->isChecked() ? PageXB : rbXC_->isChecked() ? PageXC : PageXA;
+    s.LocalCom = serialTab_->selectedPort().toStdString();
+    const DevKind model = serialTab_->model();
+    s.XNum = model == KindXB ? XNumXB : model == KindXC ? XNumXC : XNumXA;
     KeepLoginIn(s);
     if (upgrade_)
         s.Upgrade = upgrade_->settings();
@@ -140,21 +132,18 @@ void TFrm_Main::CreateUdpService()
         connect(udp, &TUdpSvr::OnRawSent, this, &TFrm_Main::UdpRawSent);
         connect(udp, &TUdpSvr::OnDeviceFound, this, &TFrm_Main::UdpDeviceFound);
         connect(udp, &TUdpSvr::OnMessage, this, &TFrm_Main::UdpMessage);
-        connect(udp, &TUdpSvr::OnParams, this, &TFrm_Main::UdpReadReply);
-        connect(udp, &TUdpSvr::OnCloudParams, this, &TFrm_Main::UdpReadCloud);
+        connect(udp, &TUdpSvr::OnParams, saves_, &SaveController::UdpReadReply);
+        connect(udp, &TUdpSvr::OnCloudParams, saves_, &SaveController::UdpReadCloud);
+        connect(udp, &TUdpSvr::OnRequestDone, saves_, &SaveController::requestDone);
         connect(udp, &TUdpSvr::OnVerdict, this, &TFrm_Main::UdpVerdict);
-        connect(udp, &TUdpSvr::OnRequestDone, this, &TFrm_Main::UdpRequestDone);
         connect(udp, &TUdpSvr::OnUnasked, this, &TFrm_Main::UdpUnasked);
         connect(udp, &TUdpSvr::OnRawSent, this, [this](const Bytes& bytes) { loginRetry_.datagramSent(bytes); });
     }
     if (SerialExchange* serial = parts_.serial) {
         connect(serial, &SerialExchange::logLine, this, &TFrm_Main::serialLogLine);
         connect(serial, &SerialExchange::logsCleared, logs_, &LogPane::clearBoth);
-        connect(serial, &SerialExchange::xbParams, this,
-                [this](const TBaseParam& base, const TarrComParam& ports) {
-                    UdpParams(base, ports, true, KindXB);
-                });
-        connect(serial, &SerialExchange::xaReply, this, &TFrm_Main::ShowXaReply);
+        connect(serial, &SerialExchange::xbParams, saves_, &SaveController::serialXbParams);
+        connect(serial, &SerialExchange::xaReply, saves_, &SaveController::ShowXaReply);
     }
 }
 
@@ -186,14 +175,46 @@ void TFrm_Main::ApplyMainTexts()
     ApplyCaptions(this, MainCaptionTexts());
     // The device menu is not a child of the window's widgets.
     ApplyCaptions(pmNetDev_, MainCaptionTexts());
-    for (const char* name : {"rzchckbx_ConnSendId", "rzchckbx_DataWithId"})
-        if (QObject* box = findChild<QObject*>(name))
-            box->setProperty("wordWrap", true);
     ApplyItems(this, MainItemTexts());
     ApplyHints(this, MainHintTexts());
     ApplyAccessibleNames(this, MainNameTexts());
     devList_->setAccessibleName(ownText(OwnText::DeviceListName));
     srchTabs_->tabBar()->setAccessibleName(ownText(OwnText::ChannelTabsName));
+}
+
+void TFrm_Main::pageBuilt(QWidget* page)
+{
+    // Built after the window's texts were applied: its own texts now, in the current language.
+    ApplyCaptions(page, MainCaptionTexts());
+    ApplyItems(page, MainItemTexts());
+    ApplyHints(page, MainHintTexts());
+    ApplyAccessibleNames(page, MainNameTexts());
+    // The two long option captions of the XB page wrap onto a second line.
+    for (const char* name : {"rzchckbx_ConnSendId", "rzchckbx_DataWithId"})
+        if (QObject* box = page->findChild<QObject*>(name))
+            box->setProperty("wordWrap", true);
+    if (auto* xa = qobject_cast<XaPage*>(page)) {
+        connect(xa->netSaveButton(), &QPushButton::clicked, saves_, &SaveController::btn_XASetClick);
+        connect(xa->serialSaveButton(), &QPushButton::clicked, saves_, &SaveController::btn_ComSetClick);
+    } else if (auto* xb = qobject_cast<XbPage*>(page)) {
+        connect(xb->netSaveButton(), &QPushButton::clicked, saves_, &SaveController::btn_XBNetSetClick);
+        connect(xb->serialSaveButton(), &QPushButton::clicked, saves_, &SaveController::btn_XBComSetClick);
+    } else if (auto* xc = qobject_cast<XcPage*>(page)) {
+        connect(xc->saveButton(), &QPushButton::clicked, saves_, &SaveController::btn_XCNetSetClick);
+    }
+    showSaveButtons(page);
+}
+
+void TFrm_Main::showSaveButtons(QWidget* page)
+{
+    // The channel chosen last shows its save buttons; btn_XCNetSet shows on both.
+    if (auto* xa = qobject_cast<XaPage*>(page)) {
+        xa->serialSaveButton()->setVisible(serialChannel_);
+        xa->netSaveButton()->setVisible(!serialChannel_);
+    } else if (auto* xb = qobject_cast<XbPage*>(page)) {
+        xb->serialSaveButton()->setVisible(serialChannel_);
+        xb->netSaveButton()->setVisible(!serialChannel_);
+    }
 }
 
 void TFrm_Main::attachWindows(TFrm_About* about, TFrm_Pswd* pswd, Tfrm_Upgrade* upgrade)
@@ -213,6 +234,13 @@ void TFrm_Main::readAgainWithNewLogin()
     const std::optional<RowTarget> module = loginRetry_.takeRetry();
     if (module && devList_->selectModule(module->compactMac, module->ipIndex))
         lv_DevClick();
+}
+
+void TFrm_Main::mni_PswdClick()
+{
+    if (pswd_ && !pswd_->isVisible())
+        loginRetry_.dropRetry();  // opened by the user, not by a refused read
+    showPswd();
 }
 
 void TFrm_Main::showPswd()
@@ -237,62 +265,31 @@ void TFrm_Main::switchLanguage(bool chinese)
     if (upgrade_)
         upgrade_->applyTexts();
     if (parts_.cfg && !parts_.cfg->SaveLanguage(chinese))
-        LogOp(ownText(OwnText::SettingsNotSaved) + QString::fromStdString(parts_.cfg->lastError()),
-              logcolour::Red);
+        logs_->LogOp(ownText(OwnText::SettingsNotSaved) + QString::fromStdString(parts_.cfg->lastError()),
+                     logcolour::Red);
 }
 
 void TFrm_Main::ShowParamPage(int page)
 {
     switch (page) {
-    case -1:
-        Arrange();
-        break;
     case PageNone:
         srchTabs_->fixedTabBar()->setTabWidth(srchTabs_->width() / srchTabs_->count() - 4);
         logs_->fixedTabBar()->setTabWidth(logs_->width() / logs_->count() - 3);
         paramPane_->hide();
         setFixedWidth(2 * srchTabs_->x() + srchTabs_->width() + 6);
-        EnableDeviceMenu(false);
-        findChild<QAction*>("mni_FirmwareUp")->setEnabled(true);
-        shownPage_ = page;
         break;
     case PageXA:
     case PageXB:
-    case PageXC: {
+    case PageXC:
         paramPane_->show();
         setFixedWidth(2 * paramPane_->width() - 8);
-        for (int i = 0; i < paramPane_->count(); ++i)
-            paramPane_->setTabVisible(i, true);
-        paramPane_->setCurrentIndex(page - 1);
-        for (int i = 0; i < paramPane_->count(); ++i)
-            paramPane_->setTabVisible(i, false);
-        // Hiding the current tab moves the tab bar on to another one: choose the page again.
-        paramPane_->setCurrentIndex(page - 1);
-        // Hiding a tab also hides its page, and choosing the page that is still current (the
-        // last one, when no tab was left to move on to) does not show it again.
-        paramPane_->currentWidget()->show();
-        paramPane_->tabBar()->hide();
-        EnableDeviceMenu(true);
-        if (page == PageXA) {
-            for (const char* name : {"mni_OpenWeb", "mni_Restart", "mni_FirmwareUp"})
-                findChild<QAction*>(name)->setEnabled(false);
-        } else {
-            findChild<QAction*>("mni_FirmwareUp")->setEnabled(true);
-        }
-        shownPage_ = page;
+        paramPane_->showPage(page);
         break;
-    }
     default:
-        break;
+        return;
     }
-}
-
-void TFrm_Main::EnableDeviceMenu(bool enabled)
-{
-    for (QAction* a : deviceItems_)
-        a->setEnabled(enabled);
-    findChild<QAction*>("mni_CopyTheMac")->setEnabled(true);
-    findChild<QAction*>("mni_CopeAllMac")->setEnabled(true);
+    pmNetDev_->enableForPage(page);
+    shownPage_ = page;
 }
 
 void TFrm_Main::Arrange()
@@ -300,27 +297,7 @@ void TFrm_Main::Arrange()
     srchTabs_->setCurrentIndex(0);
     logs_->setCurrentIndex(0);
     logs_->dataStreamLog()->move(logs_->operationLog()->pos());
-    // The XB base group takes the place of the XA general group, and every save button the
-    // place of the XA network save button, so a page looks the same whichever is shown.
-    auto moveOnto = [this](const char* name, const char* onto) {
-        QWidget* w = findChild<QWidget*>(name);
-        QWidget* target = findChild<QWidget*>(onto);
-        if (w && target && w->parentWidget() && target->parentWidget())
-            w->move(target->pos());
-    };
-    moveOnto("grp_BaseSave", "grp_Param");
-    for (const char* name : {"btn_XBComSet", "btn_XBNetSet", "btn_ComSet"})
-        moveOnto(name, "btn_XASet");
-    btnComRead_->move(btnSearch_->pos());
-    if (QWidget* b = findChild<QWidget*>("btn_ComSet"))
-        b->hide();
-    if (QWidget* b = findChild<QWidget*>("btn_XASet"))
-        b->show();
     rzpgcntrl_SrchTabClick(0);
-    // The model of the serial read stays as the settings chose it (XB when they chose none), so
-    // an XA module can be read over the serial line.
-    if (!rbXA_->isChecked() && !rbXC_->isChecked())
-        rbXB_->setChecked(true);
 }
 
 void TFrm_Main::rzpgcntrl_SrchTabClick(int index)
@@ -328,127 +305,61 @@ void TFrm_Main::rzpgcntrl_SrchTabClick(int index)
     if (index < 0)
         return;
     srchTabs_->setCurrentIndex(index);
-    auto setShown = [this](std::initializer_list<const char*> names, bool shown) {
-        for (const char* name : names)
-            if (QWidget* w = findChild<QWidget*>(name))
-                w->setVisible(shown);
-    };
+    serialChannel_ = index != 0;
+    for (int page : {PageXA, PageXB})
+        if (QWidget* built = paramPane_->builtPage(page))
+            showSaveButtons(built);
     if (index == 0) {
-        setShown({ComSaveButtons[0], ComSaveButtons[1]}, false);
-        setShown({NetSaveButtons[0], NetSaveButtons[1]}, true);
-        LogOp(langText("lang_rztbsht_Net") + "," + langText("lang_ts_CfgFree"), logcolour::Maroon);
+        logs_->LogOp(langText("lang_rztbsht_Net") + "," + langText("lang_ts_CfgFree"), logcolour::Maroon);
     } else {
-        setShown({ComSaveButtons[0], ComSaveButtons[1]}, true);
-        setShown({NetSaveButtons[0], NetSaveButtons[1]}, false);
-        refreshComList();
-        if (cbbSelectCom_->currentIndex() < 0 && cbbSelectCom_->count() > 0)
-            cbbSelectCom_->setCurrentIndex(0);
-        LogOp(langText("lang_rztbsht_Com") + "," + langText("lang_ts_CfgGnd"), logcolour::Maroon);
+        serialTab_->entered();
+        logs_->LogOp(langText("lang_rztbsht_Com") + "," + langText("lang_ts_CfgGnd"), logcolour::Maroon);
     }
     ShowParamPage(PageNone);
 }
 
-QStringList TFrm_Main::offeredPorts(const QString& current) const
+void TFrm_Main::mni_ExitClick()
 {
-    // A path that exists but is not in the system's list (a pty, a /dev/serial/by-id link)
-    // stays offered.
-    QStringList ports = ComPort::GetComList();
-    for (const QString& extra : {current, preferredCom_})
-        if (!extra.isEmpty() && !ports.contains(extra) && extra.startsWith('/') && QFileInfo::exists(extra))
-            ports << extra;
-    return ports;
+    close();
 }
 
-void TFrm_Main::refreshComList()
+void TFrm_Main::mni_CnClick()
 {
-    // The port remembered in the settings is kept selected.
-    const QString current = cbbSelectCom_->currentIndex() >= 0 ? cbbSelectCom_->currentText()
-                                                               : preferredCom_;
-    const QStringList ports = offeredPorts(current);
-    cbbSelectCom_->clear();
-    cbbSelectCom_->addItems(ports);
-    cbbSelectCom_->setCurrentIndex(ports.indexOf(current));
-    comListRead_ = true;
+    switchLanguage(true);
 }
 
-QString TFrm_Main::selectedPort() const
+void TFrm_Main::mni_EnClick()
 {
-    if (comListRead_)
-        return cbbSelectCom_->currentText();
-    // The list was never read: the remembered port, when the list would have offered it.
-    return offeredPorts(preferredCom_).contains(preferredCom_) ? preferredCom_ : QString();
+    switchLanguage(false);
 }
 
-DevKind TFrm_Main::serialModel() const
+void TFrm_Main::mni_AboutClick()
 {
-    if (rbXB_->isChecked())
-        return KindXB;
-    if (rbXC_->isChecked())
-        return KindXC;
-    return KindXA;
+    if (about_)
+        about_->showModal();
 }
 
-void TFrm_Main::mni_MenuClick(QAction* item)
+void TFrm_Main::mni_HintClick()
 {
-    const QString name = item->objectName();
-    if (name == "mni_Hint") {
-        SetHoverHelpOn(mniHint_->isChecked());
-    } else if (name == "mni_Exit") {
-        close();
-    } else if (name == "mni_About") {
-        if (about_)
-            about_->showModal();
-    } else if (name == "mni_Pswd") {
-        if (pswd_ && !pswd_->isVisible())
-            loginRetry_.dropRetry();  // opened by the user, not by a refused read
-        showPswd();
-    } else if (name == "mni_Cn" || name == "mni_En") {
-        switchLanguage(name == "mni_Cn");
-    } else if (name == "mni_Up") {
-        OpenUrlOrReport(QUrl(langText("lang_Menu_DownUrl")), logs_);
-    } else if (name == "mni_WorkOrder") {
-        OpenUrlOrReport(QUrl(QString::fromStdString(WorkOrderUrl())), logs_);
-    }
+    SetHoverHelpOn(mniHint_->isChecked());
 }
 
-void TFrm_Main::btn_Click(QPushButton* button)
+void TFrm_Main::mni_UpClick()
 {
-    const QString name = button->objectName();
-    if (name == "btn_Search") {
-        logs_->clearBoth();
-        devModel_->clearRows();
-        if (parts_.udp)
-            parts_.udp->Search();
-    } else if (name == "btn_ComRead") {
-        if (!parts_.serial)
-            return;
-        parts_.serial->port().setPortName(selectedPort());
-        parts_.serial->read(serialModel());
-    } else if (name == "btn_ComSet" || name == "btn_XBComSet") {
-        serialSave(name);
-    } else {
-        networkSave(name);
-    }
+    OpenUrlOrReport(QUrl(langText("lang_Menu_DownUrl")), logs_);
 }
 
-void TFrm_Main::LogHex(const QString& text, const QColor& colour)
+void TFrm_Main::mni_WorkOrderClick()
 {
-    logs_->LogHex(text, colour);
+    OpenUrlOrReport(QUrl(QString::fromStdString(WorkOrderUrl())), logs_);
 }
 
-void TFrm_Main::LogHexPlain(const QString& text)
+void TFrm_Main::btn_SearchClick()
 {
-    logs_->LogHexPlain(text);
-}
-
-void TFrm_Main::LogOp(const QString& text, const QColor& colour)
-{
-    logs_->LogOp(text, colour);
-}
-
-void TFrm_Main::LogOpOk(const QString& text)
-{
-    logs_->LogOpOk(text);
+    logs_->clearBoth();
+    devModel_->clearRows();
+    if (parts_.udp)
+        parts_.udp->Search();
 }
 
 }  // namespace p7

@@ -1,49 +1,50 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TFrm_Main, the program's main window: the search tabs with the device list and the serial
-// controls, the two logs, the parameter pane with its three pages, the main menu and the device
-// menu. It shows what the engine reports and hands the engine what the user chose; the engine
-// objects come from its creator, so tests hand it their own.
+// TFrm_Main, the program's main window. It assembles its parts and connects each action to a
+// named slot of the part that owns it; the parts act. The engine objects come from its creator,
+// so tests hand it their own.
+//
+//   menu bar (mm1)           the main menu: its items are slots of the window
+//   rzpgcntrl_Srch           network tab: the device list and btn_Search
+//                            serial tab (SerialTab): the port list, the model and btn_ComRead
+//   rzpgcntrl_Logs (LogPane) the operation log and the data-stream log
+//   rzpgcntrl_Param          the XA, XB and XC pages (ParamPane), built when first shown
+//   SaveController           the reads shown on the pages, the page source and the five saves
+//   pm_NetDev (DeviceMenu)   the device list's menu: its items are slots of the window
 #pragma once
 
 #include "CommandRules.h"
 #include "DemoFile.h"
-#include "LogPane.h"
 #include "ModuleLogin.h"
 #include "ModuleRequest.h"
-#include "ParamBlocks.h"
+#include "PageCode.h"
 #include "Unit_Ini.h"
 #include "Unit_Public.h"
 
 #include <QMainWindow>
 
 #include <optional>
-#include <vector>
 
 class QAction;
-class QActionGroup;
-class QComboBox;
-class QLabel;
 class QMenu;
 class QPushButton;
-class QRadioButton;
 class QStatusBar;
-class QTabWidget;
 
 namespace p7 {
 
 class DeviceListModel;
 class DeviceListView;
+class DeviceMenu;
 class FixedTabWidget;
+class LogPane;
+class ParamPane;
+class SaveController;
 class SerialExchange;
+class SerialTab;
 class TFrm_About;
 class TFrm_Pswd;
 class Tfrm_Upgrade;
 class TUdpSvr;
-class XaPage;
-class XbPage;
-class XcPage;
 struct SerialLogLine;
-struct XaPageValues;
 
 // What the window works with; none of it is owned by the window.
 struct MainParts {
@@ -68,43 +69,33 @@ inline constexpr QRect ParamPane(440, 14, 450, 519);
 class TFrm_Main : public QMainWindow {
     Q_OBJECT
 public:
-    // Builds the controls and runs FormCreate: text table and language file, settings, texts,
+    // Builds the parts and runs FormCreate: text table and language file, settings, texts,
     // arrangement, PageNone, then the UDP service's events.
     explicit TFrm_Main(const MainParts& parts, QWidget* parent = nullptr);
     ~TFrm_Main() override;
 
-    // The page switch and the device menu's enabling.
-    void ShowParamPage(int page);
-    void EnableDeviceMenu(bool enabled);
-    int shownPage() const { return shownPage_; }
-
-    // The four log writers.
-    void LogHex(const QString& text, const QColor& colour);
-    void LogHexPlain(const QString& text);
-    void LogOp(const QString& text, const QColor& colour);
-    void LogOpOk(const QString& text);
-
     // The three secondary windows, created after this one (About box, credentials dialog,
     // upgrade window); the menus open them, the language switch and the settings reach them.
     void attachWindows(TFrm_About* about, TFrm_Pswd* pswd, Tfrm_Upgrade* upgrade);
+
+    // The page switch: the pane and its page, the window's width and the device menu's enabling.
+    void ShowParamPage(int page);
+    int shownPage() const { return shownPage_; }
 
     // Idempotent: every text of the window in the current language.
     void ApplyMainTexts();
     // mni_Cn / mni_En: every window in the new language, the language saved at once.
     void switchLanguage(bool chinese);
 
-    LogPane* logs() const { return logs_; }
-    XaPage* xaPage() const { return xaPage_; }
-    XbPage* xbPage() const { return xbPage_; }
-    XcPage* xcPage() const { return xcPage_; }
-    // Whose parameters the shown page holds.
-    const PageSource& pageSource() const { return source_; }
-    // The read whose reply may fill the page (0: none awaited).
-    RequestId pendingRead() const { return pendingRead_; }
+    // The parts.
     DeviceListView* deviceList() const { return devList_; }
-    QMenu* deviceMenu() const { return pmNetDev_; }
-    const TSettings& settings() const { return settings_; }
+    SerialTab* serialTab() const { return serialTab_; }
+    LogPane* logs() const { return logs_; }
+    ParamPane* paramPane() const { return paramPane_; }
+    SaveController* saves() const { return saves_; }
+    DeviceMenu* deviceMenu() const { return pmNetDev_; }
 
+    const TSettings& settings() const { return settings_; }
     // The settings as the window holds them now (what SaveSettings writes).
     TSettings currentSettings() const;
 
@@ -113,7 +104,8 @@ signals:
     void loginRejected();
 
 public slots:
-    // Handlers of the UDP service's events.
+    // The UDP service's events that the logs and the device list show (MainUdpHandlers.cpp);
+    // its parameter events go to the SaveController.
     void UdpRawSent(const p7::Bytes& bytes, const QString& peerIP, const QString& localIP,
                     quint16 peerPort, quint16 localPort);
     void UdpRawReceived(const p7::Bytes& bytes, const QString& peerIP, const QString& localIP,
@@ -121,22 +113,42 @@ public slots:
     void UdpDeviceFound(const QString& ip, const std::string& name, const QString& mac,
                         const QString& version, int devKind, int ipIndex);
     void UdpMessage(int code, const QString& text);
-    // A serial read's parameters.
-    void UdpParams(const p7::TBaseParam& base, const p7::TarrComParam& ports, bool fromSerial,
-                   int devKind);
-    // The answers to this window's requests, and those no request awaits.
-    void UdpReadReply(p7::RequestId id, const p7::ModuleTarget& target, const p7::ParamReply& reply);
-    void UdpReadCloud(p7::RequestId id, const p7::ModuleTarget& target, const p7::ParamReply& reply);
+
+    // The main menu.
+    void mni_PswdClick();
+    void mni_ExitClick();
+    void mni_CnClick();
+    void mni_EnClick();
+    void mni_AboutClick();
+    void mni_HintClick();
+    void mni_UpClick();
+    void mni_WorkOrderClick();
+
+    // The network tab.
+    void rzpgcntrl_SrchTabClick(int index);
+    void btn_SearchClick();
+    void lv_DevClick();
+    void pm_NetDevPopup(const QPoint& globalPos);
+
+    // The device menu (MainDeviceMenu.cpp).
+    void mniReadTheParamClick();
+    void mni_OpenWebClick();
+    void mni_RestartClick();
+    void mni_FirmwareUpClick();
+    void mni_ResetClick();
+    void mni_CopyTheMacClick();
+    void mni_CopeAllMacClick();
+
+    // The module's verdicts on this window's commands, and answers no command awaits: lines in
+    // the operation log (MainUdpHandlers.cpp).
     void UdpVerdict(p7::RequestId id, const p7::ModuleTarget& target, const p7::Verdict& verdict);
-    void UdpRequestDone(const p7::RequestResult& result);
     void UdpUnasked(const p7::Bytes& bytes, const QString& peerIP, quint16 peerPort, int code);
-    // An XA (or serial XC) body read over the serial line.
-    void ShowXaReply(const p7::XaPageValues& body);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // MainWindowBuild.cpp: the parts at the places and sizes of the layout.
     void buildMenus();
     void buildSearchTabs(QWidget* bg);
     void buildParamPane(QWidget* bg);
@@ -148,70 +160,48 @@ private:
     void LoadSettings();
     void SaveSettings();
     void CreateUdpService();
+    // The one-time arrangement at creation: first tabs chosen, the logs on one place, the
+    // network channel.
     void Arrange();
 
-    void mni_MenuClick(QAction* item);
-    void mni_LvRightMmClick(QAction* item);
+    // A page the pane has just built: texts, save buttons connected and shown for the channel.
+    void pageBuilt(QWidget* page);
+    void showSaveButtons(QWidget* page);
     // The reset command, after the question was answered with OK.
     void sendFactoryReset(const RowTarget& row);
     void showPswd();
     // OK of the credentials dialog after a refused read: that module is read again.
     void readAgainWithNewLogin();
     QString pageWebPort() const;
-    void btn_Click(QPushButton* button);
-    void networkSave(const QString& button);
-    void serialSave(const QString& button);
-    std::optional<WriteBlocks> buildXbBlocks();
-    std::optional<WriteBlocks> buildXcBlocks();
-    void fieldDoesNotConvert(const QString& caption);
-    void rzpgcntrl_SrchTabClick(int index);
-    void lv_DevClick();
-    void pm_NetDevPopup(const QPoint& globalPos);
-    void refreshComList();
-    QStringList offeredPorts(const QString& current) const;
-    // The port of cbb_SelectCom, also before its list was first read.
-    QString selectedPort() const;
-    void serialLogLine(const p7::SerialLogLine& line);
-    void showPortInUseBox(const QString& text);
+    // The selected row; without one the pane hides (the device menu's commands on a module).
+    std::optional<RowTarget> selectedRowOrHide();
     void logDatagram(const Bytes& bytes, const QString& peerIP, const QString& localIP,
                      quint16 peerPort, quint16 localPort, bool sent);
-    DevKind serialModel() const;
+    void serialLogLine(const p7::SerialLogLine& line);
+    void showPortInUseBox(const QString& text);
 
     MainParts parts_;
     TSettings settings_;
     int shownPage_ = -1;
     bool closed_ = false;
-    QString preferredCom_;
-    bool comListRead_ = false;
+    bool serialChannel_ = false;  // the serial tab was chosen last
 
+    // The parts, owned through Qt's parent chain.
     QWidget* bg_ = nullptr;
     FixedTabWidget* srchTabs_ = nullptr;
     QWidget* netTab_ = nullptr;
-    QWidget* comTab_ = nullptr;
     DeviceListModel* devModel_ = nullptr;
     DeviceListView* devList_ = nullptr;
     QPushButton* btnSearch_ = nullptr;
-    QPushButton* btnComRead_ = nullptr;
-    QLabel* lblSelectCom_ = nullptr;
-    QComboBox* cbbSelectCom_ = nullptr;
-    QRadioButton* rbXA_ = nullptr;
-    QRadioButton* rbXB_ = nullptr;
-    QRadioButton* rbXC_ = nullptr;
-    QLabel* lblXNum_ = nullptr;
+    SerialTab* serialTab_ = nullptr;
     LogPane* logs_ = nullptr;
-    QTabWidget* paramPane_ = nullptr;
-    XaPage* xaPage_ = nullptr;
-    XbPage* xbPage_ = nullptr;
-    XcPage* xcPage_ = nullptr;
-    PageSource source_;
+    ParamPane* paramPane_ = nullptr;
+    SaveController* saves_ = nullptr;
+    DeviceMenu* pmNetDev_ = nullptr;
     LoginRetry loginRetry_;
-    RequestId pendingRead_ = 0;  // the read whose reply may fill the page
-    RequestId pendingSave_ = 0;  // the write sequence still being sent
-    TFrm_About* about_ = nullptr;
-    TFrm_Pswd* pswd_ = nullptr;
-    Tfrm_Upgrade* upgrade_ = nullptr;
     QStatusBar* stat1_ = nullptr;
 
+    // The main menu.
     QMenu* mniFile_ = nullptr;
     QMenu* mniLang_ = nullptr;
     QMenu* mniHelp_ = nullptr;
@@ -224,8 +214,10 @@ private:
     QAction* mniUp_ = nullptr;
     QAction* mniWorkOrder_ = nullptr;
 
-    QMenu* pmNetDev_ = nullptr;
-    std::vector<QAction*> deviceItems_;  // in menu order, separators included
+    // The secondary windows, not owned.
+    TFrm_About* about_ = nullptr;
+    TFrm_Pswd* pswd_ = nullptr;
+    Tfrm_Upgrade* upgrade_ = nullptr;
 };
 
 }  // namespace p7

@@ -373,10 +373,6 @@ TEST(Blocks, XCIdTypeAndBlockLength)
 
 TEST(Blocks, FieldNames)
 {
-    EXPECT_EQ(ControlName(PageField::HTTPServerPort, KindXB), "edt_HTTPServerPort");
-    EXPECT_EQ(ControlName(PageField::HTTPServerPort, KindXC), "edt_HTTPServerPortXC");
-    EXPECT_EQ(ControlName(PageField::WorkMode, KindXB), "cbb_WorkMode0");
-    EXPECT_EQ(ControlName(PageField::CloudPswd, KindXB), "edtCloudPswdXB");
     EXPECT_EQ(RecordFieldName(PageField::UARTLength), "PackLen");
     EXPECT_EQ(RecordFieldName(PageField::Id3), "DevId");
 }
@@ -453,8 +449,6 @@ TEST(FillPage, ValuesTheListsDoNotHave)
     EXPECT_EQ(page.Port.WorkMode, NoItem);
     EXPECT_EQ(page.Port.TCPSvrCount, NoItem);
     EXPECT_EQ(page.Port.TCPStyle, NoItem);
-    EXPECT_EQ(FirstListWithoutItem(page.Port), PageField::DataBits);
-    EXPECT_EQ(FirstListWithoutItem(editedXbPage().Port), std::nullopt);
 
     port.BaudSync = 1;
     FillXbPage(page, TBaseParam{}, {port});

@@ -105,7 +105,6 @@ TEST(XaBody, FieldsThatDoNotConvert)
     page.Mask = "";
     page.DePort = "";
     EXPECT_EQ(std::get<XaField>(EncodeXaBodyOrField(page)), XaField::DePort);
-    EXPECT_EQ(XaFieldLabel(XaField::SerialFormat), "lbl_PDS");
 }
 
 TEST(XaBody, SerialFormatBothWays)

@@ -4,6 +4,8 @@
 #include "PtyFixture.h"
 #include "SerialExchange.h"
 
+#include "ParamBlocks.h"
+#include "ParamLayout.h"
 #include "SerialFrames.h"
 
 #include <QJsonArray>
@@ -37,6 +39,14 @@ protected:
     {
         QObject::connect(&exchange, &SerialExchange::logLine,
                          [this](const SerialLogLine& line) { log.add(line); });
+    }
+    // The base and port blocks the module holds now, as its reply would carry them.
+    Bytes simBlocks() const
+    {
+        const QJsonObject state = sim.state();
+        const QByteArray blocks = QByteArray::fromHex(state["base"].toString().toLatin1() +
+                                                      state["port"].toString().toLatin1());
+        return Bytes(blocks.begin(), blocks.end());
     }
     // Runs the event loop until the command has closed the port.
     void waitFinished()
@@ -184,7 +194,7 @@ TEST_F(ExchangeTest, APageThatDoesNotConvertSendsNothingAndOpensNoPort)
         xb.Base.UserMAC = "FF FF FF FF FF FF";
         xb.Port.WorkMode = 1;
         xb.Port.LocalPort = "70000";
-        EXPECT_FALSE(c.xb ? exchange.writeXb(xb) : exchange.writeXaXc(xa));
+        EXPECT_FALSE(c.xb ? exchange.writeXb(xb, simBlocks()) : exchange.writeXaXc(xa));
         EXPECT_FALSE(exchange.busy());
         EXPECT_EQ(opLines(), (QStringList{Red + c.errorLine}));
         EXPECT_TRUE(streamLines().isEmpty());
@@ -222,7 +232,7 @@ TEST_F(ExchangeTest, WriteXBSendsTwoFramesHalfASecondApart)
     QElapsedTimer clock;
     clock.start();
     QObject::connect(&exchange, &SerialExchange::acknowledged, [&] { acks.push_back(clock.elapsed()); });
-    ASSERT_TRUE(exchange.writeXb(page));
+    ASSERT_TRUE(exchange.writeXb(page, simBlocks()));
     waitFinished();
 
     const auto sends = log.withKey("lang_ts_Send");
@@ -404,8 +414,9 @@ TEST_F(ExchangeTest, FinishWhenCompleteAndTheWaitAsAsked)
 }
 
 // Blocks built by the caller (on top of the module's own reply) go out as they are; the page
-// builder on zeroed blocks refuses a list that shows no item, which has no module value there.
-TEST_F(ExchangeTest, WriteXbBlocksAsGivenAndNoItemRefusedOnZeroedBlocks)
+// built on the module's blocks refuses a list left without an item over a value it could show,
+// and a reply of the wrong size.
+TEST_F(ExchangeTest, WriteXbBlocksAsGivenAndPagesThatDoNotBuildRefused)
 {
     startSim("xb");
     exchange.setFinishWhenComplete(true);
@@ -439,9 +450,26 @@ TEST_F(ExchangeTest, WriteXbBlocksAsGivenAndNoItemRefusedOnZeroedBlocks)
     page.Base.UserMAC = "FF FF FF FF FF FF";
     page.Port.WorkMode = 1;
     page.Port.FlowControl = NoItem;
-    EXPECT_FALSE(exchange.writeXb(page));
-    EXPECT_EQ(opLines(), QStringList{Red + "Error (FlowControl)"});
-    EXPECT_FALSE(exchange.outcome().converted);
-    EXPECT_EQ(exchange.outcome().framesSent, 0);
+    struct Case {
+        const char* what;
+        Bytes reply;
+        QString errorLine;
+    };
+    Bytes showable = simBlocks();
+    showable[BaseBlockLen + layout::PortFlowControl] = FlowControlValues[1];
+    const Case cases[] = {
+        {"no flow control item over Hardware", showable, "Error (FlowControl)"},
+        {"a reply of another size", Bytes(BaseBlockLen), "Error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.lines.clear();
+        // Nothing converted: refused before the port opens.
+        EXPECT_FALSE(exchange.writeXb(page, c.reply));
+        EXPECT_EQ(opLines(), QStringList{Red + c.errorLine});
+        EXPECT_FALSE(exchange.outcome().converted);
+        EXPECT_EQ(exchange.outcome().framesSent, 0);
+    }
+    EXPECT_EQ(sim.state()["writes"].toInt(), 2);
 }
 

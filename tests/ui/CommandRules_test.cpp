@@ -52,39 +52,39 @@ TEST(CommandRules, ARowsReadGoesToThePortOfItsKind)
 TEST(CommandRules, ANetworkSaveGoesOnlyToTheModuleWhoseReplyIsOnThePage)
 {
     const struct {
-        const char* button;
+        SaveButton button;
         std::optional<RowTarget> row;
         PageSource source;
         NetworkSave expected;
     } cases[] = {
-        {"btn_XBNetSet", std::nullopt, network(KindXB), NetworkSave::NoTarget},
-        {"btn_XCNetSet", std::nullopt, network(KindXC), NetworkSave::NoTarget},
-        {"btn_XBNetSet", row(KindXB), network(KindXB), NetworkSave::Go},
-        {"btn_XCNetSet", row(KindXC), network(KindXC), NetworkSave::Go},
+        {SaveButton::XBNet, std::nullopt, network(KindXB), NetworkSave::NoTarget},
+        {SaveButton::XCNet, std::nullopt, network(KindXC), NetworkSave::NoTarget},
+        {SaveButton::XBNet, row(KindXB), network(KindXB), NetworkSave::Go},
+        {SaveButton::XCNet, row(KindXC), network(KindXC), NetworkSave::Go},
         // Kind and button that do not match: nothing.
-        {"btn_XBNetSet", row(KindXC), network(KindXC), NetworkSave::Nothing},
-        {"btn_XCNetSet", row(KindXB), network(KindXB), NetworkSave::Nothing},
-        {"btn_XASet", row(KindXB), network(KindXB), NetworkSave::Nothing},
-        {"btn_XBNetSet", row(KindNone), network(KindXB), NetworkSave::Nothing},
+        {SaveButton::XBNet, row(KindXC), network(KindXC), NetworkSave::Nothing},
+        {SaveButton::XCNet, row(KindXB), network(KindXB), NetworkSave::Nothing},
+        {SaveButton::XANet, row(KindXB), network(KindXB), NetworkSave::Nothing},
+        {SaveButton::XBNet, row(KindNone), network(KindXB), NetworkSave::Nothing},
         // The page shows another module, a serial read, or nothing read at all.
-        {"btn_XBNetSet", row(KindXB), network(KindXB, "001A2B3C4D5F"), NetworkSave::NotFromThisModule},
-        {"btn_XBNetSet", row(KindXB), serial(KindXB), NetworkSave::NotFromThisModule},
-        {"btn_XBNetSet", row(KindXB), PageSource{}, NetworkSave::NotFromThisModule},
-        {"btn_XCNetSet", row(KindXC), network(KindXB), NetworkSave::NotFromThisModule},
+        {SaveButton::XBNet, row(KindXB), network(KindXB, "001A2B3C4D5F"), NetworkSave::NotFromThisModule},
+        {SaveButton::XBNet, row(KindXB), serial(KindXB), NetworkSave::NotFromThisModule},
+        {SaveButton::XBNet, row(KindXB), PageSource{}, NetworkSave::NotFromThisModule},
+        {SaveButton::XCNet, row(KindXC), network(KindXB), NetworkSave::NotFromThisModule},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckNetworkSave(c.button, c.row, c.source), c.expected)
-            << c.button << " row kind " << (c.row ? c.row->kind : -1);
+            << "button " << static_cast<int>(c.button) << " row kind " << (c.row ? c.row->kind : -1);
 }
 
 TEST(CommandRules, ASerialSaveSendsOnlyWhatASerialReadPutOnThePage)
 {
-    EXPECT_TRUE(SerialSaveAllowed("btn_ComSet", serial(KindXA)));
-    EXPECT_TRUE(SerialSaveAllowed("btn_XBComSet", serial(KindXB)));
-    EXPECT_FALSE(SerialSaveAllowed("btn_ComSet", serial(KindXB)));
-    EXPECT_FALSE(SerialSaveAllowed("btn_XBComSet", serial(KindXA)));
-    EXPECT_FALSE(SerialSaveAllowed("btn_XBComSet", network(KindXB)));
-    EXPECT_FALSE(SerialSaveAllowed("btn_ComSet", PageSource{}));
+    EXPECT_TRUE(SerialSaveAllowed(SaveButton::XASerial, serial(KindXA)));
+    EXPECT_TRUE(SerialSaveAllowed(SaveButton::XBSerial, serial(KindXB)));
+    EXPECT_FALSE(SerialSaveAllowed(SaveButton::XASerial, serial(KindXB)));
+    EXPECT_FALSE(SerialSaveAllowed(SaveButton::XBSerial, serial(KindXA)));
+    EXPECT_FALSE(SerialSaveAllowed(SaveButton::XBSerial, network(KindXB)));
+    EXPECT_FALSE(SerialSaveAllowed(SaveButton::XASerial, PageSource{}));
 }
 
 TEST(CommandRules, TheWebPageUsesThePagesPortOnlyForTheModuleOnThePage)

@@ -10,6 +10,7 @@
 #include "UiTestSupport.h"
 
 #include "DeviceListView.h"
+#include "ParamPane.h"
 #include "FocusMarker.h"
 #include "XbPage.h"
 #include "OwnTexts.h"
@@ -195,7 +196,7 @@ TEST_F(DemoWindow, TheModuleWithAnotherPasswordOpensTheCredentialsDialog)
     QTest::mouseClick(child<QPushButton>(&pswd, "btn_OK"), Qt::LeftButton);
     EXPECT_FALSE(pswd.isVisible());
     EXPECT_TRUE(waitFor([&] { return w().shownPage() == PageXC; }));
-    EXPECT_EQ(w().pageSource().compactMac, QString(MacLocked).remove(' '));
+    EXPECT_EQ(w().saves()->pageSource().compactMac, QString(MacLocked).remove(' '));
 }
 
 TEST_F(DemoWindow, TheSerialTabOffersAndReadsTheDemosPty)
@@ -328,7 +329,7 @@ TEST_F(DemoWindow, ATechnicianFindsAndReadsAModuleWithTheKeyboardAlone)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* field = QApplication::focusWidget();
     ASSERT_TRUE(field);
-    EXPECT_TRUE(w().xbPage()->isAncestorOf(field)) << field->objectName().toStdString();
+    EXPECT_TRUE(w().paramPane()->xbPage()->isAncestorOf(field)) << field->objectName().toStdString();
     ASSERT_TRUE(FocusFrameOf(&w()));
     EXPECT_EQ(FocusFrameOf(&w())->marked(), field);
 }

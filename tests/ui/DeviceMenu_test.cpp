@@ -3,6 +3,7 @@
 // web address, the upgrade window opened for a row or for none, a rejected login opening the
 // credentials dialog, and the commands that only hide the pane without a row.
 #include "MainWindowFixture.h"
+#include "SaveController.h"
 #include "UiTestSupport.h"
 #include "WindowActions.h"
 

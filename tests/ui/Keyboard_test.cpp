@@ -4,6 +4,8 @@
 // as a screen reader finds them in the windows' accessible trees.
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
+
+#include "ParamPane.h"
 #include "WindowActions.h"
 
 #include "FocusMarker.h"
@@ -152,7 +154,7 @@ TEST_F(Keyboard, TabGoesListSearchPageFieldsSaveAndSkipsTheLogs)
     w().ShowParamPage(PageXB);
     w().deviceList()->setFocus();
     QStringList chain{QApplication::focusWidget()->objectName()};
-    QWidget* page = w().xbPage();
+    QWidget* page = w().paramPane()->xbPage();
     for (int i = 0; i < 80; ++i) {
         press(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* now = QApplication::focusWidget();

@@ -76,8 +76,13 @@ TEST(LanguageSwitch, EveryWindowTakesTheNewLanguage)
         {&f.windows->upgrade(), nullptr, "Firmware Upgrade", "固件升级"},
         {&f.windows->upgrade(), "btn_Program", "Program", "升 级"},
     };
+    // The XA and XC pages built before the first switch, the XB page after it: a page built
+    // later comes in the language of the moment.
+    w.paramPane()->xaPage();
+    w.paramPane()->xcPage();
     for (bool chinese : {true, false, true}) {
         switchTo(w, chinese);
+        w.paramPane()->xbPage();
         EXPECT_EQ(w.findChild<QAction*>("mni_Cn")->isChecked(), chinese);
         EXPECT_EQ(w.findChild<QAction*>("mni_En")->isChecked(), !chinese);
         for (const Sample& s : samples) {
@@ -101,6 +106,7 @@ TEST(LanguageSwitch, EveryWindowTakesTheNewLanguage)
 TEST(LanguageSwitch, ListsKeepTheirSelectionAndLogsKeepTheirLanguage)
 {
     MainWindowFixture f;
+    f.buildPages();
     TFrm_Main& w = *f.window;
     child<QComboBox>(&w, "cbb_AddrType")->setCurrentIndex(0);
     child<QComboBox>(&w, "cbb_TCPStyle0")->setCurrentIndex(1);

@@ -3,6 +3,8 @@
 // message codes, the channel switch, the device list's clicks, hover help and settings (its keys:
 // Keyboard_test).
 #include "MainWindowFixture.h"
+#include "SerialTab.h"
+#include "SaveController.h"
 #include "UiTestSupport.h"
 #include "WindowActions.h"
 
@@ -12,6 +14,7 @@
 #include "Unit_Version.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QApplication>
@@ -96,6 +99,42 @@ TEST(MainWindow, ThePageSwitchSizesTheWindowAndSetsTheDeviceMenu)
     w.ShowParamPage(7);
     EXPECT_EQ(w.shownPage(), PageXB);
     EXPECT_EQ(w.width(), 892);
+}
+
+// A page is built when first shown, in the language of the moment, with the save buttons of the
+// channel chosen last connected and shown.
+TEST(MainWindow, APageIsBuiltWhenFirstShownWithItsTextsAndTheChannelsSaveButtons)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    for (int page : {PageXA, PageXB, PageXC})
+        EXPECT_EQ(w.paramPane()->builtPage(page), nullptr) << page;
+    EXPECT_EQ(w.findChild<QWidget*>("btn_XBComSet"), nullptr);
+
+    emit child<QTabWidget>(&w, "rzpgcntrl_Srch")->tabBar()->tabBarClicked(1);
+    w.ShowParamPage(PageXB);
+    ASSERT_NE(w.paramPane()->builtPage(PageXB), nullptr);
+    EXPECT_EQ(w.paramPane()->builtPage(PageXB)->objectName(), "rztbsht_XC");
+    EXPECT_EQ(w.paramPane()->builtPage(PageXA), nullptr);
+    EXPECT_EQ(w.paramPane()->builtPage(PageXC), nullptr);
+    EXPECT_EQ(w.paramPane()->tabText(1), QString::fromUtf8("XB串口网络"));
+    EXPECT_EQ(child<QLabel>(&w, "lbl_StaticIP")->text(), "ModuleStaticIP ★");
+    EXPECT_TRUE(child<QPushButton>(&w, "btn_XBComSet")->isVisibleTo(&w));
+    EXPECT_FALSE(child<QPushButton>(&w, "btn_XBNetSet")->isVisibleTo(&w));
+    // Connected: without a serial read the save only says so.
+    const qsizetype lines = f.opLines().size();
+    QTest::mouseClick(child<QPushButton>(&w, "btn_XBComSet"), Qt::LeftButton);
+    EXPECT_EQ(f.opLines().size(), lines + 1);
+    EXPECT_EQ(w.logs()->operationLog()->lineColour(static_cast<int>(lines)), logcolour::Red);
+
+    emit child<QTabWidget>(&w, "rzpgcntrl_Srch")->tabBar()->tabBarClicked(0);
+    w.ShowParamPage(PageXB);
+    EXPECT_FALSE(child<QPushButton>(&w, "btn_XBComSet")->isVisibleTo(&w));
+    EXPECT_TRUE(child<QPushButton>(&w, "btn_XBNetSet")->isVisibleTo(&w));
+    // Without a selected row the network save hides the pane and names no target.
+    QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
+    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_EQ(f.opLines().last(), " Please select the module in the search list.");
 }
 
 TEST(MainWindow, DatagramsAreLoggedAsHeaderLengthAndMaskedHex)
@@ -324,7 +363,7 @@ TEST(MainWindow, SettingsAreReadAtStartAndWrittenAtClose)
     for (const char* hidden : {"mni_About", "mni_Up", "mni_WorkOrder"})
         EXPECT_FALSE(action(w, hidden)->isVisible()) << hidden;
     // XNum 7 is not a model: XA.
-    EXPECT_TRUE(child<QWidget>(&w, "rbXA")->property("checked").toBool());
+    EXPECT_EQ(w.serialTab()->model(), KindXA);
 
     LoginUser = "tech";
     w.close();
@@ -349,17 +388,17 @@ TEST(MainWindow, TheDataStreamLogFollowsUnlessScrolledUpAndTakesFocusOnHover)
     w.show();
     LogView* hex = w.logs()->dataStreamLog();
     for (int i = 0; i < 200; ++i)
-        w.LogHexPlain(QString::number(i));
+        w.logs()->LogHexPlain(QString::number(i));
     hex->flush();
     QScrollBar* bar = hex->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
     bar->setValue(0);  // the user scrolled up to read: the view stays there
-    w.LogHexPlain("more");
+    w.logs()->LogHexPlain("more");
     hex->flush();
     EXPECT_EQ(bar->value(), 0);
     bar->setValue(bar->maximum());  // back at the end: it follows again
-    w.LogHexPlain("last");
+    w.logs()->LogHexPlain("last");
     hex->flush();
     EXPECT_EQ(bar->value(), bar->maximum());
 
@@ -394,29 +433,29 @@ TEST(MainWindow, AReadFillsThePageOnlyForTheChosenModuleUnlessItCameOverSerial)
     reply.port = port;
     reply.bytes = Bytes(ParamReplyLen, 0);
     reply.kind = KindXB;
-    w.UdpReadReply(0, {}, reply);
+    w.saves()->UdpReadReply(0, {}, reply);
     clickRow(w, 0);
-    const RequestId read = w.pendingRead();
+    const RequestId read = w.saves()->pendingRead();
     ASSERT_NE(read, 0u);
     w.logs()->clearBoth();
-    w.UdpReadReply(read + 1, {}, reply);  // another request's
+    w.saves()->UdpReadReply(read + 1, {}, reply);  // another request's
     EXPECT_EQ(w.shownPage(), PageNone);
     EXPECT_TRUE(f.opLines().isEmpty());
-    EXPECT_EQ(w.pageSource().channel, PageSource::Channel::None);
+    EXPECT_EQ(w.saves()->pageSource().channel, PageSource::Channel::None);
 
     // The same reply over the serial line is shown.
-    w.UdpParams(base, {port}, true, KindXB);
+    w.saves()->UdpParams(base, {port}, true, KindXB);
     EXPECT_EQ(w.shownPage(), PageXB);
     EXPECT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "other");
     EXPECT_EQ(f.opLines(), QStringList{"Read OK "});
-    EXPECT_EQ(w.pageSource().channel, PageSource::Channel::Serial);
+    EXPECT_EQ(w.saves()->pageSource().channel, PageSource::Channel::Serial);
 
     // The reply to the read is shown, and remembered as the module's.
     base.ModName = "mine";
     answerRead(w, base, port);
     EXPECT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "mine");
-    EXPECT_EQ(w.pageSource().channel, PageSource::Channel::Network);
-    EXPECT_EQ(w.pageSource().compactMac, "001122334401");
+    EXPECT_EQ(w.saves()->pageSource().channel, PageSource::Channel::Network);
+    EXPECT_EQ(w.saves()->pageSource().compactMac, "001122334401");
 }
 
 TEST(MainWindow, SavesWithoutATargetOrWithoutTheirOwnReadSendNothing)
@@ -442,12 +481,14 @@ TEST(MainWindow, SavesWithoutATargetOrWithoutTheirOwnReadSendNothing)
     EXPECT_EQ(f.opLines().size(), 1);
     EXPECT_EQ(w.logs()->operationLog()->lineColour(0), logcolour::Red);
 
-    // The XC button with an XB row: nothing, not even a line.
+    // The XC button with an XB row: nothing sent, and a line saying the page is not the row's.
     w.ShowParamPage(PageXC);
     w.logs()->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w, "btn_XCNetSet"), Qt::LeftButton);
-    EXPECT_TRUE(f.opLines().isEmpty());
-    EXPECT_EQ(sent.count(), 0);
+    EXPECT_EQ(f.opLines(), QStringList{" The page does not show the selected module's parameters: click the "
+                                       "module to read it first."});
+    settle(20);
+    EXPECT_EQ(sent.count(), 0);  // the service has no binding here: not even the read left
 
     // A serial save before a serial read: a red line asking for the read.
     emit child<QTabWidget>(&w, "rzpgcntrl_Srch")->tabBar()->tabBarClicked(1);

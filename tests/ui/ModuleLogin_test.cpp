@@ -102,7 +102,7 @@ TEST_F(LoginInWindow, OkAfterARefusedReadReadsThatModuleAgainWithTheNewLogin)
 {
     clickRow(w(), 1);
     QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
-    w().UdpVerdict(w().pendingRead(), {}, {MsgPswdErr, {}});
+    w().UdpVerdict(w().saves()->pendingRead(), {}, {MsgPswdErr, {}});
     ASSERT_TRUE(pswd().isVisible());
     child<QLineEdit>(&pswd(), "edt_Paswd")->setText("1234");
     QTest::mouseClick(child<QPushButton>(&pswd(), "btn_OK"), Qt::LeftButton);
@@ -125,7 +125,7 @@ TEST_F(LoginInWindow, CancelOrADialogOpenedFromTheMenuReadsNothing)
             w().findChild<QAction*>("mni_Pswd")->trigger();
             QTest::mouseClick(child<QPushButton>(&pswd(), "btn_OK"), Qt::LeftButton);
         } else {
-            w().UdpVerdict(w().pendingRead(), {}, {MsgPswdErr, {}});
+            w().UdpVerdict(w().saves()->pendingRead(), {}, {MsgPswdErr, {}});
             QTest::mouseClick(child<QPushButton>(&pswd(), "btn_Cancel"), Qt::LeftButton);
             // A later OK from the menu does not bring the refused read back.
             w().findChild<QAction*>("mni_Pswd")->trigger();

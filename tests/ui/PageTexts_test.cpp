@@ -8,6 +8,7 @@
 #include "TextTables.h"
 #include "Unit_AppLang.h"
 #include "WrapCheckBox.h"
+#include "PageFields.h"
 #include "XaPage.h"
 #include "XbPage.h"
 #include "XcPage.h"
@@ -33,7 +34,7 @@ namespace {
 bool windowControl(const QString& name)
 {
     static const QSet<QString> window = {
-        "lbl_SelectCom", "lblXNum",     "btn_Search",  "btn_ComRead", "rztbsht_Net",
+        "lbl_SelectCom", "btn_Search",  "btn_ComRead", "rztbsht_Net",
         "rztbsht_Com",   "rztbsht_Log", "rztbsht_Hex", "lv_Dev",      "cbb_SelectCom"};
     return name.startsWith("mni_") || window.contains(name);
 }
@@ -136,6 +137,26 @@ TEST_F(Pages, EveryPageControlOfTheTablesIsOnExactlyOnePage)
                 list = page->findChild<QComboBox*>(t.list);
         ASSERT_TRUE(list);
         EXPECT_LT(t.item, list->count());
+    }
+}
+
+// Every field a failed build can name has its control on its page, under that name.
+TEST_F(Pages, EveryFieldsControlNameIsOnItsPage)
+{
+    EXPECT_EQ(ControlName(PageField::HTTPServerPort, KindXB), "edt_HTTPServerPort");
+    EXPECT_EQ(ControlName(PageField::HTTPServerPort, KindXC), "edt_HTTPServerPortXC");
+    EXPECT_EQ(ControlName(PageField::WorkMode, KindXB), "cbb_WorkMode0");
+    EXPECT_EQ(ControlName(PageField::CloudPswd, KindXB), "edtCloudPswdXB");
+    EXPECT_EQ(ControlName(PageField::CloudPswd, KindXC), "");
+    for (const DevKind kind : {KindXB, KindXC}) {
+        QWidget* page = kind == KindXB ? static_cast<QWidget*>(&xb) : static_cast<QWidget*>(&xc);
+        for (int f = static_cast<int>(PageField::AddrType); f <= static_cast<int>(PageField::CloudPswd); ++f) {
+            const std::string_view name = ControlName(static_cast<PageField>(f), kind);
+            if (name.empty())
+                continue;
+            EXPECT_EQ(page->findChildren<QWidget*>(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))).size(), 1)
+                << name << " on " << page->objectName().toStdString();
+        }
     }
 }
 

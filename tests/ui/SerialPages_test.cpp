@@ -2,9 +2,12 @@
 // The serial tab of the main window against p7sim's serial modules on ptys: an XB and an XA
 // module read into their pages, edited, saved and read back.
 #include "MainWindowFixture.h"
+#include "SaveController.h"
 #include "PtyFixture.h"
 #include "UiTestSupport.h"
 #include "WindowActions.h"
+
+#include "ParamLayout.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -47,7 +50,7 @@ TEST(SerialPages, AnXbModuleIsReadSavedAndReadBack)
 
     serialRead(f, PageXB);
     EXPECT_TRUE(f.opLines().contains("Read OK "));
-    EXPECT_EQ(w.pageSource().channel, PageSource::Channel::Serial);
+    EXPECT_EQ(w.saves()->pageSource().channel, PageSource::Channel::Serial);
     typeInto(&w, "edt_ModName", "Serial-7");
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBComSet"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !f.serial.busy(); }, 6000));
@@ -87,4 +90,56 @@ TEST(SerialPages, AnXaModuleIsReadSavedAndReadBack)
     typeInto(&w, "edt_DePort", "1");
     serialRead(f, PageXA);
     EXPECT_EQ(child<QLineEdit>(&w, "edt_DePort")->text(), "4660");
+}
+
+// A save over the serial line builds on the blocks of the reply that filled the page: values no
+// item shows and bytes no field names go back as the module sent them; only the edited field
+// and the port block's bytes 8-11, which the layout sets to 0, change.
+TEST(SerialPages, AnXbSaveKeepsEveryByteNobodyEdited)
+{
+    p7test::SimModule sim;
+    ASSERT_TRUE(sim.start("xb")) << sim.error().toStdString();
+    QByteArray base = QByteArray::fromHex(sim.state().value("base").toString().toLatin1());
+    QByteArray port = QByteArray::fromHex(sim.state().value("port").toString().toLatin1());
+    ASSERT_EQ(base.size(), BaseBlockLen);
+    ASSERT_EQ(port.size(), PortBlockLen);
+    base[0] = 0x5A;
+    base[60] = 0x3C;
+    port[layout::PortFlowControl] = 2;  // no item of the hidden flow-control list stands for 2
+    port[layout::PortWorkMode] = 0;     // UDP: the Modbus list shows no item, its bit stays set
+    port[layout::PortFlags] = static_cast<char>(port[layout::PortFlags] | layout::PortModbusBit | 0x80);
+    port[9] = 0x77;
+    port[59] = 0x11;
+    {
+        SerialExchange planter;
+        planter.port().setPortName(sim.device());
+        planter.setFinishWhenComplete(true);
+        ASSERT_TRUE(planter.writeXbBlocks(Bytes(base.begin(), base.end()), Bytes(port.begin(), port.end())));
+        ASSERT_TRUE(waitFor([&] { return !planter.busy(); }, 6000));
+        ASSERT_TRUE(planter.outcome().complete());
+    }
+
+    MainWindowFixture f(settingsFor(sim.device(), PageXB));
+    TFrm_Main& w = *f.window;
+    w.show();
+    emit child<QTabWidget>(&w, "rzpgcntrl_Srch")->tabBar()->tabBarClicked(1);
+    serialRead(f, PageXB);
+    typeInto(&w, "edt_ModName", "Kept-1");
+    for (int save = 0; save < 2; ++save) {  // the second builds on what the first wrote
+        SCOPED_TRACE(save);
+        QTest::mouseClick(child<QPushButton>(&w, "btn_XBComSet"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !f.serial.busy(); }, 6000));
+        EXPECT_EQ(sim.state().value("writes").toInt(), 4 + 2 * save);
+
+        QByteArray baseExpected = base;
+        const QByteArray name = QByteArray("Kept-1").leftJustified(layout::BaseModNameLen, '\0');
+        baseExpected.replace(static_cast<qsizetype>(layout::BaseModName), name.size(), name);
+        QByteArray portExpected = port;
+        portExpected.replace(8, 4, QByteArray(4, '\0'));
+        EXPECT_EQ(QByteArray::fromHex(sim.state().value("base").toString().toLatin1()).toHex(' '),
+                  baseExpected.toHex(' '));
+        EXPECT_EQ(QByteArray::fromHex(sim.state().value("port").toString().toLatin1()).toHex(' '),
+                  portExpected.toHex(' '));
+    }
+    EXPECT_FALSE(f.opLines().join('\n').contains("Error"));
 }

@@ -3,6 +3,7 @@
 
 #include "CommandRules.h"
 #include "DeviceListView.h"
+#include "SaveController.h"
 #include "Unit_Main.h"
 
 #include "EventLoopWait.h"
@@ -43,7 +44,7 @@ void answerRead(p7::TFrm_Main& w, const p7::TBaseParam& base, const p7::TPortPar
     reply.bytes = p7::Bytes(p7::ParamReplyLen, 0);
     reply.peer = row->ip;
     reply.kind = kind;
-    w.UdpReadReply(w.pendingRead(), p7::ModuleTargetOf(*row), reply);
+    w.saves()->UdpReadReply(w.saves()->pendingRead(), p7::ModuleTargetOf(*row), reply);
 }
 
 }  // namespace uitest

@@ -117,3 +117,23 @@ TEST(XaPage, DestinationFieldsFollowTheWorkMode)
     EXPECT_TRUE(child<QLineEdit>(&page, "edt_DePort")->isEnabled());
     EXPECT_FALSE(EncodeXaBody(page.values()));
 }
+
+// A field that does not convert is named by the caption of its label.
+TEST(XaPage, EveryBodyFieldIsNamedByItsLabel)
+{
+    XaPage page;
+    const struct {
+        XaField field;
+        const char* label;
+    } fields[] = {{XaField::DeIP, "lbl_DeIP"},         {XaField::DePort, "lbl_DePort"},
+                  {XaField::ModuleIP, "lbl_ModuleIP"}, {XaField::ModulePort, "lbl_ModulePort"},
+                  {XaField::Gateway, "lbl_Gateway"},   {XaField::ModuleWork, "lbl_ModuleWork"},
+                  {XaField::BaudRate, "lbl_BaudRate"}, {XaField::SerialFormat, "lbl_PDS"},
+                  {XaField::ID, "lbl_ID"},             {XaField::Mask, "lbl_Mask"}};
+    for (const auto& f : fields) {
+        auto* label = page.findChild<QLabel*>(f.label);
+        ASSERT_TRUE(label) << f.label;
+        label->setText(QString::fromLatin1(f.label) + " caption");
+        EXPECT_EQ(page.fieldCaption(f.field), QString::fromLatin1(f.label) + " caption");
+    }
+}

@@ -18,6 +18,63 @@ namespace p7 {
 
 namespace {
 
+struct ControlNames {
+    PageField field;
+    std::string_view xb;
+    std::string_view xc;
+};
+
+constexpr ControlNames Controls[] = {
+    {PageField::BlockLength, "", ""},
+    {PageField::AddrType, "cbb_AddrType", "cbb_AddrTypeXC"},
+    {PageField::LocationURLPort, "edt_LocationURLPort", "edt_LocationURLPortXC"},
+    {PageField::HTTPServerPort, "edt_HTTPServerPort", "edt_HTTPServerPortXC"},
+    {PageField::StaticIP, "edt_StaticIP", "edt_StaticIPXC"},
+    {PageField::GatewayIP, "edt_GatewayIP", "edt_GatewayIPXC"},
+    {PageField::SubnetMask, "edt_SubnetMask", "edt_SubnetMaskXC"},
+    {PageField::ModName, "edt_ModName", "edt_ModNameXC"},
+    {PageField::Username, "edt_username", "edt_usernameXC"},
+    {PageField::Password, "edt_password", "edt_passwordXC"},
+    {PageField::Id3, "edt_Id3", "edt_Id3XC"},
+    {PageField::IdType, "", "edt_IdTypeXC"},
+    {PageField::UserMAC, "edt_UserMAC", "edt_UserMACXC"},
+    {PageField::BaudRate, "cbb_BaudRate0", "cbb_BaudRate0XC"},
+    {PageField::DataBits, "cbb_D0", "cbb_D0XC"},
+    {PageField::Parity, "cbb_P0", "cbb_P0XC"},
+    {PageField::StopBits, "cbb_S0", "cbb_S0XC"},
+    {PageField::FlowControl, "cbb_FlowControl0", "cbb_FlowControl0XC"},
+    {PageField::LocalPort, "edt_LocalPort0", "edt_LocalPort0XC"},
+    {PageField::RemotePort, "edt_RemotePort0", "edt_RemotePort0XC"},
+    {PageField::RemoteIP, "edt_RemoteIP0", "edt_RemoteIP0XC"},
+    {PageField::ModbusTCP, "cbb_ModbusTCP0", "cbb_ModbusTCP0XC"},
+    {PageField::WorkMode, "cbb_WorkMode0", "cbb_WorkMode0XC"},
+    {PageField::UARTLength, "edt_UARTLength0", "edt_UARTLength0XC"},
+    {PageField::UARTTime, "edt_UARTTime0", "edt_UARTTime0XC"},
+    {PageField::TCPSvrCount, "cbb_TCPSvrCount0", "cbb_TCPSvrCount0XC"},
+    {PageField::TCPStyle, "cbb_TCPStyle0", "cbb_TCPStyle0XC"},
+    {PageField::CloudId, "edtCloudIdXB", ""},
+    {PageField::CloudPswd, "edtCloudPswdXB", ""},
+};
+
+constexpr bool controlsInFieldOrder()
+{
+    for (std::size_t i = 0; i < std::size(Controls); ++i)
+        if (static_cast<std::size_t>(Controls[i].field) != i)
+            return false;
+    return std::size(Controls) == static_cast<std::size_t>(PageField::CloudPswd) + 1;
+}
+static_assert(controlsInFieldOrder(), "Controls must list every PageField in declaration order");
+
+}  // namespace
+
+std::string_view ControlName(PageField field, DevKind kind)
+{
+    const ControlNames& names = Controls[static_cast<std::size_t>(field)];
+    return kind == KindXC ? names.xc : names.xb;
+}
+
+namespace {
+
 // Dynamic properties of a GBK edit: the bytes last put in, and the text they were shown as.
 constexpr char GbkBytesProperty[] = "p7GbkBytes";
 constexpr char GbkShownProperty[] = "p7GbkShown";

@@ -23,6 +23,10 @@ class QWidget;
 
 namespace p7 {
 
+// The objectName of a field's control on the XB page or, for KindXC, on the XC page; empty for
+// a field the page lacks.
+std::string_view ControlName(PageField field, DevKind kind);
+
 enum class LimitUnit { Characters, GbkBytes };
 
 // The length limit of an edit. Unlike QLineEdit::maxLength it never cuts a text the program puts

@@ -196,4 +196,23 @@ void XaPage::setChecks(const XaChecks& checks)
         checks_[bit]->setChecked(checks[bit]);
 }
 
+QString XaPage::fieldCaption(XaField field) const
+{
+    const char* name = "";
+    switch (field) {
+    case XaField::DeIP: name = "lbl_DeIP"; break;
+    case XaField::DePort: name = "lbl_DePort"; break;
+    case XaField::ModuleIP: name = "lbl_ModuleIP"; break;
+    case XaField::ModulePort: name = "lbl_ModulePort"; break;
+    case XaField::Gateway: name = "lbl_Gateway"; break;
+    case XaField::ModuleWork: name = "lbl_ModuleWork"; break;
+    case XaField::BaudRate: name = "lbl_BaudRate"; break;
+    case XaField::SerialFormat: name = "lbl_PDS"; break;
+    case XaField::ID: name = "lbl_ID"; break;
+    case XaField::Mask: name = "lbl_Mask"; break;
+    }
+    const auto* label = findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->text() : QString();
+}
+
 }  // namespace p7

@@ -34,6 +34,9 @@ public:
     // port with their labels; the others disable them.
     void SetDestFieldsEnabled(int index);
 
+    // The caption of a field's label as the page shows it now.
+    QString fieldCaption(XaField field) const;
+
     QPushButton* netSaveButton() const { return netSave_; }
     QPushButton* serialSaveButton() const { return serialSave_; }
 

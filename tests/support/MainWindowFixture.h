@@ -3,7 +3,11 @@
 // window tests, the window benchmarks and p7pictures (free of the test framework for them).
 #pragma once
 
+#include "DeviceMenu.h"
 #include "LogPane.h"
+#include "ParamPane.h"
+#include "SaveController.h"
+#include "SerialTab.h"
 #include "ProgramWindows.h"
 #include "SerialExchange.h"
 #include "Unit_AppLang.h"
@@ -45,6 +49,15 @@ public:
     {
         windows.reset();
         p7::FreeAppLang();
+    }
+
+    // The three parameter pages, built as when each is first shown, for a test that reaches a
+    // page's controls before any read filled it.
+    void buildPages()
+    {
+        window->paramPane()->xaPage();
+        window->paramPane()->xbPage();
+        window->paramPane()->xcPage();
     }
 
     // Every operation-log line, after the queued ones were written.

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "DeviceMenu.h"
+
+#include "PageCode.h"
+
+namespace p7 {
+
+namespace {
+
+QAction* item(QMenu* menu, std::vector<QAction*>& items, const char* name, const char* caption)
+{
+    QAction* a = caption ? menu->addAction(QString::fromUtf8(caption)) : menu->addSeparator();
+    a->setObjectName(name);
+    items.push_back(a);
+    return a;
+}
+
+}  // namespace
+
+DeviceMenu::DeviceMenu(QWidget* parent)
+    : QMenu(parent),
+      mniReadTheParam(item(this, items_, "mniReadTheParam", "读取参数")),
+      mni_OpenWeb((item(this, items_, "mniN4", nullptr), item(this, items_, "mni_OpenWeb", "打开网页"))),
+      mni_Restart(item(this, items_, "mni_Restart", "重启设备")),
+      mni_FirmwareUp(item(this, items_, "mni_FirmwareUp", "固件升级")),
+      mni_Reset(item(this, items_, "mni_Reset", "恢复出厂设置")),
+      mni_CopyTheMac((item(this, items_, "mniN5", nullptr), item(this, items_, "mni_CopyTheMac", "复制选中MAC"))),
+      mni_CopeAllMac(item(this, items_, "mni_CopeAllMac", "复制所有MAC"))
+{
+    setObjectName("pm_NetDev");
+    mniReadTheParam->setVisible(false);
+}
+
+void DeviceMenu::EnableDeviceMenu(bool enabled)
+{
+    for (QAction* a : items_)
+        a->setEnabled(enabled);
+    mni_CopyTheMac->setEnabled(true);
+    mni_CopeAllMac->setEnabled(true);
+}
+
+void DeviceMenu::enableForPage(int page)
+{
+    switch (page) {
+    case PageNone:
+        EnableDeviceMenu(false);
+        mni_FirmwareUp->setEnabled(true);
+        break;
+    case PageXA:
+        // No web page, restart or upgrade over the serial line.
+        EnableDeviceMenu(true);
+        for (QAction* a : {mni_OpenWeb, mni_Restart, mni_FirmwareUp})
+            a->setEnabled(false);
+        break;
+    case PageXB:
+    case PageXC:
+        EnableDeviceMenu(true);
+        mni_FirmwareUp->setEnabled(true);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace p7

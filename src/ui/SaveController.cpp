@@ -1,0 +1,308 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SaveController.h"
+
+#include "DeviceListView.h"
+#include "LogPane.h"
+#include "MacText.h"
+#include "OwnTexts.h"
+#include "ParamPane.h"
+#include "SerialExchange.h"
+#include "SerialTab.h"
+#include "UiText.h"
+#include "Unit_Udp.h"
+#include "XaBody.h"
+#include "XaPage.h"
+#include "XbPage.h"
+#include "XcPage.h"
+
+#include <QGraphicsOpacityEffect>
+
+
+namespace p7 {
+
+SaveController::SaveController(const Parts& parts, QObject* parent) : QObject(parent), parts_(parts)
+{
+}
+
+void SaveController::readRow(const RowTarget& row)
+{
+    if (!parts_.udp)
+        return;
+    if (pendingRead_)
+        parts_.udp->Cancel(pendingRead_);
+    parts_.udp->setLogin({LoginUser, LoginPassword});
+    pendingRead_ = parts_.udp->Read(ModuleTargetOf(row));
+    selectionChanged();
+}
+
+void SaveController::UdpParams(const TBaseParam& base, const TarrComParam& ports, bool fromSerial,
+                               int devKind)
+{
+    if (!fromSerial || devKind != KindXB)
+        return;  // network replies come with their read: UdpReadReply
+    emit pageWanted(PageXB);
+    parts_.pane->xbPage()->showParams(base, ports);
+    setPageSource(PageSource{PageSource::Channel::Serial, devKind, {}, {}, {}, std::nullopt});
+    parts_.logs->LogOpOk(langText("lang_ts_Read") + langText("lang_ts_OK"));
+}
+
+void SaveController::serialXbParams(const TBaseParam& base, const TarrComParam& ports, const Bytes& blocks)
+{
+    UdpParams(base, ports, true, KindXB);
+    source_.paramReply = blocks;
+}
+
+void SaveController::UdpReadReply(RequestId id, const ModuleTarget& target, const ParamReply& reply)
+{
+    // Only the read the user last asked for fills the page, once: a late copy of the reply (a
+    // module answering on two of the PC's addresses) never replaces what the user has typed since.
+    if (id == 0 || id != pendingRead_ || (reply.kind != KindXB && reply.kind != KindXC))
+        return;
+    PageSource source;
+    source.channel = PageSource::Channel::Network;
+    source.kind = reply.kind;
+    source.compactMac = QString::fromStdString(CompactMacText(target.mac.toStdString()));
+    source.peerIP = reply.peer;
+    source.paramReply = reply.bytes;
+    const TarrComParam ports{reply.port};
+    if (reply.kind == KindXB) {
+        emit pageWanted(PageXB);
+        parts_.pane->xbPage()->showParams(reply.base, ports);
+        // The cloud fields are this module's or none: its own cloud reply may follow.
+        parts_.pane->xbPage()->showNoCloud();
+    } else {
+        emit pageWanted(PageXC);
+        parts_.pane->xcPage()->showParams(reply.base, ports);
+    }
+    setPageSource(source);
+    parts_.logs->LogOpOk(langText("lang_ts_Read") + langText("lang_ts_OK"));
+}
+
+void SaveController::UdpReadCloud(RequestId id, const ModuleTarget&, const ParamReply& reply)
+{
+    if (id == 0 || id != pendingRead_ || !reply.cloud || !reply.cloudBytes)
+        return;
+    if (source_.channel != PageSource::Channel::Network || source_.kind != KindXB ||
+        reply.peer != source_.peerIP)
+        return;
+    parts_.pane->xbPage()->showCloud(TarrCloudParam{*reply.cloud});
+    source_.cloudReply = reply.cloudBytes;
+}
+
+void SaveController::requestDone(const RequestResult& result)
+{
+    if (result.id == pendingSave_)
+        pendingSave_ = 0;
+    if (result.id != pendingRead_)
+        return;
+    pendingRead_ = 0;
+    if (result.outcome == RequestOutcome::NoAnswer) {
+        const std::string mac = result.target.mac.toStdString();
+        refuse(ownText(OwnText::ReadNoAnswer) + QString::fromStdString(NormaliseMacText(mac).value_or(mac)));
+    }
+    // The page was not filled: say whose it still is.
+    if (otherModule_)
+        parts_.logs->LogOp(pageOwnerText(), logcolour::Red);
+}
+
+void SaveController::setPageSource(const PageSource& source)
+{
+    source_ = source;
+    selectionChanged();
+}
+
+void SaveController::selectionChanged()
+{
+    // Only a page read over the network belongs to a row; a serial read is the cable's module.
+    const auto row = TargetOf(parts_.devices->selectedDevice());
+    markOtherModule(source_.channel == PageSource::Channel::Network && row && !PageIsFromRow(source_, *row));
+}
+
+void SaveController::markOtherModule(bool other)
+{
+    otherModule_ = other;
+    for (int page : {PageXB, PageXC}) {
+        QWidget* built = parts_.pane->builtPage(page);
+        if (!built)
+            continue;
+        // Greyed but not disabled: a save pressed on it still says why it does not go.
+        if (!other) {
+            built->setGraphicsEffect(nullptr);
+        } else if (!built->graphicsEffect()) {
+            auto* effect = new QGraphicsOpacityEffect(built);
+            effect->setOpacity(0.45);
+            built->setGraphicsEffect(effect);
+        }
+        built->setProperty("otherModule", other);
+    }
+}
+
+QString SaveController::pageOwnerText() const
+{
+    const std::string mac = source_.compactMac.toStdString();
+    return ownText(OwnText::PageOfAnotherModule)
+        .arg(QString::fromStdString(NormaliseMacText(mac).value_or(mac)), source_.peerIP);
+}
+
+void SaveController::refuse(const QString& line)
+{
+    parts_.logs->LogOp(line, logcolour::Red);
+}
+
+void SaveController::ShowXaReply(const XaPageValues& body)
+{
+    emit pageWanted(PageXA);
+    parts_.pane->xaPage()->showBody(body);
+    source_ = PageSource{PageSource::Channel::Serial, KindXA, {}, {}, {}, std::nullopt};
+}
+
+void SaveController::fieldDoesNotConvert(const QString& caption)
+{
+    parts_.logs->LogOp(ownText(OwnText::FieldDoesNotConvert) + caption, logcolour::Red);
+}
+
+std::optional<WriteBlocks> SaveController::buildXbBlocks()
+{
+    XbPage* page = parts_.pane->xbPage();
+    const auto read = page->values();
+    if (const PageField* bad = std::get_if<PageField>(&read)) {
+        fieldDoesNotConvert(page->fieldCaption(*bad));
+        return std::nullopt;
+    }
+    const XbPageValues& values = std::get<XbPageValues>(read);
+    // A module that sent no cloud reply gets a block of zeros with the ID and code as typed; a
+    // placeholder left in a field would write zeros the user never chose.
+    if (values.CloudEnable && !source_.cloudReply) {
+        for (PageField field : page->cloudFieldsAtPlaceholder()) {
+            refuse(ownText(OwnText::CloudPlaceholder) + page->fieldCaption(field));
+            return std::nullopt;
+        }
+    }
+    auto built = BuildXbWriteBlocks(values, source_.paramReply, source_.cloudReply, values.CloudEnable);
+    if (const PageField* bad = std::get_if<PageField>(&built)) {
+        fieldDoesNotConvert(page->fieldCaption(*bad));
+        return std::nullopt;
+    }
+    return std::get<WriteBlocks>(std::move(built));
+}
+
+std::optional<WriteBlocks> SaveController::buildXcBlocks()
+{
+    XcPage* page = parts_.pane->xcPage();
+    const auto read = page->values();
+    if (const PageField* bad = std::get_if<PageField>(&read)) {
+        fieldDoesNotConvert(page->fieldCaption(*bad));
+        return std::nullopt;
+    }
+    auto built = BuildXcWriteBlocks(std::get<XcPageValues>(read), source_.paramReply);
+    if (const PageField* bad = std::get_if<PageField>(&built)) {
+        fieldDoesNotConvert(page->fieldCaption(*bad));
+        return std::nullopt;
+    }
+    return std::get<WriteBlocks>(std::move(built));
+}
+
+void SaveController::btn_XBNetSetClick()
+{
+    networkSave(SaveButton::XBNet);
+}
+
+void SaveController::btn_XCNetSetClick()
+{
+    networkSave(SaveButton::XCNet);
+}
+
+void SaveController::btn_XASetClick()
+{
+    networkSave(SaveButton::XANet);
+}
+
+void SaveController::networkSave(SaveButton button)
+{
+    const auto row = TargetOf(parts_.devices->selectedDevice());
+    switch (CheckNetworkSave(button, row, source_)) {
+    case NetworkSave::NoTarget:
+        emit pageWanted(PageNone);
+        parts_.logs->LogOp(langText("lang_Hint_NoTarget"), logcolour::Red);
+        return;
+    case NetworkSave::Nothing:  // the page is of another kind than the row: not its module's either
+    case NetworkSave::NotFromThisModule:
+        refuse(ownText(OwnText::SaveNotFromThisModule));
+        if (source_.channel == PageSource::Channel::Network)
+            refuse(pageOwnerText());
+        return;
+    case NetworkSave::Go:
+        break;
+    }
+    if (!parts_.udp)
+        return;
+    if (source_.paramReply.size() != static_cast<std::size_t>(ParamReplyLen)) {
+        refuse(ownText(OwnText::SaveNotFromThisModule));
+        return;
+    }
+    if (pendingSave_ && parts_.udp->isPending(pendingSave_)) {
+        refuse(ownText(OwnText::WriteInProgress));
+        return;
+    }
+    const bool xc = row->kind == KindXC;
+    const std::optional<WriteBlocks> blocks = xc ? buildXcBlocks() : buildXbBlocks();
+    if (!blocks)
+        return;
+    parts_.udp->setLogin({LoginUser, LoginPassword});
+    pendingSave_ = parts_.udp->WriteSequence(ModuleTargetOf(*row), blocks->base, blocks->port,
+                                             xc ? std::nullopt : blocks->cloud);
+    if (!pendingSave_)
+        return;
+    // A second save without a new read builds on what was written.
+    source_.paramReply = blocks->base;
+    source_.paramReply.insert(source_.paramReply.end(), blocks->port.begin(), blocks->port.end());
+    if (blocks->cloud)
+        source_.cloudReply = blocks->cloud;
+}
+
+bool SaveController::serialSaveAllowed(SaveButton button)
+{
+    if (!parts_.serial)
+        return false;
+    if (!SerialSaveAllowed(button, source_)) {
+        parts_.logs->LogOp(ownText(OwnText::SerialReadFirst), logcolour::Red);
+        return false;
+    }
+    parts_.serial->port().setPortName(parts_.serialTab->selectedPort());
+    return true;
+}
+
+void SaveController::btn_ComSetClick()
+{
+    if (!serialSaveAllowed(SaveButton::XASerial))
+        return;
+    XaPage* page = parts_.pane->xaPage();
+    XaPageValues values = page->values();
+    const auto body = EncodeXaBodyOrField(values);
+    if (const XaField* bad = std::get_if<XaField>(&body)) {
+        fieldDoesNotConvert(page->fieldCaption(*bad));
+        parts_.logs->LogOp("Error", logcolour::Red);
+        return;
+    }
+    parts_.serial->writeXaXc(values);
+    page->setValues(values);  // an empty ID goes as 0 and shows so
+}
+
+void SaveController::btn_XBComSetClick()
+{
+    if (!serialSaveAllowed(SaveButton::XBSerial))
+        return;
+    XbPage* page = parts_.pane->xbPage();
+    const auto read = page->values();
+    if (const PageField* bad = std::get_if<PageField>(&read)) {
+        fieldDoesNotConvert(page->fieldCaption(*bad));
+        return;
+    }
+    // On the blocks of the serial reply that filled the page; a second save without a new read
+    // builds on what was written.
+    if (parts_.serial->writeXb(std::get<XbPageValues>(read), source_.paramReply) &&
+        parts_.serial->outcome().converted)
+        source_.paramReply = parts_.serial->outcome().xbWrittenBlocks;
+}
+
+}  // namespace p7

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The parameter pages' reads and saves. A read of a row is a request of the UDP service; only its
+// own reply fills a page, once, and sets the page's source (whose reply filled it, over which
+// channel, with the reply's bytes). The five save buttons build the write blocks (or the XA body)
+// from the page on top of those bytes and hand them to the UDP service or the serial exchange,
+// after CommandRules said they may go; a save that does not go says why in a red line. A page
+// that holds another module than the selected row is shown greyed.
+#pragma once
+
+#include "CommandRules.h"
+#include "ModuleRequest.h"
+#include "ParamBlocks.h"
+#include "Unit_Public.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace p7 {
+
+class DeviceListView;
+class LogPane;
+class ParamPane;
+class SerialExchange;
+class SerialTab;
+class TUdpSvr;
+struct XaPageValues;
+
+class SaveController : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        TUdpSvr* udp = nullptr;          // may be null
+        SerialExchange* serial = nullptr; // may be null
+        ParamPane* pane = nullptr;
+        DeviceListView* devices = nullptr;
+        SerialTab* serialTab = nullptr;
+        LogPane* logs = nullptr;
+    };
+    explicit SaveController(const Parts& parts, QObject* parent = nullptr);
+
+    // Whose parameters the shown page holds.
+    const PageSource& pageSource() const { return source_; }
+    // The read whose reply may fill a page (0: none awaited).
+    RequestId pendingRead() const { return pendingRead_; }
+    // The page holds another module than the selected row.
+    bool pageIsOtherModules() const { return otherModule_; }
+
+    // Reads the row's module; an earlier read still waiting is forgotten.
+    void readRow(const RowTarget& row);
+
+public slots:
+    // A serial read's parameters, shown on the XB page.
+    void UdpParams(const p7::TBaseParam& base, const p7::TarrComParam& ports, bool fromSerial,
+                   int devKind);
+    // A serial XB reply with its base and port blocks, on which a serial save builds.
+    void serialXbParams(const p7::TBaseParam& base, const p7::TarrComParam& ports, const p7::Bytes& blocks);
+    // The UDP service's answers to this controller's read, and the end of its requests.
+    void UdpReadReply(p7::RequestId id, const p7::ModuleTarget& target, const p7::ParamReply& reply);
+    void UdpReadCloud(p7::RequestId id, const p7::ModuleTarget& target, const p7::ParamReply& reply);
+    void requestDone(const p7::RequestResult& result);
+    // The selected row changed: a page of another module is greyed, its own is not.
+    void selectionChanged();
+    // An XA (or serial XC) body read over the serial line.
+    void ShowXaReply(const p7::XaPageValues& body);
+
+    // The five save buttons.
+    void btn_XBNetSetClick();
+    void btn_XCNetSetClick();
+    void btn_XASetClick();
+    void btn_ComSetClick();
+    void btn_XBComSetClick();
+
+signals:
+    // The pane is to show this page code (the main window's ShowParamPage).
+    void pageWanted(int page);
+
+private:
+    void networkSave(SaveButton button);
+    std::optional<WriteBlocks> buildXbBlocks();
+    std::optional<WriteBlocks> buildXcBlocks();
+    void fieldDoesNotConvert(const QString& caption);
+    void refuse(const QString& line);
+    bool serialSaveAllowed(SaveButton button);
+    void setPageSource(const PageSource& source);
+    void markOtherModule(bool other);
+    QString pageOwnerText() const;
+
+    Parts parts_;
+    PageSource source_;
+    RequestId pendingRead_ = 0;
+    RequestId pendingSave_ = 0;
+    bool otherModule_ = false;
+};
+
+}  // namespace p7
