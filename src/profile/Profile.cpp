@@ -118,6 +118,11 @@ std::variant<Profile, ProfileError> readProfile(const QJsonObject& json, const A
     // for its form, and against the module once it is known.
     if (!profile.kind.isEmpty() && profile.kind != QLatin1String("XB") && profile.kind != QLatin1String("XC"))
         return ProfileError{ProfileError::BadKind, profile.kind};
+    // Every value is checked, also one that is kept: a profile holding a value no module can
+    // take is refused as a whole.
+    ModuleRecords scratch;
+    if (auto error = assignRecordFields(scratch, json))
+        return ProfileError{ProfileError::BadField, *error};
     profile.fields = json;
     if (!options.withIdentity && json.contains(QStringLiteral("base"))) {
         QJsonObject base = json.value(QStringLiteral("base")).toObject();
@@ -125,9 +130,7 @@ std::variant<Profile, ProfileError> readProfile(const QJsonObject& json, const A
             base.remove(f);
         profile.fields.insert(QStringLiteral("base"), base);
     }
-    ModuleRecords scratch;
-    if (auto error = assignRecordFields(scratch, profile.fields, &profile.named))
-        return ProfileError{ProfileError::BadField, *error};
+    assignRecordFields(scratch, profile.fields, &profile.named);
     for (const QString& name : profile.named)
         profile.withCloud = profile.withCloud || isCloudField(name);
     return profile;

@@ -245,10 +245,11 @@ TEST(ProfileChecks, RefusedWithTheReason)
         EXPECT_TRUE(std::get<ProfileError>(parsed).detail.contains(QLatin1String(c.detail)))
             << std::get<ProfileError>(parsed).detail.toStdString();
     }
-    // An identity field that is wrong is refused only when it would be written.
-    const QByteArray badAddress = "{\"base\": {\"StaticIP\": \"nowhere\"}}";
-    EXPECT_TRUE(std::holds_alternative<Profile>(parseProfile(badAddress)));
-    EXPECT_TRUE(std::holds_alternative<ProfileError>(parseProfile(badAddress, {true})));
+    // A value that is wrong is refused also where the module keeps its own: the file is no
+    // profile a module could take.
+    for (const char* bad : {R"({"base": {"StaticIP": "nowhere"}})", R"({"base": {"Password": "t00longpw"}})"})
+        for (const bool withIdentity : {false, true})
+            EXPECT_TRUE(std::holds_alternative<ProfileError>(parseProfile(bad, {withIdentity}))) << bad;
 
     // Per module: the kind, and what that module cannot take.
     const Profile xb = std::get<Profile>(parseProfile("{\"kind\": \"XB\", \"port\": {\"CloudEnable\": 1}}"));
