@@ -9,31 +9,12 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QJsonArray>
-#include <QSaveFile>
 
 namespace p7ctl {
 
 namespace {
 
 const QString StandardOutput = QStringLiteral("-");
-
-// The whole file or nothing: written aside and renamed into place only once every byte is on
-// disk, so a full disk or a folder that cannot be written leaves the old file as it was.
-// Unbuffered, so that a short write is seen here and not lost in a later flush.
-std::optional<QString> writeWholeFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return why;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
-}
 
 void describeExport(CommandSyntax& parser)
 {
@@ -54,7 +35,7 @@ void runExport(const QCommandLineParser&, const QStringList& args, const GlobalO
                 printJson(profile);
                 return finish(ExitDone);
             }
-            if (auto error = writeWholeFile(file, profileBytes(profile)))
+            if (auto error = saveProfile(file, profile))
                 return fail(ExitLocalFailure, ctlText(CtlText::CannotWrite).arg(terminalSafe(file), *error));
             succeed(ctlText(CtlText::Exported).arg(device.mac, terminalSafe(file)),
                     QJsonObject{{"mac", device.mac}, {"kind", kindName(device.kind)}, {"file", file}});

@@ -7,6 +7,7 @@
 #include "Unit_ProFun.h"
 
 #include <QJsonDocument>
+#include <QSaveFile>
 
 namespace p7::profile {
 
@@ -29,21 +30,6 @@ std::variant<ModuleRecords, PageField> recordsOfBlocks(std::variant<WriteBlocks,
     ModuleRecords records{*base, *port, cloud};
     if (blocks.cloud)
         records.cloud = DecodeCloudParam(*blocks.cloud);
-    return records;
-}
-
-std::optional<ModuleRecords> recordsOfReply(const Bytes& paramReply, const std::optional<Bytes>& cloudReply)
-{
-    if (paramReply.size() != std::size_t(ParamReplyLen))
-        return std::nullopt;
-    const ByteView reply(paramReply);
-    const auto base = DecodeBaseParam(reply.first(BaseBlockLen));
-    const auto port = DecodePortParam(reply.subspan(BaseBlockLen));
-    if (!base || !port)
-        return std::nullopt;
-    ModuleRecords records{*base, *port, std::nullopt};
-    if (cloudReply)
-        records.cloud = DecodeCloudParam(*cloudReply);
     return records;
 }
 
@@ -70,6 +56,38 @@ QJsonObject moduleJson(int devKind, const QString& mac, const ModuleRecords& rec
 QByteArray profileBytes(const QJsonObject& profile)
 {
     return QJsonDocument(profile).toJson();
+}
+
+std::optional<QString> saveProfile(const QString& path, const QJsonObject& profile)
+{
+    const QByteArray bytes = profileBytes(profile);
+    // Unbuffered, so that a short write is seen here and not lost in a later flush.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return why;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+std::optional<ModuleRecords> recordsOfReply(const Bytes& paramReply, const std::optional<Bytes>& cloudReply)
+{
+    if (paramReply.size() != std::size_t(ParamReplyLen))
+        return std::nullopt;
+    const ByteView reply(paramReply);
+    const auto base = DecodeBaseParam(reply.first(BaseBlockLen));
+    const auto port = DecodePortParam(reply.subspan(BaseBlockLen));
+    if (!base || !port)
+        return std::nullopt;
+    ModuleRecords records{*base, *port, std::nullopt};
+    if (cloudReply)
+        records.cloud = DecodeCloudParam(*cloudReply);
+    return records;
 }
 
 std::variant<ModuleRecords, PageField> recordsOfXbPage(const XbPageValues& page, const Bytes& paramReply,

@@ -30,6 +30,15 @@ QJsonObject moduleJson(int devKind, const QString& mac, const ModuleRecords& rec
 // The profile file's bytes (indented JSON).
 QByteArray profileBytes(const QJsonObject& profile);
 
+// Writes the profile file whole or not at all: written aside and renamed into place only once
+// every byte is on disk, so a full disk or a folder that cannot be written leaves an old file as
+// it was. The reason when it failed.
+std::optional<QString> saveProfile(const QString& path, const QJsonObject& profile);
+
+// A module's records as its parameter reply (130 bytes) and cloud reply (when one came) hold
+// them; nothing for a reply of another length.
+std::optional<ModuleRecords> recordsOfReply(const Bytes& paramReply, const std::optional<Bytes>& cloudReply);
+
 // The records a page shows, on top of the reply that filled it: what the window exports. The
 // page is built into blocks on the reply as a write would be, and the blocks read back, so a
 // field the page does not show keeps the reply's value. The field that does not convert, or the

@@ -10,7 +10,9 @@
 #include "Unit_ProFun.h"
 
 #include <QJsonArray>
+#include <QFile>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -121,7 +123,13 @@ TEST(ProfileBetweenFrontEnds, WhatTheWindowExportsIsWhatImportWrites)
         EXPECT_EQ(exported.base.ModName, *p7::Utf8ToGbk("泵站-7"));
         EXPECT_EQ(exported.port.LocalPort, 6001);
         EXPECT_EQ(exported.port.RemoteAddr, sourceRecords.port.RemoteAddr);  // untouched on the page
-        const QByteArray file = profileBytes(moduleJson(kind, "02 00 00 00 00 01", exported));
+        // Saved as the window saves it, read back as p7ctl import reads it.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("line4.json");
+        ASSERT_FALSE(saveProfile(path, moduleJson(kind, "02 00 00 00 00 01", exported)));
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray file = saved.readAll();
         EXPECT_FALSE(file.contains("pass1"));  // secrets masked
         EXPECT_FALSE(file.contains("code0001"));
 
@@ -197,7 +205,10 @@ TEST(ProfilePreview, ListsWhatWouldChangeAndIdentityOnlyWhenAsked)
         const auto parsed = readProfile(c.json, {c.withIdentity});
         ASSERT_TRUE(std::holds_alternative<Profile>(parsed));
         const Profile& profile = std::get<Profile>(parsed);
-        const QList<FieldChange> changes = profileChanges(module, profile);
+        // The window previews on the reply that filled its row.
+        const auto replied = recordsOfReply(reply.param, reply.cloud);
+        ASSERT_TRUE(replied);
+        const QList<FieldChange> changes = profileChanges(*replied, profile);
         EXPECT_EQ(changedNames(changes), c.changes);
         for (const FieldChange& change : changes) {
             EXPECT_EQ(change.identity, isIdentityField(change.name));
