@@ -3,7 +3,7 @@
 
 #include "CtlLogging.h"
 #include "CtlOutput.h"
-#include "RecordFields.h"
+#include "Profile.h"
 
 #include "Unit_Public.h"
 
@@ -60,24 +60,6 @@ void note(const QString& line)
 {
     if (!jsonMode())
         printMessage(line);
-}
-
-QString kindName(int devKind)
-{
-    switch (devKind) {
-    case p7::KindXA: return QStringLiteral("XA");
-    case p7::KindXB: return QStringLiteral("XB");
-    case p7::KindXC: return QStringLiteral("XC");
-    default: return QStringLiteral("none");
-    }
-}
-
-QJsonObject moduleJson(int devKind, const QString& mac, const ModuleRecords& records)
-{
-    QJsonObject o = recordsToJson(records);
-    o.insert(QStringLiteral("kind"), kindName(devKind));
-    o.insert(QStringLiteral("mac"), mac);
-    return o;
 }
 
 void printRecordsText(int devKind, const QString& mac, const QJsonObject& json)

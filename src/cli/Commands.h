@@ -56,10 +56,7 @@ void succeed(const QString& line, const QJsonObject& json);
 // A remark on standard error in text mode; nothing with --json.
 void note(const QString& line);
 
-// "kind" as scripts see it.
-QString kindName(int devKind);
-// The module's records as JSON: {"kind", "mac", "base", "port", "cloud"}.
-QJsonObject moduleJson(int devKind, const QString& mac, const struct ModuleRecords& records);
+// kindName and moduleJson come from the profile library.
 // The same in text: one "Field = value" line per field under [base], [port] and [cloud].
 void printRecordsText(int devKind, const QString& mac, const QJsonObject& json);
 

@@ -5,7 +5,6 @@
 #include "CtlTexts.h"
 
 #include "MacText.h"
-#include "UpgradePackets.h"
 
 namespace p7ctl {
 
@@ -13,14 +12,6 @@ QString normaliseMac(const QString& text)
 {
     const auto mac = p7::NormaliseMacText(text.trimmed().toStdString());
     return mac ? QString::fromStdString(*mac) : QString();
-}
-
-std::optional<QString> fourPartAddress(const QString& text)
-{
-    const auto b = p7::IPTextToBytes(text.trimmed().toStdString());
-    if (!b)
-        return std::nullopt;
-    return QStringLiteral("%1.%2.%3.%4").arg((*b)[0]).arg((*b)[1]).arg((*b)[2]).arg((*b)[3]);
 }
 
 std::variant<Assignments, QString> splitAssignments(const QStringList& args)

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "DemoFile.h"
+#include "FieldText.h"
 #include "ModuleRequest.h"
+#include "ProfileNames.h"
 
 #include <QList>
 #include <QPair>
@@ -45,10 +47,6 @@ struct GlobalOptions {
 // Normalises a MAC given with or without spaces, colons or dashes, in either case, to the form
 // the device list shows ("00 11 AA BB CC 0F"). Empty when it is not a MAC.
 QString normaliseMac(const QString& text);
-
-// A dotted IPv4 address of exactly four decimal parts 0-255, spaces around it ignored, in its
-// plain form ("010.1.2.3" is 10.1.2.3). Empty for anything else: "192.168.1." is no address.
-std::optional<QString> fourPartAddress(const QString& text);
 
 // FIELD=VALUE arguments, split at their first "=". An error text for the first that is not one;
 // it never shows a value, which may be a secret.

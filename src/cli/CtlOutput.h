@@ -8,6 +8,9 @@
 #include <QJsonValue>
 #include <QString>
 
+#include "FieldText.h"
+#include "ProfileNames.h"
+
 namespace p7 {
 struct SerialLogLine;
 }
@@ -26,11 +29,6 @@ void printMessage(const QString& line);
 bool standardOutputFailed();
 QString standardOutputError();
 
-// Control characters (tabs, line breaks, escape sequences, bidirectional overrides) as visible
-// escapes ("\t", "\x1B", "\u202E"), and the backslash doubled, so that a text can neither steer
-// the terminal nor break a line of output.
-QString terminalSafe(const QString& text);
-bool hasControlCharacters(const QString& text);
 
 // One status line that rewrites itself, on standard error, only when both streams are a
 // terminal: scripts and logs get nothing from it.

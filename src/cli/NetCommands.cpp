@@ -3,8 +3,8 @@
 #include "Commands.h"
 #include "CtlOutput.h"
 #include "CtlTexts.h"
+#include "BatchSteps.h"
 #include "NetSteps.h"
-#include "RecordFields.h"
 
 #include "GbkCodec.h"
 
@@ -140,8 +140,31 @@ void runWrite(const QCommandLineParser& parser, const QStringList& args, const G
     });
 }
 
-void runRestart(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
+void describeModules(CommandSyntax& parser)
 {
+    parser.addPositionalArgument(QStringLiteral("MAC"),
+                                 QStringLiteral("The modules' MAC addresses. With more than one, or with --all, "
+                                                "every module gets its own result line (with --json one array "
+                                                "of {mac, ip, kind, outcome, exit, error}), and the exit status "
+                                                "is the highest of theirs."),
+                                 QStringLiteral("MAC..."));
+    parser.addOption({QStringLiteral("all"), QStringLiteral("Every module that answers the search.")});
+}
+
+// One command to several modules, paced and matched by the engine's batch.
+void runCommandBatch(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options,
+                     std::uint8_t code)
+{
+    const auto selection = selectModules(args, parser.isSet(QStringLiteral("all")));
+    if (!selection)
+        return;
+    runBatch(options, *selection, [=](p7::ModuleBatch& batch) { batch.runCommand(code, options.waitMs); });
+}
+
+void runRestart(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
+{
+    if (!isSingleModule(args, parser.isSet(QStringLiteral("all"))))
+        return runCommandBatch(parser, args, options, p7::CmdRestart);
     NetSession* session = newSession(options);
     withModule(session, args.at(0), false, [=](const FoundDevice& device) {
         session->command(device, p7::CmdRestart, [=](const Verdicts& v) {
@@ -154,8 +177,10 @@ void runRestart(const QCommandLineParser&, const QStringList& args, const Global
     });
 }
 
-void runReset(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
+void runReset(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
 {
+    if (!isSingleModule(args, parser.isSet(QStringLiteral("all"))))
+        return runCommandBatch(parser, args, options, p7::CmdFactoryReset);
     NetSession* session = newSession(options);
     withModule(session, args.at(0), true, [=](const FoundDevice& device) {
         session->command(device, p7::CmdFactoryReset, [=](const Verdicts& v) {
@@ -178,8 +203,9 @@ void addNetCommands(QList<Command>& list)
                  1, 1, describeMac, runRead});
     list.append({"write", "MAC FIELD=VALUE...", "Reads the module, changes the named fields and writes them back.",
                  2, -1, describeWrite, runWrite, recordFieldsHelp});
-    list.append({"restart", "MAC", "Restarts the module.", 1, 1, describeMac, runRestart});
-    list.append({"reset", "MAC", "Restores the module's factory settings.", 1, 1, describeMac, runReset});
+    list.append({"restart", "MAC...|--all", "Restarts the modules.", 0, -1, describeModules, runRestart});
+    list.append({"reset", "MAC...|--all", "Restores the modules' factory settings.", 0, -1, describeModules,
+                 runReset});
 }
 
 }  // namespace p7ctl

@@ -5,7 +5,7 @@
 // answer belongs to which step is the UDP service's matter, as for the window.
 #pragma once
 
-#include "RecordFields.h"
+#include "ProfileNames.h"
 #include "Unit_Udp.h"
 
 #include <QList>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "NetSession.h"
-#include "RecordFields.h"
+#include "ProfileNames.h"
 
 #include <QJsonObject>
 #include <QString>

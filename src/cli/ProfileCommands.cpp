@@ -3,38 +3,18 @@
 #include "Commands.h"
 #include "CtlOutput.h"
 #include "CtlTexts.h"
+#include "BatchSteps.h"
 #include "NetSteps.h"
-#include "RecordFields.h"
 
 #include <QCommandLineParser>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QSaveFile>
 
 namespace p7ctl {
 
 namespace {
 
 const QString StandardOutput = QStringLiteral("-");
-
-// The whole file or nothing: written aside and renamed into place only once every byte is on
-// disk, so a full disk or a folder that cannot be written leaves the old file as it was.
-// Unbuffered, so that a short write is seen here and not lost in a later flush.
-std::optional<QString> writeWholeFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return why;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
-}
 
 void describeExport(CommandSyntax& parser)
 {
@@ -55,7 +35,7 @@ void runExport(const QCommandLineParser&, const QStringList& args, const GlobalO
                 printJson(profile);
                 return finish(ExitDone);
             }
-            if (auto error = writeWholeFile(file, QJsonDocument(profile).toJson()))
+            if (auto error = saveProfile(file, profile))
                 return fail(ExitLocalFailure, ctlText(CtlText::CannotWrite).arg(terminalSafe(file), *error));
             succeed(ctlText(CtlText::Exported).arg(device.mac, terminalSafe(file)),
                     QJsonObject{{"mac", device.mac}, {"kind", kindName(device.kind)}, {"file", file}});
@@ -65,17 +45,27 @@ void runExport(const QCommandLineParser&, const QStringList& args, const GlobalO
 
 void describeImport(CommandSyntax& parser)
 {
-    parser.addPositionalArgument(QStringLiteral("MAC"), QStringLiteral("The module's MAC address."));
+    parser.addPositionalArgument(QStringLiteral("MAC"),
+                                 QStringLiteral("The modules' MAC addresses. With more than one, or with --all, "
+                                                "every module gets its own result line (with --json one array "
+                                                "of {mac, ip, kind, outcome, exit, error, written}), and the exit "
+                                                "status is the highest of theirs."),
+                                 QStringLiteral("MAC..."));
     parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("A JSON profile written by export, of a module of the same kind."));
+                                 QStringLiteral("A JSON profile written by export (here or in the window), of a "
+                                                "module of the same kind."));
+    parser.addOption({QStringLiteral("all"),
+                      QStringLiteral("Every module that answers the search; modules of another kind than the "
+                                     "profile's are skipped.")});
     parser.addOption({QStringLiteral("with-identity"),
-                      QStringLiteral("Also write the file's StaticIP and UserMAC (kept by default).")});
-    parser.addOption({QStringLiteral("verify"), QStringLiteral("Read the module back and compare.")});
+                      QStringLiteral("Also write the file's StaticIP, UserMAC, Username and Password (each "
+                                     "module keeps its own by default).")});
+    parser.addOption({QStringLiteral("verify"), QStringLiteral("Read the module back and compare (one module).")});
 }
 
-// The profile as a JSON object; a file that cannot be read and one that is no profile fail
+// The profile, ready to apply; a file that cannot be read and one that is no profile fail
 // differently (exit 6 and 1).
-std::optional<QJsonObject> readProfile(const QString& fileName)
+std::optional<Profile> readProfileFile(const QString& fileName, const ApplyOptions& options)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -87,68 +77,90 @@ std::optional<QJsonObject> readProfile(const QString& fileName)
         fail(ExitLocalFailure, ctlText(CtlText::CannotRead).arg(terminalSafe(fileName), file.errorString()));
         return std::nullopt;
     }
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
-    if (doc.isNull()) {
-        fail(ExitUsage, ctlText(CtlText::ProfileMalformed)
-                            .arg(terminalSafe(fileName),
-                                 QStringLiteral("%1 (byte %2)").arg(parseError.errorString()).arg(parseError.offset)));
-        return std::nullopt;
+    auto parsed = parseProfile(bytes, options);
+    if (Profile* profile = std::get_if<Profile>(&parsed))
+        return std::move(*profile);
+    const ProfileError& error = std::get<ProfileError>(parsed);
+    const QString file_ = terminalSafe(fileName);
+    switch (error.kind) {
+    case ProfileError::NotJson:
+        fail(ExitUsage, ctlText(CtlText::ProfileMalformed).arg(file_, error.detail));
+        break;
+    case ProfileError::NotObject:
+        fail(ExitUsage, ctlText(CtlText::ProfileMalformed).arg(file_, ctlText(CtlText::ExpectedObject)));
+        break;
+    case ProfileError::BadKind:
+        if (error.detail.isEmpty())
+            fail(ExitUsage, ctlText(CtlText::ProfileMalformed).arg(file_, QStringLiteral("kind")));
+        else
+            fail(ExitUsage, ctlText(CtlText::ProfileKind).arg(file_, terminalSafe(error.detail),
+                                                              QStringLiteral("XB or XC")));
+        break;
+    case ProfileError::BadField:
+        fail(ExitUsage, ctlText(CtlText::Refused).arg(error.detail));
+        break;
     }
-    if (!doc.isObject()) {
-        fail(ExitUsage, ctlText(CtlText::ProfileMalformed).arg(terminalSafe(fileName), ctlText(CtlText::ExpectedObject)));
-        return std::nullopt;
-    }
-    return doc.object();
+    return std::nullopt;
+}
+
+// The profile on several modules: each is read and its blocks built on its own reply by the
+// engine's batch, as the window's "Apply profile" does.
+void runImportBatch(const ModuleSelection& selection, const QString& fileName, const Profile& profile,
+                    const GlobalOptions& options)
+{
+    const p7::BlockBuilder build = [=](const p7::ModuleTarget& target,
+                                       const p7::ParamReply& reply) -> std::variant<p7::BatchBlocks, QString> {
+        if (!fitsKind(profile, target.kind))
+            return ctlText(CtlText::ProfileKind).arg(terminalSafe(fileName), profile.kind, kindName(target.kind));
+        auto blocks = profileBlocks(target.kind, reply.bytes, reply.cloudBytes, profile);
+        if (const QString* why = std::get_if<QString>(&blocks))
+            return *why;
+        p7::WriteBlocks& b = std::get<p7::WriteBlocks>(blocks);
+        return p7::BatchBlocks{std::move(b.base), std::move(b.port), std::move(b.cloud)};
+    };
+    runBatch(
+        options, selection, [=](p7::ModuleBatch& batch) { batch.runReadThenWrite(build, options.waitMs); },
+        [=](QJsonObject& o) {
+            o.insert(QStringLiteral("file"), fileName);
+            o.insert(QStringLiteral("written"), QJsonArray::fromStringList(profile.named));
+        });
 }
 
 void runImport(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
 {
-    const QString fileName = args.at(1);
-    const auto profile = readProfile(fileName);
-    if (!profile)
-        return;
-    QJsonObject json = *profile;
-    const QJsonValue kind = json.value(QStringLiteral("kind"));
-    if (!kind.isUndefined() && !kind.isString())
-        return fail(ExitUsage, ctlText(CtlText::ProfileMalformed).arg(terminalSafe(fileName), QStringLiteral("kind")));
-    if (!parser.isSet(QStringLiteral("with-identity"))) {
-        QJsonObject base = json.value(QStringLiteral("base")).toObject();
-        base.remove(QStringLiteral("StaticIP"));
-        base.remove(QStringLiteral("UserMAC"));
-        if (json.contains(QStringLiteral("base")))
-            json.insert(QStringLiteral("base"), base);
-    }
-    const QString profileKind = kind.toString();
-    // A profile of another kind (an XA body, XC's ID type in the option byte) is checked here
-    // for its form, and against the module once it is found.
-    if (!profileKind.isEmpty() && profileKind != QLatin1String("XB") && profileKind != QLatin1String("XC"))
-        return fail(ExitUsage, ctlText(CtlText::ProfileKind).arg(terminalSafe(fileName), terminalSafe(profileKind),
-                                                                 QStringLiteral("XB or XC")));
-    ModuleRecords scratch;
-    QStringList named;
-    if (auto error = assignRecordFields(scratch, json, &named))
-        return fail(ExitUsage, ctlText(CtlText::Refused).arg(*error));
-    bool withCloud = false;
-    for (const QString& name : named)
-        withCloud = withCloud || isCloudField(name);
+    const QString fileName = args.last();
+    const QStringList macs = args.mid(0, args.size() - 1);
+    const bool all = parser.isSet(QStringLiteral("all"));
     const bool verify = parser.isSet(QStringLiteral("verify"));
+    const bool single = isSingleModule(macs, all);
+    if (!single && verify)
+        return fail(ExitUsage, ctlText(CtlText::VerifyOneModule));
+    std::optional<ModuleSelection> selection;
+    if (!single && !(selection = selectModules(macs, all)))
+        return;
+    const auto read = readProfileFile(fileName, {parser.isSet(QStringLiteral("with-identity"))});
+    if (!read)
+        return;
+    const Profile profile = *read;
+    if (!single)
+        return runImportBatch(*selection, fileName, profile, options);
     NetSession* session = newSession(options);
-    withModule(session, args.at(0), true, [=](const FoundDevice& device) {
-        if (!profileKind.isEmpty() && profileKind != kindName(device.kind))
+    withModule(session, macs.at(0), true, [=](const FoundDevice& device) {
+        if (!fitsKind(profile, device.kind))
             return fail(ExitUsage, ctlText(CtlText::ProfileKind)
-                                       .arg(terminalSafe(fileName), profileKind, kindName(device.kind)));
+                                       .arg(terminalSafe(fileName), profile.kind, kindName(device.kind)));
         readModule(session, device, [=](const ReadResult& read) {
-            WriteRequest request{read.records, named, withCloud, verify};
-            if (auto error = assignRecordFields(request.records, json))
+            const auto applied = appliedRecords(read.records, profile);
+            if (const QString* error = std::get_if<QString>(&applied))
                 return fail(ExitUsage, ctlText(CtlText::Refused).arg(*error));
+            WriteRequest request{std::get<ModuleRecords>(applied), profile.named, profile.withCloud, verify};
             writeRecords(session, device, read, request, [=](bool verified) {
                 succeed(ctlText(verified ? CtlText::WrittenVerified : CtlText::Written)
-                            .arg(device.mac, named.join(QStringLiteral(", "))),
+                            .arg(device.mac, profile.named.join(QStringLiteral(", "))),
                         QJsonObject{{"mac", device.mac},
                                     {"kind", kindName(device.kind)},
                                     {"file", fileName},
-                                    {"written", QJsonArray::fromStringList(named)},
+                                    {"written", QJsonArray::fromStringList(profile.named)},
                                     {"verified", verified}});
             });
         });
@@ -161,9 +173,9 @@ void addProfileCommands(QList<Command>& list)
 {
     list.append({"export", "MAC FILE", "Reads the module and saves its parameters as a JSON profile.", 2, 2,
                  describeExport, runExport});
-    list.append({"import", "MAC FILE",
-                 "Writes the parameters of a JSON profile (the module's own StaticIP and UserMAC kept).", 2, 2,
-                 describeImport, runImport});
+    list.append({"import", "MAC...|--all FILE",
+                 "Writes the parameters of a JSON profile (each module's own StaticIP, UserMAC and login kept).",
+                 1, -1, describeImport, runImport});
 }
 
 }  // namespace p7ctl

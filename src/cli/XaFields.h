@@ -4,6 +4,7 @@
 // StopBits 1-2, WorkMode the item index 0-3, Options 0-255; addresses as dotted texts.
 #pragma once
 
+#include "ProfileNames.h"
 #include "XaBody.h"
 
 #include <QJsonArray>

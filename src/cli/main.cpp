@@ -53,7 +53,8 @@ const char* const OptionsText =
     "supported, the firmware does not match, or --verify found other values; 6 a local failure\n"
     "(no address, port in use, serial port, a file or standard output that cannot be written,\n"
     "upgrade failed); 130 interrupted (Ctrl+C; an upgrade gives up at once only before the first\n"
-    "block, and after it on a second Ctrl+C).\n";
+    "block, and after it on a second Ctrl+C). restart, reset and import with several MACs or\n"
+    "--all print one result per module and end with the highest of the modules' statuses.\n";
 
 QString commandList(const QString& prefix)
 {
@@ -69,7 +70,7 @@ QString commandList(const QString& prefix)
 QString usageText()
 {
     return QStringLiteral("Usage: p7ctl [OPTIONS] COMMAND [ARGUMENTS] [OPTIONS]\n\n"
-                          "Finds, reads, writes, restarts, resets and upgrades series X modules.\n\nCommands:\n") +
+                          "Finds, reads, writes, restarts, resets and upgrades series X modules, one or many at once.\n\nCommands:\n") +
            commandList({}) + QLatin1String(OptionsText);
 }
 

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
+#include <QTemporaryDir>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -169,6 +171,103 @@ TEST_F(CtlDemo, UpgradesAModuleWithTheDemosImageAgainAndAgain)
     // Outside the demo's scope nothing is woken.
     const CtlRun outside = ctl({"upgrade", "--ip", "192.168.0.7", "--mac", MacXB});
     EXPECT_NE(outside.exitCode, 0);
+}
+
+// Several MACs or --all: one search, the engine's batch, one result per module (a named MAC
+// that did not answer among them) and the worst status as the exit status.
+TEST_F(CtlDemo, RestartsAndImportsSeveralModulesWithOneResultEach)
+{
+    auto outcomes = [](const CtlRun& run) {
+        QMap<QString, QString> byMac;
+        for (const QJsonValue& v : run.json().array())
+            byMac.insert(v["mac"].toString().remove(' '), v["outcome"].toString());
+        return byMac;
+    };
+    const QString MacOld = "027700000013", MacAbsent = "027700000099";
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        QMap<QString, QString> outcomes;
+    };
+    const QMap<QString, QString> all{{MacCloud, "done"},    {MacXC, "done"},
+                                     {MacXB, "done"},       {MacOld, "skipped"},
+                                     {MacLocked, "login-rejected"}};
+    // A restart reaches even the firmware too old to configure; a read does not.
+    QMap<QString, QString> restartAll = all;
+    restartAll[MacOld] = "done";
+    const Case cases[] = {
+        {"two restarts and one absent", {"restart", MacXB, "02:77:00:00:00:10", MacAbsent}, 2,
+         {{MacXB, "done"}, {MacCloud, "done"}, {MacAbsent, "not-found"}}},
+        {"restart all", {"restart", "--all"}, 3, restartAll},
+        {"reset two", {"reset", MacXC, MacCloud}, 0, {{MacXC, "done"}, {MacCloud, "done"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CtlRun run = ctl(c.args + QStringList{"--json"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_EQ(outcomes(run), c.outcomes) << run.out.toStdString();
+    }
+    for (const QJsonValue& v : ctl({"restart", "--all", "--json"}).json().array()) {
+        const QJsonObject o = v.toObject();
+        EXPECT_EQ(o["ip"].toString().startsWith(subnet()), true) << o["ip"].toString().toStdString();
+        EXPECT_EQ(o.contains("error"), o["outcome"] != "done");
+    }
+    // Text: one line per module, its MAC first.
+    const CtlRun text = ctl({"restart", MacXB, MacXC});
+    EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
+    EXPECT_EQ(text.out.trimmed().split('\n').size(), 2) << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains("02 77 00 00 00 12\t" + subnet())) << text.out.toStdString();
+    // Neither MACs nor --all, or both: nothing is sent.
+    EXPECT_EQ(ctl({"restart"}).exitCode, 1);
+    EXPECT_EQ(ctl({"reset", MacXB, "--all"}).exitCode, 1);
+
+    // A profile exported from one XB, renamed by hand, onto several modules: the XB ones take
+    // it and keep their own address; the XC one is skipped for its kind.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("xb.json");
+    ASSERT_EQ(ctl({"export", MacXB, file}).exitCode, 0);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QJsonObject profile = QJsonDocument::fromJson(f.readAll()).object();
+    f.close();
+    QJsonObject base = profile["base"].toObject();
+    base["ModName"] = "Line 4";
+    profile["base"] = base;
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QJsonDocument(profile).toJson());
+    f.close();
+    auto readBase = [&](const QString& mac) { return ctl({"read", mac, "--json"}).json().object()["base"].toObject(); };
+    const QString cloudIp = readBase(MacCloud)["StaticIP"].toString();
+
+    const CtlRun imported = ctl({"import", MacXB, MacCloud, MacXC, file, "--json"});
+    EXPECT_EQ(imported.exitCode, 1) << imported.out.toStdString();
+    EXPECT_EQ(outcomes(imported), (QMap<QString, QString>{{MacXB, "done"}, {MacCloud, "done"}, {MacXC, "skipped"}}));
+    for (const QJsonValue& v : imported.json().array()) {
+        if (v["outcome"] == "done") {
+            EXPECT_TRUE(v["written"].toArray().contains("ModName"));
+        } else {
+            EXPECT_TRUE(v["error"].toString().contains("XC")) << v["error"].toString().toStdString();
+        }
+    }
+    for (const QString& mac : {MacXB, MacCloud})
+        EXPECT_EQ(readBase(mac)["ModName"].toString(), "Line 4");
+    EXPECT_EQ(readBase(MacCloud)["StaticIP"].toString(), cloudIp);
+    EXPECT_EQ(ctl({"read", MacCloud, "--json"}).json().object()["cloud"].toObject()["CloudId"].toString(),
+              "DEMO-CLOUD-0001");
+
+    // A profile of no kind, on every module.
+    const QString packing = dir.filePath("packing.json");
+    QFile p(packing);
+    ASSERT_TRUE(p.open(QIODevice::WriteOnly));
+    p.write(R"({"port": {"PackTime": 25}})");
+    p.close();
+    const CtlRun everyModule = ctl({"import", "--all", packing, "--json"});
+    EXPECT_EQ(everyModule.exitCode, 5) << everyModule.out.toStdString();
+    EXPECT_EQ(outcomes(everyModule), all);
+    for (const QString& mac : {MacCloud, MacXC, MacXB})
+        EXPECT_EQ(ctl({"read", mac, "--json"}).json().object()["port"].toObject()["PackTime"].toInt(), 25);
+    EXPECT_EQ(ctl({"import", MacXB, MacXC, packing, "--verify"}).exitCode, 1);
 }
 
 }  // namespace

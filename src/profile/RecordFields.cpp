@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordFields.h"
 
-#include "CtlContext.h"
-#include "CtlOutput.h"
 #include "CtlTexts.h"
+#include "FieldText.h"
 
 #include "ByteFields.h"
 #include "GbkCodec.h"
@@ -20,7 +19,7 @@
 #include <functional>
 #include <variant>
 
-namespace p7ctl {
+namespace p7::profile {
 
 namespace {
 
@@ -279,6 +278,21 @@ bool isCloudField(const QString& name)
     return f && isCloud(*f);
 }
 
+bool isSecretField(const QString& name)
+{
+    const FieldSpec* f = findField(name);
+    return f && f->secret;
+}
+
+QStringList recordFieldNames(const QString& group)
+{
+    QStringList out;
+    for (const FieldSpec& f : Fields)
+        if (group == QLatin1String(f.group))
+            out << QLatin1String(f.name);
+    return out;
+}
+
 std::optional<QString> assignRecordField(ModuleRecords& records, const QString& name,
                                          const QString& value)
 {
@@ -396,4 +410,4 @@ QJsonArray recordFieldsJson()
     return out;
 }
 
-}  // namespace p7ctl
+}  // namespace p7::profile

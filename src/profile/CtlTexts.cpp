@@ -3,7 +3,7 @@
 
 #include "Unit_AppLang.h"
 
-namespace p7ctl {
+namespace p7::profile {
 
 namespace {
 
@@ -161,6 +161,17 @@ const Entry Texts[] = {
      "没有正在运行的演示：请用“p7config --demo”（或在源代码目录中用“bash scripts/run.sh --demo”）启动。"},
     {CtlText::DemoUnusable, "The demo's description cannot be used: %1",
      "演示的说明文件无法使用：%1"},
+    {CtlText::MacsOrAll, "Name the modules by their MAC addresses or give --all, not both.",
+     "请用 MAC 地址指定模块，或者给出 --all，二者不能同时使用。"},
+    {CtlText::VerifyOneModule, "--verify works with one module at a time.",
+     "--verify 一次只能用于一个模块。"},
+    {CtlText::OutcomeDone, "done", "完成"},
+    {CtlText::OutcomeLoginRejected, "login rejected", "登录被拒绝"},
+    {CtlText::OutcomeModuleError, "module error", "模块错误"},
+    {CtlText::OutcomeNoAnswer, "no answer", "无应答"},
+    {CtlText::OutcomeSkipped, "skipped", "已跳过"},
+    {CtlText::OutcomeNotFound, "not found", "未找到"},
+    {CtlText::OutcomeCancelled, "cancelled", "已取消"},
     {CtlText::BadLang, "--lang: \"%1\" is neither en nor zh",
      "--lang：“%1”既不是 en 也不是 zh"},
 };
@@ -181,4 +192,4 @@ QString langText(const char* key)
     return QString::fromStdString(p7::GetLangText(key)).trimmed();
 }
 
-}  // namespace p7ctl
+}  // namespace p7::profile

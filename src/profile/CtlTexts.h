@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// p7ctl's messages in the chosen language. Texts the window shares come from the language table
+// The messages of the profile code and of p7ctl in the chosen language. Texts the window shares come from the language table
 // (langText); the ones only the command line needs are kept here in both languages.
 #pragma once
 
 #include <QString>
 
-namespace p7ctl {
+namespace p7::profile {
 
 enum class CtlText {
     NotFound,              // %1 MAC
@@ -81,10 +81,19 @@ enum class CtlText {
     BadLang,               // %1 value
     NoDemo,
     DemoUnusable,          // %1 why
+    MacsOrAll,             // several MACs or --all, not both, not neither
+    VerifyOneModule,
+    OutcomeDone,
+    OutcomeLoginRejected,
+    OutcomeModuleError,
+    OutcomeNoAnswer,
+    OutcomeSkipped,
+    OutcomeNotFound,
+    OutcomeCancelled,
 };
 
 QString ctlText(CtlText id);
 // The text of a language-table key in the current language.
 QString langText(const char* key);
 
-}  // namespace p7ctl
+}  // namespace p7::profile

@@ -7,7 +7,7 @@
 #include "ParamBlocks.h"
 #include "Unit_ProFun.h"
 
-namespace p7ctl {
+namespace p7::profile {
 
 namespace {
 
@@ -88,4 +88,4 @@ std::variant<BuiltBlocks, QString> buildBlocks(int devKind, const p7::Bytes& par
     return std::get<BuiltBlocks>(std::move(built));
 }
 
-}  // namespace p7ctl
+}  // namespace p7::profile

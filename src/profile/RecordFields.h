@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The record fields p7ctl reads and writes by name (FIELD=VALUE on the command line, keys of the
+// The record fields a profile and p7ctl read and write by name (FIELD=VALUE on the command line, keys of the
 // JSON it prints and imports). Each field knows its record, its form and the range that fits its
 // bytes on the wire, so a bad value is refused before anything is sent.
 #pragma once
@@ -13,7 +13,7 @@
 
 #include <optional>
 
-namespace p7ctl {
+namespace p7::profile {
 
 struct ModuleRecords {
     p7::TBaseParam base;
@@ -34,6 +34,9 @@ std::optional<QString> assignRecordFields(ModuleRecords& records, const QJsonObj
                                           QStringList* named = nullptr);
 
 bool isCloudField(const QString& name);
+bool isSecretField(const QString& name);
+// The fields of a group ("base", "port", "cloud") in the table's order.
+QStringList recordFieldNames(const QString& group);
 
 // {"base": {...}, "port": {...}, "cloud": {...}} with secrets masked and texts as UTF-8.
 QJsonObject recordsToJson(const ModuleRecords& records);
@@ -48,4 +51,4 @@ QStringList verifyMismatches(const ModuleRecords& before, const ModuleRecords& a
 QString recordFieldsHelp();
 QJsonArray recordFieldsJson();
 
-}  // namespace p7ctl
+}  // namespace p7::profile

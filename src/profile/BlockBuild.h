@@ -18,7 +18,7 @@
 #include <optional>
 #include <variant>
 
-namespace p7ctl {
+namespace p7::profile {
 
 // The way the blocks go to the module; they differ in what they carry.
 enum class WritePath { Network, Serial };
@@ -41,4 +41,4 @@ std::variant<BuiltBlocks, QString> buildBlocks(int devKind, const p7::Bytes& par
                                                const std::optional<p7::Bytes>& cloudReply,
                                                const ModuleRecords& records, bool withCloud);
 
-}  // namespace p7ctl
+}  // namespace p7::profile
