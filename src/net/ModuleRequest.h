@@ -82,6 +82,7 @@ bool IsVerdictCode(int code);
 
 }  // namespace p7
 
+Q_DECLARE_METATYPE(p7::Login)
 Q_DECLARE_METATYPE(p7::ModuleTarget)
 Q_DECLARE_METATYPE(p7::ParamReply)
 Q_DECLARE_METATYPE(p7::RequestResult)

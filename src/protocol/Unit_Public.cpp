@@ -17,7 +17,5 @@ const std::string& FactoryLoginPassword()
     return password;
 }
 
-std::string LoginUser = FactoryLoginUser();
-std::string LoginPassword = FactoryLoginPassword();
 
 }  // namespace p7

@@ -73,10 +73,8 @@ enum OptionBit : int {
     OptRFC2217 = 0x80,
 };
 
-// The module login the PC presents in every command. Set only by the credentials dialog (or
-// p7ctl's options); reading or writing parameters never changes it.
-extern std::string LoginUser;
-extern std::string LoginPassword;
+// The modules' factory login: the login every command carries until the user gives another
+// (the credentials dialog, p7ctl's options), which the UDP service then holds as a value.
 const std::string& FactoryLoginUser();
 const std::string& FactoryLoginPassword();
 

@@ -100,7 +100,6 @@ void TFrm_Main::mni_RestartClick()
     const auto row = selectedRowOrHide();
     if (!row || !parts_.udp)
         return;
-    parts_.udp->setLogin({LoginUser, LoginPassword});
     (void)parts_.udp->Command(ModuleTargetOf(*row), CmdRestart);
 }
 
@@ -126,7 +125,6 @@ void TFrm_Main::sendFactoryReset(const RowTarget& row)
 {
     if (!parts_.udp)
         return;
-    parts_.udp->setLogin({LoginUser, LoginPassword});
     (void)parts_.udp->Command(ModuleTargetOf(row), CmdFactoryReset);
 }
 

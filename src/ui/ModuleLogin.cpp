@@ -7,23 +7,22 @@
 
 namespace p7 {
 
-void UseStoredLogin(const TSettings& settings)
+std::optional<Login> StoredLogin(const TSettings& settings)
 {
     if (!settings.LoginStored)
-        return;
+        return std::nullopt;
     // The settings hold UTF-8; the commands carry the GBK bytes the credentials dialog makes.
     const auto user = toGbk(QString::fromStdString(settings.UserName));
     const auto password = toGbk(QString::fromStdString(settings.Password));
     if (!user || !password)
-        return;
-    LoginUser = *user;
-    LoginPassword = *password;
+        return std::nullopt;
+    return Login{*user, *password};
 }
 
-void KeepLoginIn(TSettings& settings)
+void KeepLoginIn(TSettings& settings, const Login& login)
 {
-    settings.UserName = fromGbk(LoginUser).toStdString();
-    settings.Password = fromGbk(LoginPassword).toStdString();
+    settings.UserName = fromGbk(login.user).toStdString();
+    settings.Password = fromGbk(login.password).toStdString();
 }
 
 std::int64_t SteadyNowMs()

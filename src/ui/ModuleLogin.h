@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CommandRules.h"
+#include "ModuleRequest.h"
 #include "Unit_Ini.h"
 #include "Unit_Public.h"
 
@@ -14,10 +15,10 @@
 
 namespace p7 {
 
-// LoginUser and LoginPassword from the settings read at start, when they hold a stored login.
-void UseStoredLogin(const TSettings& settings);
-// The current login into the settings that are saved at close.
-void KeepLoginIn(TSettings& settings);
+// The login the settings read at start hold, when they hold a stored one.
+std::optional<Login> StoredLogin(const TSettings& settings);
+// The login in use into the settings that are saved at close.
+void KeepLoginIn(TSettings& settings, const Login& login);
 
 // A clock that only goes forward, in milliseconds.
 std::int64_t SteadyNowMs();

@@ -30,7 +30,6 @@ void SaveController::readRow(const RowTarget& row)
         return;
     if (pendingRead_)
         parts_.udp->Cancel(pendingRead_);
-    parts_.udp->setLogin({LoginUser, LoginPassword});
     pendingRead_ = parts_.udp->Read(ModuleTargetOf(row));
     selectionChanged();
 }
@@ -248,7 +247,6 @@ void SaveController::networkSave(SaveButton button)
     const std::optional<WriteBlocks> blocks = xc ? buildXcBlocks() : buildXbBlocks();
     if (!blocks)
         return;
-    parts_.udp->setLogin({LoginUser, LoginPassword});
     pendingSave_ = parts_.udp->WriteSequence(ModuleTargetOf(*row), blocks->base, blocks->port,
                                              xc ? std::nullopt : blocks->cloud);
     if (!pendingSave_)

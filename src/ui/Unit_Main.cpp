@@ -90,7 +90,8 @@ void TFrm_Main::LoadSettings()
     mniUp_->setVisible(!settings_.CustomMode);
     mniWorkOrder_->setVisible(!settings_.CustomMode);
     SetHoverHelpOn(settings_.RealTimeHelp);
-    UseStoredLogin(settings_);
+    if (const auto stored = StoredLogin(settings_); stored && parts_.udp)
+        parts_.udp->setLogin(*stored);
     // The port list is read when the serial tab is first chosen: reading it walks every tty of
     // the system, which would slow the start for a tab that is not shown.
     serialTab_->setPreferredPort(QString::fromStdString(settings_.LocalCom));
@@ -110,7 +111,7 @@ TSettings TFrm_Main::currentSettings() const
     s.LocalCom = serialTab_->selectedPort().toStdString();
     const DevKind model = serialTab_->model();
     s.XNum = model == KindXB ? XNumXB : model == KindXC ? XNumXC : XNumXA;
-    KeepLoginIn(s);
+    KeepLoginIn(s, parts_.udp ? parts_.udp->login() : Login{FactoryLoginUser(), FactoryLoginPassword()});
     if (upgrade_)
         s.Upgrade = upgrade_->settings();
     return s;
@@ -224,6 +225,11 @@ void TFrm_Main::attachWindows(TFrm_About* about, TFrm_Pswd* pswd, Tfrm_Upgrade* 
     upgrade_ = upgrade;
     connect(this, &TFrm_Main::loginRejected, this, &TFrm_Main::showPswd);
     if (pswd_) {
+        // The login lives in the UDP service; the dialog shows it and hands a new one to it.
+        if (parts_.udp) {
+            pswd_->setLogin(parts_.udp->login());
+            connect(pswd_, &TFrm_Pswd::loginChosen, parts_.udp, &TUdpSvr::setLogin);
+        }
         connect(pswd_, &QDialog::accepted, this, &TFrm_Main::readAgainWithNewLogin);
         connect(pswd_, &QDialog::rejected, this, [this] { loginRetry_.dropRetry(); });
     }

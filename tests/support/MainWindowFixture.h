@@ -38,8 +38,6 @@ public:
             ini.write(settingsText);
         ini.close();
         cfg = std::make_unique<p7::TCfgFile>(p7::TCfgFile::InFolders(dirs));
-        p7::LoginUser = p7::FactoryLoginUser();
-        p7::LoginPassword = p7::FactoryLoginPassword();
         windows = std::make_unique<p7::ProgramWindows>(p7::MainParts{&udp, &serial, cfg.get(), dirs, demo},
                                                        upgrade);
         window = &windows->main();

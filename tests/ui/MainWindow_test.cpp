@@ -365,7 +365,7 @@ TEST(MainWindow, SettingsAreReadAtStartAndWrittenAtClose)
     // XNum 7 is not a model: XA.
     EXPECT_EQ(w.serialTab()->model(), KindXA);
 
-    LoginUser = "tech";
+    f.udp.setLogin({"tech", FactoryLoginPassword()});
     w.close();
     const TSettings saved = f.cfg->LoadSettings();
     EXPECT_TRUE(saved.Language);

@@ -108,7 +108,7 @@ TEST_F(LoginInWindow, OkAfterARefusedReadReadsThatModuleAgainWithTheNewLogin)
     QTest::mouseClick(child<QPushButton>(&pswd(), "btn_OK"), Qt::LeftButton);
     waitFor([&] { return !readsIn(sent).isEmpty(); }, 500);  // paced after the first read
     EXPECT_EQ(readsIn(sent), QStringList{"001A2B3C4D5F"});
-    EXPECT_EQ(LoginPassword, "1234");
+    EXPECT_EQ(f.udp.login().password, "1234");
     EXPECT_EQ(w().deviceList()->selectedRow(), 1);
     // The read carries the new password (bytes 15-20 of the command).
     const Bytes read = sent.last()[0].value<Bytes>();
@@ -148,11 +148,9 @@ TEST(StoredLogin, TheLoginOfTheDialogIsTheLoginOfTheNextStart)
     f.window->close();  // saves the settings
 
     // The next start in the same folders, from the factory login.
-    LoginUser = FactoryLoginUser();
-    LoginPassword = FactoryLoginPassword();
+    f.udp.setLogin({FactoryLoginUser(), FactoryLoginPassword()});
     f.windows = std::make_unique<ProgramWindows>(MainParts{&f.udp, &f.serial, f.cfg.get(), f.dirs, {}}, f.upgrade);
-    EXPECT_EQ(LoginUser, "tech");
-    EXPECT_EQ(LoginPassword, "9z9z");
+    EXPECT_EQ(f.udp.login(), (Login{"tech", "9z9z"}));
     EXPECT_EQ(child<QLineEdit>(&f.windows->pswd(), "edt_UsrName")->text(), "tech");
     f.window = &f.windows->main();
 }

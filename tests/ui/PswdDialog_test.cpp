@@ -11,6 +11,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace p7;
@@ -23,13 +24,9 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        LoginUser = FactoryLoginUser();
-        LoginPassword = FactoryLoginPassword();
     }
     void TearDown() override
     {
-        LoginUser = FactoryLoginUser();
-        LoginPassword = FactoryLoginPassword();
         DialogTest::TearDown();
     }
 
@@ -98,6 +95,7 @@ TEST_F(PswdDialog, PasswordIsShownAsStars)
 TEST_F(PswdDialog, OkChangesTheLoginCancelKeepsItAndTheFieldsStay)
 {
     TFrm_Pswd dialog;
+    QSignalSpy chosen(&dialog, &TFrm_Pswd::loginChosen);
     auto* user = child<QLineEdit>(&dialog, "edt_UsrName");
     auto* password = child<QLineEdit>(&dialog, "edt_Paswd");
     ASSERT_TRUE(user && password);
@@ -112,8 +110,9 @@ TEST_F(PswdDialog, OkChangesTheLoginCancelKeepsItAndTheFieldsStay)
     retype(password, "12345");
     QTest::mouseClick(child<QPushButton>(&dialog, "btn_OK"), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(LoginUser, "\xBC\xBC\xCA\xF5");  // GBK, as the commands carry it
-    EXPECT_EQ(LoginPassword, "12345");
+    EXPECT_EQ(dialog.login(), (Login{"\xBC\xBC\xCA\xF5", "12345"}));  // GBK, as the commands carry it
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.last()[0].value<Login>(), dialog.login());
 
     dialog.showModal();
     EXPECT_EQ(user->text(), QString::fromUtf8("技术"));
@@ -121,8 +120,8 @@ TEST_F(PswdDialog, OkChangesTheLoginCancelKeepsItAndTheFieldsStay)
     retype(password, "");
     QTest::mouseClick(child<QPushButton>(&dialog, "btn_Cancel"), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(LoginUser, "\xBC\xBC\xCA\xF5");
-    EXPECT_EQ(LoginPassword, "12345");
+    EXPECT_EQ(dialog.login(), (Login{"\xBC\xBC\xCA\xF5", "12345"}));
+    EXPECT_EQ(chosen.count(), 1);  // Cancel chooses nothing
 
     // the cancelled edits are still there; OK now takes them, empty password included
     dialog.showModal();
@@ -131,8 +130,7 @@ TEST_F(PswdDialog, OkChangesTheLoginCancelKeepsItAndTheFieldsStay)
     QTest::mouseClick(user, Qt::LeftButton);
     QTest::keyClick(user, Qt::Key_Return);  // the default button
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(LoginUser, "other");
-    EXPECT_EQ(LoginPassword, "");
+    EXPECT_EQ(dialog.login(), (Login{"other", ""}));
 }
 
 TEST_F(PswdDialog, OpeningWhileShowingBringsItToTheFrontWithoutReopening)

@@ -131,17 +131,24 @@ void TFrm_Pswd::applyTexts()
     ApplyAccessibleNames(this, PswdNameTexts());
 }
 
+void TFrm_Pswd::setLogin(const Login& login)
+{
+    login_ = login;
+    FillLoginFields();
+}
+
 void TFrm_Pswd::FillLoginFields()
 {
-    edt_UsrName->setText(fromGbk(LoginUser));
-    edt_Paswd->setText(fromGbk(LoginPassword));
+    edt_UsrName->setText(fromGbk(login_.user));
+    edt_Paswd->setText(fromGbk(login_.password));
 }
 
 void TFrm_Pswd::btn_OKClick()
 {
     // The validator keeps both fields GBK-encodable.
-    LoginUser = toGbk(edt_UsrName->text()).value_or(std::string());
-    LoginPassword = toGbk(edt_Paswd->text()).value_or(std::string());
+    login_ = {toGbk(edt_UsrName->text()).value_or(std::string()),
+              toGbk(edt_Paswd->text()).value_or(std::string())};
+    emit loginChosen(login_);
     accept();
 }
 

@@ -4,6 +4,8 @@
 // and then cancelled still hold their text at the next opening; only OK changes the login.
 #pragma once
 
+#include "ModuleRequest.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -22,6 +24,14 @@ public:
     // Caption and button texts in the current language (at creation and on a language switch).
     void applyTexts();
 
+    // The login the fields show until the user changes it (the factory login at creation).
+    void setLogin(const Login& login);
+    const Login& login() const { return login_; }
+
+signals:
+    // OK: the login every command carries from now on (GBK bytes, as the commands take them).
+    void loginChosen(const p7::Login& login);
+
 private:
     void FillLoginFields();
     void btn_OKClick();
@@ -34,6 +44,7 @@ private:
     QLineEdit* edt_Paswd = nullptr;
     QPushButton* btn_OK = nullptr;
     QPushButton* btn_Cancel = nullptr;
+    Login login_{FactoryLoginUser(), FactoryLoginPassword()};
 };
 
 }  // namespace p7
