@@ -4,6 +4,7 @@
 #include "Unit_Main.h"
 
 #include "DeviceListView.h"
+#include "UiText.h"
 #include "FixedTabWidget.h"
 #include "XaPage.h"
 #include "XbPage.h"
@@ -118,6 +119,8 @@ void TFrm_Main::buildSearchTabs(QWidget* bg)
     connect(devList_, &DeviceListView::listClicked, this, &TFrm_Main::lv_DevClick);
     connect(devList_, &DeviceListView::readWanted, this, &TFrm_Main::lv_DevClick);
     connect(devList_, &DeviceListView::contextMenuWanted, this, &TFrm_Main::pm_NetDevPopup);
+    connect(devModel_, &DeviceListModel::searchSettled, this,
+            [this](int count) { LogOpOk(langText("lang_Hint_DevNum") + QString::number(count)); });
 }
 
 void TFrm_Main::buildParamPane(QWidget* bg)

@@ -416,9 +416,11 @@ void TFrm_Main::btn_Click(QPushButton* button)
     const QString name = button->objectName();
     if (name == "btn_Search") {
         logs_->clearBoth();
-        devModel_->clearRows();
-        if (parts_.udp)
+        devModel_->beginSearch();
+        if (parts_.udp) {
             parts_.udp->Search();
+            devModel_->setLocalNetworks(BindingSubnets(*parts_.udp));
+        }
     } else if (name == "btn_ComRead") {
         if (!parts_.serial)
             return;
