@@ -30,6 +30,8 @@ DeviceListView::DeviceListView(DeviceListModel* model, QWidget* parent)
     setTextElideMode(Qt::ElideRight);
     setMouseTracking(true);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    // The off-network mark beside an address in a 100-pixel column: small, so the address fits.
+    setIconSize(QSize(12, 12));
 
     QHeaderView* head = header();
     head->setStretchLastSection(false);
