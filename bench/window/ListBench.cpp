@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
@@ -72,9 +73,11 @@ int main(int argc, char** argv)
     }
 
     std::int64_t lastRowNs = 0;
+    std::int64_t lastCpuNs = 0;  // the main thread's CPU clock at the last row
     int flushes = 0;
     QObject::connect(model, &p7::DeviceListModel::rowsFlushed, [&](int) {
         lastRowNs = steadyNs();
+        lastCpuNs = benchwin::threadCpuNs();
         ++flushes;
     });
     // The engine alone on the same machine at the same time, as bench/udp measures it: what
@@ -85,22 +88,41 @@ int main(int argc, char** argv)
     QObject::connect(&engine, &p7::TUdpSvr::OnDeviceFound, [&](auto&&...) {
         ++engineDevices;
         lastDeviceNs = steadyNs();
+        lastCpuNs = benchwin::threadCpuNs();
     });
 
-    std::printf("round  search  replies-sent  found  lost  inserts  last-reply-to-last-row-ms  stall-ms  busy-ms  "
-                "log-lines\n");
+    std::printf("round  search  replies-sent  found  lost  inserts  last-reply-to-last-row-ms  cpu-ms  stall-ms  "
+                "busy-ms  log-lines\n");
     int failures = 0;
     double worstMs = 0;
     double worstStall = 0;
     double worstBusy = 0;
+    double worstRatio = 0;
     std::vector<double> engineMs;
     benchwin::StallWatch stalls;
+    // Each round: the window's list unsorted, the same sorted by address while the replies
+    // arrive, and the engine alone, in turns so that none is always first.
+    enum class Run { Unsorted, Sorted, Engine };
+    const Run turns[3][3] = {{Run::Unsorted, Run::Sorted, Run::Engine},
+                             {Run::Engine, Run::Unsorted, Run::Sorted},
+                             {Run::Sorted, Run::Engine, Run::Unsorted}};
+    auto* head = w.deviceList()->header();
     for (int round = 1; round <= rounds; ++round) {
-        for (const bool window : {round % 2 == 1, round % 2 == 0}) {
+        double roundEngineMs = 0;
+        std::vector<double> roundWindowMs;
+        for (const Run run : turns[(round - 1) % 3]) {
+            const bool window = run != Run::Engine;
+            if (run == Run::Sorted)
+                head->setSortIndicator(p7::DeviceListModel::ColIP, Qt::AscendingOrder);
+            else if (run == Run::Unsorted) {
+                head->setSortIndicator(-1, Qt::AscendingOrder);
+                model->sort(-1);
+            }
             const SimStats before = benchsim::readSimStats(states);
             lastRowNs = lastDeviceNs = 0;
             flushes = engineDevices = 0;
             stalls.start();
+            const std::int64_t startCpuNs = benchwin::threadCpuNs();
             if (window)
                 search->click();
             else
@@ -119,36 +141,56 @@ int main(int argc, char** argv)
                 5000);
             const std::int64_t sent = after.repliesSent - before.repliesSent;
             const double ms = static_cast<double>((window ? lastRowNs : lastDeviceNs) - after.lastReplySentNs) / 1e6;
+            // Work of the main thread from the search to the last row: what the load of a shared
+            // machine does not change.
+            const double cpuMs = static_cast<double>(lastCpuNs - startCpuNs) / 1e6;
             // Every datagram, the two search requests included, is four lines of the data-stream log.
             const int logLines = hex->lineCount();
             const int expectedLines = 4 * (f.udp.bindingCount() + static_cast<int>(sent));
-            std::printf("%5d  %6s  %12lld  %5d  %4lld  %7s  %25.1f  %8.1f  %7.1f  %9s\n", round,
-                        window ? "window" : "engine", static_cast<long long>(sent), found(),
+            const char* name = run == Run::Engine ? "engine" : run == Run::Sorted ? "sorted" : "window";
+            std::printf("%5d  %6s  %12lld  %5d  %4lld  %7s  %25.1f  %6.1f  %8.1f  %7.1f  %9s\n", round,
+                        name, static_cast<long long>(sent), found(),
                         static_cast<long long>(sent - found()), window ? qPrintable(QString::number(flushes)) : "-",
-                        ms, stalls.worstMs(), stalls.worstCpuMs(),
+                        ms, cpuMs, stalls.worstMs(), stalls.worstCpuMs(),
                         window ? qPrintable(QString::number(logLines)) : "-");
             std::fflush(stdout);
             if (!window) {
                 engineMs.push_back(ms);
+                roundEngineMs = ms;
                 runFor(500);
                 continue;
+            }
+            roundWindowMs.push_back(ms);
+            if (run == Run::Sorted) {
+                // The rows must have stayed in address order.
+                const auto& rows = model->rows();
+                for (std::size_t i = 1; i < rows.size(); ++i)
+                    if (rows[i - 1].ipKey > rows[i].ipKey) {
+                        std::printf("  rows out of address order at %zu\n", i);
+                        ++failures;
+                        break;
+                    }
             }
             worstMs = std::max(worstMs, ms);
             worstStall = std::max(worstStall, stalls.worstMs());
             worstBusy = std::max(worstBusy, stalls.worstCpuMs());
-            if (found() != expected || sent != expected || ms > 250.0 || stalls.worstCpuMs() > 100.0 ||
-                logLines != expectedLines)
+            if (found() != expected || sent != expected || stalls.worstCpuMs() > 100.0 || logLines != expectedLines)
                 ++failures;
             runFor(500);
         }
+        for (const double ms : roundWindowMs) {
+            worstRatio = std::max(worstRatio, ms / roundEngineMs);
+            if (ms > 1.3 * roundEngineMs)
+                ++failures;
+        }
     }
     std::printf("window: worst last-reply-to-last-row %.1f ms, worst stall %.1f ms (event loop busy %.1f ms), "
-                "peak RSS %.1f MiB; engine alone: median %.1f ms\n",
+                "peak RSS %.1f MiB; engine alone: median %.1f ms; worst window / engine of a round %.2f\n",
                 worstMs, worstStall, worstBusy, benchwin::procStatusKib("VmHWM") / 1024.0,
-                benchwin::median(engineMs));
-    std::printf("%s\n", failures ? "TARGET MISSED (every reply a row and four log lines, last row within "
-                                   "250 ms, no stall over 100 ms)"
-                                 : "target met: every reply a row and four log lines, last row within 250 ms, "
-                                   "no stall over 100 ms");
+                benchwin::median(engineMs), worstRatio);
+    std::printf("%s\n", failures ? "TARGET MISSED (every reply a row and four log lines, sorted rows in order, "
+                                   "last row within 1.3 times the engine's time of the round, no stall over 100 ms)"
+                                 : "target met: every reply a row and four log lines, sorted rows in order, last "
+                                   "row within 1.3 times the engine's time of the round, no stall over 100 ms");
     return failures ? 1 : 0;
 }

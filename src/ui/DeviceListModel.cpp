@@ -1,12 +1,53 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DeviceListModel.h"
 
+#include "OwnTexts.h"
+#include "Unit_AppLang.h"
+#include "Unit_Public.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLocale>
+#include <QPalette>
+#include <QStyle>
+
+#include <algorithm>
+#include <numeric>
+
 namespace p7 {
 
 namespace {
 
 // A batch gathers what arrives within this time.
 constexpr int BatchIntervalMs = 20;
+
+// "00 1A 2B 3C 4D 5E" as a number; hex digits only are counted.
+std::uint64_t MacKey(const QString& mac)
+{
+    std::uint64_t value = 0;
+    for (const QChar c : mac) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9')
+            value = value << 4 | (u - u'0');
+        else if (u >= u'A' && u <= u'F')
+            value = value << 4 | (u - u'A' + 10);
+        else if (u >= u'a' && u <= u'f')
+            value = value << 4 | (u - u'a' + 10);
+    }
+    return value;
+}
+
+QLocale UiLocale()
+{
+    return CurrentUiLanguage() == UiLanguage::Chinese ? QLocale(QLocale::Chinese, QLocale::China)
+                                                      : QLocale(QLocale::English, QLocale::UnitedStates);
+}
+
+template <typename T>
+int Compare(T a, T b)
+{
+    return a < b ? -1 : b < a ? 1 : 0;
+}
 
 }  // namespace
 
@@ -18,6 +59,8 @@ DeviceListModel::DeviceListModel(QObject* parent)
     batchTimer_.setSingleShot(true);
     batchTimer_.setInterval(BatchIntervalMs);
     connect(&batchTimer_, &QTimer::timeout, this, &DeviceListModel::flush);
+    quietTimer_.setSingleShot(true);
+    connect(&quietTimer_, &QTimer::timeout, this, &DeviceListModel::quietCheck);
 }
 
 void DeviceListModel::appendRow(DeviceRow row)
@@ -25,6 +68,8 @@ void DeviceListModel::appendRow(DeviceRow row)
     queued_.push_back(std::move(row));
     if (!batchTimer_.isActive())
         batchTimer_.start();
+    if (searching_)
+        lastAnswer_.start();
 }
 
 void DeviceListModel::flush()
@@ -32,12 +77,31 @@ void DeviceListModel::flush()
     batchTimer_.stop();
     if (queued_.empty())
         return;
+    for (DeviceRow& r : queued_) {
+        const auto ip = ParseIPv4(r.ip);
+        r.ipKey = ip.value_or(0);
+        r.macKey = MacKey(r.mac);
+        r.versionKey = r.version.toUInt();
+        r.arrival = arrivals_++;
+        r.outsideNetworks = ip && OutsideSubnets(*ip, subnets_);
+    }
     const int first = static_cast<int>(rows_.size());
-    beginInsertRows({}, first, first + static_cast<int>(queued_.size()) - 1);
+    const int count = static_cast<int>(queued_.size());
+    beginInsertRows({}, first, first + count - 1);
     rows_.insert(rows_.end(), std::make_move_iterator(queued_.begin()),
                  std::make_move_iterator(queued_.end()));
     queued_.clear();
     endInsertRows();
+    if (sortColumn_ >= 0) {
+        // The batch sorted on its own, then merged with the rows already in order: linear in
+        // the list, no matter how many batches come.
+        std::vector<int> order(rows_.size());
+        std::iota(order.begin(), order.end(), 0);
+        const auto less = [this](int a, int b) { return before(rows_[a], rows_[b]); };
+        std::sort(order.begin() + first, order.end(), less);
+        std::inplace_merge(order.begin(), order.begin() + first, order.end(), less);
+        applyOrder(order);
+    }
     emit rowsFlushed(static_cast<int>(rows_.size()));
 }
 
@@ -50,6 +114,31 @@ void DeviceListModel::clearRows()
     endResetModel();
 }
 
+void DeviceListModel::beginSearch()
+{
+    clearRows();
+    searching_ = true;
+    lastAnswer_.start();
+    quietTimer_.start(SearchQuietMs);
+}
+
+void DeviceListModel::quietCheck()
+{
+    const qint64 quiet = lastAnswer_.elapsed();
+    if (quiet < SearchQuietMs) {
+        quietTimer_.start(static_cast<int>(SearchQuietMs - quiet));
+        return;
+    }
+    searching_ = false;
+    flush();
+    emit searchSettled(static_cast<int>(rows_.size()));
+}
+
+void DeviceListModel::setLocalNetworks(std::vector<Subnet> subnets)
+{
+    subnets_ = std::move(subnets);
+}
+
 const DeviceRow* DeviceListModel::row(int index) const
 {
     return index >= 0 && index < static_cast<int>(rows_.size()) ? &rows_[index] : nullptr;
@@ -60,6 +149,57 @@ void DeviceListModel::setCaptions(const QStringList& captions)
     for (int i = 0; i < captions.size() && i < ColFlag; ++i)
         captions_[i] = captions[i];
     emit headerDataChanged(Qt::Horizontal, 0, ColFlag - 1);
+    if (sortColumn_ == ColName)
+        sort(sortColumn_, sortOrder_);
+}
+
+bool DeviceListModel::before(const DeviceRow& a, const DeviceRow& b) const
+{
+    int c = 0;
+    switch (sortColumn_) {
+    case ColIP: c = Compare(a.ipKey, b.ipKey); break;
+    case ColName: c = collator_.compare(a.name, b.name); break;
+    case ColMac: c = Compare(a.macKey, b.macKey); break;
+    case ColVersion: c = Compare(a.versionKey, b.versionKey); break;
+    case ColFlag: c = Compare(a.kind, b.kind); break;
+    case ColIpIndex: c = Compare(a.ipIndex, b.ipIndex); break;
+    default: break;
+    }
+    if (c != 0)
+        return sortOrder_ == Qt::AscendingOrder ? c < 0 : c > 0;
+    // Rows equal in the column (one module on two bindings) stay in arrival order.
+    return a.arrival < b.arrival;
+}
+
+void DeviceListModel::sort(int column, Qt::SortOrder order)
+{
+    sortColumn_ = column >= 0 && column < ColumnCount ? column : -1;
+    sortOrder_ = order;
+    collator_ = QCollator(UiLocale());
+    std::vector<int> newOrder(rows_.size());
+    std::iota(newOrder.begin(), newOrder.end(), 0);
+    std::sort(newOrder.begin(), newOrder.end(), [this](int a, int b) { return before(rows_[a], rows_[b]); });
+    applyOrder(newOrder);
+}
+
+void DeviceListModel::applyOrder(const std::vector<int>& order)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newRowOf(order.size());
+    std::vector<DeviceRow> sorted;
+    sorted.reserve(rows_.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        newRowOf[static_cast<std::size_t>(order[k])] = static_cast<int>(k);
+        sorted.push_back(std::move(rows_[static_cast<std::size_t>(order[k])]));
+    }
+    rows_ = std::move(sorted);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& i : from)
+        to << index(newRowOf[static_cast<std::size_t>(i.row())], i.column());
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int DeviceListModel::rowCount(const QModelIndex& parent) const
@@ -74,19 +214,43 @@ int DeviceListModel::columnCount(const QModelIndex& parent) const
 
 QVariant DeviceListModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
         return {};
     const DeviceRow* r = row(index.row());
     if (!r)
         return {};
-    switch (index.column()) {
-    case ColIP: return r->ip;
-    case ColName: return r->name;
-    case ColMac: return r->mac;
-    case ColVersion: return r->version;
-    case ColFlag: return QString::number(r->kind);
-    case ColIpIndex: return QString::number(r->ipIndex);
-    default: return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case ColIP: return r->ip;
+        case ColName: return r->name;
+        case ColMac: return r->mac;
+        case ColVersion: return r->version;
+        case ColFlag: return QString::number(r->kind);
+        case ColIpIndex: return QString::number(r->ipIndex);
+        default: return {};
+        }
+    case Qt::ToolTipRole: {
+        const OwnText kind = r->kind == KindXB ? OwnText::RowKindXB
+                             : r->kind == KindXC ? OwnText::RowKindXC
+                             : r->kind == KindXA ? OwnText::RowKindXA
+                                                 : OwnText::RowKindNone;
+        QString tip = ownText(kind);
+        if (r->outsideNetworks)
+            tip += '\n' + ownText(OwnText::RowOutsideNetworks);
+        return tip;
+    }
+    case Qt::ForegroundRole:
+        // A module the program cannot configure is listed, greyed.
+        if (r->kind == KindNone)
+            return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return {};
+    case Qt::DecorationRole:
+        if (index.column() == ColIP && r->outsideNetworks)
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        return {};
+    default:
+        return {};
     }
 }
 

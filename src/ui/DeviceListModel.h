@@ -1,14 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The rows of the device list: one per search answer, in arrival order, duplicates kept. Answers
-// are queued and inserted in batches (one insert per short timer tick), so tens of thousands of
-// modules answering one search cost the view a handful of inserts, not one each.
+// The rows of the device list: one per search answer, duplicates kept. Answers are queued and
+// inserted in batches (one insert per short timer tick), so tens of thousands of modules
+// answering one search cost the view a handful of inserts, not one each.
+//
+// Order: arrival order until a column is chosen (sort(), the header's click); then the rows are
+// kept in that column's order in the model itself, and each batch is merged into its sorted
+// places with one insert and one layout change, so the order holds while answers still arrive.
+// Row numbers of the model are row numbers of the view.
 #pragma once
 
+#include "LocalNetworks.h"
+
 #include <QAbstractTableModel>
+#include <QCollator>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdint>
 #include <vector>
 
 namespace p7 {
@@ -20,12 +30,21 @@ struct DeviceRow {
     QString version;  // decimal
     int kind = 0;     // DevKind
     int ipIndex = 0;  // binding of the UDP service it answered on
+    // Filled in by the model when the row is inserted: the sort keys, the arrival number and
+    // whether the address is on none of the PC's subnets.
+    std::uint32_t ipKey = 0;
+    std::uint64_t macKey = 0;
+    std::uint32_t versionKey = 0;
+    std::uint64_t arrival = 0;
+    bool outsideNetworks = false;
 };
 
 class DeviceListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { ColIP, ColName, ColMac, ColVersion, ColFlag, ColIpIndex, ColumnCount };
+    // Replies have stopped for this long: the search is taken as answered.
+    static constexpr int SearchQuietMs = 1000;
 
     explicit DeviceListModel(QObject* parent = nullptr);
 
@@ -33,14 +52,27 @@ public:
     // Inserts the queued rows now.
     void flush();
     void clearRows();
+    // A new search: the rows go, and once answers have stopped for SearchQuietMs (counted from
+    // now, restarted by each answer) searchSettled reports how many rows there are.
+    void beginSearch();
 
-    // Rows in the model (queued ones not counted) and all of them.
+    // The PC's subnets; rows inserted from now on are marked when on none of them.
+    void setLocalNetworks(std::vector<Subnet> subnets);
+
+    // Rows in the model (queued ones not counted) and all of them, in the view's order.
     const std::vector<DeviceRow>& rows() const { return rows_; }
     const DeviceRow* row(int index) const;
     int queuedCount() const { return static_cast<int>(queued_.size()); }
 
-    // Captions of the four visible columns; the hidden ones keep "Flag" and "IpIndex".
+    // Captions of the four visible columns; the hidden ones keep "Flag" and "IpIndex". Called
+    // when the language changes, so a list sorted by name is collated again.
     void setCaptions(const QStringList& captions);
+
+    // Sorts by column (address and version as numbers, MAC as hex, name in the UI language's
+    // collation; equal keys keep arrival order); a negative column goes back to arrival order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return sortColumn_; }
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -50,12 +82,31 @@ public:
 signals:
     // After each batch, with the number of rows now in the model.
     void rowsFlushed(int count);
+    // After beginSearch, once answers have stopped: the number of rows.
+    void searchSettled(int count);
 
 private:
+    bool before(const DeviceRow& a, const DeviceRow& b) const;
+    // Rearranges rows_ so that new row k is old row order[k], keeping persistent indexes (the
+    // selection, the current row) on their rows.
+    void applyOrder(const std::vector<int>& order);
+    void quietCheck();
+
     std::vector<DeviceRow> rows_;
     std::vector<DeviceRow> queued_;
     QStringList captions_;
     QTimer batchTimer_;
+    std::vector<Subnet> subnets_;
+    std::uint64_t arrivals_ = 0;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    QCollator collator_;
+    // The quiet second after a search: a single-shot timer that, rather than being restarted by
+    // every answer (thousands of timer restarts in a burst), looks at the time of the last
+    // answer when it fires and waits for the rest.
+    QTimer quietTimer_;
+    QElapsedTimer lastAnswer_;
+    bool searching_ = false;
 };
 
 }  // namespace p7

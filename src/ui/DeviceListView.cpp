@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace p7 {
 
 namespace {
@@ -23,11 +25,13 @@ DeviceListView::DeviceListView(DeviceListModel* model, QWidget* parent)
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTextElideMode(Qt::ElideRight);
     setMouseTracking(true);
     setContextMenuPolicy(Qt::DefaultContextMenu);
+    // The off-network mark beside an address in a 100-pixel column: small, so the address fits.
+    setIconSize(QSize(12, 12));
 
     QHeaderView* head = header();
     head->setStretchLastSection(false);
@@ -38,6 +42,19 @@ DeviceListView::DeviceListView(DeviceListModel* model, QWidget* parent)
         head->resizeSection(c, ColumnWidths[c]);
     head->hideSection(DeviceListModel::ColFlag);
     head->hideSection(DeviceListModel::ColIpIndex);
+    // Sorting is the model's (it keeps the order while answers arrive); no column is sorted
+    // until its header is clicked, and a second click reverses.
+    head->setSectionsClickable(true);
+    head->setSortIndicatorShown(true);
+    head->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(head, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
+        if (column >= 0)
+            model_->sort(column, order);
+    });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { emit selectedDevicesChanged(selectedCount()); });
+    // A search empties the list without a selection signal.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { emit selectedDevicesChanged(0); });
     // Narrow columns ("Version" in 42 pixels) need the captions close to the edges.
     head->setStyleSheet(QStringLiteral("QHeaderView::section { padding-left: 2px; padding-right: 0px; }"));
 
@@ -52,7 +69,46 @@ DeviceListView::DeviceListView(DeviceListModel* model, QWidget* parent)
 int DeviceListView::selectedRow() const
 {
     const QModelIndexList rows = selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    return rows.size() == 1 ? rows.first().row() : -1;
+}
+
+int DeviceListView::selectedCount() const
+{
+    return static_cast<int>(selectionModel()->selectedRows().size());
+}
+
+std::vector<DeviceRow> DeviceListView::selectedDevices() const
+{
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<DeviceRow> devices;
+    devices.reserve(static_cast<std::size_t>(rows.size()));
+    for (const QModelIndex& i : rows)
+        if (const DeviceRow* r = model_->row(i.row()))
+            devices.push_back(*r);
+    return devices;
+}
+
+int DeviceListView::cursorRow() const
+{
+    // With nothing selected the current row Qt sets on focus does not count.
+    const int count = selectedCount();
+    if (count == 1)
+        return selectedRow();
+    return count > 1 && currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void DeviceListView::selectRangeTo(int row)
+{
+    const int from = anchor_.isValid() ? anchor_.row() : row;
+    const QModelIndex target = model_->index(row, 0);
+    const QItemSelection range(model_->index(std::min(from, row), 0),
+                               model_->index(std::max(from, row), DeviceListModel::ColumnCount - 1));
+    selectionModel()->select(range, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    if (!anchor_.isValid())
+        anchor_ = target;
+    scrollTo(target);
 }
 
 const DeviceRow* DeviceListView::selectedDevice() const
@@ -67,6 +123,7 @@ bool DeviceListView::selectModule(const QString& compactMac, int ipIndex)
         if (rows[i].ipIndex == ipIndex && QString(rows[i].mac).remove(' ') == compactMac) {
             const QModelIndex index = model_->index(static_cast<int>(i), 0);
             selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            anchor_ = index;
             return true;
         }
     }
@@ -86,7 +143,8 @@ void DeviceListView::keyPressEvent(QKeyEvent* event)
         emit contextMenuWanted(viewport()->mapToGlobal(at));
         return;
     }
-    if (mods != Qt::NoModifier)
+    const bool shift = mods == Qt::ShiftModifier;
+    if (mods != Qt::NoModifier && !shift)
         return;
     switch (key) {
     case Qt::Key_Up:
@@ -95,24 +153,32 @@ void DeviceListView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_End:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
-        // From the selected row (a click or the program may have set it); with none, the first
-        // key selects the first row (the last for End). The selection follows; nothing is read.
-        const int row = selectedRow();
+        // From the selected row (a click or the program may have set it), or the current one of
+        // several; with none, the first key selects the first row (the last for End). Without
+        // Shift the selection follows, with Shift it stretches from the anchor; nothing is read.
+        const int row = cursorRow();
         if (row >= 0 && currentIndex().row() != row)
             selectionModel()->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::NoUpdate);
         const int rows = model_->rowCount();
         const QModelIndex next = row >= 0 ? moveCursor(cursorMoveFor(key), Qt::NoModifier)
                                  : rows > 0 ? model_->index(key == Qt::Key_End ? rows - 1 : 0, 0)
                                             : QModelIndex();
-        if (next.isValid()) {
+        if (!next.isValid())
+            break;
+        if (shift) {
+            if (!anchor_.isValid() && row >= 0)
+                anchor_ = model_->index(row, 0);
+            selectRangeTo(next.row());
+        } else {
             selectionModel()->setCurrentIndex(next, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            anchor_ = next;
             scrollTo(next);
         }
         break;
     }
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (selectedRow() >= 0)
+        if (!shift && selectedRow() >= 0)
             emit readWanted();
         break;
     default:
@@ -138,16 +204,38 @@ void DeviceListView::keyboardSearch(const QString&)
 
 void DeviceListView::mousePressEvent(QMouseEvent* event)
 {
-    if (!indexAt(event->position().toPoint()).isValid()) {
-        clearSelection();
-        setCurrentIndex({});
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    pressMods_ = mods & (Qt::ControlModifier | Qt::ShiftModifier);
+    const bool modifiedPress = pressMods_ != Qt::NoModifier;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid()) {
+        if (!modifiedPress) {
+            clearSelection();
+            setCurrentIndex({});
+        }
+        return;
+    }
+    if (event->button() == Qt::LeftButton && (mods & Qt::ShiftModifier)) {
+        // From the anchor, not from wherever Qt's own range would start (the keys move the
+        // selection without it).
+        if (!anchor_.isValid())
+            anchor_ = cursorRow() >= 0 ? model_->index(cursorRow(), 0) : index;
+        selectRangeTo(index.row());
         return;
     }
     QTreeView::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        anchor_ = model_->index(index.row(), 0);
 }
 
 void DeviceListView::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (event->button() == Qt::LeftButton && pressMods_ != Qt::NoModifier) {
+        // A Ctrl click's toggle may complete on release; a Shift click is done. Neither reads.
+        if (!(pressMods_ & Qt::ShiftModifier))
+            QTreeView::mouseReleaseEvent(event);
+        return;
+    }
     QTreeView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
         emit listClicked();

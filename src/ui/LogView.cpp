@@ -32,10 +32,10 @@ LogView::LogView(QWidget* parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     document()->setUndoRedoEnabled(false);
-    for (QTimer* timer : {&quietTimer_, &flushTimer_}) {
+    for (QTimer* timer : {&quietTimer_, &flushTimer_})
         timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, &LogView::flush);
-    }
+    connect(&flushTimer_, &QTimer::timeout, this, &LogView::flush);
+    connect(&quietTimer_, &QTimer::timeout, this, &LogView::quietCheck);
     flushTimer_.setInterval(MaxDelayMs);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &LogView::scrolled);
 }
@@ -71,7 +71,18 @@ void LogView::scheduleFlush()
 {
     if (!flushTimer_.isActive())
         flushTimer_.start();
-    quietTimer_.start(QuietMs);
+    lastLine_.start();
+    if (!quietTimer_.isActive())
+        quietTimer_.start(QuietMs);
+}
+
+void LogView::quietCheck()
+{
+    const qint64 quiet = lastLine_.elapsed();
+    if (quiet < QuietMs)
+        quietTimer_.start(static_cast<int>(QuietMs - quiet));
+    else
+        flush();
 }
 
 const QTextCharFormat& LogView::formatFor(const QColor& colour)

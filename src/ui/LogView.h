@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
@@ -64,13 +65,17 @@ private:
     const QTextCharFormat& formatFor(const QColor& colour);
     void insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& format);
     void scheduleFlush();
+    void quietCheck();
     void scrolled(int value);
 
     std::vector<Pending> pending_;
     int pendingLines_ = 0;
     QHash<QRgb, QTextCharFormat> formats_;
     QTextCharFormat defaultFormat_;
-    QTimer quietTimer_;  // the lines stopped coming
+    // The lines stopped coming: rather than restarted by every line (a timer restart per
+    // datagram in a burst of thousands), it looks at the time of the last line when it fires.
+    QTimer quietTimer_;
+    QElapsedTimer lastLine_;
     QTimer flushTimer_;  // the oldest queued line waited long enough
     bool followsEnd_ = true;
     bool inserting_ = false;  // scroll bar moves during an insertion are not the user's

@@ -5,6 +5,7 @@
 
 #include "DeviceListView.h"
 #include "DeviceMenu.h"
+#include "UiText.h"
 #include "FixedTabWidget.h"
 #include "LogPane.h"
 #include "ParamPane.h"
@@ -104,6 +105,8 @@ void TFrm_Main::buildSearchTabs(QWidget* bg)
     connect(devList_, &DeviceListView::listClicked, this, &TFrm_Main::lv_DevClick);
     connect(devList_, &DeviceListView::readWanted, this, &TFrm_Main::lv_DevClick);
     connect(devList_, &DeviceListView::contextMenuWanted, this, &TFrm_Main::pm_NetDevPopup);
+    connect(devModel_, &DeviceListModel::searchSettled, this,
+            [this](int count) { logs_->LogOpOk(langText("lang_Hint_DevNum") + QString::number(count)); });
 }
 
 void TFrm_Main::buildParamPane(QWidget* bg)

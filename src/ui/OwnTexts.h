@@ -18,6 +18,11 @@ enum class OwnText {
     UrlNotOpened,          // + the address the desktop could not open
     DeviceListName,        // what a screen reader calls the device list
     ChannelTabsName,       // and the tabs of the two channels (network, serial)
+    RowKindXB,             // tooltip of a device-list row: the module's kind
+    RowKindXC,
+    RowKindXA,
+    RowKindNone,           // a module this program cannot configure
+    RowOutsideNetworks,    // a row whose address is on none of the PC's subnets
     ResetQuestionTitle,    // the question before a factory reset
     ResetQuestionOne,      // its question for one module (the module follows)
     ResetQuestionMany,     // for %1 modules (the modules follow)

@@ -8,6 +8,7 @@
 #include "HoverHelp.h"
 #include "LogPane.h"
 #include "OwnTexts.h"
+#include "LocalNetworks.h"
 #include "ParamPane.h"
 #include "QtPath.h"
 #include "ResetQuestion.h"
@@ -363,9 +364,11 @@ void TFrm_Main::mni_WorkOrderClick()
 void TFrm_Main::btn_SearchClick()
 {
     logs_->clearBoth();
-    devModel_->clearRows();
-    if (parts_.udp)
+    devModel_->beginSearch();
+    if (parts_.udp) {
         parts_.udp->Search();
+        devModel_->setLocalNetworks(BindingSubnets(*parts_.udp));
+    }
 }
 
 }  // namespace p7

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -221,6 +222,43 @@ void PictureTour::addNetworkTour(bool chinese)
         steps_.act(QStringLiteral("picture of %1").arg(QLatin1String(r.picture)),
                    [this, w, r, chinese] { return shoot(&w(), QLatin1String(r.picture), chinese); });
     }
+
+    // The list sorted by name (a click on its header) with several rows selected by Ctrl+click;
+    // then the XC row alone again, as the steps below expect.
+    auto ctrlClick = [w](int row) {
+        p7::DeviceListView* list = w().deviceList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list->visualRect(list->model()->index(row, 0)).center());
+    };
+    steps_.act(QStringLiteral("sort the list by name"), [w] {
+        p7::DeviceListView* list = w().deviceList();
+        QHeaderView* head = list->header();
+        const int col = p7::DeviceListModel::ColName;
+        QTest::mouseClick(head->viewport(), Qt::LeftButton, {},
+                          QPoint(head->sectionViewportPosition(col) + head->sectionSize(col) / 2, head->height() / 2));
+        return list->deviceModel()->sortColumn() == col ? QString() : QStringLiteral("the list is not sorted");
+    });
+    steps_.act(QStringLiteral("select several rows"), [w, ctrlClick] {
+        const int xb = rowNamed(w(), DemoXbName);
+        if (xb < 0)
+            return QStringLiteral("no row for %1").arg(DemoXbName);
+        ctrlClick(xb);
+        const int last = w().deviceList()->deviceModel()->rowCount() - 1;
+        if (last != xb && last != rowNamed(w(), DemoXcName))
+            ctrlClick(last);
+        return w().deviceList()->selectedDevices().size() >= 2 ? QString() : QStringLiteral("one row selected");
+    });
+    steps_.pause(SettleMs);
+    steps_.act(QStringLiteral("picture of the sorted list with several rows selected"),
+               [this, w, chinese] { return shoot(&w(), QStringLiteral("main-list-selected"), chinese); });
+    steps_.act(QStringLiteral("click the row of %1 alone").arg(DemoXcName), [w] {
+        p7::DeviceListView* list = w().deviceList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(rowNamed(w(), DemoXcName), 0)).center());
+        return list->selectedDevice() ? QString() : QStringLiteral("no single row selected");
+    });
+    steps_.waitUntil(QStringLiteral("the page of %1 again").arg(DemoXcName),
+                     [w] { return w().shownPage() == p7::PageXC; });
 
     // The question before a factory reset of the XC module (its row is selected), answered No.
     auto question = [w]() -> p7::ResetQuestion* {
