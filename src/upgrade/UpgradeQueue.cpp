@@ -108,8 +108,9 @@ void UpgradeQueue::startNext()
         }
         current_ = index;
         emit itemStarted(index);
-        UpgradeTarget target{item.target.ip, QString::fromStdString(CompactMacText(item.target.mac.toStdString())),
-                             imageFile_};
+        // The engine takes the device list's form; a MAC that is none is its to report.
+        const auto mac = NormaliseMacText(item.target.mac.toStdString());
+        UpgradeTarget target{item.target.ip, mac ? QString::fromStdString(*mac) : item.target.mac, imageFile_};
         // The engine reports a start that is refused by status or message, a failure while
         // starting by its verdict; both arrive here.
         QString refused;
