@@ -98,12 +98,13 @@ void UpgradeQueue::startNext()
     while (next_ < int(items_.size())) {
         const int index = next_++;
         const BatchItem& item = items_[std::size_t(index)];
-        if (cancelled_) {
-            finishItem(index, BatchOutcome::Skipped, SkipReason::Cancelled);
-            continue;
-        }
+        // A module that takes no upgrade says so even after a cancel: a retry would not help it.
         if (skipUnsupported_ && item.target.kind == KindNone) {
             finishItem(index, BatchOutcome::Skipped, SkipReason::NotSupported);
+            continue;
+        }
+        if (cancelled_) {
+            finishItem(index, BatchOutcome::Skipped, SkipReason::Cancelled);
             continue;
         }
         current_ = index;

@@ -129,7 +129,8 @@ TEST_F(UpgradeQueueLoopback, EachModuleHasItsOwnAttemptAndAFailureStopsNoOther)
 // it) and skips the rest; no module is woken after it.
 TEST_F(UpgradeQueueLoopback, CancelGivesUpTheSearchAndSkipsTheRest)
 {
-    UpgradeQueue queue({target(10, "027700000042"), target(11, "027700000043"), target(12, "027700000044")},
+    UpgradeQueue queue({target(10, "027700000042"), target(11, "027700000043"), target(12, "027700000044", KindNone),
+                        target(13, "027700000045")},
                        image_, UpgradeTimings{20000, 500, 3});
     attach(queue);
     QSignalSpy started(&queue, &UpgradeQueue::itemStarted);
@@ -139,9 +140,12 @@ TEST_F(UpgradeQueueLoopback, CancelGivesUpTheSearchAndSkipsTheRest)
     queue.cancel();
     ASSERT_TRUE(p7test::runUntil([&] { return finished.count() == 1; }, 3000));
     EXPECT_EQ(started.count(), 1);
-    for (const BatchItem& item : queue.items()) {
-        EXPECT_EQ(item.outcome, BatchOutcome::Skipped);
-        EXPECT_EQ(item.skip, SkipReason::Cancelled);
+    // A module of kind none keeps its own reason.
+    const SkipReason reasons[] = {SkipReason::Cancelled, SkipReason::Cancelled, SkipReason::NotSupported,
+                                  SkipReason::Cancelled};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(queue.items()[i].outcome, BatchOutcome::Skipped) << i;
+        EXPECT_EQ(queue.items()[i].skip, reasons[i]) << i;
     }
     EXPECT_FALSE(queue.engine().running());
 }
