@@ -36,6 +36,8 @@ int runBoot(const QStringList& args)
     parser.addHelpOption();
     const QCommandLineOption macOpt("mac", "The module's MAC address (12 hex digits); repeated, several modules "
                                     "upgraded one after another (with --rearm).", "MAC");
+    const QCommandLineOption ownOpt("own-addresses", "The TFTP end binds the address the PC offers (one of this "
+                                    "host's), so that each module answers from its own address.");
     const QCommandLineOption rearmOpt("rearm", "After a transfer, wait for the next wake instead of ending.");
     const QCommandLineOption tagOpt("tag", "Its 4-byte hardware tag, as 8 hex digits.", "HEX");
     const QCommandLineOption tagFromOpt("tag-from", "Take the hardware tag from the first 4 bytes of FILE.", "FILE");
@@ -58,7 +60,7 @@ int runBoot(const QStringList& args)
         "TFTP end binds the address the PC offers, which must be loopback too.", "ADDRESS", "0.0.0.0");
     const QCommandLineOption broadcastOpt("broadcast", "Where the BOOTP requests go.", "ADDRESS",
                                           "255.255.255.255");
-    parser.addOptions({macOpt, rearmOpt, requestMacOpt, tagOpt, tagFromOpt, matchOpt, outOpt, faultOpt, intervalOpt, lingerOpt, timeoutOpt,
+    parser.addOptions({macOpt, ownOpt, rearmOpt, requestMacOpt, tagOpt, tagFromOpt, matchOpt, outOpt, faultOpt, intervalOpt, lingerOpt, timeoutOpt,
                        portsOpt, bindOpt, broadcastOpt});
     parser.process(args);
 
@@ -76,6 +78,7 @@ int runBoot(const QStringList& args)
         return 1;
     }
     opt.rearm = parser.isSet(rearmOpt);
+    opt.ownAddresses = parser.isSet(ownOpt);
     if (parser.isSet(requestMacOpt)) {
         Mac requestMac{};
         if (!MacTextToBytes(parser.value(requestMacOpt).toStdString(), requestMac)) {
