@@ -131,9 +131,16 @@ double upgradeAll(const std::vector<ModuleTarget>& targets, const QString& image
     UpgradeQueue queue(targets, image);
     QElapsedTimer clock;
     clock.start();
+    QStringList spans;
+    qint64 begun = 0;
+    QObject::connect(&queue, &UpgradeQueue::itemStarted, [&] { begun = clock.elapsed(); });
+    QObject::connect(&queue, &BatchSource::itemFinished, [&] {
+        spans << QStringLiteral("%1-%2").arg(begun).arg(clock.elapsed());
+    });
     queue.start();
     p7test::runUntil([&] { return queue.isFinished(); }, 600000);
     *done = countDone(queue);
+    std::printf("  attempts (ms from the start): %s\n", qPrintable(spans.join(' ')));
     for (int i = 0; i < int(targets.size()); ++i)
         if (queue.items()[std::size_t(i)].outcome != BatchOutcome::Done)
             std::fprintf(stderr, "batch_bench: %s: %s\n", qPrintable(targets[std::size_t(i)].ip),
@@ -149,11 +156,20 @@ int runUpgrade(const QStringList& args)
         targets.push_back({pair.section('=', 0, 0), pair.section('=', 1), KindXB, 0});
     if (image.isEmpty() || targets.empty())
         return 2;
+    // One module's upgrade: the median of three, as single rounds on a busy machine vary.
     int oneDone = 0, allDone = 0;
-    const double one = upgradeAll({targets.front()}, image, &oneDone);
+    std::vector<double> ones;
+    for (int round = 0; round < 3; ++round) {
+        int done = 0;
+        ones.push_back(upgradeAll({targets.front()}, image, &done));
+        oneDone += done;
+    }
+    std::sort(ones.begin(), ones.end());
+    const double one = ones[1];
+    oneDone = oneDone == 3 ? 1 : 0;
     const double all = upgradeAll(targets, image, &allDone);
     const double ratio = all / one;
-    std::printf("upgrade: one module %.0f ms (%d done), %zu modules %.0f ms (%d done), ratio %.2f (target <= %.1f)\n",
+    std::printf("upgrade: one module %.0f ms (median of 3, %d done), %zu modules %.0f ms (%d done), ratio %.2f (target <= %.1f)\n",
                 one, oneDone, targets.size(), all, allDone, ratio, 1.1 * double(targets.size()));
     return oneDone == 1 && allDone == int(targets.size()) && ratio <= 1.1 * double(targets.size()) ? 0 : 1;
 }

@@ -38,9 +38,9 @@ for _ in $(seq 100); do [ -f "$work/m1.json" ] && break; sleep 0.1; done
 [ -f "$work/m1.json" ] || { echo "run.sh: the simulated modules did not start" >&2; exit 1; }
 
 status=0
-"$build/bin/batch_bench" restart "$modules" || status=1
+[ -z "${BATCH_ONLY_UPGRADE:-}" ] && { "$build/bin/batch_bench" restart "$modules" || status=1; }
 [ -n "${BATCH_ONLY_RESTART:-}" ] && exit $status
-"$build/bin/batch_bench" profile 200 || status=1
+[ -z "${BATCH_ONLY_UPGRADE:-}" ] && { "$build/bin/batch_bench" profile 200 || status=1; }
 kill "${pids[@]}" 2>/dev/null || true
 
 # The upgrade: one boot loader playing five modules, each answering from its own address.
