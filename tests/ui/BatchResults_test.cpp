@@ -173,7 +173,13 @@ TEST_F(BatchResults, CopyAndSaveAsCsv)
     EXPECT_TRUE(child<QLabel>(&w, "lbl_Status")->text().endsWith(path));
 
     EXPECT_FALSE(w.saveCsv(dir_.filePath("missing/results.csv")));
-    EXPECT_TRUE(child<QLabel>(&w, "lbl_Status")->text().startsWith("Could not save"));
+    auto* status = child<QLabel>(&w, "lbl_Status");
+    EXPECT_TRUE(status->text().startsWith("Could not save")) << status->text().toStdString();
+    EXPECT_EQ(status->accessibleName(), status->text());
+    // The status line turns with the rest on a language switch.
+    SetUiLanguage(UiLanguage::Chinese);
+    w.applyTexts();
+    EXPECT_TRUE(status->text().startsWith(QString::fromUtf8("未能保存"))) << status->text().toStdString();
 }
 
 // A thousand outcomes at once reach the view in a few batched changes, not one per row.

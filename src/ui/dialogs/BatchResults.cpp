@@ -119,10 +119,7 @@ void BatchResultsWindow::applyTexts()
         button->setAccessibleName(ownText(text));
     }
     tbl_Results->setAccessibleName(ownText(OwnText::ResultsTableName));
-    lbl_Status->setAccessibleName(lbl_Status->objectName());
-    if (!statusFile_.isEmpty())
-        lbl_Status->setText(statusError_.isEmpty() ? ownText(OwnText::ResultsSaved) + statusFile_
-                                                   : ownText(OwnText::ResultsNotSaved).arg(statusFile_, statusError_));
+    showStatus();
     if (dlg_SaveCsv)
         dlg_SaveCsv->setNameFilter(ownText(OwnText::ResultsCsvFilter));
     model_->retranslate();
@@ -132,6 +129,15 @@ void BatchResultsWindow::showProgress(int finished)
 {
     lbl_Progress->setText(ownText(OwnText::ResultsProgress).arg(finished).arg(source_.items().size()));
     lbl_Progress->setAccessibleName(lbl_Progress->text());
+}
+
+void BatchResultsWindow::showStatus()
+{
+    if (statusFile_.isEmpty())
+        return;
+    lbl_Status->setText(statusError_.isEmpty() ? ownText(OwnText::ResultsSaved) + statusFile_
+                                               : ownText(OwnText::ResultsNotSaved).arg(statusFile_, statusError_));
+    lbl_Status->setAccessibleName(lbl_Status->text());
 }
 
 void BatchResultsWindow::updateButtons()
@@ -202,8 +208,7 @@ bool BatchResultsWindow::saveCsv(const QString& path)
     const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     statusFile_ = path;
     statusError_ = saved ? QString() : file.errorString();
-    lbl_Status->setText(saved ? ownText(OwnText::ResultsSaved) + path
-                              : ownText(OwnText::ResultsNotSaved).arg(path, statusError_));
+    showStatus();
     return saved;
 }
 

@@ -51,6 +51,7 @@ signals:
 
 private:
     void showProgress(int finished);
+    void showStatus();
     void updateButtons();
     void copyTable();
     void chooseCsvFile();
