@@ -168,6 +168,10 @@ void UpgradeQueue::onVerdict(UpgradeVerdict verdict)
 void UpgradeQueue::cancel()
 {
     cancelled_ = true;
+    if (!started_) {
+        start();  // every module is skipped, and finished() still comes
+        return;
+    }
     if (current_ >= 0 && engine_.running())
         engine_.cancel();  // reports Cancelled before the first block, else runs on
     // Between attempts the next startNext, already queued, skips the rest.

@@ -148,6 +148,17 @@ TEST_F(UpgradeQueueLoopback, CancelGivesUpTheSearchAndSkipsTheRest)
         EXPECT_EQ(queue.items()[i].skip, reasons[i]) << i;
     }
     EXPECT_FALSE(queue.engine().running());
+
+    // Cancelled before it began: nothing starts, every module is skipped, the end still comes.
+    UpgradeQueue unstarted({target(10, "027700000042"), target(11, "027700000043")}, image_);
+    attach(unstarted);
+    QSignalSpy neverStarted(&unstarted, &UpgradeQueue::itemStarted);
+    QSignalSpy ended(&unstarted, &BatchSource::finished);
+    unstarted.cancel();
+    ASSERT_TRUE(p7test::runUntil([&] { return ended.count() == 1; }, 3000));
+    EXPECT_EQ(neverStarted.count(), 0);
+    for (const BatchItem& item : unstarted.items())
+        EXPECT_EQ(item.skip, SkipReason::Cancelled);
 }
 
 // What cannot start an attempt (no image chosen, a target on none of the PC's segments) skips that
