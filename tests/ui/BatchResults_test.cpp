@@ -198,3 +198,63 @@ TEST_F(BatchResults, AThousandRowsAreToldInBatches)
 }
 
 }  // namespace
+
+#include "LoopbackModules.h"
+#include "ModuleBatch.h"
+#include "UdpDatagrams.h"
+
+namespace {
+
+// The window over a batch of UDP requests, as a factory reset of several rows runs it: each row
+// shows its own module's verdict, and the retry hands back the modules that refused or were silent.
+class ModuleBatchResults : public looptest::LoopbackModules {
+protected:
+    void SetUp() override
+    {
+        p7::UseProgramFont();
+        p7::InitBuiltInAppLang();
+        SetUiLanguage(UiLanguage::English);
+        LoopbackModules::SetUp();
+    }
+    void TearDown() override { p7::FreeAppLang(); }
+};
+
+TEST_F(ModuleBatchResults, EachRowShowsItsOwnModulesVerdict)
+{
+    // The module acknowledges, the stranger refuses the login, .50 never answers, .51 takes no
+    // commands.
+    QObject::connect(&xbPort_, &QUdpSocket::readyRead, &module_, [this] {
+        while (xbPort_.hasPendingDatagrams()) {
+            const Bytes d = toBytes(xbPort_.receiveDatagram().data());
+            if (d.size() < udp::CommandLen)
+                continue;
+            const std::uint8_t code = d[udp::CodeOffset], macLast = d[udp::MacOffset + 5];
+            if (macLast == 0x10)
+                answer(module_, {0xFF, 0x01, code, udp::VerdictAck});
+            else if (macLast == 0x99)
+                answer(stranger_, {0xFF, 0x01, code, udp::VerdictPswdErr});
+        }
+    });
+    const ModuleTarget refusing{strangerIP_, "02 77 00 00 00 99", KindXB, 0};
+    const ModuleTarget silent{pc_.chopped(1) + "50", "02 77 00 00 00 50", KindXB, 0};
+    const ModuleTarget old{pc_.chopped(1) + "51", "02 77 00 00 00 51", KindNone, 0};
+    ModuleBatch batch(*udp_, {target(), refusing, silent, old});
+    BatchResultsWindow w(batch, {"Press 1", "Press 2", "Press 3", "Old"});
+    w.show();
+    QSignalSpy retry(&w, &BatchResultsWindow::retryRequested);
+    batch.runCommand(CmdFactoryReset, 300);
+    auto* progress = child<QLabel>(&w, "lbl_Progress");
+    ASSERT_TRUE(settle([&] { return progress->text() == "4 of 4"; }, 3000)) << progress->text().toStdString();
+    const QString outcomes[] = {"done", "login rejected", "no answer", "skipped: the module's firmware is not supported"};
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(w.model()->cellText(r, BatchResultsModel::OutcomeColumn), outcomes[r]) << r;
+
+    QTest::mouseClick(child<QPushButton>(&w, "btn_RetryFailed"), Qt::LeftButton);
+    ASSERT_EQ(retry.count(), 1);
+    const auto again = retry.at(0).at(0).value<std::vector<ModuleTarget>>();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0].mac, refusing.mac);
+    EXPECT_EQ(again[1].mac, silent.mac);
+}
+
+}  // namespace
