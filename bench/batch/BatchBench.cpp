@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// batch_bench restart N | profile N | upgrade IMAGE IP=MAC...: the many-module commands as the
+// batch_bench restart N [--window] | profile N [--window] | upgrade IMAGE IP=MAC...: the many-module commands as the
 // window runs them, in the network lab. restart and profile search first, then run a ModuleBatch
 // on the first N modules found (a restart each; a read, then base and port blocks built on the
-// module's own reply); upgrade runs an UpgradeQueue on one module, then on all named. Prints the
+// module's own reply), with --window under the results window; upgrade runs an UpgradeQueue on one module, then on all named. Prints the
 // figures; exit status 1 when a target is missed.
+#include "BatchResults.h"
 #include "ModuleBatch.h"
 #include "Unit_Udp.h"
 #include "UpgradeQueue.h"
 
 #include "EventLoopWait.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -68,7 +70,7 @@ int countDone(const BatchSource& batch)
                              [](const BatchItem& i) { return i.outcome == BatchOutcome::Done; }));
 }
 
-int runBatch(const char* what, int n, bool profile)
+int runBatch(const char* what, int n, bool profile, bool window)
 {
     TUdpSvr udp;
     std::vector<ModuleTarget> targets = search(udp, n);
@@ -84,6 +86,12 @@ int runBatch(const char* what, int n, bool profile)
         sentAt.push_back(clock.nsecsElapsed());
     });
     ModuleBatch batch(udp, targets);
+    // The results window the menu opens, painted as its rows fill (offscreen).
+    std::unique_ptr<BatchResultsWindow> results;
+    if (window) {
+        results = std::make_unique<BatchResultsWindow>(batch, QStringList());
+        results->show();
+    }
     BusyProbe probe;
     clock.start();
     if (profile) {
@@ -108,9 +116,9 @@ int runBatch(const char* what, int n, bool profile)
         verdicts += int(i.verdicts.size());
     const double floorMs = double(datagrams) * SendSpacingMs;
     const double ratio = totalMs / floorMs;
-    std::printf("%s %d modules: %d done, %d verdicts, %d datagrams, %.0f ms (floor %.0f ms, ratio %.3f), "
+    std::printf("%s%s %d modules: %d done, %d verdicts, %d datagrams, %.0f ms (floor %.0f ms, ratio %.3f), "
                 "event loop busy at most %.1f ms\n",
-                what, n, done, verdicts, datagrams, totalMs, floorMs, ratio, probe.worstMs());
+                what, window ? " (results window shown)" : "", n, done, verdicts, datagrams, totalMs, floorMs, ratio, probe.worstMs());
     // Where the time went: the spacing of the sends, and the wait for the last verdict after them.
     qint64 shortest = INT64_MAX, longest = 0;
     for (std::size_t i = 1; i < sentAt.size(); ++i) {
@@ -178,13 +186,16 @@ int runUpgrade(const QStringList& args)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // --window: a widgets application, the results window shown over the batch.
+    const bool window = argc > 3 && QByteArray(argv[3]) == "--window";
+    std::unique_ptr<QCoreApplication> app = window ? std::make_unique<QApplication>(argc, argv)
+                                                   : std::make_unique<QCoreApplication>(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     const QString mode = args.value(0);
     if (mode == "restart" || mode == "profile")
-        return runBatch(qPrintable(mode), args.value(1).toInt(), mode == "profile");
+        return runBatch(qPrintable(mode), args.value(1).toInt(), mode == "profile", window);
     if (mode == "upgrade")
         return runUpgrade(args.mid(1));
-    std::fprintf(stderr, "usage: batch_bench restart N | profile N | upgrade IMAGE IP=MAC...\n");
+    std::fprintf(stderr, "usage: batch_bench restart N [--window] | profile N [--window] | upgrade IMAGE IP=MAC...\n");
     return 2;
 }

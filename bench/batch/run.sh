@@ -39,6 +39,8 @@ for _ in $(seq 100); do [ -f "$work/m1.json" ] && break; sleep 0.1; done
 
 status=0
 [ -z "${BATCH_ONLY_UPGRADE:-}" ] && { "$build/bin/batch_bench" restart "$modules" || status=1; }
+# The same under the results window, as the window's menu will run it.
+[ -z "${BATCH_ONLY_UPGRADE:-}" ] && { QT_QPA_PLATFORM=offscreen "$build/bin/batch_bench" restart "$modules" --window || status=1; }
 [ -n "${BATCH_ONLY_RESTART:-}" ] && exit $status
 [ -z "${BATCH_ONLY_UPGRADE:-}" ] && { "$build/bin/batch_bench" profile 200 || status=1; }
 kill "${pids[@]}" 2>/dev/null || true
