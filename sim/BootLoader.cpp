@@ -45,7 +45,7 @@ bool BootLoader::start()
             return false;
         }
     }
-    if (!opt_.bindAddress.isLoopback() && !bindTftpOn(QHostAddress(QHostAddress::AnyIPv4)))
+    if (!bindsOffered() && !bindTftpOn(QHostAddress(QHostAddress::AnyIPv4)))
         return false;
     connect(&wake_, &QUdpSocket::readyRead, this, &BootLoader::readWake);
     connect(&bootp_, &QUdpSocket::readyRead, this, &BootLoader::readBootp);
@@ -53,6 +53,11 @@ bool BootLoader::start()
         lifeTimer_.start(opt_.timeoutMs);
     say("ready");
     return true;
+}
+
+bool BootLoader::bindsOffered() const
+{
+    return opt_.bindAddress.isLoopback() || opt_.ownAddresses;
 }
 
 void BootLoader::say(const QString& line)
@@ -78,7 +83,7 @@ void BootLoader::reset()
     requesting_ = offered_ = done_ = false;
     lastBlock_ = 0;
     image_.clear();
-    if (opt_.bindAddress.isLoopback() && tftp_) {
+    if (bindsOffered() && tftp_) {
         tftp_->close();
         tftp_->deleteLater();
         tftp_ = nullptr;
@@ -142,8 +147,8 @@ void BootLoader::readBootp()
         if (!offer)
             continue;
         const QHostAddress client(ipText(offer->clientIP));
-        if (opt_.bindAddress.isLoopback()) {
-            if (!client.isLoopback()) {
+        if (bindsOffered()) {
+            if (opt_.bindAddress.isLoopback() && !client.isLoopback()) {
                 say(QStringLiteral("error offered %1, outside loopback").arg(client.toString()));
                 continue;
             }

@@ -47,6 +47,9 @@ struct BootOptions {
     QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
     QHostAddress broadcast = QHostAddress(QHostAddress::Broadcast);  // where requests go
     bool rearm = false;  // after a transfer, wait for the next wake instead of ending
+    // The TFTP end binds the address the PC offers, as on loopback, also off loopback: several
+    // modules played by one loader each answer from their own address (it must be the host's).
+    bool ownAddresses = false;
     // faults
     bool noAck = false;
     std::set<int> dropAcks;   // the first acknowledgement of these blocks is not sent
@@ -65,6 +68,7 @@ public:
 
 private:
     void say(const QString& line);
+    bool bindsOffered() const;
     void readWake();
     void sendRequest();
     void readBootp();

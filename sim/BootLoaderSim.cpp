@@ -34,7 +34,11 @@ int runBoot(const QStringList& args)
     QCommandLineParser parser;
     parser.setApplicationDescription("p7sim boot: a module in its boot loader (wake, BOOTP, TFTP).");
     parser.addHelpOption();
-    const QCommandLineOption macOpt("mac", "The module's MAC address (12 hex digits).", "MAC");
+    const QCommandLineOption macOpt("mac", "The module's MAC address (12 hex digits); repeated, several modules "
+                                    "upgraded one after another (with --rearm).", "MAC");
+    const QCommandLineOption ownOpt("own-addresses", "The TFTP end binds the address the PC offers (one of this "
+                                    "host's), so that each module answers from its own address.");
+    const QCommandLineOption rearmOpt("rearm", "After a transfer, wait for the next wake instead of ending.");
     const QCommandLineOption tagOpt("tag", "Its 4-byte hardware tag, as 8 hex digits.", "HEX");
     const QCommandLineOption tagFromOpt("tag-from", "Take the hardware tag from the first 4 bytes of FILE.", "FILE");
     const QCommandLineOption matchOpt("match-flag", "Byte 26 of the BOOTP request (0-255; not 0 reports a mismatch).", "N", "0");
@@ -56,17 +60,25 @@ int runBoot(const QStringList& args)
         "TFTP end binds the address the PC offers, which must be loopback too.", "ADDRESS", "0.0.0.0");
     const QCommandLineOption broadcastOpt("broadcast", "Where the BOOTP requests go.", "ADDRESS",
                                           "255.255.255.255");
-    parser.addOptions({macOpt, requestMacOpt, tagOpt, tagFromOpt, matchOpt, outOpt, faultOpt, intervalOpt, lingerOpt, timeoutOpt,
+    parser.addOptions({macOpt, ownOpt, rearmOpt, requestMacOpt, tagOpt, tagFromOpt, matchOpt, outOpt, faultOpt, intervalOpt, lingerOpt, timeoutOpt,
                        portsOpt, bindOpt, broadcastOpt});
     parser.process(args);
 
     BootOptions opt;
-    Mac mac{};
-    if (!MacTextToBytes(parser.value(macOpt).toStdString(), mac)) {
+    for (const QString& text : parser.values(macOpt)) {
+        Mac mac{};
+        if (!MacTextToBytes(text.toStdString(), mac)) {
+            err << "p7sim boot: --mac needs 12 hexadecimal digits\n";
+            return 1;
+        }
+        opt.macs.push_back(mac);
+    }
+    if (opt.macs.empty()) {
         err << "p7sim boot: --mac needs 12 hexadecimal digits\n";
         return 1;
     }
-    opt.macs = {mac};
+    opt.rearm = parser.isSet(rearmOpt);
+    opt.ownAddresses = parser.isSet(ownOpt);
     if (parser.isSet(requestMacOpt)) {
         Mac requestMac{};
         if (!MacTextToBytes(parser.value(requestMacOpt).toStdString(), requestMac)) {

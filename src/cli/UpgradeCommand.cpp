@@ -9,14 +9,17 @@
 #include "LocalAddresses.h"
 #include "Unit_ProFun.h"
 #include "UpgradeEngine.h"
+#include "UpgradeQueue.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace p7ctl {
 
@@ -52,9 +55,13 @@ QJsonObject reasonJson(const p7::UpgradeNote& reason)
 
 void describeUpgrade(CommandSyntax& parser)
 {
-    parser.addOption({QStringLiteral("ip"), QStringLiteral("The address the module is given."),
+    parser.addOption({QStringLiteral("ip"),
+                      QStringLiteral("The address the module is given. Several modules: repeat it, or a "
+                                     "comma-separated list, in the order of --mac."),
                       QStringLiteral("IP")});
-    parser.addOption({QStringLiteral("mac"), QStringLiteral("The module's MAC address."),
+    parser.addOption({QStringLiteral("mac"),
+                      QStringLiteral("The module's MAC address. Several modules: repeat it, or a "
+                                     "comma-separated list; they are upgraded one after another."),
                       QStringLiteral("MAC")});
     parser.addOption({QStringLiteral("file"),
                       QStringLiteral("The firmware image: its 4-byte hardware tag, then the firmware."),
@@ -85,6 +92,136 @@ std::optional<QString> checkOptions(const QString& ip, const QString& macText, c
     return std::nullopt;
 }
 
+
+// The values of a repeatable option, each of which may be a comma-separated list.
+QStringList listValues(const QCommandLineParser& parser, const QString& name)
+{
+    QStringList out;
+    for (const QString& value : parser.values(name))
+        for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            out << part.trimmed();
+    return out;
+}
+
+QString pick(const char* cn, const char* en)
+{
+    return QString::fromUtf8(chinese() ? cn : en);
+}
+
+// One module's line of a queue: its verdict, and what the engine knew, as the single upgrade
+// reports them.
+QJsonObject queueItemJson(const p7::UpgradeQueue& queue, int index, const char* verdict)
+{
+    const p7::BatchItem& item = queue.items()[std::size_t(index)];
+    const p7::UpgradeItemResult& r = queue.result(index);
+    QJsonObject json{{"ip", item.target.ip}, {"mac", normaliseMac(item.target.mac)},
+                     {"verdict", QLatin1String(verdict)}};
+    if (!r.notes.isEmpty()) {
+        QJsonArray notes;
+        for (const p7::UpgradeNote& n : r.notes)
+            notes.append(p7::upgradeNoteText(n, chinese()));
+        json.insert("notes", notes);
+    }
+    if (r.reason) {
+        const QJsonObject extra = reasonJson(*r.reason);
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            json.insert(it.key(), it.value());
+    }
+    const QString why = queue.itemDetail(index, chinese());
+    if (!why.isEmpty() && item.outcome != p7::BatchOutcome::Done)
+        json.insert("why", why);
+    return json;
+}
+
+// Several modules, one after another on the queue both front ends use: one result per module as
+// it ends (a line, or with --json one JSON object per line), then the exit code of the first that did not
+// succeed.
+void runQueue(const QStringList& ips, const QStringList& macTexts, const QString& file, const QString& localIp,
+              bool localIpGiven, const GlobalOptions& options)
+{
+    const p7::NetScope scope = options.scope();
+    std::vector<p7::ModuleTarget> targets;
+    for (int i = 0; i < ips.size(); ++i) {
+        const QString mac = normaliseMac(macTexts[i]);
+        const QString local = localIpGiven ? localIp
+                                           : QString::fromStdString(scope.FindLocalIP(ips[i].toStdString(), p7::GetLocalIPList));
+        if (auto error = checkOptions(ips[i], macTexts[i], mac, local, localIpGiven, scope))
+            return fail(ExitUsage, *error);
+        targets.push_back({ips[i], mac, p7::KindNone, 0});
+    }
+    p7::UpgradeTimings timings = p7::UpgradeTimings::defaults();
+    if (options.waitGiven)
+        timings.searchTimeoutMs = options.waitMs;
+    auto* queue = new p7::UpgradeQueue(std::move(targets), file, timings, QCoreApplication::instance());
+    // The user named each module: no kind is known, none is skipped for it.
+    queue->setSkipUnsupported(false);
+    if (localIpGiven)
+        queue->setLocalIP(localIp);
+    if (options.demo)
+        queue->setNetwork({options.demo->upgradePorts, scope});
+
+    auto progress = std::make_shared<ProgressLine>();
+    auto firstFailure = std::make_shared<int>(ExitDone);
+    p7::UpgradeEngine& engine = queue->engine();
+    QObject::connect(&engine, &p7::UpgradeEngine::statusChanged, queue,
+                     [queue, progress](const QString& key, const QString& suffix) {
+                         const int i = queue->current();
+                         const QString who = i >= 0 ? queue->items()[std::size_t(i)].target.ip + QLatin1String(": ") : QString();
+                         progress->show(who + langText(key.toUtf8().constData()) + suffix);
+                     });
+    QObject::connect(&engine, &p7::UpgradeEngine::noted, queue, [progress](const p7::UpgradeNote& n) {
+        progress->clear();
+        note(terminalSafe(p7::upgradeNoteText(n, chinese())));
+    });
+    QObject::connect(queue, &p7::BatchSource::itemFinished, queue, [queue, progress, firstFailure](int index) {
+        progress->clear();
+        const p7::BatchItem& item = queue->items()[std::size_t(index)];
+        const auto verdict = queue->result(index).verdict;
+        const char* name = "skipped";
+        int code = item.skip == p7::SkipReason::Cancelled ? ExitInterrupted : ExitLocalFailure;
+        if (verdict && *verdict != p7::UpgradeVerdict::Cancelled) {
+            for (const VerdictInfo& v : Verdicts)
+                if (v.verdict == *verdict) {
+                    name = v.name;
+                    code = v.exitCode;
+                }
+            const auto reason = queue->result(index).reason;
+            if (code != ExitDone && reason && reason->kind == p7::UpgradeNote::Kind::ModuleError)
+                code = ExitModuleError;
+        }
+        if (code != ExitDone && *firstFailure == ExitDone)
+            *firstFailure = code;
+        QJsonObject json = queueItemJson(*queue, index, name);
+        json.insert("exit", code);
+        if (jsonMode()) {
+            // One line per module (JSON Lines): a script reads each result as it comes.
+            printResult(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
+            return;
+        }
+        printResult(QStringLiteral("%1 %2 %3").arg(item.target.ip, normaliseMac(item.target.mac), QLatin1String(name)));
+        if (json.contains("why"))
+            printMessage(terminalSafe(item.target.ip + QLatin1String(": ") + json.value("why").toString()));
+    });
+    QObject::connect(queue, &p7::BatchSource::finished, queue, [firstFailure] { finish(*firstFailure); });
+
+    // Ctrl+C: the modules not begun are skipped and the one being searched is given up; one that
+    // receives blocks is writing its flash, and only a second Ctrl+C leaves it mid-transfer.
+    auto pressed = std::make_shared<int>(0);
+    catchInterrupts(queue, [queue, progress, pressed] {
+        progress->clear();
+        if (++*pressed == 1) {
+            queue->cancel();
+            if (queue->engine().running())
+                printMessage(ctlText(CtlText::UpgradePressAgain));
+            return;
+        }
+        queue->engine().exit();
+        fail(ExitInterrupted, ctlText(CtlText::UpgradeAbandoned),
+             QJsonObject{{"verdict", QStringLiteral("abandoned")}});
+    });
+    queue->start();
+}
+
 void runUpgrade(const QCommandLineParser& parser, const QStringList&, const GlobalOptions& options)
 {
     const QString ip = parser.value(QStringLiteral("ip")).trimmed();
@@ -95,6 +232,15 @@ void runUpgrade(const QCommandLineParser& parser, const QStringList&, const Glob
                              : options.demo->firmwareFile;
     if (ip.isEmpty() || file.isEmpty() || macText.isEmpty())
         return fail(ExitUsage, ctlText(CtlText::UpgradeNeeds));
+    const QStringList ips = listValues(parser, QStringLiteral("ip"));
+    const QStringList macs = listValues(parser, QStringLiteral("mac"));
+    if (macs.size() > 1 || ips.size() > 1) {
+        if (ips.size() != macs.size())
+            return fail(ExitUsage, pick("upgrade：--ip 与 --mac 的个数必须相同（每个模块一对）",
+                                        "upgrade: give as many --ip as --mac, one pair per module"));
+        const bool given = parser.isSet(QStringLiteral("local-ip"));
+        return runQueue(ips, macs, file, parser.value(QStringLiteral("local-ip")).trimmed(), given, options);
+    }
     const QString mac = normaliseMac(macText);
     const p7::NetScope scope = options.scope();
     const bool localIpGiven = parser.isSet(QStringLiteral("local-ip"));
@@ -203,10 +349,12 @@ void runUpgrade(const QCommandLineParser& parser, const QStringList&, const Glob
 
 void addUpgradeCommand(QList<Command>& list)
 {
-    list.append({"upgrade", "--ip IP --mac MAC --file FILE [--local-ip IP]",
+    list.append({"upgrade", "--ip IP --mac MAC [--ip IP --mac MAC...] --file FILE [--local-ip IP]",
                  "Loads new firmware into the module; prints the verdict (a progress line on a terminal), "
                  "and on standard error what the module reports. Ctrl+C gives up at once until the first "
-                 "block, then only when pressed again.",
+                 "block, then only when pressed again. Several modules are upgraded one after another, each "
+                 "with its own result (a line, or with --json one JSON object per line); the exit status is the first "
+                 "failure's.",
                  0, 0, describeUpgrade, runUpgrade});
 }
 

@@ -20,7 +20,7 @@ BatchOutcome BatchOutcomeOf(RequestOutcome outcome)
 }
 
 ModuleBatch::ModuleBatch(TUdpSvr& udp, std::vector<ModuleTarget> targets, QObject* parent)
-    : QObject(parent), udp_(udp)
+    : BatchSource(parent), udp_(udp)
 {
     items_.reserve(targets.size());
     for (ModuleTarget& t : targets)

@@ -5,6 +5,7 @@
 // skipped with its reason; a cancel stops what has not left yet.
 #pragma once
 
+#include "BatchSource.h"
 #include "ModuleRequest.h"
 
 #include <QObject>
@@ -20,31 +21,6 @@ namespace p7 {
 
 class TUdpSvr;
 
-enum class BatchOutcome {
-    Waiting,        // not over yet
-    Done,
-    LoginRejected,
-    ModuleError,
-    NoAnswer,
-    Skipped,        // nothing was sent to it: its reason in the detail
-};
-
-// Why a module was skipped.
-enum class SkipReason {
-    None,
-    NotSupported,  // a kind that takes no commands (firmware too old, unknown)
-    Cancelled,     // the batch was cancelled before anything was sent to it
-    NotBuilt,      // its blocks could not be built on its reply: the reason in the detail
-};
-
-struct BatchItem {
-    ModuleTarget target;
-    BatchOutcome outcome = BatchOutcome::Waiting;
-    SkipReason skip = SkipReason::None;
-    QString detail;  // why its blocks could not be built
-    QList<Verdict> verdicts;  // what the module said
-};
-
 // The blocks a write puts on a module, built on the reply it gave to the read before.
 struct BatchBlocks {
     Bytes base;
@@ -54,7 +30,7 @@ struct BatchBlocks {
 // Builds them, or says why this module is skipped.
 using BlockBuilder = std::function<std::variant<BatchBlocks, QString>(const ModuleTarget&, const ParamReply&)>;
 
-class ModuleBatch : public QObject {
+class ModuleBatch : public BatchSource {
     Q_OBJECT
 public:
     ModuleBatch(TUdpSvr& udp, std::vector<ModuleTarget> targets, QObject* parent = nullptr);
@@ -65,15 +41,10 @@ public:
     // Reads each module, builds its blocks on its own reply and writes them.
     void runReadThenWrite(BlockBuilder build, int waitMs);
     // A module that has not been sent anything yet is skipped; what has left runs to its end.
-    void cancel();
+    void cancel() override;
 
-    const std::vector<BatchItem>& items() const { return items_; }
-    int finishedCount() const { return finished_; }
-    bool isFinished() const { return finished_ == int(items_.size()); }
-
-signals:
-    void itemFinished(int index);
-    void finished();
+    const std::vector<BatchItem>& items() const override { return items_; }
+    int finishedCount() const override { return finished_; }
 
 private:
     void onRequestDone(const RequestResult& result);

@@ -55,7 +55,13 @@ void SendPacer::runDue()
     }
     Entry entry = std::move(queue_.front());
     queue_.pop_front();
-    sendNow(entry.send);
+    // The next turn counts from the moment this one takes the line: armed after the send, the
+    // timer would add the send's own work and a rounded-up millisecond to every gap (6 ms and
+    // more instead of 5 on a long run).
+    lastSendNs_ = clock_.nsecsElapsed();
+    if (!queue_.empty())
+        timer_->start(spacingMs_);
+    entry.send();
     if (!queue_.empty() && !timer_->isActive())
         timer_->start(int(msUntilFree()));
 }

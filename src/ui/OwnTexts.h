@@ -33,6 +33,29 @@ enum class OwnText {
     UpgradeCancelled,      // the upgrade window's status after Exit before the first block
     UpgradeExitCancels,    // hint of the upgrade window's Exit button before the first block
     UpgradeExitWhileWriting, // its hint while the module receives the image
+    ResultsTitle,          // the results window of a command to many modules
+    ResultsProgress,       // its progress line: %1 of %2 modules finished
+    ResultsTableName,      // what a screen reader calls its table
+    ResultsColumnAddress,
+    ResultsColumnName,
+    ResultsColumnMac,
+    ResultsColumnOutcome,
+    ResultsWaiting,        // outcomes of a row
+    ResultsDone,
+    ResultsLoginRejected,
+    ResultsModuleError,
+    ResultsNoAnswer,
+    ResultsSkipped,        // + ": " and the reason
+    ResultsNotSupported,   // reasons of a skip
+    ResultsCancelledSkip,
+    ResultsCancel,         // buttons
+    ResultsCopy,
+    ResultsSaveCsv,
+    ResultsRetryFailed,
+    ResultsClose,
+    ResultsSaved,          // + the file
+    ResultsNotSaved,       // + the file and the reason
+    ResultsCsvFilter,      // the file dialog's filter
 };
 
 // The text in the current language.

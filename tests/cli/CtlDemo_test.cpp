@@ -270,6 +270,42 @@ TEST_F(CtlDemo, RestartsAndImportsSeveralModulesWithOneResultEach)
     EXPECT_EQ(ctl({"import", MacXB, MacXC, packing, "--verify"}).exitCode, 1);
 }
 
+// Several modules, one after another, each with its own result as it ends: a MAC that no module
+// has times out without stopping the next; the exit status is the first failure's. Lists and
+// repeated options name the same modules; the JSON is one object per line.
+TEST_F(CtlDemo, UpgradesSeveralModulesOneAfterAnotherWithOneResultEach)
+{
+    const QString nobody = "0277000000AA";
+    const CtlRun text = ctl({"--wait", "1500", "upgrade", "--ip", subnet() + "11", "--mac", MacXC, "--ip",
+                             subnet() + "20," + subnet() + "12", "--mac", nobody + "," + MacXB});
+    EXPECT_EQ(text.exitCode, 4) << text.err.toStdString();
+    EXPECT_EQ(text.out.trimmed().split('\n'),
+              (QStringList{subnet() + "11 02 77 00 00 00 11 succeeded", subnet() + "20 02 77 00 00 00 AA timed out",
+                           subnet() + "12 02 77 00 00 00 12 succeeded"}));
+    EXPECT_TRUE(text.err.contains(subnet() + "20: ")) << text.err.toStdString();
+
+    const CtlRun json = ctl({"--json", "--wait", "1500", "upgrade", "--ip", subnet() + "20", "--mac", nobody, "--ip",
+                             subnet() + "12", "--mac", MacXB});
+    EXPECT_EQ(json.exitCode, 4) << json.err.toStdString();
+    const QStringList lines = json.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << json.out.toStdString();
+    const struct {
+        const char* verdict;
+        int exit;
+    } expected[] = {{"timed out", 4}, {"succeeded", 0}};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject o = QJsonDocument::fromJson(lines[i].toUtf8()).object();
+        EXPECT_EQ(o["verdict"].toString(), expected[i].verdict) << lines[i].toStdString();
+        EXPECT_EQ(o["exit"].toInt(), expected[i].exit);
+        EXPECT_EQ(o["ip"].toString(), subnet() + (i == 0 ? "20" : "12"));
+    }
+
+    // A pair short of an address is refused before any module is woken.
+    const CtlRun unpaired = ctl({"upgrade", "--ip", subnet() + "11", "--mac", MacXC + "," + MacXB});
+    EXPECT_EQ(unpaired.exitCode, 1);
+    EXPECT_TRUE(unpaired.out.isEmpty());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)

@@ -3,7 +3,10 @@
 
 #include "SerialModuleProcess.h"
 
+#include "BatchResults.h"
+#include "BatchResultsModel.h"
 #include "DemoProcess.h"
+#include "ModuleBatch.h"
 #include "DeviceListView.h"
 #include "MainWindowFixture.h"
 #include "ResetQuestion.h"
@@ -307,6 +310,39 @@ void PictureTour::addNetworkTour(bool chinese)
                   chinese);
     addOpenDialog("mni_About", [this]() -> QDialog* { return &windows_->windows->about(); }, "btn_About_Yes",
                   "about", chinese);
+    addResultsWindow(chinese);
+}
+
+// Every listed module restarted in one batch, its results window shown: done, the module whose
+// login is not the factory one, the one whose firmware takes no commands.
+void PictureTour::addResultsWindow(bool chinese)
+{
+    steps_.act(QStringLiteral("restart every listed module"), [this] {
+        TFrm_Main& w = *windows_->window;
+        std::vector<p7::ModuleTarget> targets;
+        QStringList names;
+        for (const p7::DeviceRow& row : w.deviceList()->deviceModel()->rows()) {
+            targets.push_back({row.ip, row.mac, row.kind, row.ipIndex});
+            names << row.name;
+        }
+        auto* batch = new p7::ModuleBatch(windows_->udp, std::move(targets), &w);
+        results_ = new p7::BatchResultsWindow(*batch, names, &w);
+        batch->setParent(results_);
+        results_->show();
+        batch->runCommand(p7::CmdRestart, p7::AnswerWaitMs);
+        return QString();
+    });
+    steps_.waitUntil(QStringLiteral("every restart has its outcome"),
+                     [this] { return results_->source().isFinished(); }, p7::AnswerWaitMs + 3000);
+    steps_.pause(p7::BatchResultsModel::FlushMs + SettleMs);
+    steps_.act(QStringLiteral("picture of the results window"),
+               [this, chinese] { return shoot(results_, QStringLiteral("results"), chinese); });
+    steps_.act(QStringLiteral("close the results window"), [this] {
+        const QString error = click(results_, "btn_Close");
+        results_->deleteLater();
+        results_ = nullptr;
+        return error;
+    });
 }
 
 // Opens a dialog from the main menu, takes its picture and closes it with closeButton.

@@ -19,6 +19,7 @@ class QDialog;
 class QWidget;
 
 namespace p7 {
+class BatchResultsWindow;
 class DemoProcess;
 }
 namespace uitest {
@@ -46,6 +47,7 @@ private:
     void addNetworkTour(bool chinese);
     void addSerialTour();
     void addLanguageSwitch(bool chinese);
+    void addResultsWindow(bool chinese);
     void addOpenDialog(const char* menuItem, const std::function<QDialog*()>& dialog, const char* closeButton,
                        const char* picture, bool chinese);
     QString shoot(QWidget* widget, const QString& picture, bool chinese);
@@ -60,6 +62,7 @@ private:
     std::unique_ptr<uitest::MainWindowFixture> windows_;
     QString demoError_;
     QStringList written_;
+    p7::BatchResultsWindow* results_ = nullptr;  // the results window of the tour's restart
 };
 
 }  // namespace pictures

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a results view needs of an operation on many modules, whatever the operation: one item per
+// module with its outcome, a signal as each ends and when all have, and a cancel that stops what
+// has not begun. A batch of UDP requests (ModuleBatch) and a queue of firmware upgrades
+// (UpgradeQueue) both give their results in this shape.
+#pragma once
+
+#include "ModuleRequest.h"
+
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+namespace p7 {
+
+enum class BatchOutcome {
+    Waiting,        // not over yet
+    Done,
+    LoginRejected,
+    ModuleError,
+    NoAnswer,
+    Skipped,        // nothing was sent to it: its reason in skip (and detail)
+};
+
+// Why a module was skipped.
+enum class SkipReason {
+    None,
+    NotSupported,  // a kind that takes no commands (firmware too old, unknown)
+    Cancelled,     // the operation was cancelled before anything was sent to it
+    NotBuilt,      // what it was to be sent could not be made: the reason in the detail
+};
+
+struct BatchItem {
+    ModuleTarget target;
+    BatchOutcome outcome = BatchOutcome::Waiting;
+    SkipReason skip = SkipReason::None;
+    QString detail;  // why, in words, when the outcome alone does not say
+    QList<Verdict> verdicts;  // what the module said
+};
+
+class BatchSource : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual const std::vector<BatchItem>& items() const = 0;
+    virtual int finishedCount() const = 0;
+    bool isFinished() const { return finishedCount() == int(items().size()); }
+    // What has not begun is skipped (Cancelled); what has begun runs to its end.
+    virtual void cancel() = 0;
+    // What an item's outcome does not say, in the language asked (the operation's own words):
+    // empty when the outcome says it all.
+    virtual QString itemDetail(int index, bool chinese) const;
+
+signals:
+    void itemFinished(int index);
+    void finished();
+};
+
+}  // namespace p7

@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "BatchResults.h"
+
+#include "BatchResultsModel.h"
+#include "OwnTexts.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace p7 {
+
+namespace {
+
+QPushButton* makeButton(QWidget* parent, const char* name)
+{
+    auto* b = new QPushButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QString csvField(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+// A tab or a line break inside a cell would break the clipboard's table.
+QString tsvField(QString text)
+{
+    return text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+}  // namespace
+
+BatchResultsWindow::BatchResultsWindow(BatchSource& source, QStringList names, QWidget* parent)
+    : QDialog(parent), source_(source), model_(new BatchResultsModel(source, std::move(names), this))
+{
+    setObjectName(QStringLiteral("frm_BatchResults"));
+    resize(640, 420);
+
+    lbl_Progress = new QLabel(this);
+    lbl_Progress->setObjectName(QStringLiteral("lbl_Progress"));
+    lbl_Progress->setTextFormat(Qt::PlainText);
+    tbl_Results = new QTableView(this);
+    tbl_Results->setObjectName(QStringLiteral("tbl_Results"));
+    tbl_Results->setModel(model_);
+    tbl_Results->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tbl_Results->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tbl_Results->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tbl_Results->setWordWrap(false);
+    // Fixed row heights and column widths: a thousand rows never measure their contents.
+    tbl_Results->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tbl_Results->verticalHeader()->setDefaultSectionSize(tbl_Results->fontMetrics().height() + 6);
+    tbl_Results->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    tbl_Results->horizontalHeader()->setStretchLastSection(true);
+    tbl_Results->setColumnWidth(BatchResultsModel::AddressColumn, 110);
+    tbl_Results->setColumnWidth(BatchResultsModel::NameColumn, 120);
+    tbl_Results->setColumnWidth(BatchResultsModel::MacColumn, 130);
+    lbl_Status = new QLabel(this);
+    lbl_Status->setObjectName(QStringLiteral("lbl_Status"));
+    lbl_Status->setTextFormat(Qt::PlainText);
+    lbl_Status->setWordWrap(true);
+
+    btn_Cancel = makeButton(this, "btn_Cancel");
+    btn_Copy = makeButton(this, "btn_Copy");
+    btn_SaveCsv = makeButton(this, "btn_SaveCsv");
+    btn_RetryFailed = makeButton(this, "btn_RetryFailed");
+    btn_Close = makeButton(this, "btn_Close");
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {btn_Cancel, btn_Copy, btn_SaveCsv, btn_RetryFailed})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(btn_Close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lbl_Progress);
+    layout->addWidget(tbl_Results, 1);
+    layout->addWidget(lbl_Status);
+    layout->addLayout(buttons);
+
+    connect(btn_Cancel, &QPushButton::clicked, this, &BatchResultsWindow::cancelRemaining);
+    connect(btn_Copy, &QPushButton::clicked, this, &BatchResultsWindow::copyTable);
+    connect(btn_SaveCsv, &QPushButton::clicked, this, &BatchResultsWindow::chooseCsvFile);
+    connect(btn_RetryFailed, &QPushButton::clicked, this, &BatchResultsWindow::retryFailed);
+    connect(btn_Close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(model_, &BatchResultsModel::flushed, this, [this](int finished) {
+        showProgress(finished);
+        updateButtons();
+    });
+
+    applyTexts();
+    updateButtons();
+}
+
+void BatchResultsWindow::applyTexts()
+{
+    setWindowTitle(ownText(OwnText::ResultsTitle));
+    showProgress(model_->shownFinished());
+    const std::pair<QPushButton*, OwnText> texts[] = {
+        {btn_Cancel, OwnText::ResultsCancel},       {btn_Copy, OwnText::ResultsCopy},
+        {btn_SaveCsv, OwnText::ResultsSaveCsv},     {btn_RetryFailed, OwnText::ResultsRetryFailed},
+        {btn_Close, OwnText::ResultsClose},
+    };
+    for (const auto& [button, text] : texts) {
+        button->setText(ownText(text));
+        button->setAccessibleName(ownText(text));
+    }
+    tbl_Results->setAccessibleName(ownText(OwnText::ResultsTableName));
+    showStatus();
+    if (dlg_SaveCsv)
+        dlg_SaveCsv->setNameFilter(ownText(OwnText::ResultsCsvFilter));
+    model_->retranslate();
+}
+
+void BatchResultsWindow::showProgress(int finished)
+{
+    lbl_Progress->setText(ownText(OwnText::ResultsProgress).arg(finished).arg(source_.items().size()));
+    lbl_Progress->setAccessibleName(lbl_Progress->text());
+}
+
+void BatchResultsWindow::showStatus()
+{
+    if (statusFile_.isEmpty())
+        return;
+    lbl_Status->setText(statusError_.isEmpty() ? ownText(OwnText::ResultsSaved) + statusFile_
+                                               : ownText(OwnText::ResultsNotSaved).arg(statusFile_, statusError_));
+    lbl_Status->setAccessibleName(lbl_Status->text());
+}
+
+void BatchResultsWindow::updateButtons()
+{
+    const bool over = source_.isFinished();
+    btn_Cancel->setEnabled(!over && !cancelled_);
+    btn_RetryFailed->setEnabled(over && !model_->failedRows().isEmpty());
+}
+
+void BatchResultsWindow::cancelRemaining()
+{
+    cancelled_ = true;
+    btn_Cancel->setEnabled(false);
+    source_.cancel();
+}
+
+QString BatchResultsWindow::rowsText(QChar separator, bool quote) const
+{
+    const auto field = [quote](const QString& text) { return quote ? csvField(text) : tsvField(text); };
+    const QString lineEnd = quote ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QString out;
+    QStringList cells;
+    for (int c = 0; c < BatchResultsModel::ColumnCount; ++c)
+        cells << field(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    out += cells.join(separator) + lineEnd;
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        cells.clear();
+        for (int c = 0; c < BatchResultsModel::ColumnCount; ++c)
+            cells << field(model_->cellText(r, c));
+        out += cells.join(separator) + lineEnd;
+    }
+    return out;
+}
+
+QString BatchResultsWindow::tableText() const
+{
+    return rowsText(QLatin1Char('\t'), false);
+}
+
+QString BatchResultsWindow::csvText() const
+{
+    return rowsText(QLatin1Char(','), true);
+}
+
+void BatchResultsWindow::copyTable()
+{
+    QGuiApplication::clipboard()->setText(tableText());
+}
+
+void BatchResultsWindow::chooseCsvFile()
+{
+    if (!dlg_SaveCsv) {
+        dlg_SaveCsv = new QFileDialog(this);
+        dlg_SaveCsv->setObjectName(QStringLiteral("dlg_SaveCsv"));
+        dlg_SaveCsv->setAcceptMode(QFileDialog::AcceptSave);
+        dlg_SaveCsv->setFileMode(QFileDialog::AnyFile);
+        dlg_SaveCsv->setDefaultSuffix(QStringLiteral("csv"));
+        dlg_SaveCsv->setNameFilter(ownText(OwnText::ResultsCsvFilter));
+        connect(dlg_SaveCsv, &QFileDialog::fileSelected, this, &BatchResultsWindow::saveCsv);
+    }
+    dlg_SaveCsv->open();
+}
+
+bool BatchResultsWindow::saveCsv(const QString& path)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = csvText().toUtf8();
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    statusFile_ = path;
+    statusError_ = saved ? QString() : file.errorString();
+    showStatus();
+    return saved;
+}
+
+void BatchResultsWindow::retryFailed()
+{
+    const QList<int> rows = model_->failedRows();
+    QItemSelection selection;
+    std::vector<ModuleTarget> targets;
+    for (int r : rows) {
+        selection.select(model_->index(r, 0), model_->index(r, BatchResultsModel::ColumnCount - 1));
+        targets.push_back(source_.items()[std::size_t(r)].target);
+    }
+    tbl_Results->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (!rows.isEmpty())
+        tbl_Results->scrollTo(model_->index(rows.front(), 0));
+    if (!targets.empty())
+        emit retryRequested(targets);
+}
+
+}  // namespace p7

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The results window of a command to many modules (restart, factory reset, apply a profile,
+// firmware upgrade): one row per module with its outcome as it comes, a progress line, a Cancel
+// that stops what has not begun, the table copied (tab-separated) or saved as CSV, and a button
+// that selects the rows that failed and hands their modules back for a retry. It shows any
+// BatchSource (a ModuleBatch, an UpgradeQueue) and never runs the command itself: the window that
+// opened it runs the retry. Opens with open()/show(); no event loop of its own.
+#pragma once
+
+#include "BatchSource.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <vector>
+
+class QFileDialog;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+namespace p7 {
+
+class BatchResultsModel;
+
+class BatchResultsWindow : public QDialog {
+    Q_OBJECT
+public:
+    // names: the modules' names as the device list shows them, in the order of the source's
+    // items. The source must outlive the window (or be its child).
+    BatchResultsWindow(BatchSource& source, QStringList names, QWidget* parent = nullptr);
+
+    // The texts in the current language (at creation and on a language switch).
+    void applyTexts();
+
+    // The table as the clipboard gets it: a header line, then one line per module, tab-separated.
+    QString tableText() const;
+    // The same as CSV (RFC 4180 quoting, CRLF line ends).
+    QString csvText() const;
+    // Writes the CSV atomically; false with the reason shown on the status line.
+    bool saveCsv(const QString& path);
+    // The results that failed selected in the table, their modules emitted by retryRequested.
+    void retryFailed();
+
+    BatchSource& source() const { return source_; }
+    BatchResultsModel* model() const { return model_; }
+
+signals:
+    // The modules whose rows failed, in table order: the opener runs the same command on them.
+    void retryRequested(const std::vector<p7::ModuleTarget>& targets);
+
+private:
+    void showProgress(int finished);
+    void showStatus();
+    void updateButtons();
+    void copyTable();
+    void chooseCsvFile();
+    void cancelRemaining();
+    QString rowsText(QChar separator, bool quote) const;
+
+    BatchSource& source_;
+    BatchResultsModel* model_;
+    QLabel* lbl_Progress;
+    QLabel* lbl_Status;
+    QTableView* tbl_Results;
+    QPushButton* btn_Cancel;
+    QPushButton* btn_Copy;
+    QPushButton* btn_SaveCsv;
+    QPushButton* btn_RetryFailed;
+    QPushButton* btn_Close;
+    QPointer<QFileDialog> dlg_SaveCsv;
+    QString statusFile_;   // what the status line names, kept for a language switch
+    QString statusError_;  // empty after a save that worked
+    bool cancelled_ = false;
+};
+
+}  // namespace p7

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "BatchResultsModel.h"
+
+#include "BatchSource.h"
+#include "MacText.h"
+#include "OwnTexts.h"
+#include "Unit_AppLang.h"
+
+#include <QTimer>
+
+namespace p7 {
+
+QString BatchOutcomeText(const BatchSource& source, int index)
+{
+    const BatchItem& item = source.items()[std::size_t(index)];
+    const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
+    const QString detail = source.itemDetail(index, chinese);
+    const QString separator = chinese ? QStringLiteral("：") : QStringLiteral(": ");
+    const auto withDetail = [&](OwnText text) {
+        return detail.isEmpty() ? ownText(text) : ownText(text) + separator + detail;
+    };
+    switch (item.outcome) {
+    case BatchOutcome::Waiting: return ownText(OwnText::ResultsWaiting);
+    case BatchOutcome::Done: return withDetail(OwnText::ResultsDone);
+    case BatchOutcome::LoginRejected: return withDetail(OwnText::ResultsLoginRejected);
+    case BatchOutcome::ModuleError: return withDetail(OwnText::ResultsModuleError);
+    case BatchOutcome::NoAnswer: return withDetail(OwnText::ResultsNoAnswer);
+    case BatchOutcome::Skipped: break;
+    }
+    QString reason;
+    switch (item.skip) {
+    case SkipReason::NotSupported: reason = ownText(OwnText::ResultsNotSupported); break;
+    case SkipReason::Cancelled: reason = ownText(OwnText::ResultsCancelledSkip); break;
+    case SkipReason::NotBuilt:
+    case SkipReason::None: break;
+    }
+    if (!detail.isEmpty())
+        reason = reason.isEmpty() ? detail : reason + QLatin1Char(' ') + detail;
+    return reason.isEmpty() ? ownText(OwnText::ResultsSkipped)
+                            : ownText(OwnText::ResultsSkipped) + separator + reason;
+}
+
+BatchResultsModel::BatchResultsModel(const BatchSource& source, QStringList names, QObject* parent)
+    : QAbstractTableModel(parent), source_(source), names_(std::move(names)), timer_(new QTimer(this))
+{
+    timer_->setSingleShot(true);
+    timer_->setInterval(FlushMs);
+    connect(timer_, &QTimer::timeout, this, &BatchResultsModel::flush);
+    connect(&source_, &BatchSource::itemFinished, this, &BatchResultsModel::onItemFinished);
+    // The last ends are shown at once, not a flush later.
+    connect(&source_, &BatchSource::finished, this, &BatchResultsModel::flush);
+    // Items that ended before the window opened.
+    shownFinished_ = source_.finishedCount();
+}
+
+int BatchResultsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(source_.items().size());
+}
+
+int BatchResultsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QString BatchResultsModel::cellText(int row, int column) const
+{
+    const BatchItem& item = source_.items()[std::size_t(row)];
+    switch (column) {
+    case AddressColumn: return item.target.ip;
+    case NameColumn: return row < names_.size() ? names_[row] : QString();
+    case MacColumn: {
+        const auto mac = NormaliseMacText(item.target.mac.toStdString());
+        return mac ? QString::fromStdString(*mac) : item.target.mac;
+    }
+    case OutcomeColumn: return BatchOutcomeText(source_, row);
+    }
+    return {};
+}
+
+QVariant BatchResultsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return cellText(index.row(), index.column());
+    return {};
+}
+
+QVariant BatchResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    switch (section) {
+    case AddressColumn: return ownText(OwnText::ResultsColumnAddress);
+    case NameColumn: return ownText(OwnText::ResultsColumnName);
+    case MacColumn: return ownText(OwnText::ResultsColumnMac);
+    case OutcomeColumn: return ownText(OwnText::ResultsColumnOutcome);
+    }
+    return {};
+}
+
+QList<int> BatchResultsModel::failedRows() const
+{
+    QList<int> rows;
+    const auto& items = source_.items();
+    for (int i = 0; i < int(items.size()); ++i) {
+        const BatchItem& item = items[std::size_t(i)];
+        const bool failed = item.outcome == BatchOutcome::LoginRejected || item.outcome == BatchOutcome::ModuleError ||
+                            item.outcome == BatchOutcome::NoAnswer ||
+                            (item.outcome == BatchOutcome::Skipped && item.skip == SkipReason::Cancelled);
+        if (failed)
+            rows.append(i);
+    }
+    return rows;
+}
+
+void BatchResultsModel::onItemFinished(int index)
+{
+    firstDirty_ = firstDirty_ < 0 ? index : std::min(firstDirty_, index);
+    lastDirty_ = std::max(lastDirty_, index);
+    if (!timer_->isActive())
+        timer_->start();
+}
+
+void BatchResultsModel::flush()
+{
+    timer_->stop();
+    if (firstDirty_ >= 0)
+        emit dataChanged(index(firstDirty_, OutcomeColumn), index(lastDirty_, OutcomeColumn));
+    firstDirty_ = lastDirty_ = -1;
+    shownFinished_ = source_.finishedCount();
+    emit flushed(shownFinished_);
+}
+
+void BatchResultsModel::retranslate()
+{
+    emit headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+}
+
+}  // namespace p7

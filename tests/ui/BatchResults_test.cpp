@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The results window of a many-module command, offscreen, found by objectName. It shows real
+// operations: upgrade queues on a loopback scope of their own, whose modules are skipped (kind
+// none), find no module to answer (no answer) or are cancelled while searched.
+#include "DialogTestSupport.h"
+#include "UiTestSupport.h"
+
+#include "BatchResults.h"
+#include "BatchResultsModel.h"
+#include "Unit_Public.h"
+#include "UpgradeQueue.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "EventLoopWait.h"
+
+using namespace p7;
+using namespace uitest;
+
+namespace {
+
+const upgrade::UpgradePortMap ResultPorts{44009, 44067, 44068, 44069, 44300, 17633};
+
+class BatchResults : public DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        subnet_ = QStringLiteral("127.%1.%2.").arg(100 + QRandomGenerator::global()->bounded(100))
+                      .arg(QRandomGenerator::global()->bounded(256));
+        image_ = dir_.filePath("image.bin");
+        QFile file(image_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("LB01") + QByteArray(600, 'x'));
+    }
+
+    // kinds: one module each; none is played, so a supported one gets no answer.
+    std::unique_ptr<UpgradeQueue> queue(const std::vector<int>& kinds, int searchMs)
+    {
+        std::vector<ModuleTarget> targets;
+        for (int i = 0; i < int(kinds.size()); ++i)
+            targets.push_back({subnet_ + QString::number(10 + i % 200), QStringLiteral("0277000000%1").arg(i % 100, 2, 10, QLatin1Char('0')),
+                               kinds[std::size_t(i)], 0});
+        auto q = std::make_unique<UpgradeQueue>(std::move(targets), image_, UpgradeTimings{searchMs, 100, 1});
+        q->setNetwork({ResultPorts, LoopbackScope((subnet_ + "1").toStdString(), (subnet_ + "255").toStdString())});
+        q->setLocalIP(subnet_ + "1");
+        return q;
+    }
+
+    static QString cell(const BatchResultsWindow& w, int row, int column)
+    {
+        return w.model()->data(w.model()->index(row, column), Qt::DisplayRole).toString();
+    }
+
+    QTemporaryDir dir_;
+    QString subnet_;
+    QString image_;
+};
+
+// Rows fill as the outcomes come; the progress line counts them; every text follows a language
+// switch; every control is named for a keyboard and a screen reader.
+TEST_F(BatchResults, RowsProgressAndTextsInBothLanguages)
+{
+    auto q = queue({KindNone, KindXB, KindXC}, 200);
+    BatchResultsWindow w(*q, {QStringLiteral("Line 1"), QStringLiteral("Line 2")});
+    w.show();
+    auto* progress = child<QLabel>(&w, "lbl_Progress");
+    EXPECT_EQ(progress->text(), "0 of 3");
+    EXPECT_EQ(cell(w, 0, BatchResultsModel::OutcomeColumn), "waiting");
+    q->start();
+    ASSERT_TRUE(p7test::runUntil([&] { return q->isFinished(); }, 5000));
+    ASSERT_TRUE(p7test::runUntil([&] { return progress->text() == "3 of 3"; }, 1000)) << progress->text().toStdString();
+
+    const QString expected[][4] = {
+        {subnet_ + "10", "Line 1", "02 77 00 00 00 00", "skipped: the module's firmware is not supported"},
+        {subnet_ + "11", "Line 2", "02 77 00 00 00 01", "no answer: The module did not ask for the image (timed out)."},
+        {subnet_ + "12", "", "02 77 00 00 00 02", "no answer: The module did not ask for the image (timed out)."},
+    };
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(cell(w, r, c), expected[r][c]) << r << "," << c;
+    EXPECT_FALSE(child<QPushButton>(&w, "btn_Cancel")->isEnabled());
+
+    SetUiLanguage(UiLanguage::Chinese);
+    w.applyTexts();
+    EXPECT_EQ(progress->text(), QString::fromUtf8("已完成 3 / 3"));
+    EXPECT_EQ(w.model()->headerData(BatchResultsModel::OutcomeColumn, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QString::fromUtf8("结果"));
+    EXPECT_EQ(cell(w, 0, BatchResultsModel::OutcomeColumn), QString::fromUtf8("已跳过：模块固件不受支持"));
+    EXPECT_TRUE(cell(w, 1, BatchResultsModel::OutcomeColumn).startsWith(QString::fromUtf8("无应答：")));
+    EXPECT_EQ(child<QPushButton>(&w, "btn_RetryFailed")->text(), QString::fromUtf8("重试失败的模块"));
+
+    const char* controls[] = {"tbl_Results", "btn_Cancel", "btn_Copy", "btn_SaveCsv", "btn_RetryFailed", "btn_Close"};
+    for (const char* name : controls) {
+        auto* control = child<QWidget>(&w, name);
+        ASSERT_TRUE(control);
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << name;
+        EXPECT_NE(control->focusPolicy(), Qt::NoFocus) << name;
+    }
+}
+
+// Cancel while the first module is being searched: what has not begun is skipped, Cancel goes
+// grey, and the retry button selects every row that did not end done and hands their modules back.
+TEST_F(BatchResults, CancelThenRetrySelectsTheFailedRows)
+{
+    auto q = queue({KindXB, KindNone, KindXC, KindXB}, 20000);
+    BatchResultsWindow w(*q, {});
+    w.show();
+    QSignalSpy retry(&w, &BatchResultsWindow::retryRequested);
+    auto* retryButton = child<QPushButton>(&w, "btn_RetryFailed");
+    EXPECT_FALSE(retryButton->isEnabled());
+    q->start();
+    ASSERT_TRUE(p7test::runUntil([&] { return q->current() == 0; }, 3000));
+    QTest::mouseClick(child<QPushButton>(&w, "btn_Cancel"), Qt::LeftButton);
+    ASSERT_TRUE(p7test::runUntil([&] { return q->isFinished() && retryButton->isEnabled(); }, 3000));
+    EXPECT_FALSE(child<QPushButton>(&w, "btn_Cancel")->isEnabled());
+    EXPECT_EQ(cell(w, 0, BatchResultsModel::OutcomeColumn), "skipped: cancelled before anything was sent");
+    EXPECT_EQ(cell(w, 1, BatchResultsModel::OutcomeColumn), "skipped: the module's firmware is not supported");
+
+    QTest::mouseClick(retryButton, Qt::LeftButton);
+    ASSERT_EQ(retry.count(), 1);
+    const auto targets = retry.at(0).at(0).value<std::vector<ModuleTarget>>();
+    QStringList macs;
+    for (const ModuleTarget& t : targets)
+        macs << t.mac;
+    EXPECT_EQ(macs, (QStringList{"027700000000", "027700000002", "027700000003"}));
+    QList<int> selected;
+    for (const QModelIndex& i : child<QTableView>(&w, "tbl_Results")->selectionModel()->selectedRows())
+        selected << i.row();
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (QList<int>{0, 2, 3}));
+}
+
+// The table goes to the clipboard tab-separated and to a file as CSV (quoted where a name needs
+// it), through a file dialog that opens without an event loop of its own; a file that cannot be
+// written says why on the window's status line.
+TEST_F(BatchResults, CopyAndSaveAsCsv)
+{
+    auto q = queue({KindNone, KindNone}, 200);
+    BatchResultsWindow w(*q, {QStringLiteral("Hall, \"east\""), QStringLiteral("tab\there")});
+    w.show();
+    q->start();
+    ASSERT_TRUE(p7test::runUntil([&] { return q->isFinished(); }, 3000));
+
+    QTest::mouseClick(child<QPushButton>(&w, "btn_Copy"), Qt::LeftButton);
+    const QString skipped = "skipped: the module's firmware is not supported";
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "Address\tName\tMAC\tOutcome\n" + subnet_ + "10\tHall, \"east\"\t02 77 00 00 00 00\t" + skipped + "\n" +
+                  subnet_ + "11\ttab here\t02 77 00 00 00 01\t" + skipped + "\n");
+
+    QTest::mouseClick(child<QPushButton>(&w, "btn_SaveCsv"), Qt::LeftButton);
+    auto* dialog = w.findChild<QFileDialog*>("dlg_SaveCsv");
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    const QString path = dir_.filePath("results.csv");
+    dialog->fileSelected(path);
+    dialog->reject();
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()),
+              "Address,Name,MAC,Outcome\r\n" + subnet_ + "10,\"Hall, \"\"east\"\"\",02 77 00 00 00 00," + skipped + "\r\n" +
+                  subnet_ + "11,tab\there,02 77 00 00 00 01," + skipped + "\r\n");
+    EXPECT_TRUE(child<QLabel>(&w, "lbl_Status")->text().endsWith(path));
+
+    EXPECT_FALSE(w.saveCsv(dir_.filePath("missing/results.csv")));
+    auto* status = child<QLabel>(&w, "lbl_Status");
+    EXPECT_TRUE(status->text().startsWith("Could not save")) << status->text().toStdString();
+    EXPECT_EQ(status->accessibleName(), status->text());
+    // The status line turns with the rest on a language switch.
+    SetUiLanguage(UiLanguage::Chinese);
+    w.applyTexts();
+    EXPECT_TRUE(status->text().startsWith(QString::fromUtf8("未能保存"))) << status->text().toStdString();
+}
+
+// A thousand outcomes at once reach the view in a few batched changes, not one per row.
+TEST_F(BatchResults, AThousandRowsAreToldInBatches)
+{
+    auto q = queue(std::vector<int>(1000, KindNone), 200);
+    BatchResultsWindow w(*q, {});
+    w.show();
+    int changes = 0;
+    QObject::connect(w.model(), &QAbstractItemModel::dataChanged, [&] { ++changes; });
+    q->start();
+    ASSERT_TRUE(p7test::runUntil([&] { return child<QLabel>(&w, "lbl_Progress")->text() == "1000 of 1000"; }, 5000));
+    EXPECT_GE(changes, 1);
+    EXPECT_LE(changes, 3);
+    EXPECT_EQ(w.model()->rowCount(), 1000);
+}
+
+}  // namespace
+
+#include "LoopbackModules.h"
+#include "ModuleBatch.h"
+#include "UdpDatagrams.h"
+
+namespace {
+
+// The window over a batch of UDP requests, as a factory reset of several rows runs it: each row
+// shows its own module's verdict, and the retry hands back the modules that refused or were silent.
+class ModuleBatchResults : public looptest::LoopbackModules {
+protected:
+    void SetUp() override
+    {
+        p7::UseProgramFont();
+        p7::InitBuiltInAppLang();
+        SetUiLanguage(UiLanguage::English);
+        LoopbackModules::SetUp();
+    }
+    void TearDown() override { p7::FreeAppLang(); }
+};
+
+TEST_F(ModuleBatchResults, EachRowShowsItsOwnModulesVerdict)
+{
+    // The module acknowledges, the stranger refuses the login, .50 never answers, .51 takes no
+    // commands.
+    QObject::connect(&xbPort_, &QUdpSocket::readyRead, &module_, [this] {
+        while (xbPort_.hasPendingDatagrams()) {
+            const Bytes d = toBytes(xbPort_.receiveDatagram().data());
+            if (d.size() < udp::CommandLen)
+                continue;
+            const std::uint8_t code = d[udp::CodeOffset], macLast = d[udp::MacOffset + 5];
+            if (macLast == 0x10)
+                answer(module_, {0xFF, 0x01, code, udp::VerdictAck});
+            else if (macLast == 0x99)
+                answer(stranger_, {0xFF, 0x01, code, udp::VerdictPswdErr});
+        }
+    });
+    const ModuleTarget refusing{strangerIP_, "02 77 00 00 00 99", KindXB, 0};
+    const ModuleTarget silent{pc_.chopped(1) + "50", "02 77 00 00 00 50", KindXB, 0};
+    const ModuleTarget old{pc_.chopped(1) + "51", "02 77 00 00 00 51", KindNone, 0};
+    ModuleBatch batch(*udp_, {target(), refusing, silent, old});
+    BatchResultsWindow w(batch, {"Press 1", "Press 2", "Press 3", "Old"});
+    w.show();
+    QSignalSpy retry(&w, &BatchResultsWindow::retryRequested);
+    batch.runCommand(CmdFactoryReset, 300);
+    auto* progress = child<QLabel>(&w, "lbl_Progress");
+    ASSERT_TRUE(settle([&] { return progress->text() == "4 of 4"; }, 3000)) << progress->text().toStdString();
+    const QString outcomes[] = {"done", "login rejected", "no answer", "skipped: the module's firmware is not supported"};
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(w.model()->cellText(r, BatchResultsModel::OutcomeColumn), outcomes[r]) << r;
+
+    QTest::mouseClick(child<QPushButton>(&w, "btn_RetryFailed"), Qt::LeftButton);
+    ASSERT_EQ(retry.count(), 1);
+    const auto again = retry.at(0).at(0).value<std::vector<ModuleTarget>>();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0].mac, refusing.mac);
+    EXPECT_EQ(again[1].mac, silent.mac);
+}
+
+}  // namespace
