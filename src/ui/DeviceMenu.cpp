@@ -39,6 +39,12 @@ void DeviceMenu::EnableDeviceMenu(bool enabled)
     mni_CopeAllMac->setEnabled(true);
 }
 
+void DeviceMenu::enableForSeveral()
+{
+    EnableDeviceMenu(true);
+    mni_OpenWeb->setEnabled(false);
+}
+
 void DeviceMenu::enableForPage(int page)
 {
     switch (page) {

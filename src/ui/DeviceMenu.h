@@ -21,6 +21,8 @@ public:
     void EnableDeviceMenu(bool enabled);
     // The enabling that goes with a page code (PageNone to PageXC).
     void enableForPage(int page);
+    // Several rows selected: what can be done to all of them (no web page, which is one module's).
+    void enableForSeveral();
 
     QAction* const mniReadTheParam;  // never visible
     QAction* const mni_OpenWeb;

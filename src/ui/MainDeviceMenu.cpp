@@ -54,6 +54,8 @@ void TFrm_Main::mni_CopeAllMacClick()
 
 void TFrm_Main::mni_FirmwareUpClick()
 {
+    if (const auto rows = severalSelected(); !rows.empty())
+        return upgradeSeveral(rows);
     const auto row = TargetOf(devList_->selectedDevice());
     if (!upgrade_)
         return;
@@ -97,6 +99,8 @@ void TFrm_Main::mni_OpenWebClick()
 
 void TFrm_Main::mni_RestartClick()
 {
+    if (const auto rows = severalSelected(); !rows.empty())
+        return restartSeveral(rows);
     const auto row = selectedRowOrHide();
     if (!row || !parts_.udp)
         return;
@@ -105,6 +109,8 @@ void TFrm_Main::mni_RestartClick()
 
 void TFrm_Main::mni_ResetClick()
 {
+    if (const auto rows = severalSelected(); !rows.empty())
+        return resetSeveral(rows);
     // Only a reset that would go out is asked about; it goes out on OK alone.
     const auto row = selectedRowOrHide();
     if (!row || !parts_.udp || (row->kind != KindXB && row->kind != KindXC))
@@ -117,6 +123,8 @@ void TFrm_Main::mni_ResetClick()
 
 void TFrm_Main::mni_CopyTheMacClick()
 {
+    if (const auto rows = severalSelected(); !rows.empty())
+        return copySeveralMacs(rows);
     if (const auto row = selectedRowOrHide())
         QGuiApplication::clipboard()->setText(row->mac);
 }

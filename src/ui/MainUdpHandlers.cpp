@@ -157,7 +157,14 @@ void TFrm_Main::lv_DevClick()
 
 void TFrm_Main::pm_NetDevPopup(const QPoint& globalPos)
 {
+    // Several rows: the menu acts on all of them and reads none.
+    if (!severalSelected().empty()) {
+        pmNetDev_->enableForSeveral();
+        pmNetDev_->popup(globalPos);
+        return;
+    }
     // A right click reads the module again before the menu opens.
+    pmNetDev_->enableForPage(shownPage_);
     lv_DevClick();
     pmNetDev_->popup(globalPos);
 }

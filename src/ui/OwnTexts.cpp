@@ -25,6 +25,7 @@ constexpr Pair Texts[] = {
     {OwnText::ReadNoAnswer, " 读取参数无应答，模块：", " No answer to the read from module "},
     {OwnText::UnaskedAnswer, " 收到未请求的应答（不计为任何命令的结果），来自：",
      " An answer no command awaits (not taken as any command's outcome), from "},
+    {OwnText::UpgradeImageTitle, "选择升级固件（所选的全部模块）", "Firmware image for every selected module"},
     {OwnText::PageOfAnotherModule, " 页面上仍是模块 %1（%2）的参数，不是所选模块的。",
      " The page still holds the parameters of module %1 (%2), not of the selected one."},
     {OwnText::CloudPlaceholder, " 模块没有云参数，请填写后再保存，未发送：",

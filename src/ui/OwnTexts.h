@@ -29,6 +29,7 @@ enum class OwnText {
     ReadNoAnswer,          // + the MAC of a module that did not answer a read
     UnaskedAnswer,         // + the sender: an answer no command of this window awaits
     CloudPlaceholder,      // + the caption of a cloud field still at its placeholder
+    UpgradeImageTitle,     // the file dialog of an upgrade of several modules
     PageOfAnotherModule,   // %1 MAC, %2 address: whose parameters the page still holds
     UpgradeCancelled,      // the upgrade window's status after Exit before the first block
     UpgradeExitCancels,    // hint of the upgrade window's Exit button before the first block

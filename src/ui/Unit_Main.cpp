@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit_Main.h"
 
+#include "BatchResults.h"
 #include "DeviceListModel.h"
 #include "DeviceListView.h"
 #include "DeviceMenu.h"
@@ -265,6 +266,8 @@ void TFrm_Main::switchLanguage(bool chinese)
     ApplyMainTexts();
     for (ResetQuestion* question : findChildren<ResetQuestion*>())
         question->applyTexts();
+    for (BatchResultsWindow* results : findChildren<BatchResultsWindow*>())
+        results->applyTexts();
     if (about_)
         about_->applyTexts();
     if (pswd_)

@@ -31,6 +31,8 @@ class QStatusBar;
 
 namespace p7 {
 
+class BatchResultsWindow;
+class BatchSource;
 class DeviceListModel;
 class DeviceListView;
 class DeviceMenu;
@@ -169,6 +171,18 @@ private:
     void showSaveButtons(QWidget* page);
     // The reset command, after the question was answered with OK.
     void sendFactoryReset(const RowTarget& row);
+
+    // Several rows selected (MainManyModules.cpp): the rows, else empty; the menu's commands for
+    // all of them, each with a results window.
+    std::vector<DeviceRow> severalSelected() const;
+    QStringList namesOf(const std::vector<ModuleTarget>& targets) const;
+    BatchResultsWindow* showResults(BatchSource& source, const std::vector<ModuleTarget>& targets);
+    void runCommandOn(const std::vector<ModuleTarget>& targets, std::uint8_t code);
+    void restartSeveral(const std::vector<DeviceRow>& rows);
+    void resetSeveral(const std::vector<DeviceRow>& rows);
+    void copySeveralMacs(const std::vector<DeviceRow>& rows);
+    void upgradeSeveral(const std::vector<DeviceRow>& rows);
+    void upgradeOn(const std::vector<ModuleTarget>& targets, const QString& imageFile);
     void showPswd();
     // OK of the credentials dialog after a refused read: that module is read again.
     void readAgainWithNewLogin();

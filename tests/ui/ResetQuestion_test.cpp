@@ -5,10 +5,17 @@
 #include "UiTestSupport.h"
 #include "WindowActions.h"
 
+#include "BatchResults.h"
+#include "BatchResultsModel.h"
+#include "DeviceListView.h"
+#include "ModuleBatch.h"
 #include "ResetQuestion.h"
 #include "Unit_AppLang.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -127,4 +134,72 @@ TEST(ResetQuestion, NamesEveryModuleInTheCurrentLanguage)
         EXPECT_EQ(q.text(), many);
     }
     FreeAppLang();
+}
+
+namespace {
+
+// Rows selected as Ctrl+click selects them: none is read.
+void selectRows(TFrm_Main& w, std::initializer_list<int> rows)
+{
+    DeviceListView* list = w.deviceList();
+    list->selectionModel()->clearSelection();
+    for (int r : rows)
+        list->selectionModel()->select(list->model()->index(r, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+BatchResultsWindow* resultsWindow(const TFrm_Main& w)
+{
+    const auto all = w.findChildren<BatchResultsWindow*>();
+    return all.isEmpty() ? nullptr : all.last();
+}
+
+}  // namespace
+
+// With several rows selected, the menu acts on all of them: one question for a reset naming
+// each, their MACs copied, and every command's outcome per module in a results window.
+TEST(SeveralModules, TheDeviceMenuActsOnEverySelectedRow)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    w.show();
+    bindInLoopback(f.udp);
+    addRows(w, {{"127.0.0.10", "Line 3 press", "02 77 00 00 00 10", "2005", KindXB, 0},
+                {"127.0.0.11", "Dock gate", "02 77 00 00 00 11", "2006", KindXC, 0},
+                {"127.0.0.12", "old", "02 77 00 00 00 12", "2001", KindNone, 0}});
+    selectRows(w, {0, 1, 2});
+
+    trigger(w, "mni_CopyTheMac");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "02 77 00 00 00 10\r\n02 77 00 00 00 11\r\n02 77 00 00 00 12");
+
+    QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
+    trigger(w, "mni_Reset");
+    ResetQuestion* q = openQuestion(w);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->modules().size(), 3u);
+    for (const QString& part : {"Line 3 press", "Dock gate", "02 77 00 00 00 12"})
+        EXPECT_TRUE(q->text().contains(part)) << part;
+    EXPECT_EQ(sent.count(), 0);  // nothing before the answer
+    QTest::mouseClick(child<QPushButton>(q, "btn_ResetOK"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return commandsIn(sent).size() == 2; }, 1000));
+    EXPECT_EQ(commandsIn(sent), (QStringList{"11>1500", "11>1901"}));  // the old one is skipped
+
+    // Nobody answers on this loopback subnet: each row ends without an answer, the old module
+    // skipped, and the progress line counts them all.
+    BatchResultsWindow* results = resultsWindow(w);
+    ASSERT_TRUE(results);
+    EXPECT_EQ(results->model()->rowCount(), 3);
+    ASSERT_TRUE(waitFor([&] { return results->source().finishedCount() == 3; }, 5000));
+    const auto& items = results->source().items();
+    EXPECT_EQ(items[0].outcome, BatchOutcome::NoAnswer);
+    EXPECT_EQ(items[1].outcome, BatchOutcome::NoAnswer);
+    EXPECT_EQ(items[2].outcome, BatchOutcome::Skipped);
+
+    // Restart: no question, a results window of its own.
+    sent.clear();
+    trigger(w, "mni_Restart");
+    EXPECT_FALSE(openQuestion(w));
+    ASSERT_TRUE(waitFor([&] { return commandsIn(sent).size() == 3; }, 1000));
+    EXPECT_EQ(commandsIn(sent), (QStringList{"2>1901", "2>1901", "2>1901"}));
+    EXPECT_NE(resultsWindow(w), results);
 }
