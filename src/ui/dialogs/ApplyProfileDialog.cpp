@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -26,7 +27,6 @@ QLabel* label(QWidget* parent, const char* name)
     auto* l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
     l->setTextFormat(Qt::PlainText);  // a file name is shown as it stands
-    l->setWordWrap(true);
     return l;
 }
 
@@ -56,7 +56,10 @@ ApplyProfileDialog::ApplyProfileDialog(Input input, QWidget* parent)
     fields_->setRootIsDecorated(false);
     fields_->setUniformRowHeights(true);
     fields_->setSelectionMode(QAbstractItemView::NoSelection);
+    // The field's name whole (an identity field carries its mark), the values share the rest.
+    fields_->header()->setStretchLastSection(false);
     fields_->header()->setSectionResizeMode(QHeaderView::Stretch);
+    fields_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     listNote_->setBuddy(fields_);
     identity_ = new QCheckBox(this);
     identity_->setObjectName(QStringLiteral("chk_ProfileIdentity"));
@@ -121,7 +124,9 @@ void ApplyProfileDialog::fillFields()
 void ApplyProfileDialog::applyTexts()
 {
     setWindowTitle(ownText(OwnText::ApplyTitle));
-    file_->setText(ownText(OwnText::ApplyFile).arg(terminalSafe(input_.fileName)));
+    // The file's name; the whole path where the pointer rests on it.
+    file_->setText(ownText(OwnText::ApplyFile).arg(terminalSafe(QFileInfo(input_.fileName).fileName())));
+    file_->setToolTip(terminalSafe(input_.fileName));
     if (input_.targets.size() == 1)
         modules_->setText(ownText(OwnText::ApplyOneModule).arg(macText(input_.targets[0].mac), input_.targets[0].ip));
     else
@@ -140,7 +145,9 @@ void ApplyProfileDialog::applyTexts()
     kindNote_->setVisible(misfits > 0);
     fillFields();
     if (!parseError_.isEmpty())
-        listNote_->setText(ownText(OwnText::ProfileRefused).arg(terminalSafe(input_.fileName), parseError_).trimmed());
+        listNote_->setText(ownText(OwnText::ProfileRefused)
+                               .arg(terminalSafe(QFileInfo(input_.fileName).fileName()), parseError_)
+                               .trimmed());
     else if (!input_.module)
         listNote_->setText(ownText(OwnText::ApplyChangesUnknown));
     else if (shown_.isEmpty())
