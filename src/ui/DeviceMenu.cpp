@@ -24,6 +24,7 @@ DeviceMenu::DeviceMenu(QWidget* parent)
       mni_Restart(item(this, items_, "mni_Restart", "重启设备")),
       mni_FirmwareUp(item(this, items_, "mni_FirmwareUp", "固件升级")),
       mni_Reset(item(this, items_, "mni_Reset", "恢复出厂设置")),
+      mni_DevApplyProfile(item(this, items_, "mni_DevApplyProfile", "应用配置文件…")),
       mni_CopyTheMac((item(this, items_, "mniN5", nullptr), item(this, items_, "mni_CopyTheMac", "复制选中MAC"))),
       mni_CopeAllMac(item(this, items_, "mni_CopeAllMac", "复制所有MAC"))
 {
@@ -37,6 +38,7 @@ void DeviceMenu::EnableDeviceMenu(bool enabled)
         a->setEnabled(enabled);
     mni_CopyTheMac->setEnabled(true);
     mni_CopeAllMac->setEnabled(true);
+    mni_DevApplyProfile->setEnabled(true);
 }
 
 void DeviceMenu::enableForSeveral()

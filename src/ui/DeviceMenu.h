@@ -29,6 +29,7 @@ public:
     QAction* const mni_Restart;
     QAction* const mni_FirmwareUp;
     QAction* const mni_Reset;
+    QAction* const mni_DevApplyProfile;  // reads each module itself: enabled as the copy items
     QAction* const mni_CopyTheMac;
     QAction* const mni_CopeAllMac;
 };

@@ -50,6 +50,10 @@ void TFrm_Main::buildMenus()
     mniFile_ = mm1->addMenu(QString::fromUtf8("文件(&F)"));
     mniFile_->setObjectName("mni_File");
     mniPswd_ = item(mniFile_, "mni_Pswd", QString::fromUtf8("用户名密码"));
+    mniFile_->addSeparator()->setObjectName("mniN_Profiles");
+    mniExportConfig_ = item(mniFile_, "mni_ExportConfig", QString::fromUtf8("导出配置…"));
+    mniApplyProfile_ = item(mniFile_, "mni_ApplyProfile", QString::fromUtf8("应用配置文件…"));
+    mniFile_->addSeparator()->setObjectName("mniN_Exit");
     mniExit_ = item(mniFile_, "mni_Exit", QString::fromUtf8("退出"));
 
     mniLang_ = mm1->addMenu(QString::fromUtf8("语言(&L)"));
@@ -72,6 +76,8 @@ void TFrm_Main::buildMenus()
 
     connect(mniPswd_, &QAction::triggered, this, &TFrm_Main::mni_PswdClick);
     connect(mniExit_, &QAction::triggered, this, &TFrm_Main::mni_ExitClick);
+    connect(mniExportConfig_, &QAction::triggered, this, &TFrm_Main::mni_ExportConfigClick);
+    connect(mniApplyProfile_, &QAction::triggered, this, &TFrm_Main::mni_ApplyProfileClick);
     connect(mniCn_, &QAction::triggered, this, &TFrm_Main::mni_CnClick);
     connect(mniEn_, &QAction::triggered, this, &TFrm_Main::mni_EnClick);
     connect(mniAbout_, &QAction::triggered, this, &TFrm_Main::mni_AboutClick);
@@ -130,6 +136,7 @@ void TFrm_Main::buildDeviceMenu()
     connect(pmNetDev_->mni_Reset, &QAction::triggered, this, &TFrm_Main::mni_ResetClick);
     connect(pmNetDev_->mni_CopyTheMac, &QAction::triggered, this, &TFrm_Main::mni_CopyTheMacClick);
     connect(pmNetDev_->mni_CopeAllMac, &QAction::triggered, this, &TFrm_Main::mni_CopeAllMacClick);
+    connect(pmNetDev_->mni_DevApplyProfile, &QAction::triggered, this, &TFrm_Main::mni_ApplyProfileClick);
 }
 
 void TFrm_Main::buildStatusBar()

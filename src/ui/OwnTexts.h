@@ -57,6 +57,44 @@ enum class OwnText {
     ResultsSaved,          // + the file
     ResultsNotSaved,       // + the file and the reason
     ResultsCsvFilter,      // the file dialog's filter
+    // Profiles: the two File menu items and the device menu's, their file dialogs, the lines
+    // they write and the dialog before a profile is applied.
+    ExportConfigItem,      // File menu: export the page's module as a profile
+    ApplyProfileItem,      // File menu and device menu: apply a profile to the selected rows
+    ProfileFileFilter,     // the file dialogs' name filters
+    ExportReadFirst,       // export without a network page of a module
+    ExportFieldInvalid,    // + the field's caption: a page value that does not convert
+    Exported,              // %1 MAC, %2 file
+    ExportFailed,          // %1 file, %2 why
+    ApplySelectFirst,      // apply without a selected row
+    ProfileUnreadable,     // %1 file, %2 why
+    ProfileRefused,        // %1 file, %2 why
+    ProfileNotObject,      // why: the document is no JSON object
+    ProfileKindNotText,    // why: "kind" is no text
+    ProfileKindUnknown,    // why: %1 the kind named
+    ApplyTitle,            // the dialog's title
+    ApplyFile,             // %1 file
+    ApplyOneModule,        // %1 MAC, %2 address
+    ApplyManyModules,      // %1 count
+    ApplyChangesKnown,     // above the fields when the module's values are on the page
+    ApplyChangesUnknown,   // above them when the modules are read only before writing
+    ApplyNothingChanges,   // the module already holds every value the profile names
+    ApplyKindMismatch,     // %1 profile's kind, %2 module's kind
+    ApplyKindMismatchMany, // %1 count of modules of another kind, %2 profile's kind
+    ApplyColumnField,
+    ApplyColumnNow,
+    ApplyColumnProfile,
+    ApplyChangesName,      // what a screen reader calls the list of fields
+    ApplyWithIdentity,     // the tick box: identity fields too
+    ApplyIdentityMark,     // after an identity field's name
+    ApplyStarted,          // %1 file, %2 count
+    ApplyDone,             // %1 MAC, %2 address
+    ApplyLoginRejected,    // %1 MAC, %2 address
+    ApplyModuleError,      // %1 MAC, %2 address
+    ApplyNoAnswer,         // %1 MAC, %2 address
+    ApplySkipped,          // %1 MAC, %2 address, %3 why
+    ApplyNotSupported,     // why: a module that takes no commands
+    ApplyCancelled,        // why: the batch was cancelled before it was sent anything
 };
 
 // The text in the current language.

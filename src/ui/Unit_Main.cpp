@@ -183,6 +183,7 @@ void TFrm_Main::ApplyMainTexts()
     ApplyAccessibleNames(this, MainNameTexts());
     devList_->setAccessibleName(ownText(OwnText::DeviceListName));
     srchTabs_->tabBar()->setAccessibleName(ownText(OwnText::ChannelTabsName));
+    applyProfileTexts();
 }
 
 void TFrm_Main::pageBuilt(QWidget* page)

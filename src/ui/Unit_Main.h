@@ -23,6 +23,7 @@
 #include <QMainWindow>
 
 #include <optional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -47,6 +48,9 @@ class TFrm_Pswd;
 class Tfrm_Upgrade;
 class TUdpSvr;
 struct SerialLogLine;
+namespace profile {
+struct Profile;
+}
 
 // What the window works with; none of it is owned by the window.
 struct MainParts {
@@ -125,6 +129,9 @@ public slots:
     void mni_HintClick();
     void mni_UpClick();
     void mni_WorkOrderClick();
+    // Profiles (MainProfiles.cpp): the page's module to a file, a file to the selected modules.
+    void mni_ExportConfigClick();
+    void mni_ApplyProfileClick();
 
     // The network tab.
     void rzpgcntrl_SrchTabClick(int index);
@@ -193,6 +200,11 @@ private:
                      quint16 peerPort, quint16 localPort, bool sent);
     void serialLogLine(const p7::SerialLogLine& line);
     void showPortInUseBox(const QString& text);
+    // MainProfiles.cpp.
+    void applyProfileTexts();
+    void applyProfileFile(const QString& path, const std::vector<RowTarget>& rows);
+    void applyProfile(const profile::Profile& profile, const std::vector<ModuleTarget>& targets,
+                      const QString& fileName);
 
     MainParts parts_;
     TSettings settings_;
@@ -227,6 +239,8 @@ private:
     QAction* mniHint_ = nullptr;
     QAction* mniUp_ = nullptr;
     QAction* mniWorkOrder_ = nullptr;
+    QAction* mniExportConfig_ = nullptr;
+    QAction* mniApplyProfile_ = nullptr;
 
     // The secondary windows, not owned.
     TFrm_About* about_ = nullptr;

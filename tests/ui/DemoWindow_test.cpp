@@ -9,6 +9,7 @@
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
 
+#include "ApplyProfileDialog.h"
 #include "DeviceListView.h"
 #include "ParamPane.h"
 #include "FocusMarker.h"
@@ -22,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -244,6 +246,97 @@ TEST_F(DemoWindow, UpgradesAModuleTwiceWithNothingBoundBeyondLoopback)
     EXPECT_GE(sims.size(), 4u);
     EXPECT_EQ(sockettest::notOnLoopback(sims), QStringList());
     upgrade.reject();
+}
+
+// A profile the window exports is one p7ctl imports: the page as the user changed it goes into
+// another module through p7ctl, which keeps that module's own address.
+TEST_F(DemoWindow, AProfileTheWindowExportsIsImportedByP7ctl)
+{
+    const auto before = ctl({"read", "027700000010", "--json"});
+    ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
+    search();
+    read(MacXB, PageXB);
+    type("edt_ModName", "From-window");
+    w().findChild<QAction*>("mni_ExportConfig")->trigger();
+    auto* chooser = child<QFileDialog>(&w(), "dlg_ExportConfig");
+    ASSERT_TRUE(chooser);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("xb.json");
+    chooser->selectFile(path);
+    static_cast<QDialog*>(chooser)->accept();
+    ASSERT_EQ(f_->opLines().last(), " Configuration of module " + MacXB + " exported to " + path);
+
+    const auto imported = ctl({"import", "027700000010", path});
+    ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    const auto after = ctl({"read", "027700000010", "--json"});
+    ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+    const QJsonObject base = after.json().object()["base"].toObject();
+    EXPECT_EQ(base["ModName"].toString(), "From-window");
+    EXPECT_EQ(base["StaticIP"], before.json().object()["base"].toObject()["StaticIP"]);
+    EXPECT_EQ(base["UserMAC"], before.json().object()["base"].toObject()["UserMAC"]);
+}
+
+// A profile p7ctl exports is applied from the window: the dialog shows the change on the module
+// it read, OK writes it after reading the module again, and p7ctl sees the change; the module
+// keeps its own address. The same profile on a module of another kind is skipped with the reason.
+TEST_F(DemoWindow, AProfileP7ctlExportsIsAppliedFromTheWindow)
+{
+    const auto renamed = ctl({"write", "027700000012", "ModName=Ctl-profile"});
+    ASSERT_EQ(renamed.exitCode, 0) << renamed.err.toStdString();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("xb.json");
+    const auto exported = ctl({"export", "027700000012", path});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    const auto before = ctl({"read", "027700000010", "--json"});
+    ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
+
+    search();
+    struct Case {
+        QString mac;
+        int page;
+        QString line;  // the module's outcome
+    } cases[] = {
+        {MacCloud, PageXB, " Profile written to module " + MacCloud + " ("},
+        {MacXC, PageXC, " Module " + MacXC + " ("},  // ... skipped: a profile of an XB module
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mac.toStdString());
+        read(c.mac, c.page);
+        w().deviceMenu()->findChild<QAction*>("mni_DevApplyProfile")->trigger();
+        // The dialogs of the case before may linger, closed, until their deletion runs.
+        QFileDialog* chooser = nullptr;
+        for (QFileDialog* d : w().findChildren<QFileDialog*>("dlg_ApplyProfile"))
+            chooser = d->isVisible() ? d : chooser;
+        ASSERT_TRUE(chooser);
+        chooser->selectFile(path);
+        static_cast<QDialog*>(chooser)->accept();
+        ApplyProfileDialog* dialog = nullptr;
+        for (ApplyProfileDialog* d : w().findChildren<ApplyProfileDialog*>("TFrm_ApplyProfile"))
+            dialog = d->isVisible() ? d : dialog;
+        ASSERT_TRUE(dialog);
+        if (c.page == PageXB) {
+            bool named = false;
+            for (const auto& change : dialog->shownFields())
+                named = named || (change.name == "ModName" && change.after.toString() == "Ctl-profile");
+            EXPECT_TRUE(named);
+        }
+        w().logs()->clearBoth();
+        QTest::mouseClick(child<QPushButton>(dialog, "btn_ApplyProfileOK"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !f_->opLines().filter(c.line).isEmpty(); }, 10000))
+            << f_->opLines().join('\n').toStdString();
+    }
+    const QStringList skipped = f_->opLines().filter(" Module " + MacXC);
+    ASSERT_EQ(skipped.size(), 1);
+    EXPECT_TRUE(skipped[0].contains("skipped") && skipped[0].contains("XB")) << skipped[0].toStdString();
+
+    const auto after = ctl({"read", "027700000010", "--json"});
+    ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+    const QJsonObject base = after.json().object()["base"].toObject();
+    EXPECT_EQ(base["ModName"].toString(), "Ctl-profile");
+    EXPECT_EQ(base["StaticIP"], before.json().object()["base"].toObject()["StaticIP"]);
+    const auto xc = ctl({"read", "027700000011", "--json"});
+    ASSERT_EQ(xc.exitCode, 0) << xc.err.toStdString();
+    EXPECT_NE(xc.json().object()["base"].toObject()["ModName"].toString(), "Ctl-profile");
 }
 
 TEST(DemoProcess, EndsItsChildAndWithdrawsTheDescriptionWhenStopped)

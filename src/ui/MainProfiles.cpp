@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Profiles in the main window: "Export configuration…" writes the page's module as the JSON
+// profile p7ctl export writes; "Apply profile…" shows what a profile file will change on the
+// selected modules and, on OK, writes it to each of them on its own reply, as p7ctl import does.
+#include "Unit_Main.h"
+
+#include "BatchResults.h"
+
+#include "ApplyProfileDialog.h"
+#include "DeviceListView.h"
+#include "DeviceMenu.h"
+#include "LogPane.h"
+#include "MacText.h"
+#include "OwnTexts.h"
+#include "ParamPane.h"
+#include "ProfileApply.h"
+#include "SaveController.h"
+#include "XbPage.h"
+#include "XcPage.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+
+namespace p7 {
+
+using namespace profile;
+
+namespace {
+
+QString displayMac(const QString& mac)
+{
+    const std::string raw = mac.toStdString();
+    return QString::fromStdString(NormaliseMacText(raw).value_or(raw));
+}
+
+QFileDialog* profileFileDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode)
+{
+    auto* dialog = new QFileDialog(parent);
+    dialog->setObjectName(QLatin1String(name));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setNameFilters(ownText(OwnText::ProfileFileFilter).split(QStringLiteral(";;")));
+    dialog->setDefaultSuffix(QStringLiteral("json"));
+    return dialog;
+}
+
+}  // namespace
+
+void TFrm_Main::applyProfileTexts()
+{
+    mniExportConfig_->setText(ownText(OwnText::ExportConfigItem));
+    mniApplyProfile_->setText(ownText(OwnText::ApplyProfileItem));
+    pmNetDev_->mni_DevApplyProfile->setText(ownText(OwnText::ApplyProfileItem));
+    for (ApplyProfileDialog* dialog : findChildren<ApplyProfileDialog*>())
+        dialog->applyTexts();
+}
+
+void TFrm_Main::mni_ExportConfigClick()
+{
+    // The page's module as the page holds it now: the reply that filled the page with the
+    // page's values on top. Only a network page of a module that is shown has one.
+    const PageSource& source = saves_->pageSource();
+    const int page = source.kind == KindXB ? PageXB : source.kind == KindXC ? PageXC : PageNone;
+    if (source.channel != PageSource::Channel::Network || page == PageNone || shownPage_ != page) {
+        logs_->LogOp(ownText(OwnText::ExportReadFirst), logcolour::Red);
+        return;
+    }
+    std::variant<ModuleRecords, PageField> records = PageField::BlockLength;
+    QString caption;
+    if (page == PageXB) {
+        XbPage* xb = paramPane_->xbPage();
+        const auto values = xb->values();
+        if (const PageField* bad = std::get_if<PageField>(&values))
+            records = *bad;
+        else
+            records = recordsOfXbPage(std::get<XbPageValues>(values), source.paramReply, source.cloudReply);
+        if (const PageField* bad = std::get_if<PageField>(&records))
+            caption = xb->fieldCaption(*bad);
+    } else {
+        XcPage* xc = paramPane_->xcPage();
+        const auto values = xc->values();
+        if (const PageField* bad = std::get_if<PageField>(&values))
+            records = *bad;
+        else
+            records = recordsOfXcPage(std::get<XcPageValues>(values), source.paramReply);
+        if (const PageField* bad = std::get_if<PageField>(&records))
+            caption = xc->fieldCaption(*bad);
+    }
+    if (std::holds_alternative<PageField>(records)) {
+        logs_->LogOp(ownText(OwnText::ExportFieldInvalid) + caption, logcolour::Red);
+        return;
+    }
+    // Taken now, so what is written is what the page held when the item was chosen.
+    const QString mac = displayMac(source.compactMac);
+    const QJsonObject json = moduleJson(source.kind, mac, std::get<ModuleRecords>(records));
+    QFileDialog* dialog = profileFileDialog(this, "dlg_ExportConfig", QFileDialog::AcceptSave);
+    dialog->setWindowTitle(ownText(OwnText::ExportConfigItem));
+    dialog->selectFile(QString(source.compactMac).remove(QLatin1Char(' ')) + QStringLiteral(".json"));
+    connect(dialog, &QFileDialog::fileSelected, this, [this, json, mac](const QString& path) {
+        const QString shown = QDir::toNativeSeparators(path);
+        if (const auto why = saveProfile(path, json))
+            logs_->LogOp(ownText(OwnText::ExportFailed).arg(shown, *why), logcolour::Red);
+        else
+            logs_->LogOpOk(ownText(OwnText::Exported).arg(mac, shown));
+    });
+    dialog->open();
+}
+
+void TFrm_Main::mni_ApplyProfileClick()
+{
+    // The modules are the rows selected when the item was chosen.
+    std::vector<RowTarget> rows;
+    for (const DeviceRow& selected : devList_->selectedDevices())
+        rows.push_back(*TargetOf(&selected));
+    if (rows.empty()) {
+        logs_->LogOp(ownText(OwnText::ApplySelectFirst), logcolour::Red);
+        return;
+    }
+    QFileDialog* dialog = profileFileDialog(this, "dlg_ApplyProfile", QFileDialog::AcceptOpen);
+    dialog->setWindowTitle(ownText(OwnText::ApplyProfileItem));
+    connect(dialog, &QFileDialog::fileSelected, this, [this, rows](const QString& path) { applyProfileFile(path, rows); });
+    dialog->open();
+}
+
+void TFrm_Main::applyProfileFile(const QString& path, const std::vector<RowTarget>& rows)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        logs_->LogOp(ownText(OwnText::ProfileUnreadable).arg(shown, file.errorString()), logcolour::Red);
+        return;
+    }
+    auto parsed = parseProfile(bytes, ApplyOptions{false});
+    if (const ProfileError* error = std::get_if<ProfileError>(&parsed)) {
+        logs_->LogOp(ownText(OwnText::ProfileRefused).arg(shown, profileErrorText(*error)), logcolour::Red);
+        return;
+    }
+    ApplyProfileDialog::Input input{shown, bytes, std::get<Profile>(std::move(parsed)), {}, std::nullopt};
+    for (const RowTarget& row : rows)
+        input.targets.push_back(ModuleTargetOf(row));
+    // One module whose reply is on the page: the preview shows what would really change.
+    if (rows.size() == 1)
+        input.module = pageRecordsOf(saves_->pageSource(), rows.front());
+    auto* dialog = new ApplyProfileDialog(std::move(input), this);
+    connect(dialog, &ApplyProfileDialog::applyWanted, this,
+            [this, shown](const Profile& profile, const std::vector<ModuleTarget>& targets) {
+                applyProfile(profile, targets, shown);
+            });
+    dialog->open();
+}
+
+void TFrm_Main::applyProfile(const Profile& profile, const std::vector<ModuleTarget>& targets, const QString& fileName)
+{
+    if (!parts_.udp)
+        return;
+    logs_->LogOp(ownText(OwnText::ApplyStarted).arg(fileName).arg(targets.size()), logcolour::Blue);
+    ModuleBatch* batch = startProfileApply(*parts_.udp, targets, profile, fileName, nullptr);
+    // Its results window owns it; one line per module in the log as well.
+    BatchResultsWindow* window = showResults(*batch, targets);
+    connect(window, &BatchResultsWindow::retryRequested, this,
+            [this, profile, fileName](const std::vector<ModuleTarget>& again) { applyProfile(profile, again, fileName); });
+    connect(batch, &ModuleBatch::itemFinished, this, [this, batch](int index) {
+        const BatchItem& item = batch->items()[std::size_t(index)];
+        logs_->LogOp(batchItemLine(item), item.outcome == BatchOutcome::Done ? logcolour::Green : logcolour::Red);
+    });
+}
+
+}  // namespace p7

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ProfileApply.h"
+
+#include "CtlTexts.h"
+#include "FieldText.h"
+#include "MacText.h"
+#include "OwnTexts.h"
+#include "Unit_Udp.h"
+
+namespace p7 {
+
+using namespace profile;
+
+QString profileErrorText(const ProfileError& error)
+{
+    switch (error.kind) {
+    case ProfileError::NotJson: return error.detail;
+    case ProfileError::NotObject: return ownText(OwnText::ProfileNotObject);
+    case ProfileError::BadKind:
+        return error.detail.isEmpty() ? ownText(OwnText::ProfileKindNotText)
+                                      : ownText(OwnText::ProfileKindUnknown).arg(terminalSafe(error.detail));
+    case ProfileError::BadField: return error.detail;
+    }
+    return error.detail;
+}
+
+QList<FieldChange> profileFields(const Profile& profile)
+{
+    QList<FieldChange> out;
+    for (const char* group : {"base", "port", "cloud"}) {
+        const QJsonObject fields = profile.fields.value(QLatin1String(group)).toObject();
+        for (const QString& name : recordFieldNames(QLatin1String(group))) {
+            if (!profile.named.contains(name))
+                continue;
+            const QJsonValue value = isSecretField(name) ? QJsonValue(SecretMask) : fields.value(name);
+            out.append({QLatin1String(group), name, QJsonValue(QJsonValue::Undefined), value, isIdentityField(name)});
+        }
+    }
+    return out;
+}
+
+std::optional<ModuleRecords> pageRecordsOf(const PageSource& source, const RowTarget& row)
+{
+    if (!PageIsFromRow(source, row))
+        return std::nullopt;
+    return recordsOfReply(source.paramReply, source.cloudReply);
+}
+
+QString previewValue(const QJsonValue& value)
+{
+    if (value.isString())
+        return terminalSafe(value.toString());
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 16);
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return {};
+}
+
+ModuleBatch* startProfileApply(TUdpSvr& udp, std::vector<ModuleTarget> targets, const Profile& profile,
+                               const QString& fileName, QObject* parent)
+{
+    const BlockBuilder build = [=](const ModuleTarget& target, const ParamReply& reply)
+        -> std::variant<BatchBlocks, QString> {
+        if (!fitsKind(profile, target.kind))
+            return ctlText(CtlText::ProfileKind).arg(terminalSafe(fileName), profile.kind, kindName(target.kind));
+        auto blocks = profileBlocks(target.kind, reply.bytes, reply.cloudBytes, profile);
+        if (const QString* why = std::get_if<QString>(&blocks))
+            return *why;
+        WriteBlocks& b = std::get<WriteBlocks>(blocks);
+        return BatchBlocks{std::move(b.base), std::move(b.port), std::move(b.cloud)};
+    };
+    auto* batch = new ModuleBatch(udp, std::move(targets), parent);
+    batch->runReadThenWrite(build, AnswerWaitMs);
+    return batch;
+}
+
+QString batchItemLine(const BatchItem& item)
+{
+    const std::string raw = item.target.mac.toStdString();
+    const QString mac = QString::fromStdString(NormaliseMacText(raw).value_or(raw));
+    const QString& ip = item.target.ip;
+    switch (item.outcome) {
+    case BatchOutcome::Done: return ownText(OwnText::ApplyDone).arg(mac, ip);
+    case BatchOutcome::LoginRejected: return ownText(OwnText::ApplyLoginRejected).arg(mac, ip);
+    case BatchOutcome::ModuleError: return ownText(OwnText::ApplyModuleError).arg(mac, ip);
+    case BatchOutcome::NoAnswer:
+    case BatchOutcome::Waiting: return ownText(OwnText::ApplyNoAnswer).arg(mac, ip);
+    case BatchOutcome::Skipped: break;
+    }
+    QString why = item.detail;
+    if (why.isEmpty())
+        why = item.skip == SkipReason::Cancelled ? ownText(OwnText::ApplyCancelled) : ownText(OwnText::ApplyNotSupported);
+    return ownText(OwnText::ApplySkipped).arg(mac, ip, why);
+}
+
+}  // namespace p7

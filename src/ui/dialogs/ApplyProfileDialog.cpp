@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ApplyProfileDialog.h"
+
+#include "FieldText.h"
+#include "MacText.h"
+#include "OwnTexts.h"
+#include "ProfileApply.h"
+#include "UiText.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace p7 {
+
+using namespace profile;
+
+namespace {
+
+QLabel* label(QWidget* parent, const char* name)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);  // a file name is shown as it stands
+    return l;
+}
+
+QString macText(const QString& mac)
+{
+    const std::string raw = mac.toStdString();
+    return QString::fromStdString(NormaliseMacText(raw).value_or(raw));
+}
+
+}  // namespace
+
+ApplyProfileDialog::ApplyProfileDialog(Input input, QWidget* parent)
+    : QDialog(parent), input_(std::move(input)), profile_(input_.profile)
+{
+    setObjectName(QStringLiteral("TFrm_ApplyProfile"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    resize(560, 420);
+
+    file_ = label(this, "lbl_ProfileFile");
+    modules_ = label(this, "lbl_ProfileModules");
+    kindNote_ = label(this, "lbl_ProfileKind");
+    listNote_ = label(this, "lbl_ProfileFields");
+    fields_ = new QTreeWidget(this);
+    fields_->setObjectName(QStringLiteral("tv_ProfileFields"));
+    fields_->setColumnCount(3);
+    fields_->setRootIsDecorated(false);
+    fields_->setUniformRowHeights(true);
+    fields_->setSelectionMode(QAbstractItemView::NoSelection);
+    // The field's name whole (an identity field carries its mark), the values share the rest.
+    fields_->header()->setStretchLastSection(false);
+    fields_->header()->setSectionResizeMode(QHeaderView::Stretch);
+    fields_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    listNote_->setBuddy(fields_);
+    identity_ = new QCheckBox(this);
+    identity_->setObjectName(QStringLiteral("chk_ProfileIdentity"));
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->setObjectName(QStringLiteral("bbx_ApplyProfile"));
+    ok_ = buttons->addButton(QDialogButtonBox::Ok);
+    cancel_ = buttons->addButton(QDialogButtonBox::Cancel);
+    ok_->setObjectName(QStringLiteral("btn_ApplyProfileOK"));
+    cancel_->setObjectName(QStringLiteral("btn_ApplyProfileCancel"));
+    // Nothing is written by a stray Enter.
+    ok_->setAutoDefault(false);
+    cancel_->setDefault(true);
+
+    auto* layout = new QVBoxLayout(this);
+    for (QWidget* w : {static_cast<QWidget*>(file_), static_cast<QWidget*>(modules_), static_cast<QWidget*>(kindNote_),
+                       static_cast<QWidget*>(listNote_), static_cast<QWidget*>(fields_),
+                       static_cast<QWidget*>(identity_), static_cast<QWidget*>(buttons)})
+        layout->addWidget(w);
+
+    connect(identity_, &QCheckBox::toggled, this, &ApplyProfileDialog::identityToggled);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok_, &QPushButton::clicked, this, [this] {
+        if (!parseError_.isEmpty())
+            return;
+        emit applyWanted(profile_, input_.targets);
+        accept();
+    });
+    applyTexts();
+}
+
+void ApplyProfileDialog::identityToggled(bool withIdentity)
+{
+    // The file as read, read again with or without the identity fields: the tick box changes
+    // which fields are applied, never the values.
+    auto parsed = parseProfile(input_.bytes, ApplyOptions{withIdentity});
+    if (Profile* p = std::get_if<Profile>(&parsed)) {
+        profile_ = std::move(*p);
+        parseError_.clear();
+    } else {
+        parseError_ = profileErrorText(std::get<ProfileError>(parsed));
+    }
+    ok_->setEnabled(parseError_.isEmpty());
+    applyTexts();
+}
+
+void ApplyProfileDialog::fillFields()
+{
+    shown_ = input_.module ? profileChanges(*input_.module, profile_) : profileFields(profile_);
+    fields_->clear();
+    QList<QTreeWidgetItem*> rows;
+    for (const FieldChange& c : shown_) {
+        QString name = c.group + QLatin1Char('.') + c.name;
+        if (c.identity)
+            name += ownText(OwnText::ApplyIdentityMark);
+        auto* row = new QTreeWidgetItem(QStringList{name, previewValue(c.before), previewValue(c.after)});
+        rows << row;
+    }
+    fields_->addTopLevelItems(rows);
+    fields_->setColumnHidden(1, !input_.module);  // the modules' values are not known yet
+}
+
+void ApplyProfileDialog::applyTexts()
+{
+    setWindowTitle(ownText(OwnText::ApplyTitle));
+    // The file's name; the whole path where the pointer rests on it.
+    file_->setText(ownText(OwnText::ApplyFile).arg(terminalSafe(QFileInfo(input_.fileName).fileName())));
+    file_->setToolTip(terminalSafe(input_.fileName));
+    if (input_.targets.size() == 1)
+        modules_->setText(ownText(OwnText::ApplyOneModule).arg(macText(input_.targets[0].mac), input_.targets[0].ip));
+    else
+        modules_->setText(ownText(OwnText::ApplyManyModules).arg(input_.targets.size()));
+    // A module of another kind than the profile's is skipped: say so before anything goes.
+    const QString profileKind = profile_.kind.isEmpty() ? QStringLiteral("XB/XC") : profile_.kind;
+    qsizetype misfits = 0;
+    for (const ModuleTarget& t : input_.targets)
+        misfits += fitsKind(profile_, t.kind) ? 0 : 1;
+    if (misfits == 0)
+        kindNote_->clear();
+    else if (input_.targets.size() == 1)
+        kindNote_->setText(ownText(OwnText::ApplyKindMismatch).arg(profileKind, kindName(input_.targets[0].kind)));
+    else
+        kindNote_->setText(ownText(OwnText::ApplyKindMismatchMany).arg(misfits).arg(profileKind));
+    kindNote_->setVisible(misfits > 0);
+    fillFields();
+    if (!parseError_.isEmpty())
+        listNote_->setText(ownText(OwnText::ProfileRefused)
+                               .arg(terminalSafe(QFileInfo(input_.fileName).fileName()), parseError_)
+                               .trimmed());
+    else if (!input_.module)
+        listNote_->setText(ownText(OwnText::ApplyChangesUnknown));
+    else if (shown_.isEmpty())
+        listNote_->setText(ownText(OwnText::ApplyNothingChanges));
+    else
+        listNote_->setText(ownText(OwnText::ApplyChangesKnown));
+    fields_->setHeaderLabels({ownText(OwnText::ApplyColumnField), ownText(OwnText::ApplyColumnNow),
+                              ownText(OwnText::ApplyColumnProfile)});
+    identity_->setText(ownText(OwnText::ApplyWithIdentity));
+    ok_->setText(langText("lang_Log_OK"));
+    cancel_->setText(langText("lang_Log_Cancel"));
+
+    fields_->setAccessibleName(ownText(OwnText::ApplyChangesName));
+    for (QWidget* w : std::initializer_list<QWidget*>{file_, modules_, kindNote_, listNote_})
+        w->setAccessibleName(static_cast<QLabel*>(w)->text());
+    identity_->setAccessibleName(identity_->text());
+    ok_->setAccessibleName(ok_->text());
+    cancel_->setAccessibleName(cancel_->text());
+}
+
+}  // namespace p7

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The question before a profile is applied: which profile, to which modules, and which fields it
+// will change. For one module whose reply is on the page it lists the fields whose value would
+// differ (the module's value beside the profile's); for modules not read yet it lists every field
+// the profile sets. The address, MAC and login stay each module's own unless the tick box asks
+// for them, which reads the file again with them. OK hands the profile and the modules on; the
+// dialog opens with open() and deletes itself when it closes.
+#pragma once
+
+#include "ModuleRequest.h"
+#include "Profile.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+namespace p7 {
+
+class ApplyProfileDialog : public QDialog {
+    Q_OBJECT
+public:
+    struct Input {
+        QString fileName;
+        QByteArray bytes;                  // the file as read; parsed again when the tick box changes
+        profile::Profile profile;          // parsed without the identity fields
+        std::vector<ModuleTarget> targets; // the selected modules
+        // The one module's records when its reply is on the page: the preview shows real changes.
+        std::optional<profile::ModuleRecords> module;
+    };
+    explicit ApplyProfileDialog(Input input, QWidget* parent = nullptr);
+
+    // The profile OK would apply now (with or without the identity fields) and the rows shown.
+    const profile::Profile& profile() const { return profile_; }
+    const QList<profile::FieldChange>& shownFields() const { return shown_; }
+    // Every text in the current language (at creation and on a language switch).
+    void applyTexts();
+
+signals:
+    void applyWanted(const p7::profile::Profile& profile, const std::vector<p7::ModuleTarget>& targets);
+
+private:
+    void identityToggled(bool withIdentity);
+    void fillFields();
+
+    Input input_;
+    profile::Profile profile_;
+    QString parseError_;  // why the file is refused with the identity fields, when it is
+    QList<profile::FieldChange> shown_;
+    QLabel* file_;
+    QLabel* modules_;
+    QLabel* kindNote_;
+    QLabel* listNote_;
+    QTreeWidget* fields_;
+    QCheckBox* identity_;
+    QPushButton* ok_;
+    QPushButton* cancel_;
+};
+
+}  // namespace p7
