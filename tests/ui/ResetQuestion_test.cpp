@@ -178,7 +178,7 @@ TEST(SeveralModules, TheDeviceMenuActsOnEverySelectedRow)
     ASSERT_TRUE(q);
     EXPECT_EQ(q->modules().size(), 3u);
     for (const QString& part : {"Line 3 press", "Dock gate", "02 77 00 00 00 12"})
-        EXPECT_TRUE(q->text().contains(part)) << part;
+        EXPECT_TRUE(q->text().contains(part)) << part.toStdString();
     EXPECT_EQ(sent.count(), 0);  // nothing before the answer
     QTest::mouseClick(child<QPushButton>(q, "btn_ResetOK"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return commandsIn(sent).size() == 2; }, 1000));

@@ -8,6 +8,7 @@
 #include "DemoProcess.h"
 #include "ModuleBatch.h"
 #include "DeviceListView.h"
+#include "SaveController.h"
 #include "MainWindowFixture.h"
 #include "ResetQuestion.h"
 #include "UiText.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +40,7 @@ using p7::TFrm_Main;
 // plays on UDP.
 const QString DemoXbName = QStringLiteral("Demo XB cloud");
 const QString DemoXcName = QStringLiteral("Demo XC");
+const QString DemoPlainXbName = QStringLiteral("Demo XB");
 const QString DemoCloudId = QStringLiteral("DEMO-CLOUD-0001");
 constexpr int DemoModuleCount = 5;
 
@@ -225,6 +228,28 @@ void PictureTour::addNetworkTour(bool chinese)
         steps_.act(QStringLiteral("picture of %1").arg(QLatin1String(r.picture)),
                    [this, w, r, chinese] { return shoot(&w(), QLatin1String(r.picture), chinese); });
     }
+
+    // Another row selected without reading it (as the arrow keys select): the XC page stays on,
+    // greyed, as the page of another module than the selected row.
+    steps_.act(QStringLiteral("select the row of %1 without reading it").arg(DemoPlainXbName), [w] {
+        p7::DeviceListView* list = w().deviceList();
+        const int row = rowNamed(w(), DemoPlainXbName);
+        if (row < 0)
+            return QStringLiteral("no row for %1").arg(DemoPlainXbName);
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return w().saves()->pageIsOtherModules() ? QString()
+                                                  : QStringLiteral("the page is not marked as another module's");
+    });
+    steps_.pause(SettleMs);
+    steps_.act(QStringLiteral("picture of a page of another module"),
+               [this, w, chinese] { return shoot(&w(), QStringLiteral("main-other-module"), chinese); });
+    steps_.act(QStringLiteral("select the row of %1 again").arg(DemoXcName), [w] {
+        p7::DeviceListView* list = w().deviceList();
+        list->selectionModel()->select(list->model()->index(rowNamed(w(), DemoXcName), 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return w().saves()->pageIsOtherModules() ? QStringLiteral("the page is still marked") : QString();
+    });
 
     // The list sorted by name (a click on its header) with several rows selected by Ctrl+click;
     // then the XC row alone again, as the steps below expect.

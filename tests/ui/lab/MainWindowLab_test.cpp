@@ -8,6 +8,9 @@
 #include "WindowActions.h"
 
 #include "DeviceListView.h"
+#include "SaveController.h"
+#include "Unit_Pswd.h"
+#include "UiText.h"
 #include "UrlOpener.h"
 #include "Unit_ProFun.h"
 
@@ -165,7 +168,8 @@ TEST_F(MainWindowLab, AClickReadsTheModuleFromItsRowsBinding)
         int binding;
         quint16 port;
         QString peer;
-    } cases[] = {{MacM12, 1, SearchPort, "10.77.2.20"}, {MacM2, 1, XCCmdPort, "10.77.2.10"}};
+    } cases[] = {// m12 is reached from both sides but answers from its one address, as a module does.
+                 {MacM12, 1, SearchPort, "10.77.1.20"}, {MacM2, 1, XCCmdPort, "10.77.2.10"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mac.toStdString());
         std::vector<std::pair<Bytes, QString>> sent;
@@ -355,9 +359,17 @@ TEST_F(MainWindowLab, AFieldThatDoesNotConvertOrAPageOfAnotherModuleSendsNothing
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
     settle(700);
     EXPECT_EQ(log.sent.size(), 1u);
-    EXPECT_EQ(f.opLines().size(), 1);
+    // Why it does not go, and whose page it still is; greyed meanwhile. (The count of the
+    // search's modules may come in between: it is no answer to the save.)
+    QStringList lines = f.opLines();
+    lines.removeIf([](const QString& l) { return l.contains(langText("lang_Hint_DevNum")); });
+    ASSERT_EQ(lines.size(), 2) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines[1].contains("00 11 22 33 44 01")) << lines[1].toStdString();
     EXPECT_EQ(w.logs()->operationLog()->lineColour(0), logcolour::Red);
+    EXPECT_TRUE(w.saves()->pageIsOtherModules());
     EXPECT_EQ(sim("m3").module(MacM3).value("received").toArray().size(), 1);
+    // The read that got no answer says so once its wait is over, naming the module.
+    EXPECT_TRUE(waitFor([&] { return !f.opLines().filter("00 11 22 33 44 03").isEmpty(); }, 4000));
 }
 
 TEST_F(MainWindowLab, RestartAndFactoryResetGoToThePortsOfTheirKind)
@@ -388,7 +400,9 @@ TEST_F(MainWindowLab, RestartAndFactoryResetGoToThePortsOfTheirKind)
         item->setEnabled(true);
         item->trigger();
         // A factory reset goes out only once the question is answered with OK.
-        if (auto* ok = w.findChild<QPushButton*>("btn_ResetOK"); ok && ok->isVisible()) {
+        for (auto* ok : w.findChildren<QPushButton*>("btn_ResetOK")) {
+            if (!ok->isVisible())
+                continue;  // an earlier question, closed
             EXPECT_TRUE(log.sent.empty());
             QTest::mouseClick(ok, Qt::LeftButton);
         }

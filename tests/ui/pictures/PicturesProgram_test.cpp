@@ -13,7 +13,8 @@
 namespace {
 
 constexpr const char* Pictures[] = {"main-narrow", "main-xb", "main-xc", "main-xa", "upgrade-running",
-                                    "upgrade-done", "pswd", "about", "reset-question"};
+                                    "upgrade-done", "pswd", "about", "reset-question", "main-other-module",
+                                    "main-list-selected", "results"};
 constexpr int RunTimeoutMs = 90000;
 
 struct PicturesRun {
@@ -66,7 +67,10 @@ TEST(PicturesProgram, WritesEveryWindowInBothLanguages)
             ASSERT_TRUE(shots[zh].load(dir.filePath(file))) << file.toStdString();
             EXPECT_FALSE(oneColour(shots[zh])) << file.toStdString();
         }
-        EXPECT_EQ(shots[0].size(), shots[1].size());
+        // The windows keep their size in both languages; a question or a results table is as
+        // large as its text.
+        if (QLatin1String(picture) != QLatin1String("reset-question") && QLatin1String(picture) != QLatin1String("results"))
+            EXPECT_EQ(shots[0].size(), shots[1].size());
         EXPECT_NE(shots[0], shots[1]) << "the language did not change";
     }
     EXPECT_EQ(dir.entryList({"*.png"}, QDir::Files).size(), expected.size());
