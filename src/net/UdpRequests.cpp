@@ -266,7 +266,9 @@ bool TUdpSvr::takeParams(std::span<const std::uint8_t> d, const QString& peer, s
         p->timer->disconnect();
         connect(p->timer, &QTimer::timeout, this, [this, taken] { finishRequest(taken); });
         p->timer->start(std::min(p->waitMs, CloudReplyGraceMs));
-        emit OnParams(taken, target, *r.reply);
+        // A copy: a handler may end the request, and with it the reply it holds.
+        const ParamReply handed = *r.reply;
+        emit OnParams(taken, target, handed);
         return true;
     }
     return false;
