@@ -56,6 +56,11 @@ public:
 signals:
     void itemFinished(int index);
     void finished();
+
+protected:
+    // Ends item index of items, once: its outcome, itemFinished, and finished after the last.
+    void endItem(std::vector<BatchItem>& items, int& finishedCount, int index, BatchOutcome outcome,
+                 SkipReason skip, const QString& detail);
 };
 
 }  // namespace p7

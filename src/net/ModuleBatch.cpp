@@ -117,16 +117,7 @@ void ModuleBatch::onRequestDone(const RequestResult& result)
 
 void ModuleBatch::finishItem(int index, BatchOutcome outcome, SkipReason skip, const QString& detail)
 {
-    BatchItem& item = items_[index];
-    if (item.outcome != BatchOutcome::Waiting)
-        return;
-    item.outcome = outcome;
-    item.skip = skip;
-    item.detail = detail;
-    ++finished_;
-    emit itemFinished(index);
-    if (isFinished())
-        emit finished();
+    endItem(items_, finished_, index, outcome, skip, detail);
 }
 
 }  // namespace p7

@@ -198,16 +198,7 @@ QString UpgradeQueue::itemDetail(int index, bool chinese) const
 
 void UpgradeQueue::finishItem(int index, BatchOutcome outcome, SkipReason skip, const QString& detail)
 {
-    BatchItem& item = items_[std::size_t(index)];
-    if (item.outcome != BatchOutcome::Waiting)
-        return;
-    item.outcome = outcome;
-    item.skip = skip;
-    item.detail = detail;
-    ++finished_;
-    emit itemFinished(index);
-    if (isFinished())
-        emit finished();
+    endItem(items_, finished_, index, outcome, skip, detail);
 }
 
 }  // namespace p7
