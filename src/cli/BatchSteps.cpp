@@ -130,10 +130,8 @@ void runBatch(const GlobalOptions& options, const ModuleSelection& selection,
 {
     NetSession* session = newSession(options);
     session->search({}, [=](const QList<FoundDevice>& found) {
-        if (session->portInUse())
-            return fail(ExitLocalFailure, QString::number(p7::SearchPort) + langText("lang_Hint_UDPPortInUse"));
-        if (session->udp().bindingCount() == 0)
-            return fail(ExitLocalFailure, ctlText(CtlText::NoLocalAddress));
+        if (searchFailed(session))
+            return;
         std::vector<p7::ModuleTarget> targets;
         QStringList missing;
         if (selection.all) {

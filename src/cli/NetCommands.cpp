@@ -26,10 +26,8 @@ void runSearch(const QCommandLineParser&, const QStringList&, const GlobalOption
 {
     NetSession* session = newSession(options);
     session->search({}, [=](const QList<FoundDevice>& found) {
-        if (session->portInUse())
-            return fail(ExitLocalFailure, QString::number(p7::SearchPort) + langText("lang_Hint_UDPPortInUse"));
-        if (session->udp().bindingCount() == 0)
-            return fail(ExitLocalFailure, ctlText(CtlText::NoLocalAddress));
+        if (searchFailed(session))
+            return;
         QJsonArray array;
         for (const FoundDevice& d : found) {
             const QString name = QString::fromStdString(p7::GbkToUtf8Lossy(d.name));

@@ -64,6 +64,17 @@ NetSession* newSession(const GlobalOptions& options)
     return session;
 }
 
+bool searchFailed(NetSession* session)
+{
+    if (session->portInUse())
+        fail(ExitLocalFailure, portInUseText());
+    else if (session->udp().bindingCount() == 0)
+        fail(ExitLocalFailure, ctlText(CtlText::NoLocalAddress));
+    else
+        return false;
+    return true;
+}
+
 void withModule(NetSession* session, const QString& macArgument, bool needSupported,
                 std::function<void(const FoundDevice&)> then)
 {
@@ -71,10 +82,8 @@ void withModule(NetSession* session, const QString& macArgument, bool needSuppor
     if (mac.isEmpty())
         return fail(ExitUsage, ctlText(CtlText::BadMac).arg(terminalSafe(macArgument)));
     session->search(mac, [=](const QList<FoundDevice>& found) {
-        if (session->portInUse())
-            return fail(ExitLocalFailure, portInUseText());
-        if (session->udp().bindingCount() == 0)
-            return fail(ExitLocalFailure, ctlText(CtlText::NoLocalAddress));
+        if (searchFailed(session))
+            return;
         for (const FoundDevice& device : found) {
             if (device.mac != mac)
                 continue;

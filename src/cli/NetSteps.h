@@ -19,6 +19,10 @@ struct GlobalOptions;
 
 NetSession* newSession(const GlobalOptions& options);
 
+// After a search: ends the program (and says true) when it could not run, the port being in use
+// or the PC having no address to search from.
+bool searchFailed(NetSession* session);
+
 // Searches for the module by its MAC and hands it on.
 void withModule(NetSession* session, const QString& macArgument, bool needSupported,
                 std::function<void(const FoundDevice&)> then);
