@@ -177,8 +177,8 @@ TEST(SeveralModules, TheDeviceMenuActsOnEverySelectedRow)
     ResetQuestion* q = openQuestion(w);
     ASSERT_TRUE(q);
     EXPECT_EQ(q->modules().size(), 3u);
-    for (const QString& part : {"Line 3 press", "Dock gate", "02 77 00 00 00 12"})
-        EXPECT_TRUE(q->text().contains(part)) << part.toStdString();
+    for (const char* part : {"Line 3 press", "Dock gate", "02 77 00 00 00 12"})
+        EXPECT_TRUE(q->text().contains(QString::fromUtf8(part))) << part;
     EXPECT_EQ(sent.count(), 0);  // nothing before the answer
     QTest::mouseClick(child<QPushButton>(q, "btn_ResetOK"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return commandsIn(sent).size() == 2; }, 1000));
