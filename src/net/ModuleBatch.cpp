@@ -32,12 +32,6 @@ ModuleBatch::ModuleBatch(TUdpSvr& udp, std::vector<ModuleTarget> targets, QObjec
     connect(&udp_, &TUdpSvr::OnRequestDone, this, &ModuleBatch::onRequestDone);
 }
 
-ModuleBatch::~ModuleBatch()
-{
-    // Requests still out end without a batch to report to.
-    disconnect(&udp_, nullptr, this, nullptr);
-}
-
 void ModuleBatch::track(RequestId id, int index)
 {
     itemOf_[id] = index;

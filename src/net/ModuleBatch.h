@@ -33,8 +33,9 @@ using BlockBuilder = std::function<std::variant<BatchBlocks, QString>(const Modu
 class ModuleBatch : public BatchSource {
     Q_OBJECT
 public:
+    // The batch may outlive the service when both belong to one owner (the service is a member,
+    // the batch a child): so it never touches the service on its way out. Qt drops its connections.
     ModuleBatch(TUdpSvr& udp, std::vector<ModuleTarget> targets, QObject* parent = nullptr);
-    ~ModuleBatch() override;
 
     // One command to each module (restart, factory reset).
     void runCommand(std::uint8_t code, int waitMs);

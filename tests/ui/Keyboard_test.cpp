@@ -29,6 +29,8 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
+#include <string>
 
 using namespace p7;
 using namespace uitest;
@@ -44,6 +46,13 @@ int readsIn(const QSignalSpy& sent)
         reads += b.size() == 22 && b[2] == CmdReadParam ? 1 : 0;
     }
     return reads;
+}
+
+// The key's name for a trace (QTest::toString hands over a string the caller frees).
+std::string keyName(Qt::Key key)
+{
+    const std::unique_ptr<char[]> name(QTest::toString(key));
+    return name.get();
 }
 
 // Every control under window a keyboard can reach (focusable, shown) that a screen reader would
@@ -108,7 +117,7 @@ TEST_F(Keyboard, ListKeysMoveTheSelectionAndOnlyEnterReads)
                  {Qt::Key_Home, 0, 0}, {Qt::Key_Return, 0, 1}, {Qt::Key_Down, 1, 0},
                  {Qt::Key_Enter, 1, 1}, {Qt::Key_B, 1, 0},     {Qt::Key_Space, 1, 0}};
     for (const auto& s : steps) {
-        SCOPED_TRACE(QTest::toString(s.key));
+        SCOPED_TRACE(keyName(s.key));
         QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
         w().logs()->clearBoth();
         press(list, s.key);
@@ -134,7 +143,7 @@ TEST_F(Keyboard, MenuKeyAndShiftF10OpenTheDeviceMenuAtTheRow)
         Qt::KeyboardModifiers mods;
     } keys[] = {{Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
     for (const auto& k : keys) {
-        SCOPED_TRACE(QTest::toString(k.key));
+        SCOPED_TRACE(keyName(k.key));
         press(list, k.key, k.mods);
         ASSERT_TRUE(w().deviceMenu()->isVisible());
         const QPoint at = list->viewport()->mapFromGlobal(w().deviceMenu()->pos());
