@@ -16,6 +16,7 @@
 #include "UdpSim.h"
 
 #include "DemoFile.h"
+#include "DemoModules.h"
 #include "Unit_ProFun.h"
 #include "XaBody.h"
 
@@ -44,31 +45,12 @@ namespace {
 
 using namespace p7;
 
-constexpr const char* SubnetPrefix = "127.77.";
-constexpr int FirstModuleHost = 10;
 // Unprivileged stand-ins for ports 9, 67, 68 and 69; the transfer ports need no privilege.
 constexpr upgrade::UpgradePortMap DemoPorts{40009, 40067, 40068, 40069, upgrade::TransferPort,
                                             upgrade::ModuleTransferPort};
 constexpr char DemoHardwareTag[] = "P7DM";
 constexpr int DemoImageBytes = 100 * 1024;
 constexpr int DemoAckDelayMs = 3;  // a transfer takes about a second, so its progress shows
-
-struct DemoModule {
-    const char* kind;
-    const char* name;
-    int version;
-    const char* password;  // empty: the factory password
-    bool cloud;
-    const char* note;      // what it shows in the demo
-};
-
-constexpr DemoModule DemoModules[] = {
-    {"XB", "Demo XB cloud", 2005, "", true, "XB with a cloud block"},
-    {"XC", "Demo XC", 2006, "", false, "XC"},
-    {"XB", "Demo XB", 2005, "", false, "XB"},
-    {"XB", "Old firmware", 2001, "", false, "firmware below 2002: listed as not supported"},
-    {"XC", "Password 1234", 2006, "1234", false, "rejects the factory login; its password is 1234"},
-};
 
 int signalPipe[2] = {-1, -1};
 
@@ -106,20 +88,15 @@ bool followParent(qint64 parent)
 
 QString address(int subnet, int host)
 {
-    return QStringLiteral("%1%2.%3").arg(QLatin1String(SubnetPrefix)).arg(subnet).arg(host);
-}
-
-QString macOf(int index)
-{
-    return QStringLiteral("02 77 00 00 00 %1").arg(FirstModuleHost + index, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1%2.%3").arg(QLatin1String(demo::SubnetPrefix)).arg(subnet).arg(host);
 }
 
 // What the demo tells of module i, in the form a module's JSON description takes.
 QJsonObject moduleJson(int subnet, std::size_t i)
 {
-    const DemoModule& m = DemoModules[i];
-    return QJsonObject{{"ip", address(subnet, FirstModuleHost + static_cast<int>(i))},
-                       {"mac", macOf(static_cast<int>(i))},
+    const demo::Module& m = demo::Modules[i];
+    return QJsonObject{{"ip", address(subnet, demo::HostOf(static_cast<int>(i)))},
+                       {"mac", demo::MacOf(static_cast<int>(i))},
                        {"kind", QLatin1String(m.kind)},
                        {"name", QLatin1String(m.name)},
                        {"version", m.version}};
@@ -128,14 +105,14 @@ QJsonObject moduleJson(int subnet, std::size_t i)
 std::vector<UdpModuleConfig> demoModules(int subnet, QString& error)
 {
     std::vector<UdpModuleConfig> configs;
-    for (std::size_t i = 0; i < std::size(DemoModules); ++i) {
-        const DemoModule& m = DemoModules[i];
+    for (std::size_t i = 0; i < std::size(demo::Modules); ++i) {
+        const demo::Module& m = demo::Modules[i];
         QJsonObject o = moduleJson(subnet, i);
         if (*m.password)
             o.insert("password", QLatin1String(m.password));
         if (m.cloud) {
-            o.insert("cloudId", QStringLiteral("DEMO-CLOUD-0001"));
-            o.insert("cloudCode", QStringLiteral("c0de"));
+            o.insert("cloudId", QLatin1String(demo::CloudId));
+            o.insert("cloudCode", QLatin1String(demo::CloudCode));
         }
         auto config = moduleFromJson(o, error);
         if (!config)
@@ -148,9 +125,9 @@ std::vector<UdpModuleConfig> demoModules(int subnet, QString& error)
 QJsonArray modulesJson(int subnet)
 {
     QJsonArray list;
-    for (std::size_t i = 0; i < std::size(DemoModules); ++i) {
+    for (std::size_t i = 0; i < std::size(demo::Modules); ++i) {
         QJsonObject o = moduleJson(subnet, i);
-        o.insert("note", QLatin1String(DemoModules[i].note));
+        o.insert("note", QLatin1String(demo::Modules[i].note));
         list.append(o);
     }
     return list;
@@ -185,9 +162,9 @@ bool startNetwork(DemoNetwork& net, const QString& runFolder, QString& error)
     boot.ports = DemoPorts;
     boot.rearm = true;
     boot.ackDelayMs = DemoAckDelayMs;
-    for (std::size_t i = 0; i < std::size(DemoModules); ++i) {
+    for (std::size_t i = 0; i < std::size(demo::Modules); ++i) {
         Mac mac{};
-        (void)MacTextToBytes(macOf(static_cast<int>(i)).toStdString(), mac);
+        (void)MacTextToBytes(demo::MacOf(static_cast<int>(i)).toStdString(), mac);
         boot.macs.push_back(mac);
     }
     for (int subnet = 0; subnet <= 255; ++subnet) {
@@ -208,7 +185,7 @@ bool startNetwork(DemoNetwork& net, const QString& runFolder, QString& error)
         net = {subnet, std::move(udp), std::move(loader)};
         return true;
     }
-    error = QStringLiteral("every subnet %1N.0/24 is taken").arg(QLatin1String(SubnetPrefix));
+    error = QStringLiteral("every subnet %1N.0/24 is taken").arg(QLatin1String(demo::SubnetPrefix));
     return false;
 }
 
@@ -250,7 +227,7 @@ int runDemo(const QStringList& args)
     }
 
     SerialStartValues start = DefaultSerialStartValues({});
-    start.xb.Base.ModName = "Demo serial XB";
+    start.xb.Base.ModName = demo::SerialModuleName;
     const auto body = EncodeXaBody(start.xa);
     SerialSimModule serialModule(KindXB, body.value_or(XaBody{}), start.xb);
     SerialSimLine line(serialModule, {}, DefaultSplitPauseMs, QString());

@@ -5,6 +5,7 @@
 // why a description cannot be trusted.
 #include "BoundSockets.h"
 #include "CtlProcess.h"
+#include "DemoModules.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,10 +21,15 @@ using namespace ctltest;
 
 namespace {
 
-const QString MacCloud = "027700000010";
-const QString MacXC = "027700000011";
-const QString MacXB = "027700000012";
-const QString MacLocked = "027700000014";
+// The demo's modules by the MAC p7ctl is given, in its compact form.
+QString compactMac(int index)
+{
+    return p7::demo::MacOf(index).remove(' ');
+}
+const QString MacCloud = compactMac(p7::demo::CloudXB);
+const QString MacXC = compactMac(p7::demo::PlainXC);
+const QString MacXB = compactMac(p7::demo::PlainXB);
+const QString MacLocked = compactMac(p7::demo::Locked);
 
 QString demoFile()
 {
@@ -97,6 +103,7 @@ protected:
     void SetUp() override { ASSERT_FALSE(description_.isEmpty()) << "p7sim demo did not start"; }
 
     static QString subnet() { return description_["pcAddress"].toString().section('.', 0, 2) + "."; }
+    static QString ipOf(int index) { return subnet() + QString::number(p7::demo::HostOf(index)); }
     static CtlRun ctl(const QStringList& args, const CtlSetup& setup = {})
     {
         return runCtl(QStringList{"--demo"} + args, setup);
@@ -111,7 +118,7 @@ TEST_F(CtlDemo, SearchListsTheDemoModulesOnItsOwnAddresses)
     const CtlRun run = ctl({"search", "--json", "--wait", "500"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonArray found = run.json().array();
-    ASSERT_EQ(found.size(), 5);
+    ASSERT_EQ(found.size(), p7::demo::ModuleCount);
     QStringList kinds;
     for (const QJsonValue& v : found) {
         const QJsonObject o = v.toObject();
@@ -132,7 +139,7 @@ TEST_F(CtlDemo, ReadsWritesRestartsAndResetsAModule)
 {
     const CtlRun cloud = ctl({"read", MacCloud, "--json"});
     ASSERT_EQ(cloud.exitCode, 0) << cloud.err.toStdString();
-    EXPECT_EQ(cloud.json().object()["cloud"].toObject()["CloudId"].toString(), "DEMO-CLOUD-0001");
+    EXPECT_EQ(cloud.json().object()["cloud"].toObject()["CloudId"].toString(), QLatin1String(p7::demo::CloudId));
 
     const CtlRun written = ctl({"write", MacXC, "ModName=Pump-7", "--verify"});
     ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
@@ -140,14 +147,14 @@ TEST_F(CtlDemo, ReadsWritesRestartsAndResetsAModule)
     EXPECT_EQ(name(), "Pump-7");
     EXPECT_EQ(ctl({"restart", MacXC}).exitCode, 0);
     EXPECT_EQ(ctl({"reset", MacXC}).exitCode, 0);
-    EXPECT_EQ(name(), "Demo XC");  // the factory settings it started with
+    EXPECT_EQ(name(), p7::demo::NameOf(p7::demo::PlainXC));  // the factory settings it started with
 }
 
 TEST_F(CtlDemo, OneModuleWantsItsOwnPassword)
 {
     const CtlRun refused = ctl({"read", MacLocked});
     EXPECT_EQ(refused.exitCode, 3) << refused.err.toStdString();
-    const CtlRun read = ctl({"read", MacLocked, "--json"}, {{}, {"P7_PASSWORD=1234"}});
+    const CtlRun read = ctl({"read", MacLocked, "--json"}, {{}, {"P7_PASSWORD=" + p7::demo::PasswordOf(p7::demo::Locked)}});
     EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
 }
 
@@ -157,14 +164,14 @@ TEST_F(CtlDemo, TheSerialModuleIsOnTheDemosPty)
     EXPECT_TRUE(ctl({"serial", "list"}).out.split('\n').contains(pty));
     const CtlRun run = ctl({"serial", "read", "--model", "XB", "--json"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.json().object()["base"].toObject()["ModName"].toString(), "Demo serial XB");
+    EXPECT_EQ(run.json().object()["base"].toObject()["ModName"].toString(), QLatin1String(p7::demo::SerialModuleName));
 }
 
 TEST_F(CtlDemo, UpgradesAModuleWithTheDemosImageAgainAndAgain)
 {
     for (int attempt = 1; attempt <= 2; ++attempt) {
         SCOPED_TRACE(attempt);
-        const CtlRun run = ctl({"upgrade", "--ip", subnet() + "12", "--mac", MacXB});
+        const CtlRun run = ctl({"upgrade", "--ip", ipOf(p7::demo::PlainXB), "--mac", MacXB});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out.trimmed(), "succeeded");
     }
@@ -183,7 +190,7 @@ TEST_F(CtlDemo, RestartsAndImportsSeveralModulesWithOneResultEach)
             byMac.insert(v["mac"].toString().remove(' '), v["outcome"].toString());
         return byMac;
     };
-    const QString MacOld = "027700000013", MacAbsent = "027700000099";
+    const QString MacOld = compactMac(p7::demo::OldFirmware), MacAbsent = "027700000099";
     struct Case {
         const char* name;
         QStringList args;
@@ -197,7 +204,7 @@ TEST_F(CtlDemo, RestartsAndImportsSeveralModulesWithOneResultEach)
     QMap<QString, QString> restartAll = all;
     restartAll[MacOld] = "done";
     const Case cases[] = {
-        {"two restarts and one absent", {"restart", MacXB, "02:77:00:00:00:10", MacAbsent}, 2,
+        {"two restarts and one absent", {"restart", MacXB, p7::demo::MacOf(p7::demo::CloudXB).replace(' ', ':'), MacAbsent}, 2,
          {{MacXB, "done"}, {MacCloud, "done"}, {MacAbsent, "not-found"}}},
         {"restart all", {"restart", "--all"}, 3, restartAll},
         {"reset two", {"reset", MacXC, MacCloud}, 0, {{MacXC, "done"}, {MacCloud, "done"}}},
@@ -217,7 +224,7 @@ TEST_F(CtlDemo, RestartsAndImportsSeveralModulesWithOneResultEach)
     const CtlRun text = ctl({"restart", MacXB, MacXC});
     EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
     EXPECT_EQ(text.out.trimmed().split('\n').size(), 2) << text.out.toStdString();
-    EXPECT_TRUE(text.out.contains("02 77 00 00 00 12\t" + subnet())) << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains(p7::demo::MacOf(p7::demo::PlainXB) + "\t" + subnet())) << text.out.toStdString();
     // Neither MACs nor --all, or both: nothing is sent.
     EXPECT_EQ(ctl({"restart"}).exitCode, 1);
     EXPECT_EQ(ctl({"reset", MacXB, "--all"}).exitCode, 1);
@@ -254,7 +261,7 @@ TEST_F(CtlDemo, RestartsAndImportsSeveralModulesWithOneResultEach)
         EXPECT_EQ(readBase(mac)["ModName"].toString(), "Line 4");
     EXPECT_EQ(readBase(MacCloud)["StaticIP"].toString(), cloudIp);
     EXPECT_EQ(ctl({"read", MacCloud, "--json"}).json().object()["cloud"].toObject()["CloudId"].toString(),
-              "DEMO-CLOUD-0001");
+              QLatin1String(p7::demo::CloudId));
 
     // A profile of no kind, on every module.
     const QString packing = dir.filePath("packing.json");
@@ -276,16 +283,17 @@ TEST_F(CtlDemo, RestartsAndImportsSeveralModulesWithOneResultEach)
 TEST_F(CtlDemo, UpgradesSeveralModulesOneAfterAnotherWithOneResultEach)
 {
     const QString nobody = "0277000000AA";
-    const CtlRun text = ctl({"--wait", "1500", "upgrade", "--ip", subnet() + "11", "--mac", MacXC, "--ip",
-                             subnet() + "20," + subnet() + "12", "--mac", nobody + "," + MacXB});
+    const CtlRun text = ctl({"--wait", "1500", "upgrade", "--ip", ipOf(p7::demo::PlainXC), "--mac", MacXC, "--ip",
+                             subnet() + "20," + ipOf(p7::demo::PlainXB), "--mac", nobody + "," + MacXB});
     EXPECT_EQ(text.exitCode, 4) << text.err.toStdString();
     EXPECT_EQ(text.out.trimmed().split('\n'),
-              (QStringList{subnet() + "11 02 77 00 00 00 11 succeeded", subnet() + "20 02 77 00 00 00 AA timed out",
-                           subnet() + "12 02 77 00 00 00 12 succeeded"}));
+              (QStringList{ipOf(p7::demo::PlainXC) + " " + p7::demo::MacOf(p7::demo::PlainXC) + " succeeded",
+                           subnet() + "20 02 77 00 00 00 AA timed out",
+                           ipOf(p7::demo::PlainXB) + " " + p7::demo::MacOf(p7::demo::PlainXB) + " succeeded"}));
     EXPECT_TRUE(text.err.contains(subnet() + "20: ")) << text.err.toStdString();
 
     const CtlRun json = ctl({"--json", "--wait", "1500", "upgrade", "--ip", subnet() + "20", "--mac", nobody, "--ip",
-                             subnet() + "12", "--mac", MacXB});
+                             ipOf(p7::demo::PlainXB), "--mac", MacXB});
     EXPECT_EQ(json.exitCode, 4) << json.err.toStdString();
     const QStringList lines = json.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 2) << json.out.toStdString();
@@ -297,11 +305,11 @@ TEST_F(CtlDemo, UpgradesSeveralModulesOneAfterAnotherWithOneResultEach)
         const QJsonObject o = QJsonDocument::fromJson(lines[i].toUtf8()).object();
         EXPECT_EQ(o["verdict"].toString(), expected[i].verdict) << lines[i].toStdString();
         EXPECT_EQ(o["exit"].toInt(), expected[i].exit);
-        EXPECT_EQ(o["ip"].toString(), subnet() + (i == 0 ? "20" : "12"));
+        EXPECT_EQ(o["ip"].toString(), (i == 0 ? subnet() + "20" : ipOf(p7::demo::PlainXB)));
     }
 
     // A pair short of an address is refused before any module is woken.
-    const CtlRun unpaired = ctl({"upgrade", "--ip", subnet() + "11", "--mac", MacXC + "," + MacXB});
+    const CtlRun unpaired = ctl({"upgrade", "--ip", ipOf(p7::demo::PlainXC), "--mac", MacXC + "," + MacXB});
     EXPECT_EQ(unpaired.exitCode, 1);
     EXPECT_TRUE(unpaired.out.isEmpty());
 }

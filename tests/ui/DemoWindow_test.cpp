@@ -5,6 +5,7 @@
 // twice, all on loopback addresses. The demo ends with the program, also when it is killed.
 #include "BoundSockets.h"
 #include "CtlProcess.h"
+#include "DemoModules.h"
 #include "DemoProcess.h"
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
@@ -43,11 +44,17 @@ using namespace uitest;
 
 namespace {
 
-const QString MacCloud = "02 77 00 00 00 10";
-const QString MacXC = "02 77 00 00 00 11";
-const QString MacXB = "02 77 00 00 00 12";
-const QString MacOld = "02 77 00 00 00 13";
-const QString MacLocked = "02 77 00 00 00 14";
+const QString MacCloud = demo::MacOf(demo::CloudXB);
+const QString MacXC = demo::MacOf(demo::PlainXC);
+const QString MacXB = demo::MacOf(demo::PlainXB);
+const QString MacOld = demo::MacOf(demo::OldFirmware);
+const QString MacLocked = demo::MacOf(demo::Locked);
+
+// The MAC as p7ctl is given it.
+QString compact(const QString& mac)
+{
+    return QString(mac).remove(' ');
+}
 
 // Its description in a file of the test's own, never in the user's folder.
 class DemoFileOfTheTest {
@@ -161,7 +168,7 @@ TEST_F(DemoWindow, FindsReadsSavesAndReadsBackWithP7ctlSeeingTheSameModules)
     EXPECT_TRUE(hex.filter(QString::fromUtf8("\u2190 [ 127.0.0.1")).isEmpty());
 
     read(MacXB, PageXB);
-    EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "Demo XB");
+    EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), demo::NameOf(demo::PlainXB));
     type("edt_ModName", "Saved-1");
     w().logs()->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w(), "btn_XBNetSet"), Qt::LeftButton);
@@ -172,17 +179,17 @@ TEST_F(DemoWindow, FindsReadsSavesAndReadsBackWithP7ctlSeeingTheSameModules)
     EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "Saved-1");
 
     // The command line reaches the same modules: each sees what the other changed.
-    const auto shown = ctl({"read", "027700000012", "--json"});
+    const auto shown = ctl({"read", compact(MacXB), "--json"});
     ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
     EXPECT_EQ(shown.json().object()["base"].toObject()["ModName"].toString(), "Saved-1");
-    const auto written = ctl({"write", "027700000012", "ModName=From-p7ctl"});
+    const auto written = ctl({"write", compact(MacXB), "ModName=From-p7ctl"});
     ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
     read(MacXB, PageXB);
     EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "From-p7ctl");
 
     // The cloud block of the first module comes with its read.
     read(MacCloud, PageXB);
-    ASSERT_TRUE(waitFor([&] { return child<QLineEdit>(&w(), "edtCloudIdXB")->text() == "DEMO-CLOUD-0001"; }));
+    ASSERT_TRUE(waitFor([&] { return child<QLineEdit>(&w(), "edtCloudIdXB")->text() == QLatin1String(demo::CloudId); }));
 }
 
 TEST_F(DemoWindow, TheModuleWithAnotherPasswordOpensTheCredentialsDialog)
@@ -194,7 +201,7 @@ TEST_F(DemoWindow, TheModuleWithAnotherPasswordOpensTheCredentialsDialog)
     ASSERT_TRUE(waitFor([&] { return f_->windows->pswd().isVisible(); }));
     // The right password: OK reads the module that refused the login again, and it answers.
     TFrm_Pswd& pswd = f_->windows->pswd();
-    child<QLineEdit>(&pswd, "edt_Paswd")->setText("1234");
+    child<QLineEdit>(&pswd, "edt_Paswd")->setText(demo::PasswordOf(demo::Locked));
     QTest::mouseClick(child<QPushButton>(&pswd, "btn_OK"), Qt::LeftButton);
     EXPECT_FALSE(pswd.isVisible());
     EXPECT_TRUE(waitFor([&] { return w().shownPage() == PageXC; }));
@@ -208,7 +215,7 @@ TEST_F(DemoWindow, TheSerialTabOffersAndReadsTheDemosPty)
     EXPECT_EQ(ports->currentText(), demo_->info().serialPort);
     QTest::mouseClick(child<QPushButton>(&w(), "btn_ComRead"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return w().shownPage() == PageXB; }));
-    EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "Demo serial XB");
+    EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), QLatin1String(demo::SerialModuleName));
 }
 
 TEST_F(DemoWindow, UpgradesAModuleTwiceWithNothingBoundBeyondLoopback)
@@ -252,7 +259,7 @@ TEST_F(DemoWindow, UpgradesAModuleTwiceWithNothingBoundBeyondLoopback)
 // another module through p7ctl, which keeps that module's own address.
 TEST_F(DemoWindow, AProfileTheWindowExportsIsImportedByP7ctl)
 {
-    const auto before = ctl({"read", "027700000010", "--json"});
+    const auto before = ctl({"read", compact(MacCloud), "--json"});
     ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
     search();
     read(MacXB, PageXB);
@@ -266,9 +273,9 @@ TEST_F(DemoWindow, AProfileTheWindowExportsIsImportedByP7ctl)
     static_cast<QDialog*>(chooser)->accept();
     ASSERT_EQ(f_->opLines().last(), " Configuration of module " + MacXB + " exported to " + path);
 
-    const auto imported = ctl({"import", "027700000010", path});
+    const auto imported = ctl({"import", compact(MacCloud), path});
     ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
-    const auto after = ctl({"read", "027700000010", "--json"});
+    const auto after = ctl({"read", compact(MacCloud), "--json"});
     ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
     const QJsonObject base = after.json().object()["base"].toObject();
     EXPECT_EQ(base["ModName"].toString(), "From-window");
@@ -281,13 +288,13 @@ TEST_F(DemoWindow, AProfileTheWindowExportsIsImportedByP7ctl)
 // keeps its own address. The same profile on a module of another kind is skipped with the reason.
 TEST_F(DemoWindow, AProfileP7ctlExportsIsAppliedFromTheWindow)
 {
-    const auto renamed = ctl({"write", "027700000012", "ModName=Ctl-profile"});
+    const auto renamed = ctl({"write", compact(MacXB), "ModName=Ctl-profile"});
     ASSERT_EQ(renamed.exitCode, 0) << renamed.err.toStdString();
     QTemporaryDir dir;
     const QString path = dir.filePath("xb.json");
-    const auto exported = ctl({"export", "027700000012", path});
+    const auto exported = ctl({"export", compact(MacXB), path});
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
-    const auto before = ctl({"read", "027700000010", "--json"});
+    const auto before = ctl({"read", compact(MacCloud), "--json"});
     ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
 
     search();
@@ -329,12 +336,12 @@ TEST_F(DemoWindow, AProfileP7ctlExportsIsAppliedFromTheWindow)
     ASSERT_EQ(skipped.size(), 1);
     EXPECT_TRUE(skipped[0].contains("skipped") && skipped[0].contains("XB")) << skipped[0].toStdString();
 
-    const auto after = ctl({"read", "027700000010", "--json"});
+    const auto after = ctl({"read", compact(MacCloud), "--json"});
     ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
     const QJsonObject base = after.json().object()["base"].toObject();
     EXPECT_EQ(base["ModName"].toString(), "Ctl-profile");
     EXPECT_EQ(base["StaticIP"], before.json().object()["base"].toObject()["StaticIP"]);
-    const auto xc = ctl({"read", "027700000011", "--json"});
+    const auto xc = ctl({"read", compact(MacXC), "--json"});
     ASSERT_EQ(xc.exitCode, 0) << xc.err.toStdString();
     EXPECT_NE(xc.json().object()["base"].toObject()["ModName"].toString(), "Ctl-profile");
 }
@@ -417,7 +424,7 @@ TEST_F(DemoWindow, ATechnicianFindsAndReadsAModuleWithTheKeyboardAlone)
     EXPECT_EQ(w().shownPage(), PageNone);  // moving reads nothing
     QTest::keyClick(w().deviceList(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return w().shownPage() == PageXB; }));
-    EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "Demo XB");
+    EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), demo::NameOf(demo::PlainXB));
     QTest::keyClick(w().deviceList(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* field = QApplication::focusWidget();

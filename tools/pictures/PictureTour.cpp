@@ -5,6 +5,7 @@
 
 #include "BatchResults.h"
 #include "BatchResultsModel.h"
+#include "DemoModules.h"
 #include "DemoProcess.h"
 #include "ModuleBatch.h"
 #include "DeviceListView.h"
@@ -36,13 +37,12 @@ namespace {
 
 using p7::TFrm_Main;
 
-// The demo's modules the pages are read from (names as p7sim demo gives them) and how many it
-// plays on UDP.
-const QString DemoXbName = QStringLiteral("Demo XB cloud");
-const QString DemoXcName = QStringLiteral("Demo XC");
-const QString DemoPlainXbName = QStringLiteral("Demo XB");
-const QString DemoCloudId = QStringLiteral("DEMO-CLOUD-0001");
-constexpr int DemoModuleCount = 5;
+// The demo's modules the pages are read from, by the names p7sim demo gives them.
+const QString DemoXbName = p7::demo::NameOf(p7::demo::CloudXB);
+const QString DemoXcName = p7::demo::NameOf(p7::demo::PlainXC);
+const QString DemoPlainXbName = p7::demo::NameOf(p7::demo::PlainXB);
+const QString DemoCloudId = QLatin1String(p7::demo::CloudId);
+constexpr int DemoModuleCount = p7::demo::ModuleCount;
 
 // An upgrade of the demo's image takes about a second; its picture is taken half-way.
 constexpr int UpgradeTimeoutMs = 20000;
