@@ -133,13 +133,4 @@ inline constexpr const char* MsgTextPswdErr = "UsrName or Password Error";
 inline constexpr const char* MsgTextPortInUse = "port is used";
 inline constexpr const char* MsgTextIncompatible = "Read W2/T38";
 
-// Pieces of the data-stream log's direction lines.
-inline constexpr const char* LogOpen = "[ ";
-inline constexpr const char* LogClose = " ]";
-inline constexpr const char* LogSep = " : ";
-inline constexpr const char* ArrowIn = " ] \u2190 [ ";
-inline constexpr const char* ArrowOut = " ] \u2192 [ ";
-inline constexpr const char* LogPC = "PC";
-inline constexpr const char* LogDevice = "Device";
-
 }  // namespace p7

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The lines of the data-stream log: for every datagram and serial frame a header line (the PC
 // side first), a length line and the hex line with passwords masked; datagrams are set apart by
-// an empty line before them. The window and p7ctl print exactly these.
+// an empty line before them. The window and p7ctl print exactly these. (Which bytes are masked is
+// the protocol core's rule; how the lines read is here, with the program's other texts.)
 #pragma once
 
 #include "DataStreamMask.h"

@@ -5,6 +5,15 @@ namespace p7 {
 
 namespace {
 
+// Pieces of the direction lines.
+constexpr const char* LogOpen = "[ ";
+constexpr const char* LogClose = " ]";
+constexpr const char* LogSep = " : ";
+constexpr const char* ArrowIn = " ] \u2190 [ ";
+constexpr const char* ArrowOut = " ] \u2192 [ ";
+constexpr const char* LogPC = "PC";
+constexpr const char* LogDevice = "Device";
+
 const char* arrow(StreamDirection direction)
 {
     return direction == StreamDirection::Sent ? ArrowOut : ArrowIn;
