@@ -18,7 +18,7 @@
 #include <cmath>
 #include <string>
 
-using namespace p7ctl;
+using namespace p7::profile;
 
 namespace {
 
