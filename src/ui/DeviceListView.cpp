@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DeviceListView.h"
 
+#include "ProgramStyle.h"
+
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -56,7 +58,7 @@ DeviceListView::DeviceListView(DeviceListModel* model, QWidget* parent)
     // A search empties the list without a selection signal.
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { emit selectedDevicesChanged(0); });
     // Narrow columns ("Version" in 42 pixels) need the captions close to the edges.
-    head->setStyleSheet(QStringLiteral("QHeaderView::section { padding-left: 2px; padding-right: 0px; }"));
+    PutHeaderCaptionsNearTheEdges(head);
 
     // The selected row keeps its highlight when another control has the focus.
     QPalette pal = palette();

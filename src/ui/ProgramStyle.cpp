@@ -8,13 +8,20 @@
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
+#include <QHeaderView>
 #include <QProxyStyle>
+#include <QStyleOption>
 
 namespace p7 {
 
 namespace {
 
-// Help texts come as soon as the mouse rests on a control.
+constexpr char CaptionsNearTheEdges[] = "p7CaptionsNearTheEdges";
+constexpr int CaptionLeftPadding = 2;
+
+// Help texts come as soon as the mouse rests on a control. Headers that ask for it draw their
+// captions near the section's edges. (Written here rather than as a style sheet: the first style
+// sheet in a program costs about a third of the main window's build time.)
 class ProgramStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
@@ -23,6 +30,20 @@ public:
         if (hint == SH_ToolTip_WakeUpDelay)
             return HoverHelpDelayMs;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option);
+        if (element == CE_HeaderLabel && header && widget && widget->property(CaptionsNearTheEdges).toBool()) {
+            const int margin = pixelMetric(PM_HeaderMargin, option, widget);
+            QStyleOptionHeader caption = *header;
+            caption.rect.adjust(CaptionLeftPadding - margin, 0, margin, 0);
+            QProxyStyle::drawControl(element, &caption, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
     }
 };
 
@@ -38,6 +59,11 @@ void UseProgramFont()
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
     MarkFocusedControls();
+}
+
+void PutHeaderCaptionsNearTheEdges(QHeaderView* header)
+{
+    header->setProperty(CaptionsNearTheEdges, true);
 }
 
 void SetFieldEnabled(QWidget* field, QLabel* label, bool enabled)

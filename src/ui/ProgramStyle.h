@@ -5,6 +5,7 @@
 
 #include <QColor>
 
+class QHeaderView;
 class QLabel;
 class QWidget;
 
@@ -16,6 +17,10 @@ inline const QColor SilverText(192, 192, 192);
 // Sets the application font and the hover-help timing and marks the focused control from now on
 // (FocusMarker.h); call once after the QApplication exists.
 void UseProgramFont();
+
+// The header's captions 2 pixels from a section's left edge and up to its right edge, for narrow
+// columns; the style otherwise keeps a margin on both sides. Needs the program's style.
+void PutHeaderCaptionsNearTheEdges(QHeaderView* header);
 
 // Enables or disables a field together with its label, greying the label silver when off.
 void SetFieldEnabled(QWidget* field, QLabel* label, bool enabled);
