@@ -6,9 +6,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPalette>
-#include <QHeaderView>
 #include <QProxyStyle>
 #include <QStyleOption>
 
@@ -21,7 +21,7 @@ constexpr int CaptionLeftPadding = 2;
 
 // Help texts come as soon as the mouse rests on a control. Headers that ask for it draw their
 // captions near the section's edges. (Written here rather than as a style sheet: the first style
-// sheet in a program costs about a third of the main window's build time.)
+// sheet in a program costs milliseconds of the start.)
 class ProgramStyle : public QProxyStyle {
 public:
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
