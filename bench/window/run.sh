@@ -6,7 +6,8 @@
 #          the lab's namespaces), every reply a row of the window's list
 #   start  exec to first paint and RSS of p7config, next to a minimal Qt Widgets window
 # No part named: all three. Exit status 1 when a part misses its target.
-# P7_BENCH_MODULES (default 20000) sets the modules of the list part.
+# P7_BENCH_MODULES (default 20000) sets the modules of the list part, P7_BENCH_ROUNDS (default 3)
+# its searches of each kind.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -17,6 +18,7 @@ shift || true
 parts=("$@")
 [ ${#parts[@]} -eq 0 ] && parts=(logs list start)
 modules=${P7_BENCH_MODULES:-20000}
+rounds=${P7_BENCH_ROUNDS:-3}
 
 # Inside the lab's PC namespace (the list part re-enters this script there).
 if [ "${parts[0]}" = "--in-lab" ]; then
@@ -24,7 +26,7 @@ if [ "${parts[0]}" = "--in-lab" ]; then
   half=$((modules / 2))
   bench_modules "$build" "$half" "$((modules - half))"
   echo "p7sim: $half XB modules on m1 (10.77.1.0/24), $((modules - half)) XC modules on m2 (10.77.2.0/24)"
-  "$build/bin/window_list_bench" --expect "$modules" --state "$work/m1.json" --state "$work/m2.json"
+  "$build/bin/window_list_bench" --expect "$modules" --rounds "$rounds" --state "$work/m1.json" --state "$work/m2.json"
   exit
 fi
 
