@@ -113,8 +113,10 @@ void SaveController::setPageSource(const PageSource& source)
 void SaveController::selectionChanged()
 {
     // Only a page read over the network belongs to a row; a serial read is the cable's module.
+    // With no row or several selected there is no row whose page it could be (a save would not
+    // go), so it is greyed too.
     const auto row = TargetOf(parts_.devices->selectedDevice());
-    markOtherModule(source_.channel == PageSource::Channel::Network && row && !PageIsFromRow(source_, *row));
+    markOtherModule(source_.channel == PageSource::Channel::Network && (!row || !PageIsFromRow(source_, *row)));
 }
 
 void SaveController::markOtherModule(bool other)

@@ -44,7 +44,7 @@ public:
     const PageSource& pageSource() const { return source_; }
     // The read whose reply may fill a page (0: none awaited).
     RequestId pendingRead() const { return pendingRead_; }
-    // The page holds another module than the selected row.
+    // The page holds another module than the selected row (or no single row is selected).
     bool pageIsOtherModules() const { return otherModule_; }
 
     // Reads the row's module; an earlier read still waiting is forgotten.
@@ -60,7 +60,7 @@ public slots:
     void UdpReadReply(p7::RequestId id, const p7::ModuleTarget& target, const p7::ParamReply& reply);
     void UdpReadCloud(p7::RequestId id, const p7::ModuleTarget& target, const p7::ParamReply& reply);
     void requestDone(const p7::RequestResult& result);
-    // The selected row changed: a page of another module is greyed, its own is not.
+    // The selected rows changed: a network page is greyed unless the one selected row is its module.
     void selectionChanged();
     // An XA (or serial XC) body read over the serial line.
     void ShowXaReply(const p7::XaPageValues& body);

@@ -192,6 +192,29 @@ TEST_F(DemoWindow, FindsReadsSavesAndReadsBackWithP7ctlSeeingTheSameModules)
     ASSERT_TRUE(waitFor([&] { return child<QLineEdit>(&w(), "edtCloudIdXB")->text() == QLatin1String(demo::CloudId); }));
 }
 
+TEST_F(DemoWindow, APageIsGreyedUnlessItsModuleIsTheOneSelectedRow)
+{
+    search();
+    read(MacXB, PageXB);
+    ASSERT_FALSE(w().saves()->pageIsOtherModules());
+    DeviceListView* list = w().deviceList();
+    const auto ctrlClick = [&](const QString& mac) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list->visualRect(list->model()->index(rowOf(mac), 0)).center());
+    };
+    // A second row selected: a save would not go to the page's module, so the page is not shown
+    // as the selection's.
+    ctrlClick(MacCloud);
+    ASSERT_EQ(list->selectedCount(), 2);
+    EXPECT_TRUE(w().saves()->pageIsOtherModules());
+    ctrlClick(MacXB);  // only the other row is left
+    EXPECT_TRUE(w().saves()->pageIsOtherModules());
+    ctrlClick(MacXB);
+    ctrlClick(MacCloud);  // back to the page's own row alone
+    ASSERT_EQ(list->selectedCount(), 1);
+    EXPECT_FALSE(w().saves()->pageIsOtherModules());
+}
+
 TEST_F(DemoWindow, TheModuleWithAnotherPasswordOpensTheCredentialsDialog)
 {
     search();
