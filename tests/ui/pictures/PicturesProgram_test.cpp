@@ -69,8 +69,10 @@ TEST(PicturesProgram, WritesEveryWindowInBothLanguages)
         }
         // The windows keep their size in both languages; a question or a results table is as
         // large as its text.
-        if (QLatin1String(picture) != QLatin1String("reset-question") && QLatin1String(picture) != QLatin1String("results"))
+        const QLatin1String name(picture);
+        if (name != QLatin1String("reset-question") && name != QLatin1String("results")) {
             EXPECT_EQ(shots[0].size(), shots[1].size());
+        }
         EXPECT_NE(shots[0], shots[1]) << "the language did not change";
     }
     EXPECT_EQ(dir.entryList({"*.png"}, QDir::Files).size(), expected.size());
