@@ -5,12 +5,13 @@
 
 #include "ParamLayout.h"
 #include "QtBytes.h"
+#include "UdpDatagrams.h"
 #include "Unit_Udp.h"
 
 #include "EventLoopWait.h"
+#include "LoopbackSubnet.h"
 
 #include <QNetworkDatagram>
-#include <QRandomGenerator>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -21,12 +22,6 @@
 namespace looptest {
 
 using namespace p7;
-
-inline QString randomSubnet()
-{
-    return QStringLiteral("127.%1.%2.").arg(100 + QRandomGenerator::global()->bounded(100))
-        .arg(QRandomGenerator::global()->bounded(256));
-}
 
 inline Bytes paramReply(const std::array<std::uint8_t, 6>& userMac)
 {
@@ -47,7 +42,7 @@ class LoopbackModules : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString subnet = randomSubnet();
+        const QString subnet = p7test::randomLoopbackSubnet();
         pc_ = subnet + "1";
         broadcast_ = subnet + "255";
         moduleIP_ = subnet + "10";
@@ -71,6 +66,26 @@ protected:
         from.writeDatagram(toQByteArray(bytes), QHostAddress(pc_), udp_->bindingPort(0));
     }
     bool settle(const std::function<bool()>& cond, int ms = 2000) { return p7test::runUntil(cond, ms); }
+
+    // Commands on the XB port: the module (MAC ...10) acknowledges every one meant for it and
+    // answers its reads; the stranger (MAC ...99) refuses the login; nobody else answers.
+    void playModules()
+    {
+        QObject::connect(&xbPort_, &QUdpSocket::readyRead, &module_, [this] {
+            while (xbPort_.hasPendingDatagrams()) {
+                const Bytes d = toBytes(xbPort_.receiveDatagram().data());
+                if (d.size() < udp::CommandLen)
+                    continue;
+                const std::uint8_t code = d[udp::CodeOffset], macLast = d[udp::MacOffset + 5];
+                if (macLast == 0x10 && code == CmdReadParam)
+                    answer(module_, paramReply(mac_));
+                else if (macLast == 0x10)
+                    answer(module_, {0xFF, 0x01, code, udp::VerdictAck});
+                else if (macLast == 0x99)
+                    answer(stranger_, {0xFF, 0x01, code, udp::VerdictPswdErr});
+            }
+        });
+    }
 
     const std::array<std::uint8_t, 6> mac_{0x02, 0x77, 0, 0, 0, 0x10};
     QString pc_, broadcast_, moduleIP_, strangerIP_;

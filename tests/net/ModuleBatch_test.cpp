@@ -13,28 +13,7 @@ namespace {
 using namespace p7;
 using namespace looptest;
 
-class ModuleBatchTest : public LoopbackModules {
-protected:
-    // The module (MAC ...10) acknowledges every datagram on the XB port meant for it and answers
-    // its reads; the stranger (MAC ...99) refuses the login; nobody else answers.
-    void playModules()
-    {
-        QObject::connect(&xbPort_, &QUdpSocket::readyRead, &module_, [this] {
-            while (xbPort_.hasPendingDatagrams()) {
-                const Bytes d = toBytes(xbPort_.receiveDatagram().data());
-                if (d.size() < udp::CommandLen)
-                    continue;
-                const std::uint8_t code = d[udp::CodeOffset], macLast = d[udp::MacOffset + 5];
-                if (macLast == 0x10 && code == CmdReadParam)
-                    answer(module_, paramReply(mac_));
-                else if (macLast == 0x10)
-                    answer(module_, {0xFF, 0x01, code, udp::VerdictAck});
-                else if (macLast == 0x99)
-                    answer(stranger_, {0xFF, 0x01, code, udp::VerdictPswdErr});
-            }
-        });
-    }
-};
+using ModuleBatchTest = LoopbackModules;
 
 TEST_F(ModuleBatchTest, EachModulesOutcomeIsItsOwn)
 {

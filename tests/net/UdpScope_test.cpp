@@ -11,10 +11,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
-#include <QRandomGenerator>
 #include <QUdpSocket>
 
 #include "EventLoopWait.h"
+#include "LoopbackSubnet.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +29,10 @@ bool waitFor(const std::function<bool()>& cond, int timeoutMs = 3000)
     return p7test::runUntil(cond, timeoutMs);
 }
 
-// A subnet of 127/8 no other test of this machine is likely to use at the same time.
-QString randomSubnet()
-{
-    return QStringLiteral("127.%1.%2.").arg(100 + QRandomGenerator::global()->bounded(100))
-        .arg(QRandomGenerator::global()->bounded(256));
-}
-
 TEST(LocalEndpoint, ALoopbackAddressIsBoundAsItStands)
 {
     // 127.x.y.1 is no interface's address, yet it is this machine's.
-    const QHostAddress local(randomSubnet() + "1");
+    const QHostAddress local(p7test::randomLoopbackSubnet() + "1");
     QUdpSocket socket;
     const auto error = bindEndpoint(socket, local, 0, true);
     ASSERT_FALSE(error) << error->text.toStdString();
@@ -59,7 +52,7 @@ TEST(TUdpSvr, TheDefaultScopeIsTheRealNetwork)
 
 TEST(TUdpSvr, InALoopbackScopeItSearchesAndHearsTheModuleThere)
 {
-    const QString subnet = randomSubnet();
+    const QString subnet = p7test::randomLoopbackSubnet();
     const QString pc = subnet + "1", broadcast = subnet + "255", moduleIP = subnet + "10";
     QUdpSocket module;
     ASSERT_TRUE(module.bind(QHostAddress(broadcast), SearchPort)) << module.errorString().toStdString();
@@ -109,7 +102,7 @@ TEST(TUdpSvr, InALoopbackScopeItSearchesAndHearsTheModuleThere)
 
 TEST(TUdpSvr, AScopeSetLaterRebindsAtTheNextSearch)
 {
-    const QString subnet = randomSubnet();
+    const QString subnet = p7test::randomLoopbackSubnet();
     TUdpSvr udp;
     udp.setScope(LoopbackScope((subnet + "1").toStdString(), (subnet + "255").toStdString()));
     EXPECT_EQ(udp.bindingCount(), 0);

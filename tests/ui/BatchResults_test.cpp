@@ -16,13 +16,13 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "EventLoopWait.h"
+#include "LoopbackSubnet.h"
 
 using namespace p7;
 using namespace uitest;
@@ -36,8 +36,7 @@ protected:
     void SetUp() override
     {
         DialogTest::SetUp();
-        subnet_ = QStringLiteral("127.%1.%2.").arg(100 + QRandomGenerator::global()->bounded(100))
-                      .arg(QRandomGenerator::global()->bounded(256));
+        subnet_ = p7test::randomLoopbackSubnet();
         image_ = dir_.filePath("image.bin");
         QFile file(image_);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -223,18 +222,7 @@ TEST_F(ModuleBatchResults, EachRowShowsItsOwnModulesVerdict)
 {
     // The module acknowledges, the stranger refuses the login, .50 never answers, .51 takes no
     // commands.
-    QObject::connect(&xbPort_, &QUdpSocket::readyRead, &module_, [this] {
-        while (xbPort_.hasPendingDatagrams()) {
-            const Bytes d = toBytes(xbPort_.receiveDatagram().data());
-            if (d.size() < udp::CommandLen)
-                continue;
-            const std::uint8_t code = d[udp::CodeOffset], macLast = d[udp::MacOffset + 5];
-            if (macLast == 0x10)
-                answer(module_, {0xFF, 0x01, code, udp::VerdictAck});
-            else if (macLast == 0x99)
-                answer(stranger_, {0xFF, 0x01, code, udp::VerdictPswdErr});
-        }
-    });
+    playModules();
     const ModuleTarget refusing{strangerIP_, "02 77 00 00 00 99", KindXB, 0};
     const ModuleTarget silent{pc_.chopped(1) + "50", "02 77 00 00 00 50", KindXB, 0};
     const ModuleTarget old{pc_.chopped(1) + "51", "02 77 00 00 00 51", KindNone, 0};

@@ -22,16 +22,6 @@ using namespace uitest;
 
 namespace {
 
-int readsIn(const QSignalSpy& sent)
-{
-    int reads = 0;
-    for (const QList<QVariant>& args : sent) {
-        const Bytes b = args[0].value<Bytes>();
-        reads += b.size() == 22 && b[2] == CmdReadParam ? 1 : 0;
-    }
-    return reads;
-}
-
 QStringList column(const DeviceListModel& model, int col)
 {
     QStringList cells;

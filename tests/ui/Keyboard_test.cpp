@@ -37,17 +37,6 @@ using namespace uitest;
 
 namespace {
 
-// The read commands among the datagrams sent, by the MAC each names.
-int readsIn(const QSignalSpy& sent)
-{
-    int reads = 0;
-    for (const QList<QVariant>& args : sent) {
-        const Bytes b = args[0].value<Bytes>();
-        reads += b.size() == 22 && b[2] == CmdReadParam ? 1 : 0;
-    }
-    return reads;
-}
-
 // The key's name for a trace (QTest::toString hands over a string the caller frees).
 std::string keyName(Qt::Key key)
 {

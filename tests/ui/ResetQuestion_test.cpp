@@ -42,6 +42,17 @@ ResetQuestion* openQuestion(const TFrm_Main& w)
     return nullptr;
 }
 
+// The window shown, its service in a loopback scope, with an XB, an XC and an unsupported module
+// listed in rows 0, 1 and 2.
+void showWithOneModuleOfEachKind(MainWindowFixture& f)
+{
+    f.window->show();
+    bindInLoopback(f.udp);
+    addRows(*f.window, {{"127.0.0.10", "Line 3 press", "02 77 00 00 00 10", "2005", KindXB, 0},
+                        {"127.0.0.11", "Dock gate", "02 77 00 00 00 11", "2006", KindXC, 0},
+                        {"127.0.0.12", "old", "02 77 00 00 00 12", "2001", KindNone, 0}});
+}
+
 // Command codes and destination ports of the datagrams sent.
 QStringList commandsIn(const QSignalSpy& sent)
 {
@@ -59,11 +70,7 @@ TEST(ResetQuestion, AsksOnceNamingTheModuleAndSendsOnlyOnOk)
 {
     MainWindowFixture f;
     TFrm_Main& w = *f.window;
-    w.show();
-    bindInLoopback(f.udp);
-    addRows(w, {{"127.0.0.10", "Line 3 press", "02 77 00 00 00 10", "2005", KindXB, 0},
-                {"127.0.0.11", "Dock gate", "02 77 00 00 00 11", "2006", KindXC, 0},
-                {"127.0.0.12", "old", "02 77 00 00 00 12", "2001", KindNone, 0}});
+    showWithOneModuleOfEachKind(f);
     const struct {
         int row;
         QString expected;  // command>port of the reset on OK; empty: no question, nothing sent
@@ -162,11 +169,7 @@ TEST(SeveralModules, TheDeviceMenuActsOnEverySelectedRow)
 {
     MainWindowFixture f;
     TFrm_Main& w = *f.window;
-    w.show();
-    bindInLoopback(f.udp);
-    addRows(w, {{"127.0.0.10", "Line 3 press", "02 77 00 00 00 10", "2005", KindXB, 0},
-                {"127.0.0.11", "Dock gate", "02 77 00 00 00 11", "2006", KindXC, 0},
-                {"127.0.0.12", "old", "02 77 00 00 00 12", "2001", KindNone, 0}});
+    showWithOneModuleOfEachKind(f);
     selectRows(w, {0, 1, 2});
 
     trigger(w, "mni_CopyTheMac");

@@ -7,10 +7,12 @@
 #include "Unit_Main.h"
 
 #include "EventLoopWait.h"
+#include "LoopbackSubnet.h"
 #include "NetScope.h"
+#include "UdpDatagrams.h"
 #include "Unit_Udp.h"
 
-#include <QRandomGenerator>
+#include <QSignalSpy>
 
 namespace uitest {
 
@@ -27,11 +29,20 @@ void settle(int ms)
 
 void bindInLoopback(p7::TUdpSvr& udp)
 {
-    const QString subnet = QStringLiteral("127.%1.%2.").arg(100 + QRandomGenerator::global()->bounded(100))
-                               .arg(QRandomGenerator::global()->bounded(256));
+    const QString subnet = p7test::randomLoopbackSubnet();
     udp.setScope(p7::LoopbackScope((subnet + "1").toStdString(), (subnet + "255").toStdString()));
     udp.RefreshBindings();
     EXPECT_EQ(udp.bindingCount(), 1);
+}
+
+int readsIn(const QSignalSpy& sent)
+{
+    int reads = 0;
+    for (const QList<QVariant>& args : sent) {
+        const p7::Bytes b = args[0].value<p7::Bytes>();
+        reads += b.size() == p7::udp::CommandLen && b[p7::udp::CodeOffset] == p7::CmdReadParam ? 1 : 0;
+    }
+    return reads;
 }
 
 void answerRead(p7::TFrm_Main& w, const p7::TBaseParam& base, const p7::TPortParam& port, int kind)

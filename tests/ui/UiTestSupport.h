@@ -11,6 +11,8 @@
 
 #include "Unit_Public.h"
 
+class QSignalSpy;
+
 namespace p7 {
 class TFrm_Main;
 class TUdpSvr;
@@ -36,6 +38,9 @@ void settle(int ms);
 // Binds the service in a loopback subnet of its own (127.1xx.y.0/24), so commands the window
 // sends go out there and nowhere else.
 void bindInLoopback(p7::TUdpSvr& udp);
+
+// The read commands among the datagrams a spy on the service's OnRawSent caught.
+int readsIn(const QSignalSpy& sent);
 
 // The selected row's module answers the read the window awaits, as the UDP service hands the
 // reply (130 bytes of zeros behind the records, as a module that keeps nothing else).

@@ -7,10 +7,10 @@
 #include "UpgradeEngine.h"
 #include "UpgradePackets.h"
 
-#include <QRandomGenerator>
 #include <QUdpSocket>
 
 #include "EventLoopWait.h"
+#include "LoopbackSubnet.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +33,7 @@ public:
 
     ScriptedBootLoader()
     {
-        // A subnet of 127/8 no other test of this machine is likely to use at the same time.
-        subnet = QStringLiteral("127.%1.%2.").arg(100 + QRandomGenerator::global()->bounded(100))
-                     .arg(QRandomGenerator::global()->bounded(256));
+        subnet = p7test::randomLoopbackSubnet();
         EXPECT_TRUE(offers.bind(QHostAddress(subnet + "255"), ScriptPorts.bootpClient));
         EXPECT_TRUE(wakes.bind(QHostAddress(subnet + "255"), ScriptPorts.wake));
         EXPECT_TRUE(tftp.bind(QHostAddress(moduleIP()), ScriptPorts.moduleTransfer));

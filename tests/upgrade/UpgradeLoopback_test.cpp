@@ -9,10 +9,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include "EventLoopWait.h"
+#include "LoopbackSubnet.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +29,7 @@ class UpgradeLoopback : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // A subnet of 127/8 no other test of this machine is likely to use at the same time.
-        subnet_ = QStringLiteral("127.%1.%2.").arg(100 + QRandomGenerator::global()->bounded(100))
-                      .arg(QRandomGenerator::global()->bounded(256));
+        subnet_ = p7test::randomLoopbackSubnet();
         image_ = dir_.filePath("image.bin");
         QFile file(image_);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

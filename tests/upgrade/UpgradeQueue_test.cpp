@@ -7,11 +7,11 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "EventLoopWait.h"
+#include "LoopbackSubnet.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,7 @@ class UpgradeQueueLoopback : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        subnet_ = QStringLiteral("127.%1.%2.").arg(100 + QRandomGenerator::global()->bounded(100))
-                      .arg(QRandomGenerator::global()->bounded(256));
+        subnet_ = p7test::randomLoopbackSubnet();
         image_ = dir_.filePath("image.bin");
         QFile file(image_);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
