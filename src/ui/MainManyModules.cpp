@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMultiHash>
 
 namespace p7 {
 
@@ -42,13 +43,19 @@ std::vector<ModuleTarget> targetsOf(const std::vector<DeviceRow>& rows)
 
 QStringList TFrm_Main::namesOf(const std::vector<ModuleTarget>& targets) const
 {
-    QStringList names;
-    for (const ModuleTarget& t : targets) {
-        QString name;
-        for (const DeviceRow& r : devModel_->rows())
-            if (r.ip == t.ip && TargetOf(&r)->compactMac == t.mac)
-                name = r.name;
-        names << name;
+    // One pass over the list, looking rows up by address first: a thousand targets in a list of
+    // tens of thousands must not compare every pair.
+    QMultiHash<QString, int> byAddress;
+    for (int i = 0; i < int(targets.size()); ++i)
+        byAddress.insert(targets[std::size_t(i)].ip, i);
+    QStringList names(int(targets.size()));
+    for (const DeviceRow& r : devModel_->rows()) {
+        if (!byAddress.contains(r.ip))
+            continue;
+        const QString mac = TargetOf(&r)->compactMac;
+        for (auto it = byAddress.constFind(r.ip); it != byAddress.cend() && it.key() == r.ip; ++it)
+            if (targets[std::size_t(*it)].mac == mac)
+                names[*it] = r.name;
     }
     return names;
 }

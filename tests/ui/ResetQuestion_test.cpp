@@ -192,6 +192,9 @@ TEST(SeveralModules, TheDeviceMenuActsOnEverySelectedRow)
     BatchResultsWindow* results = resultsWindow(w);
     ASSERT_TRUE(results);
     EXPECT_EQ(results->model()->rowCount(), 3);
+    for (int r = 0; r < 3; ++r)  // each module's name, as its row in the list gives it
+        EXPECT_EQ(results->model()->cellText(r, BatchResultsModel::NameColumn),
+                  (QStringList{"Line 3 press", "Dock gate", "old"}[r]));
     ASSERT_TRUE(waitFor([&] { return results->source().finishedCount() == 3; }, 5000));
     const auto& items = results->source().items();
     EXPECT_EQ(items[0].outcome, BatchOutcome::NoAnswer);
