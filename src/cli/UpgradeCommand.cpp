@@ -92,7 +92,6 @@ std::optional<QString> checkOptions(const QString& ip, const QString& macText, c
     return std::nullopt;
 }
 
-
 // The values of a repeatable option, each of which may be a comma-separated list.
 QStringList listValues(const QCommandLineParser& parser, const QString& name)
 {
@@ -101,11 +100,6 @@ QStringList listValues(const QCommandLineParser& parser, const QString& name)
         for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
             out << part.trimmed();
     return out;
-}
-
-QString pick(const char* cn, const char* en)
-{
-    return QString::fromUtf8(chinese() ? cn : en);
 }
 
 // One module's line of a queue: its verdict, and what the engine knew, as the single upgrade
@@ -134,8 +128,8 @@ QJsonObject queueItemJson(const p7::UpgradeQueue& queue, int index, const char* 
 }
 
 // Several modules, one after another on the queue both front ends use: one result per module as
-// it ends (a line, or with --json one JSON object per line), then the exit code of the first that did not
-// succeed.
+// it ends (a line, or with --json one JSON object per line), then the exit code of the first that
+// did not succeed.
 void runQueue(const QStringList& ips, const QStringList& macTexts, const QString& file, const QString& localIp,
               bool localIpGiven, const GlobalOptions& options)
 {
@@ -236,8 +230,7 @@ void runUpgrade(const QCommandLineParser& parser, const QStringList&, const Glob
     const QStringList macs = listValues(parser, QStringLiteral("mac"));
     if (macs.size() > 1 || ips.size() > 1) {
         if (ips.size() != macs.size())
-            return fail(ExitUsage, pick("upgrade：--ip 与 --mac 的个数必须相同（每个模块一对）",
-                                        "upgrade: give as many --ip as --mac, one pair per module"));
+            return fail(ExitUsage, ctlText(CtlText::UpgradePairs));
         const bool given = parser.isSet(QStringLiteral("local-ip"));
         return runQueue(ips, macs, file, parser.value(QStringLiteral("local-ip")).trimmed(), given, options);
     }

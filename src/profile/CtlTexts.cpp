@@ -134,6 +134,8 @@ const Entry Texts[] = {
      "--local-ip %1 与 --ip %2 不在同一网段"},
     {CtlText::UpgradeNeeds, "upgrade: --ip IP, --mac MAC and --file FILE are needed",
      "upgrade：需要 --ip IP、--mac MAC 和 --file FILE"},
+    {CtlText::UpgradePairs, "upgrade: give as many --ip as --mac, one pair per module",
+     "upgrade：--ip 与 --mac 的个数必须相同（每个模块一对）"},
     {CtlText::BadUpgradeMac, "--mac \"%1\" is not a MAC address",
      "--mac “%1”不是MAC地址"},
     {CtlText::BadUpgradeIp, "--ip \"%1\" is not an IPv4 address of four parts",

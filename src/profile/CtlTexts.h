@@ -68,6 +68,7 @@ enum class CtlText {
     LocalIpNotLocal,       // %1 address
     LocalIpOtherSegment,   // %1 local, %2 target
     UpgradeNeeds,
+    UpgradePairs,
     BadUpgradeMac,         // %1 value
     BadUpgradeIp,          // %1 value
     UpgradeCancelled,
