@@ -3,23 +3,32 @@
 
 namespace p7 {
 
-QString BatchSource::itemDetail(int index, bool) const
+BatchSource::BatchSource(std::vector<ModuleTarget> targets, QObject* parent) : QObject(parent)
 {
-    return items()[std::size_t(index)].detail;
+    items_.reserve(targets.size());
+    for (ModuleTarget& t : targets) {
+        BatchItem item;
+        item.target = std::move(t);
+        items_.push_back(std::move(item));
+    }
 }
 
-void BatchSource::endItem(std::vector<BatchItem>& items, int& finishedCount, int index,
-                          BatchOutcome outcome, SkipReason skip, const QString& detail)
+QString BatchSource::itemDetail(int index, bool) const
 {
-    BatchItem& item = items[std::size_t(index)];
+    return items_[std::size_t(index)].detail;
+}
+
+void BatchSource::endItem(int index, BatchOutcome outcome, SkipReason skip, const QString& detail)
+{
+    BatchItem& item = items_[std::size_t(index)];
     if (item.outcome != BatchOutcome::Waiting)
         return;
     item.outcome = outcome;
     item.skip = skip;
     item.detail = detail;
-    ++finishedCount;
+    ++finished_;
     emit itemFinished(index);
-    if (finishedCount == int(items.size()))
+    if (finished_ == int(items_.size()))
         emit finished();
 }
 

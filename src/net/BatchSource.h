@@ -42,11 +42,12 @@ struct BatchItem {
 class BatchSource : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    // One item per target, in their order, each Waiting.
+    explicit BatchSource(std::vector<ModuleTarget> targets, QObject* parent = nullptr);
 
-    virtual const std::vector<BatchItem>& items() const = 0;
-    virtual int finishedCount() const = 0;
-    bool isFinished() const { return finishedCount() == int(items().size()); }
+    const std::vector<BatchItem>& items() const { return items_; }
+    int finishedCount() const { return finished_; }
+    bool isFinished() const { return finished_ == int(items_.size()); }
     // What has not begun is skipped (Cancelled); what has begun runs to its end.
     virtual void cancel() = 0;
     // What an item's outcome does not say, in the language asked (the operation's own words):
@@ -58,9 +59,13 @@ signals:
     void finished();
 
 protected:
-    // Ends item index of items, once: its outcome, itemFinished, and finished after the last.
-    void endItem(std::vector<BatchItem>& items, int& finishedCount, int index, BatchOutcome outcome,
-                 SkipReason skip, const QString& detail);
+    // Ends item index, once: its outcome, itemFinished, and finished after the last.
+    void endItem(int index, BatchOutcome outcome, SkipReason skip, const QString& detail);
+
+    std::vector<BatchItem> items_;
+
+private:
+    int finished_ = 0;
 };
 
 }  // namespace p7

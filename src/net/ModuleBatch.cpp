@@ -20,15 +20,8 @@ BatchOutcome BatchOutcomeOf(RequestOutcome outcome)
 }
 
 ModuleBatch::ModuleBatch(TUdpSvr& udp, std::vector<ModuleTarget> targets, QObject* parent)
-    : BatchSource(parent), udp_(udp)
+    : BatchSource(std::move(targets), parent), udp_(udp)
 {
-    items_.reserve(targets.size());
-    for (ModuleTarget& t : targets)
-    {
-        BatchItem item;
-        item.target = std::move(t);
-        items_.push_back(std::move(item));
-    }
     connect(&udp_, &TUdpSvr::OnRequestDone, this, &ModuleBatch::onRequestDone);
 }
 
@@ -111,7 +104,7 @@ void ModuleBatch::onRequestDone(const RequestResult& result)
 
 void ModuleBatch::finishItem(int index, BatchOutcome outcome, SkipReason skip, const QString& detail)
 {
-    endItem(items_, finished_, index, outcome, skip, detail);
+    endItem(index, outcome, skip, detail);
 }
 
 }  // namespace p7

@@ -44,9 +44,6 @@ public:
     // A module that has not been sent anything yet is skipped; what has left runs to its end.
     void cancel() override;
 
-    const std::vector<BatchItem>& items() const override { return items_; }
-    int finishedCount() const override { return finished_; }
-
 private:
     void onRequestDone(const RequestResult& result);
     void finishItem(int index, BatchOutcome outcome, SkipReason skip = SkipReason::None,
@@ -55,11 +52,9 @@ private:
     void finishIfEmpty();
 
     TUdpSvr& udp_;
-    std::vector<BatchItem> items_;
     std::unordered_map<RequestId, int> itemOf_;  // the request each module waits on now
     BlockBuilder build_;
     int waitMs_ = 0;
-    int finished_ = 0;
     bool cancelled_ = false;
 };
 

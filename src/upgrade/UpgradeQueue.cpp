@@ -58,14 +58,8 @@ BatchOutcome BatchOutcomeOf(UpgradeVerdict verdict, const std::optional<UpgradeN
 
 UpgradeQueue::UpgradeQueue(std::vector<ModuleTarget> targets, const QString& imageFile,
                            UpgradeTimings timings, QObject* parent)
-    : BatchSource(parent), engine_(timings, this), imageFile_(imageFile)
+    : BatchSource(std::move(targets), parent), engine_(timings, this), imageFile_(imageFile)
 {
-    items_.reserve(targets.size());
-    for (ModuleTarget& t : targets) {
-        BatchItem item;
-        item.target = std::move(t);
-        items_.push_back(std::move(item));
-    }
     results_.resize(items_.size());
     connect(&engine_, &UpgradeEngine::finished, this, &UpgradeQueue::onVerdict);
     connect(&engine_, &UpgradeEngine::detailChanged, this, [this](const QString& text) {
@@ -137,7 +131,7 @@ void UpgradeQueue::startNext()
         }
         return;
     }
-    if (finished_ == int(items_.size()) && items_.empty())
+    if (items_.empty())
         emit finished();
 }
 
@@ -198,7 +192,7 @@ QString UpgradeQueue::itemDetail(int index, bool chinese) const
 
 void UpgradeQueue::finishItem(int index, BatchOutcome outcome, SkipReason skip, const QString& detail)
 {
-    endItem(items_, finished_, index, outcome, skip, detail);
+    endItem(index, outcome, skip, detail);
 }
 
 }  // namespace p7

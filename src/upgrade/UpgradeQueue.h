@@ -44,8 +44,6 @@ public:
     // block (the module got nothing), else it runs to its verdict.
     void cancel() override;
 
-    const std::vector<BatchItem>& items() const override { return items_; }
-    int finishedCount() const override { return finished_; }
     QString itemDetail(int index, bool chinese) const override;
     const UpgradeItemResult& result(int index) const { return results_[std::size_t(index)]; }
     // The item whose attempt runs now, -1 between attempts.
@@ -65,11 +63,9 @@ private:
 
     UpgradeEngine engine_;
     QString imageFile_;
-    std::vector<BatchItem> items_;
     std::vector<UpgradeItemResult> results_;
     int next_ = 0;
     int current_ = -1;
-    int finished_ = 0;
     bool starting_ = false;  // inside engine_.start(): a verdict now means nothing was sent
     bool cancelled_ = false;
     bool skipUnsupported_ = true;
