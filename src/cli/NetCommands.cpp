@@ -100,7 +100,7 @@ std::optional<QStringList> checkAssignments(const Assignments& assignments, bool
         }
         if (isCloudField(name) && !withCloud) {
             fail(ExitUsage, ctlText(CtlText::Refused)
-                                .arg(QStringLiteral("%1: %2").arg(name, ctlText(CtlText::NeedsCloudOption))));
+                                .arg(QStringLiteral("%1: %2").arg(name, profileText(ProfileText::NeedsCloudOption))));
             return std::nullopt;
         }
         named << name;

@@ -6,6 +6,8 @@
 #include "BatchSteps.h"
 #include "NetSteps.h"
 
+#include "ProfileApply.h"
+
 #include <QCommandLineParser>
 #include <QFile>
 #include <QJsonArray>
@@ -87,13 +89,13 @@ std::optional<Profile> readProfileFile(const QString& fileName, const ApplyOptio
         fail(ExitUsage, ctlText(CtlText::ProfileMalformed).arg(file_, error.detail));
         break;
     case ProfileError::NotObject:
-        fail(ExitUsage, ctlText(CtlText::ProfileMalformed).arg(file_, ctlText(CtlText::ExpectedObject)));
+        fail(ExitUsage, ctlText(CtlText::ProfileMalformed).arg(file_, profileText(ProfileText::ExpectedObject)));
         break;
     case ProfileError::BadKind:
         if (error.detail.isEmpty())
             fail(ExitUsage, ctlText(CtlText::ProfileMalformed).arg(file_, QStringLiteral("kind")));
         else
-            fail(ExitUsage, ctlText(CtlText::ProfileKind).arg(file_, terminalSafe(error.detail),
+            fail(ExitUsage, profileText(ProfileText::ProfileKind).arg(file_, terminalSafe(error.detail),
                                                               QStringLiteral("XB or XC")));
         break;
     case ProfileError::BadField:
@@ -108,16 +110,7 @@ std::optional<Profile> readProfileFile(const QString& fileName, const ApplyOptio
 void runImportBatch(const ModuleSelection& selection, const QString& fileName, const Profile& profile,
                     const GlobalOptions& options)
 {
-    const p7::BlockBuilder build = [=](const p7::ModuleTarget& target,
-                                       const p7::ParamReply& reply) -> std::variant<p7::BatchBlocks, QString> {
-        if (!fitsKind(profile, target.kind))
-            return ctlText(CtlText::ProfileKind).arg(terminalSafe(fileName), profile.kind, kindName(target.kind));
-        auto blocks = profileBlocks(target.kind, reply.bytes, reply.cloudBytes, profile);
-        if (const QString* why = std::get_if<QString>(&blocks))
-            return *why;
-        p7::WriteBlocks& b = std::get<p7::WriteBlocks>(blocks);
-        return p7::BatchBlocks{std::move(b.base), std::move(b.port), std::move(b.cloud)};
-    };
+    const p7::BlockBuilder build = p7::ProfileBlockBuilder(profile, fileName);
     runBatch(
         options, selection, [=](p7::ModuleBatch& batch) { batch.runReadThenWrite(build, options.waitMs); },
         [=](QJsonObject& o) {
@@ -147,7 +140,7 @@ void runImport(const QCommandLineParser& parser, const QStringList& args, const 
     NetSession* session = newSession(options);
     withModule(session, macs.at(0), true, [=](const FoundDevice& device) {
         if (!fitsKind(profile, device.kind))
-            return fail(ExitUsage, ctlText(CtlText::ProfileKind)
+            return fail(ExitUsage, profileText(ProfileText::ProfileKind)
                                        .arg(terminalSafe(fileName), profile.kind, kindName(device.kind)));
         readModule(session, device, [=](const ReadResult& read) {
             const auto applied = appliedRecords(read.records, profile);

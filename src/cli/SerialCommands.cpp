@@ -260,7 +260,7 @@ std::optional<QString> assignFields(SerialRun& run, const Assignments& fields)
         if (error)
             return error;
         if (run.model == p7::KindXB && isCloudField(name))
-            return QStringLiteral("%1: %2").arg(name, ctlText(CtlText::NoCloudOnSerial));
+            return QStringLiteral("%1: %2").arg(name, profileText(ProfileText::NoCloudOnSerial));
     }
     return std::nullopt;
 }
@@ -271,7 +271,7 @@ bool startWrite(SerialRun& run, const Assignments& fields, const ModuleRecords& 
 {
     if (run.model != p7::KindXB) {
         if (!p7::EncodeXaBody(*run.xa)) {
-            fail(ExitUsage, ctlText(CtlText::Refused).arg(QStringLiteral("XA: %1").arg(ctlText(CtlText::DoesNotFit))));
+            fail(ExitUsage, ctlText(CtlText::Refused).arg(QStringLiteral("XA: %1").arg(profileText(ProfileText::DoesNotFit))));
             return false;
         }
         return run.exchange->writeXaXc(*run.xa);
@@ -331,7 +331,7 @@ void runWrite(const QCommandLineParser& parser, const QStringList& args, const G
         // The exchange refuses values that do not convert before it opens the port; no
         // finished() follows then, so the refusal ends the command here.
         if (!startWrite(*run, fields, before) && !run->exchange->outcome().converted)
-            fail(ExitUsage, ctlText(CtlText::Refused).arg(ctlText(CtlText::DoesNotFit)));
+            fail(ExitUsage, ctlText(CtlText::Refused).arg(profileText(ProfileText::DoesNotFit)));
     });
 }
 

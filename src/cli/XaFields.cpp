@@ -66,7 +66,7 @@ std::optional<int> number(const QString& text, int min, int max)
 QString rangeError(const XaField& f, const QString& value, int min, int max)
 {
     return QStringLiteral("%1: %2").arg(QLatin1String(f.name),
-                                        ctlText(CtlText::NotANumber).arg(terminalSafe(value)).arg(min).arg(max));
+                                        profileText(ProfileText::NotANumber).arg(terminalSafe(value)).arg(min).arg(max));
 }
 
 }  // namespace
@@ -81,14 +81,14 @@ std::optional<QString> assignXaField(p7::XaPageValues& page, const QString& name
 {
     const XaField* f = find(name);
     if (!f)
-        return QStringLiteral("%1: %2").arg(terminalSafe(name), ctlText(CtlText::NoSuchField));
+        return QStringLiteral("%1: %2").arg(terminalSafe(name), profileText(ProfileText::NoSuchField));
     switch (f->form) {
     case XaForm::IPv4: {
         // Four parts, as every address p7ctl takes: the page's shorter forms fill the missing
         // parts with zeros nobody typed.
         const auto address = fourPartAddress(value);
         if (!address)
-            return QStringLiteral("%1: %2").arg(name, ctlText(CtlText::NotAnAddress).arg(terminalSafe(value)));
+            return QStringLiteral("%1: %2").arg(name, profileText(ProfileText::NotAnAddress).arg(terminalSafe(value)));
         page.*(f->text) = address->toStdString();
         return std::nullopt;
     }

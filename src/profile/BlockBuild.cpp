@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BlockBuild.h"
 
-#include "CtlTexts.h"
+#include "ProfileTexts.h"
 
 #include "PageValues.h"
 #include "ParamBlocks.h"
@@ -15,15 +15,15 @@ QString fieldError(p7::PageField field, const ModuleRecords& records)
 {
     // The XC ID type travels in the option byte: name the field the user knows.
     if (field == p7::PageField::IdType)
-        return QStringLiteral("Options: %1").arg(ctlText(CtlText::XcIdType).arg(records.base.Options));
+        return QStringLiteral("Options: %1").arg(profileText(ProfileText::XcIdType).arg(records.base.Options));
     const std::string_view name = p7::RecordFieldName(field);
     return QStringLiteral("%1: %2").arg(QString::fromUtf8(name.data(), static_cast<int>(name.size())),
-                                        ctlText(CtlText::DoesNotFit));
+                                        profileText(ProfileText::DoesNotFit));
 }
 
-QString refusal(const char* field, CtlText why)
+QString refusal(const char* field, ProfileText why)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(field), ctlText(why));
+    return QStringLiteral("%1: %2").arg(QLatin1String(field), profileText(why));
 }
 
 }  // namespace
@@ -36,30 +36,30 @@ std::optional<QString> refuseUnwritable(int devKind, WritePath path, const Modul
     for (const QString& name : named) {
         if (!isCloudField(name))
             continue;
-        const CtlText why = path == WritePath::Serial ? CtlText::NoCloudOnSerial
-                            : xc                      ? CtlText::NoCloudOnXc
-                            : !withCloud              ? CtlText::NeedsCloudOption
-                                                      : CtlText::DoesNotFit;
-        if (why != CtlText::DoesNotFit)
-            return QStringLiteral("%1: %2").arg(name, ctlText(why));
+        const ProfileText why = path == WritePath::Serial ? ProfileText::NoCloudOnSerial
+                            : xc                      ? ProfileText::NoCloudOnXc
+                            : !withCloud              ? ProfileText::NeedsCloudOption
+                                                      : ProfileText::DoesNotFit;
+        if (why != ProfileText::DoesNotFit)
+            return QStringLiteral("%1: %2").arg(name, profileText(why));
     }
     if (withCloud && (xc || path == WritePath::Serial))
-        return refusal("--cloud", xc ? CtlText::NoCloudOnXc : CtlText::NoCloudOnSerial);
+        return refusal("--cloud", xc ? ProfileText::NoCloudOnXc : ProfileText::NoCloudOnSerial);
     // The XC builder keeps the cloud bit as the module has it.
     if (xc && named.contains(QLatin1String("CloudEnable")) &&
         records.port.CloudEnable != before.port.CloudEnable)
-        return refusal("CloudEnable", CtlText::CloudEnableOnXc);
+        return refusal("CloudEnable", ProfileText::CloudEnableOnXc);
     if (xc && named.contains(QLatin1String("Options")) && records.base.Options > p7::IdTypeMax)
-        return QStringLiteral("Options: %1").arg(ctlText(CtlText::XcIdType).arg(records.base.Options));
+        return QStringLiteral("Options: %1").arg(profileText(ProfileText::XcIdType).arg(records.base.Options));
     // In any other work mode the builders keep a set Modbus bit but cannot set one: asking for
     // it there is refused, not dropped.
     if (named.contains(QLatin1String("ModbusTCP")) && records.port.ModbusTCP != 0 &&
         before.port.ModbusTCP == 0 && !p7::WorkModeUsesModbus(records.port.WorkMode))
-        return QStringLiteral("ModbusTCP: %1").arg(ctlText(CtlText::ModbusNeedsTcp).arg(records.port.WorkMode));
+        return QStringLiteral("ModbusTCP: %1").arg(profileText(ProfileText::ModbusNeedsTcp).arg(records.port.WorkMode));
     // Without the module's own cloud reply there is no code to keep: both must be given.
     if (withCloud && !cloudRead &&
         !(named.contains(QLatin1String("CloudId")) && named.contains(QLatin1String("CloudPswd"))))
-        return refusal("--cloud", CtlText::CloudNotRead);
+        return refusal("--cloud", ProfileText::CloudNotRead);
     return std::nullopt;
 }
 
@@ -68,7 +68,7 @@ std::variant<BuiltBlocks, QString> buildBlocks(int devKind, const p7::Bytes& par
                                                const ModuleRecords& records, bool withCloud)
 {
     if (paramBlocks.size() != static_cast<std::size_t>(p7::ParamReplyLen))
-        return ctlText(CtlText::DoesNotFit);
+        return profileText(ProfileText::DoesNotFit);
     std::variant<BuiltBlocks, p7::PageField> built;
     if (devKind == p7::KindXC) {
         p7::XcPageValues page;
@@ -76,7 +76,7 @@ std::variant<BuiltBlocks, QString> buildBlocks(int devKind, const p7::Bytes& par
         built = p7::BuildXcWriteBlocks(page, paramBlocks);
     } else {
         if (withCloud && !records.cloud)
-            return refusal("--cloud", CtlText::CloudNotRead);
+            return refusal("--cloud", ProfileText::CloudNotRead);
         p7::XbPageValues page;
         p7::FillXbPage(page, records.base, {records.port});
         if (records.cloud)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Profile.h"
 
-#include "CtlTexts.h"
+#include "ProfileTexts.h"
 
 #include "ParamBlocks.h"
 #include "Unit_ProFun.h"
@@ -195,7 +195,7 @@ std::variant<WriteBlocks, QString> profileBlocks(int devKind, const Bytes& param
 {
     const auto module = recordsOfReply(paramReply, cloudReply);
     if (!module)
-        return ctlText(CtlText::DoesNotFit);
+        return profileText(ProfileText::DoesNotFit);
     const auto applied = appliedRecords(*module, profile);
     if (const QString* error = std::get_if<QString>(&applied))
         return *error;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordFields.h"
 
-#include "CtlTexts.h"
+#include "ProfileTexts.h"
 #include "FieldText.h"
 
 #include "ByteFields.h"
@@ -182,12 +182,12 @@ std::optional<QString> assignNumber(ModuleRecords& records, const FieldSpec& f, 
     // Decimal, as every number the user types: a leading zero does not make it octal.
     const qlonglong n = value.trimmed().toLongLong(&ok, 10);
     if (!ok || n < f.min || n > f.max)
-        return fieldError(f, ctlText(CtlText::NotANumber).arg(shown(f, value)).arg(f.min).arg(f.max));
+        return fieldError(f, profileText(ProfileText::NotANumber).arg(shown(f, value)).arg(f.min).arg(f.max));
     if (!f.choices.empty() && std::find(f.choices.begin(), f.choices.end(), n) == f.choices.end()) {
         QStringList allowed;
         for (int c : f.choices)
             allowed << QString::number(c);
-        return fieldError(f, ctlText(CtlText::NotOneOf).arg(shown(f, value), allowed.join(", ")));
+        return fieldError(f, profileText(ProfileText::NotOneOf).arg(shown(f, value), allowed.join(", ")));
     }
     *slotOf(records, f).number = static_cast<int>(n);
     return std::nullopt;
@@ -198,10 +198,10 @@ std::optional<QString> assignMac(ModuleRecords& records, const FieldSpec& f, con
     const auto mac = p7::NormaliseMacText(value.trimmed().toStdString());
     std::array<std::uint8_t, 6> bytes{};
     if (!mac || !p7::MacTextToBytes(*mac, bytes))
-        return fieldError(f, ctlText(CtlText::NotAMac).arg(shown(f, value)));
+        return fieldError(f, profileText(ProfileText::NotAMac).arg(shown(f, value)));
     // A module cannot answer under a group address; all FF is the "use its own MAC" marker.
     if ((bytes[0] & 0x01) != 0 && !p7::IsOwnMacMarker(*mac))
-        return fieldError(f, ctlText(CtlText::GroupMac).arg(shown(f, value)));
+        return fieldError(f, profileText(ProfileText::GroupMac).arg(shown(f, value)));
     *slotOf(records, f).text = *mac;
     return std::nullopt;
 }
@@ -210,12 +210,12 @@ std::optional<QString> assignText(ModuleRecords& records, const FieldSpec& f, co
 {
     // Tabs, line breaks and escape sequences would reach every terminal that shows the field.
     if (hasControlCharacters(value))
-        return fieldError(f, ctlText(CtlText::ControlCharacters));
+        return fieldError(f, profileText(ProfileText::ControlCharacters));
     auto gbk = p7::Utf8ToGbk(value.toStdString());
     if (!gbk)
-        return fieldError(f, ctlText(CtlText::NotStorable).arg(shown(f, value)));
+        return fieldError(f, profileText(ProfileText::NotStorable).arg(shown(f, value)));
     if (gbk->size() > static_cast<std::size_t>(f.max))
-        return fieldError(f, ctlText(CtlText::TooLong).arg(shown(f, value)).arg(f.max));
+        return fieldError(f, profileText(ProfileText::TooLong).arg(shown(f, value)).arg(f.max));
     *slotOf(records, f).text = *gbk;
     return std::nullopt;
 }
@@ -228,7 +228,7 @@ std::optional<QString> assign(ModuleRecords& records, const FieldSpec& f, const 
     case Form::IPv4: {
         const auto address = fourPartAddress(value);
         if (!address)
-            return fieldError(f, ctlText(CtlText::NotAnAddress).arg(shown(f, value)));
+            return fieldError(f, profileText(ProfileText::NotAnAddress).arg(shown(f, value)));
         *slotOf(records, f).text = address->toStdString();
         return std::nullopt;
     }
@@ -298,7 +298,7 @@ std::optional<QString> assignRecordField(ModuleRecords& records, const QString& 
 {
     const FieldSpec* f = findField(name);
     if (!f)
-        return QStringLiteral("%1: %2").arg(terminalSafe(name), ctlText(CtlText::NoSuchField));
+        return QStringLiteral("%1: %2").arg(terminalSafe(name), profileText(ProfileText::NoSuchField));
     return assign(records, *f, value);
 }
 
@@ -310,15 +310,15 @@ std::optional<QString> assignRecordFields(ModuleRecords& records, const QJsonObj
             continue;
         if (group.key() != QLatin1String("base") && group.key() != QLatin1String("port") &&
             group.key() != QLatin1String("cloud"))
-            return QStringLiteral("%1: %2").arg(terminalSafe(group.key()), ctlText(CtlText::NoSuchGroup));
+            return QStringLiteral("%1: %2").arg(terminalSafe(group.key()), profileText(ProfileText::NoSuchGroup));
         if (!group.value().isObject())
-            return QStringLiteral("%1: %2").arg(group.key(), ctlText(CtlText::ExpectedObject));
+            return QStringLiteral("%1: %2").arg(group.key(), profileText(ProfileText::ExpectedObject));
         const QJsonObject fields = group.value().toObject();
         for (auto it = fields.begin(); it != fields.end(); ++it) {
             const FieldSpec* f = findField(it.key());
             if (!f || group.key() != QLatin1String(f->group))
                 return QStringLiteral("%1.%2: %3")
-                    .arg(group.key(), terminalSafe(it.key()), ctlText(CtlText::NoSuchField));
+                    .arg(group.key(), terminalSafe(it.key()), profileText(ProfileText::NoSuchField));
             const QJsonValue v = it.value();
             if (f->secret && v.toString() == SecretMask)
                 continue;
@@ -327,12 +327,12 @@ std::optional<QString> assignRecordFields(ModuleRecords& records, const QJsonObj
                 // A JSON number is taken only as the whole number it is, never rounded.
                 const double d = v.toDouble();
                 if (d != std::floor(d) || std::abs(d) > MaxInt)
-                    return fieldError(*f, ctlText(CtlText::ExpectedWholeNumber));
+                    return fieldError(*f, profileText(ProfileText::ExpectedWholeNumber));
                 text = QString::number(static_cast<qlonglong>(d));
             } else if (v.isString()) {
                 text = v.toString();
             } else {
-                return fieldError(*f, ctlText(CtlText::ExpectedNumberOrText));
+                return fieldError(*f, profileText(ProfileText::ExpectedNumberOrText));
             }
             if (auto error = assign(records, *f, text))
                 return error;

@@ -14,7 +14,7 @@
 #include "OwnTexts.h"
 #include "ParamBlocks.h"
 #include "Profile.h"
-#include "ProfileApply.h"
+#include "ProfilePreview.h"
 
 #include <QAction>
 #include <QCheckBox>

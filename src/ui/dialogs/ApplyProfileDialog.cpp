@@ -4,7 +4,7 @@
 #include "FieldText.h"
 #include "MacText.h"
 #include "OwnTexts.h"
-#include "ProfileApply.h"
+#include "ProfilePreview.h"
 #include "UiText.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 
 #include "Unit_AppLang.h"
 
-namespace p7::profile {
+namespace p7ctl {
 
 namespace {
 
@@ -32,52 +32,10 @@ const Entry Texts[] = {
      "本机没有可用于搜索的IPv4地址。"},
     {CtlText::WrongModel, "Asked for %1, but the module answered as %2.",
      "要求读取 %1，但模块的应答属于 %2。"},
-    {CtlText::NoSuchField, "no such field; \"p7ctl fields\" lists them",
-     "没有这个参数；“p7ctl fields”列出全部参数"},
-    {CtlText::NoSuchGroup, "not a group of a profile (base, port, cloud)",
-     "不是参数文件中的分组（base、port、cloud）"},
     {CtlText::NotFieldValue, "\"%1\" is not FIELD=VALUE",
      "“%1”不是 参数=值 的形式"},
-    {CtlText::NotANumber, "\"%1\" is not a whole decimal number from %2 to %3",
-     "“%1”不是%2到%3之间的十进制整数"},
-    {CtlText::NotAnAddress, "\"%1\" is not an IPv4 address of four parts",
-     "“%1”不是四段式IPv4地址"},
-    {CtlText::NotAMac, "\"%1\" is not a MAC address",
-     "“%1”不是MAC地址"},
-    {CtlText::GroupMac, "\"%1\" is a multicast or broadcast address; a module answers only under a unicast MAC (or FF FF FF FF FF FF for its own)",
-     "“%1”是组播或广播地址；模块只能使用单播MAC（或以FF FF FF FF FF FF表示使用自身MAC）"},
-    {CtlText::NotStorable, "\"%1\" has characters the module cannot store",
-     "“%1”含有模块无法保存的字符"},
-    {CtlText::TooLong, "\"%1\" is longer than %2 bytes",
-     "“%1”超过%2个字节"},
-    {CtlText::ControlCharacters, "control characters (tabs, line breaks, escape sequences) cannot be stored",
-     "不能保存控制字符（制表符、换行、转义序列）"},
-    {CtlText::ExpectedObject, "expected an object",
-     "应为对象"},
-    {CtlText::ExpectedWholeNumber, "expected a whole number",
-     "应为整数"},
-    {CtlText::ExpectedNumberOrText, "expected a number or a text",
-     "应为数字或文本"},
     {CtlText::NotAParity, "\"%1\" is not one of NONE, ODD, EVEN, MARK, SPACE",
      "“%1”不是 NONE、ODD、EVEN、MARK、SPACE 之一"},
-    {CtlText::NotOneOf, "\"%1\" is not one of %2",
-     "“%1”不是 %2 之一"},
-    {CtlText::DoesNotFit, "the value does not fit the module's field",
-     "该值不符合模块参数的格式"},
-    {CtlText::XcIdType, "on an XC module this byte is the ID type, 0 to 3; the module holds %1",
-     "XC模块的该字节为ID类型（0~3）；模块中的值为%1"},
-    {CtlText::NeedsCloudOption, "the cloud settings are written only with --cloud",
-     "云参数只在使用 --cloud 时写入"},
-    {CtlText::NoCloudOnXc, "an XC module has no cloud settings",
-     "XC模块没有云参数"},
-    {CtlText::CloudEnableOnXc, "an XC module keeps its cloud bit; it cannot be written",
-     "XC模块保留其云开关，不能写入"},
-    {CtlText::NoCloudOnSerial, "the serial line carries no cloud settings",
-     "串口不传输云参数"},
-    {CtlText::CloudNotRead, "the module sent no cloud settings: name both CloudId and CloudPswd to write them",
-     "模块未发送云参数：写入时须同时给出 CloudId 和 CloudPswd"},
-    {CtlText::ModbusNeedsTcp, "only the work modes TCP Client (1) and TCP Server (3) use it; the work mode is %1",
-     "只有工作模式 TCP Client（1）和 TCP Server（3）使用它；当前工作模式为%1"},
     {CtlText::NotXaField, "%1: not a field of an XA or XC module on the serial line; \"p7ctl fields\" lists them",
      "%1：不是串口上XA或XC模块的参数；“p7ctl fields”列出全部参数"},
     {CtlText::DroppedReply, "A parameter reply came from %1 with UserMAC %2, not %3, and was not taken as this module's. A module answers under its UserMAC once it has restarted: restart it, or use that MAC.",
@@ -114,8 +72,6 @@ const Entry Texts[] = {
      "串口未能发送全部数据帧，写入可能不完整。"},
     {CtlText::ProfileMalformed, "%1 is not a JSON profile: %2",
      "%1 不是JSON参数文件：%2"},
-    {CtlText::ProfileKind, "%1 is a profile of an %2 module; this module is %3",
-     "%1 是 %2 模块的参数文件；该模块为 %3"},
     {CtlText::UnknownCommand, "unknown command \"%1\"",
      "未知命令“%1”"},
     {CtlText::ExtraArgument, "unexpected argument \"%1\"; see --help",
@@ -189,9 +145,4 @@ QString ctlText(CtlText id)
     return {};
 }
 
-QString langText(const char* key)
-{
-    return QString::fromStdString(p7::GetLangText(key)).trimmed();
-}
-
-}  // namespace p7::profile
+}  // namespace p7ctl

@@ -13,7 +13,7 @@
 #include "MacText.h"
 #include "OwnTexts.h"
 #include "ParamPane.h"
-#include "ProfileApply.h"
+#include "ProfilePreview.h"
 #include "SaveController.h"
 #include "XbPage.h"
 #include "XcPage.h"

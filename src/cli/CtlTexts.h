@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The messages of the profile code and of p7ctl in the chosen language. Texts the window shares come from the language table
-// (langText); the ones only the command line needs are kept here in both languages.
+// The messages of p7ctl in the chosen language. Why a value or a profile is refused comes from
+// the profile library (profileText), texts the window shares from the language table (langText).
 #pragma once
+
+#include "ProfileTexts.h"
 
 #include <QString>
 
-namespace p7::profile {
+namespace p7ctl {
+
+using p7::profile::langText;
+using p7::profile::profileText;
+using p7::profile::ProfileText;
 
 enum class CtlText {
     NotFound,              // %1 MAC
@@ -17,29 +23,8 @@ enum class CtlText {
     CannotWrite,           // %1 file, %2 why
     NoLocalAddress,
     WrongModel,            // %1 model asked, %2 what answered
-    NoSuchField,
-    NoSuchGroup,
     NotFieldValue,         // %1 argument
-    NotANumber,            // %1 value, %2 lowest, %3 highest
-    NotAnAddress,          // %1 value
-    NotAMac,               // %1 value
-    GroupMac,              // %1 value
-    NotStorable,           // %1 value
-    TooLong,               // %1 value, %2 bytes
-    ControlCharacters,
-    ExpectedObject,
-    ExpectedWholeNumber,
-    ExpectedNumberOrText,
     NotAParity,            // %1 value
-    NotOneOf,              // %1 value, %2 the allowed values
-    DoesNotFit,
-    XcIdType,              // %1 value
-    NeedsCloudOption,
-    NoCloudOnXc,
-    CloudEnableOnXc,
-    NoCloudOnSerial,
-    CloudNotRead,
-    ModbusNeedsTcp,        // %1 work mode
     NotXaField,            // %1 name
     DroppedReply,          // %1 sender, %2 its UserMAC, %3 the MAC asked
     Written,               // %1 MAC, %2 fields
@@ -58,7 +43,6 @@ enum class CtlText {
     UnexpectedAnswer,      // %1 bytes
     FramesNotSent,
     ProfileMalformed,      // %1 file, %2 why
-    ProfileKind,           // %1 file, %2 its kind, %3 the module's kind
     UnknownCommand,        // %1 name
     ExtraArgument,         // %1 argument
     MissingArguments,
@@ -94,7 +78,5 @@ enum class CtlText {
 };
 
 QString ctlText(CtlText id);
-// The text of a language-table key in the current language.
-QString langText(const char* key);
 
-}  // namespace p7::profile
+}  // namespace p7ctl

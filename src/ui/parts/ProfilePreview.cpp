@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ProfilePreview.h"
 #include "ProfileApply.h"
 
-#include "CtlTexts.h"
+#include "ProfileTexts.h"
 #include "FieldText.h"
 #include "MacText.h"
 #include "OwnTexts.h"
@@ -60,18 +61,8 @@ QString previewValue(const QJsonValue& value)
 ModuleBatch* startProfileApply(TUdpSvr& udp, std::vector<ModuleTarget> targets, const Profile& profile,
                                const QString& fileName, QObject* parent)
 {
-    const BlockBuilder build = [=](const ModuleTarget& target, const ParamReply& reply)
-        -> std::variant<BatchBlocks, QString> {
-        if (!fitsKind(profile, target.kind))
-            return ctlText(CtlText::ProfileKind).arg(terminalSafe(fileName), profile.kind, kindName(target.kind));
-        auto blocks = profileBlocks(target.kind, reply.bytes, reply.cloudBytes, profile);
-        if (const QString* why = std::get_if<QString>(&blocks))
-            return *why;
-        WriteBlocks& b = std::get<WriteBlocks>(blocks);
-        return BatchBlocks{std::move(b.base), std::move(b.port), std::move(b.cloud)};
-    };
     auto* batch = new ModuleBatch(udp, std::move(targets), parent);
-    batch->runReadThenWrite(build, AnswerWaitMs);
+    batch->runReadThenWrite(ProfileBlockBuilder(profile, fileName), AnswerWaitMs);
     return batch;
 }
 
