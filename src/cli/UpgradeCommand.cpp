@@ -82,12 +82,13 @@ std::optional<QString> checkOptions(const QString& ip, const QString& macText, c
         return ctlText(CtlText::BadUpgradeIp).arg(terminalSafe(ip));
     if (!localIpGiven)
         return std::nullopt;
-    const auto local = scope.LocalIPList(p7::GetLocalIPList);
+    const auto local = scope.LocalIPList(p7::GetLocalNetworks);
     const std::string address = localIp.trimmed().toStdString();
     if (!local || std::find(local->begin(), local->end(), address) == local->end())
         return ctlText(CtlText::LocalIpNotLocal).arg(terminalSafe(localIp));
     // The engine would quietly take another address for a target on another segment.
-    if (!p7::SameSegment(ip.toStdString(), address))
+    const auto networks = scope.LocalNetworks(p7::GetLocalNetworks).value_or(std::vector<p7::Ipv4Subnet>{});
+    if (!p7::OnSegmentOf(ip.toStdString(), address, networks))
         return ctlText(CtlText::LocalIpOtherSegment).arg(terminalSafe(localIp), terminalSafe(ip));
     return std::nullopt;
 }
@@ -138,7 +139,7 @@ void runQueue(const QStringList& ips, const QStringList& macTexts, const QString
     for (int i = 0; i < ips.size(); ++i) {
         const QString mac = normaliseMac(macTexts[i]);
         const QString local = localIpGiven ? localIp
-                                           : QString::fromStdString(scope.FindLocalIP(ips[i].toStdString(), p7::GetLocalIPList));
+                                           : QString::fromStdString(scope.FindLocalIP(ips[i].toStdString(), p7::GetLocalNetworks));
         if (auto error = checkOptions(ips[i], macTexts[i], mac, local, localIpGiven, scope))
             return fail(ExitUsage, *error);
         targets.push_back({ips[i], mac, p7::KindNone, 0});
@@ -238,7 +239,7 @@ void runUpgrade(const QCommandLineParser& parser, const QStringList&, const Glob
     const p7::NetScope scope = options.scope();
     const bool localIpGiven = parser.isSet(QStringLiteral("local-ip"));
     const QString localIp = localIpGiven ? parser.value(QStringLiteral("local-ip")).trimmed()
-                                         : QString::fromStdString(scope.FindLocalIP(ip.toStdString(), p7::GetLocalIPList));
+                                         : QString::fromStdString(scope.FindLocalIP(ip.toStdString(), p7::GetLocalNetworks));
     if (auto error = checkOptions(ip, macText, mac, localIp, localIpGiven, scope))
         return fail(ExitUsage, *error);
 

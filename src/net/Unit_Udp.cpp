@@ -94,7 +94,7 @@ void TUdpSvr::Deactivate()
 
 void TUdpSvr::RefreshBindings()
 {
-    const auto list = scope_.LocalIPList(GetLocalIPList);
+    const auto list = scope_.LocalIPList(GetLocalNetworks);
     if (!list) {
         DoMessage(MsgPortInUse, QString::fromLatin1(MsgTextPortInUse));
         return;

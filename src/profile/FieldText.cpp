@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FieldText.h"
 
+#include "Ipv4.h"
+
 #include "UpgradePackets.h"
 
 #include <QList>
@@ -28,10 +30,8 @@ bool isUnsafe(char32_t c)
 
 std::optional<QString> fourPartAddress(const QString& text)
 {
-    const auto b = p7::IPTextToBytes(text.trimmed().toStdString());
-    if (!b)
-        return std::nullopt;
-    return QStringLiteral("%1.%2.%3.%4").arg((*b)[0]).arg((*b)[1]).arg((*b)[2]).arg((*b)[3]);
+    const auto address = p7::Ipv4Address::parse(text.toStdString());
+    return address ? std::optional<QString>(QString::fromStdString(address->text())) : std::nullopt;
 }
 
 QString terminalSafe(const QString& text)

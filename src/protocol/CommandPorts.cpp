@@ -12,6 +12,11 @@ std::optional<std::uint16_t> ModulePort(int kind)
     }
 }
 
+bool IsConfigurableKind(int kind)
+{
+    return ModulePort(kind).has_value();
+}
+
 std::optional<std::uint16_t> CommandPort(int kind, std::uint8_t code)
 {
     if (code == CmdRestart)

@@ -12,6 +12,9 @@
 
 namespace p7 {
 
+// A kind this program configures over the network (XB, XC): the one rule for it.
+bool IsConfigurableKind(int kind);
+
 // The port of a module's reads, factory reset and write sequence (every step of it, the closing
 // restart or end-write included). Empty for a kind the program does not configure.
 std::optional<std::uint16_t> ModulePort(int kind);

@@ -1,38 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MacText.h"
 
+#include "MacAddress.h"
+
 #include <cctype>
 
 namespace p7 {
 
-namespace {
-
-bool isSeparator(char c)
-{
-    return c == ' ' || c == ':' || c == '-' || c == '\t';
-}
-
-}  // namespace
-
 std::optional<std::string> NormaliseMacText(std::string_view text)
 {
-    std::string digits;
-    for (char c : text) {
-        if (isSeparator(c))
-            continue;
-        if (!std::isxdigit(static_cast<unsigned char>(c)) || digits.size() == 12)
-            return std::nullopt;
-        digits += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    if (digits.size() != 12)
-        return std::nullopt;
-    std::string out;
-    for (std::size_t i = 0; i < 12; i += 2) {
-        if (i)
-            out += ' ';
-        out.append(digits, i, 2);
-    }
-    return out;
+    const auto mac = MacAddress::parse(text);
+    return mac ? std::optional<std::string>(mac->text()) : std::nullopt;
 }
 
 std::string CompactMacText(std::string_view text)

@@ -1,28 +1,55 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "NetScope.h"
 
-#include "Unit_ProFun.h"
-#include "UpgradePackets.h"
-
 #include <algorithm>
 
 namespace p7 {
 
-std::optional<std::vector<std::string>> NetScope::LocalIPList(const AddressLister& system) const
+std::optional<std::vector<std::string>> NetScope::LocalIPList(const NetworkLister& system) const
 {
     if (!localAddresses.empty())
         return localAddresses;
-    return system ? system() : std::nullopt;
+    const auto networks = system ? system() : std::nullopt;
+    if (!networks)
+        return std::nullopt;
+    std::vector<std::string> addresses;
+    for (const Ipv4Subnet& n : *networks)
+        addresses.push_back(n.address().text());
+    return addresses;
 }
 
-std::string NetScope::FindLocalIP(std::string_view address, const AddressLister& system) const
+std::optional<std::vector<Ipv4Subnet>> NetScope::LocalNetworks(const NetworkLister& system) const
 {
-    // A segment is told by its third number alone, so 192.168.3.7 would match 127.77.3.1: in a
-    // loopback scope only a loopback address is on a segment of its own.
+    if (localAddresses.empty())
+        return system ? system() : std::nullopt;
+    std::vector<Ipv4Subnet> networks;
+    std::optional<std::vector<Ipv4Subnet>> known;
+    for (const std::string& text : localAddresses) {
+        const auto address = Ipv4Address::parse(text);
+        if (!address)
+            continue;
+        if (address->isLoopback()) {
+            networks.push_back(Ipv4Subnet::withPrefix(*address, 24));
+            continue;
+        }
+        if (!known && system)
+            known = system();
+        Ipv4Subnet network = Ipv4Subnet::withPrefix(*address, 32);
+        if (known)
+            for (const Ipv4Subnet& n : *known)
+                if (n.address() == *address)
+                    network = n;
+        networks.push_back(network);
+    }
+    return networks;
+}
+
+std::string NetScope::FindLocalIP(std::string_view address, const NetworkLister& system) const
+{
     if (!Reaches(address))
         return {};
-    const auto list = LocalIPList(system);
-    return list ? p7::FindLocalIP(address, *list) : std::string();
+    const auto networks = LocalNetworks(system);
+    return networks ? p7::FindLocalIP(address, *networks) : std::string();
 }
 
 bool NetScope::Reaches(std::string_view address) const
@@ -37,6 +64,29 @@ bool NetScope::IsLoopback() const
                        [](const std::string& a) { return IsLoopbackIP(a); });
 }
 
+std::string FindLocalIP(std::string_view address, const std::vector<Ipv4Subnet>& networks)
+{
+    const auto ip = Ipv4Address::parse(address);
+    if (!ip)
+        return {};
+    for (const Ipv4Subnet& n : networks)
+        if (n.contains(*ip))
+            return n.address().text();
+    return {};
+}
+
+bool OnSegmentOf(std::string_view address, std::string_view local, const std::vector<Ipv4Subnet>& networks)
+{
+    const auto ip = Ipv4Address::parse(address);
+    const auto pc = Ipv4Address::parse(local);
+    if (!ip || !pc)
+        return false;
+    for (const Ipv4Subnet& n : networks)
+        if (n.address() == *pc)
+            return n.contains(*ip);
+    return false;
+}
+
 NetScope LoopbackScope(std::string pcAddress, std::string broadcastAddress)
 {
     NetScope scope;
@@ -47,8 +97,8 @@ NetScope LoopbackScope(std::string pcAddress, std::string broadcastAddress)
 
 bool IsLoopbackIP(std::string_view address)
 {
-    const auto bytes = IPTextToBytes(address);
-    return bytes && (*bytes)[0] == 127;
+    const auto ip = Ipv4Address::parse(address);
+    return ip && ip->isLoopback();
 }
 
 }  // namespace p7

@@ -30,21 +30,6 @@ std::optional<std::uint8_t> hexPair(char high, char low)
     return value;
 }
 
-// The text between the second and the third dot; empty when there are fewer than three dots.
-std::string_view thirdPart(std::string_view text)
-{
-    std::size_t first = text.find('.');
-    if (first == std::string_view::npos)
-        return {};
-    std::size_t second = text.find('.', first + 1);
-    if (second == std::string_view::npos)
-        return {};
-    std::size_t third = text.find('.', second + 1);
-    if (third == std::string_view::npos)
-        return {};
-    return text.substr(second + 1, third - second - 1);
-}
-
 int word(ByteView bytes, std::size_t offset)
 {
     return bytes[offset] + 256 * bytes[offset + 1];
@@ -206,19 +191,6 @@ int GetDataBitsCode(std::uint8_t format)
 int GetStopBitsCode(std::uint8_t format)
 {
     return (format >> 2) & 0x01;
-}
-
-bool SameSegment(std::string_view a, std::string_view b)
-{
-    return thirdPart(a) == thirdPart(b);
-}
-
-std::string FindLocalIP(std::string_view address, const std::vector<std::string>& localList)
-{
-    for (const std::string& local : localList)
-        if (SameSegment(address, local))
-            return local;
-    return {};
 }
 
 std::optional<TBaseParam> DecodeBaseParam(ByteView b)

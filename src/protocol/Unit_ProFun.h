@@ -45,10 +45,6 @@ int GetParityCode(std::uint8_t format);
 int GetDataBitsCode(std::uint8_t format);
 int GetStopBitsCode(std::uint8_t format);
 
-// The PC's own address list comes from net/ (GetLocalIPList), which knows the interfaces.
-bool SameSegment(std::string_view a, std::string_view b);
-std::string FindLocalIP(std::string_view address, const std::vector<std::string>& localList);
-
 // Parameter reply decoders. Empty when the bytes are too short or a number does not fit.
 std::optional<TBaseParam> DecodeBaseParam(ByteView block);
 std::optional<TPortParam> DecodePortParam(ByteView block);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "UpgradePackets.h"
 
+#include "Ipv4.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -9,14 +11,8 @@ namespace p7 {
 
 std::optional<IPv4Bytes> IPTextToBytes(std::string_view text)
 {
-    const std::string clean = RemoveSpaces(text);
-    // IPTextToBytesLE also takes shorter texts and a trailing dot; a boot reply needs all four.
-    if (std::count(clean.begin(), clean.end(), '.') != 3 || clean.empty() || clean.back() == '.')
-        return std::nullopt;
-    IPv4Bytes le{};
-    if (!IPTextToBytesLE(clean, le))
-        return std::nullopt;
-    return IPv4Bytes{le[3], le[2], le[1], le[0]};
+    const auto address = Ipv4Address::parse(text);
+    return address ? std::optional<IPv4Bytes>(address->bytes()) : std::nullopt;
 }
 
 }  // namespace p7

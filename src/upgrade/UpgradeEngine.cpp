@@ -81,9 +81,12 @@ UpgradeStart UpgradeEngine::start(const UpgradeTarget& target)
         setStatus(upgradekey::NoFileName);
         return UpgradeStart::NoFileName;
     }
+    // The module's boot loader asks by broadcast, which no router passes: the PC address must be
+    // on the module's network, by that address's netmask.
+    const auto networks = m_network.scope.LocalNetworks(GetLocalNetworks).value_or(std::vector<Ipv4Subnet>{});
     if (!m_network.scope.Reaches(m_targetIP.toStdString()) ||
-        !SameSegment(m_targetIP.toStdString(), m_localIP.toStdString())) {
-        const QString found = QString::fromStdString(m_network.scope.FindLocalIP(m_targetIP.toStdString(), GetLocalIPList));
+        !OnSegmentOf(m_targetIP.toStdString(), m_localIP.toStdString(), networks)) {
+        const QString found = QString::fromStdString(m_network.scope.FindLocalIP(m_targetIP.toStdString(), GetLocalNetworks));
         if (found.isEmpty()) {
             emit messageRequested(QString::fromLatin1(upgradekey::NoSameNetwork));
             return UpgradeStart::NoSameNetwork;

@@ -3,31 +3,60 @@
 // defaults are the real network and ports, a demo's scope stays on loopback.
 #include "NetScope.h"
 #include "UpgradePackets.h"
-#include "Unit_ProFun.h"
 
 #include <gtest/gtest.h>
 
 using namespace p7;
 
-// Stands for the PC's interfaces, which net/ lists.
-const AddressLister pcAddresses = [] {
-    return std::optional<std::vector<std::string>>({"10.77.1.1", "192.168.3.9"});
+Ipv4Subnet net(const char* text)
+{
+    return *Ipv4Subnet::parse(text);
+}
+
+// Stands for the PC's interfaces, which net/ lists: a /24 at home, a /16 in the plant.
+const NetworkLister pcNetworks = [] {
+    return std::optional<std::vector<Ipv4Subnet>>({net("192.168.0.9/24"), net("10.1.0.5/16")});
 };
 
 TEST(NetScope, TheDefaultIsTheRealNetwork)
 {
     const NetScope scope;
     EXPECT_EQ(scope.broadcastAddress, "255.255.255.255");
-    EXPECT_EQ(scope.LocalIPList(pcAddresses), pcAddresses());
-    EXPECT_EQ(scope.FindLocalIP("192.168.3.50", pcAddresses), "192.168.3.9");
-    EXPECT_EQ(scope.FindLocalIP("192.168.4.50", pcAddresses), "");
+    EXPECT_EQ(scope.LocalIPList(pcNetworks), (std::vector<std::string>{"192.168.0.9", "10.1.0.5"}));
     EXPECT_FALSE(scope.IsLoopback());
     // Interfaces that cannot be listed, or no way to list them: no address, nothing found.
-    const AddressLister failing = [] { return std::optional<std::vector<std::string>>(); };
-    for (const AddressLister& system : {failing, AddressLister()}) {
+    const NetworkLister failing = [] { return std::optional<std::vector<Ipv4Subnet>>(); };
+    for (const NetworkLister& system : {failing, NetworkLister()}) {
         EXPECT_EQ(scope.LocalIPList(system), std::nullopt);
-        EXPECT_EQ(scope.FindLocalIP("192.168.3.50", system), "");
+        EXPECT_EQ(scope.FindLocalIP("192.168.0.50", system), "");
     }
+}
+
+TEST(NetScope, TheSegmentIsTheNetmasks)
+{
+    // A module is on the PC's segment when the network of one of the PC's addresses holds it,
+    // by that address's netmask; its third number alone says nothing.
+    const NetScope scope;
+    struct Case {
+        const char* module;
+        const char* local;  // the PC address on its segment, empty: none
+    } cases[] = {
+        {"192.168.0.50", "192.168.0.9"},
+        {"10.1.7.20", "10.1.0.5"},    // the plant's /16
+        {"10.1.0.20", "10.1.0.5"},
+        {"192.168.1.50", ""},         // behind a router, although nothing but the third number differs
+        {"10.2.0.5", ""},             // the same third number as the plant's PC, another network
+        {"172.16.0.9", ""},
+        {"not an address", ""},
+    };
+    const auto networks = *pcNetworks();
+    for (const Case& c : cases) {
+        EXPECT_EQ(scope.FindLocalIP(c.module, pcNetworks), c.local) << c.module;
+        EXPECT_EQ(FindLocalIP(c.module, networks), c.local) << c.module;
+    }
+    EXPECT_TRUE(OnSegmentOf("10.1.200.1", "10.1.0.5", networks));
+    EXPECT_FALSE(OnSegmentOf("10.1.200.1", "192.168.0.9", networks));  // a segment, but of the other address
+    EXPECT_FALSE(OnSegmentOf("10.1.0.1", "10.9.9.9", networks));       // not the PC's address
 }
 
 TEST(NetScope, ALoopbackScopeFindsOnlyItsOwnAddress)
@@ -35,16 +64,15 @@ TEST(NetScope, ALoopbackScopeFindsOnlyItsOwnAddress)
     const NetScope scope = LoopbackScope("127.77.3.1", "127.77.3.255");
     EXPECT_TRUE(scope.IsLoopback());
     // The PC's interfaces are not asked.
-    const AddressLister unasked = []() -> std::optional<std::vector<std::string>> {
+    const NetworkLister unasked = []() -> std::optional<std::vector<Ipv4Subnet>> {
         ADD_FAILURE() << "a fixed scope listed the interfaces";
         return std::nullopt;
     };
     EXPECT_EQ(scope.LocalIPList(unasked), std::vector<std::string>{"127.77.3.1"});
     EXPECT_EQ(scope.FindLocalIP("127.77.3.10", unasked), "127.77.3.1");
-    // Whatever segment the PC itself has, a target outside the demo's finds no address.
-    // (A segment is told by its third number alone: 192.168.3.7 would be on 127.77.3.1's.)
+    // Whatever network the PC itself has, a target outside the demo's finds no address.
     for (const char* other : {"127.77.4.10", "192.168.3.7", "10.0.3.1"})
-        EXPECT_EQ(scope.FindLocalIP(other, pcAddresses), "") << other;
+        EXPECT_EQ(scope.FindLocalIP(other, pcNetworks), "") << other;
     EXPECT_FALSE(scope.Reaches("192.168.3.7"));
     EXPECT_FALSE(scope.Reaches("255.255.255.255"));
     EXPECT_TRUE(scope.Reaches("127.77.3.10"));
@@ -52,6 +80,10 @@ TEST(NetScope, ALoopbackScopeFindsOnlyItsOwnAddress)
     EXPECT_TRUE(NetScope().Reaches("192.168.3.7"));
     EXPECT_FALSE(LoopbackScope("127.77.3.1", "255.255.255.255").IsLoopback());
     EXPECT_FALSE(LoopbackScope("10.77.3.1", "127.77.3.255").IsLoopback());
+    // A fixed address the system knows takes its netmask; one it does not know counts alone.
+    NetScope fixed;
+    fixed.localAddresses = {"10.1.0.5", "10.9.0.1"};
+    EXPECT_EQ(fixed.LocalNetworks(pcNetworks), (std::vector<Ipv4Subnet>{net("10.1.0.5/16"), net("10.9.0.1/32")}));
 }
 
 TEST(NetScope, LoopbackAddresses)

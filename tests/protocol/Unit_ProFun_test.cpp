@@ -137,18 +137,6 @@ TEST(SerialFormat, Decoders)
     }
 }
 
-TEST(Segments, OnlyTheThirdPartCounts)
-{
-    EXPECT_TRUE(SameSegment("192.168.0.7", "10.1.0.5"));
-    EXPECT_FALSE(SameSegment("192.168.1.7", "192.168.0.5"));
-    EXPECT_TRUE(SameSegment("1.2", "3.4"));  // both without a third part
-    EXPECT_FALSE(SameSegment("1.2.3", "1.2.3.4"));
-
-    const std::vector<std::string> local = {"10.77.1.1", "10.77.2.1", "192.168.2.9"};
-    EXPECT_EQ(FindLocalIP("192.168.2.50", local), "10.77.2.1");
-    EXPECT_EQ(FindLocalIP("192.168.5.50", local), "");
-}
-
 TEST(Decoders, BaseBlock)
 {
     Bytes reply(ParamReplyLen, 0);
