@@ -4,32 +4,23 @@
 #include "Commands.h"
 #include "CtlInterrupt.h"
 #include "CtlOutput.h"
+#include "CtlTexts.h"
 #include "NetSteps.h"
 
-#include "MacText.h"
+#include "Outcomes.h"
+#include "Unit_AppLang.h"
 
 #include <QJsonArray>
 
 #include <algorithm>
-#include <memory>
 
 namespace p7ctl {
 
 namespace {
 
-const char* outcomeKey(int status, const p7::BatchItem* item)
+bool chinese()
 {
-    if (!item)
-        return "not-found";
-    switch (item->outcome) {
-    case p7::BatchOutcome::Done: return "done";
-    case p7::BatchOutcome::LoginRejected: return "login-rejected";
-    case p7::BatchOutcome::ModuleError: return "module-error";
-    case p7::BatchOutcome::NoAnswer:
-    case p7::BatchOutcome::Waiting: return "no-answer";
-    case p7::BatchOutcome::Skipped: return status == ExitInterrupted ? "cancelled" : "skipped";
-    }
-    return "no-answer";
+    return p7::CurrentUiLanguage() == p7::UiLanguage::Chinese;
 }
 
 CtlText outcomeText(const QString& key)
@@ -40,13 +31,15 @@ CtlText outcomeText(const QString& key)
     if (key == QLatin1String("skipped")) return CtlText::OutcomeSkipped;
     if (key == QLatin1String("not-found")) return CtlText::OutcomeNotFound;
     if (key == QLatin1String("cancelled")) return CtlText::OutcomeCancelled;
+    if (key == QLatin1String("other-address")) return CtlText::OutcomeOtherAddress;
+    if (key == QLatin1String("unsure")) return CtlText::OutcomeUnsure;
     return CtlText::OutcomeNoAnswer;
 }
 
-void report(const QString& mac, const QString& ip, int kind, int status, const QString& message,
-            const p7::BatchItem* item, const std::function<void(QJsonObject&)>& fields, QJsonArray& json)
+// One module's line of a several-module result.
+void report(const QString& mac, const QString& ip, int kind, const QString& key, int status, const QString& message,
+            const std::function<void(QJsonObject&)>& fields, QJsonArray& json)
 {
-    const QString key = QLatin1String(outcomeKey(status, item));
     if (jsonMode()) {
         QJsonObject o{{"mac", mac}, {"ip", ip}, {"kind", kindName(kind)}, {"outcome", key}, {"exit", status}};
         if (status != ExitDone)
@@ -64,11 +57,6 @@ void report(const QString& mac, const QString& ip, int kind, int status, const Q
 }
 
 }  // namespace
-
-bool isSingleModule(const QStringList& macArguments, bool all)
-{
-    return !all && macArguments.size() == 1;
-}
 
 std::optional<ModuleSelection> selectModules(const QStringList& macArguments, bool all)
 {
@@ -90,84 +78,67 @@ std::optional<ModuleSelection> selectModules(const QStringList& macArguments, bo
     return selection;
 }
 
-int batchItemStatus(const p7::BatchItem& item, QString& message)
-{
-    switch (item.outcome) {
-    case p7::BatchOutcome::Done:
-        return ExitDone;
-    case p7::BatchOutcome::LoginRejected:
-        message = langText("lang_Hint_PswdErr");
-        return ExitLoginRejected;
-    case p7::BatchOutcome::ModuleError:
-        // The module's own verdicts say which error it was.
-        if (verdictsOutcome(Verdicts{item.verdicts, 0}, message) == ExitDone)
-            message = langText("lang_Hint_OtherErr");
-        return ExitModuleError;
-    case p7::BatchOutcome::Waiting:
-    case p7::BatchOutcome::NoAnswer:
-        message = ctlText(CtlText::NoAnswer);
-        return ExitNoAnswer;
-    case p7::BatchOutcome::Skipped:
-        switch (item.skip) {
-        case p7::SkipReason::Cancelled:
-            message = ctlText(CtlText::OutcomeCancelled);
-            return ExitInterrupted;
-        case p7::SkipReason::NotBuilt:
-            message = ctlText(CtlText::Refused).arg(item.detail);
-            return ExitUsage;
-        case p7::SkipReason::None:
-        case p7::SkipReason::NotSupported:
-            break;
-        }
-        message = langText("lang_Hint_VerIncompatible");
-        return ExitModuleError;
-    }
-    return ExitNoAnswer;
-}
-
 void runBatch(const GlobalOptions& options, const ModuleSelection& selection,
-              std::function<void(p7::ModuleBatch&)> start, std::function<void(QJsonObject&)> fields)
+              std::function<void(p7::ModuleBatch&)> start, const BatchOutput& output)
 {
     NetSession* session = newSession(options);
-    session->search({}, [=](const QList<FoundDevice>& found) {
+    const std::optional<p7::MacAddress> stopAt =
+        selection.single() ? p7::MacAddress::parse(selection.macs.front().toStdString()) : std::nullopt;
+    session->search(stopAt, [=](const QList<p7::Module>& found) {
         if (searchFailed(session))
             return;
-        std::vector<p7::ModuleTarget> targets;
+        const QMap<QString, QStringList> twins = sharedMacs(found);
+        std::vector<p7::Module> targets;
         QStringList missing;
         if (selection.all) {
-            for (const FoundDevice& d : found)
-                if (std::none_of(targets.begin(), targets.end(),
-                                 [&](const p7::ModuleTarget& t) { return t.mac == d.mac; }))
-                    targets.push_back(NetSession::targetOf(d));
+            // One command per MAC: the datagram names the MAC, so it reaches every module under it.
+            for (const p7::Module& m : found)
+                if (std::none_of(targets.begin(), targets.end(), [&](const p7::Module& t) { return t.mac == m.mac; }))
+                    targets.push_back(m);
         } else {
             for (const QString& mac : selection.macs) {
-                const auto it = std::find_if(found.begin(), found.end(),
-                                             [&](const FoundDevice& d) { return d.mac == mac; });
+                const auto it = std::find_if(found.begin(), found.end(), [&](const p7::Module& m) { return m.macText() == mac; });
                 if (it == found.end())
                     missing << mac;
                 else
-                    targets.push_back(NetSession::targetOf(*it));
+                    targets.push_back(*it);
             }
         }
+        for (const p7::Module& m : targets)
+            if (const auto twin = twins.find(m.macText()); twin != twins.end())
+                note(ctlText(CtlText::SameMacTwice).arg(m.macText(), twin->join(QStringLiteral(", "))));
+        if (selection.single() && targets.empty())
+            return fail(ExitNotFound, ctlText(CtlText::NotFound).arg(selection.macs.front()));
+        if (selection.all && targets.empty())
+            return fail(ExitNotFound, ctlText(CtlText::NoneAnswered));
         auto* batch = new p7::ModuleBatch(session->udp(), targets, session);
         catchInterrupts(batch, [batch] { batch->cancel(); });
         QObject::connect(batch, &p7::ModuleBatch::finished, batch, [=] {
+            if (selection.single()) {
+                const p7::BatchItem& item = batch->items().front();
+                QString message;
+                const int status = batchItemStatus(item, message, batch->itemDetail(0, chinese()));
+                if (status != ExitDone)
+                    return fail(status, message);
+                return succeed(output.singleLine(item.target), output.singleJson(item.target));
+            }
             QJsonArray json;
             int worst = ExitDone;
-            for (const p7::BatchItem& item : batch->items()) {
+            for (int i = 0; i < int(batch->items().size()); ++i) {
+                const p7::BatchItem& item = batch->items()[std::size_t(i)];
                 QString message;
-                const int status = batchItemStatus(item, message);
+                const int status = batchItemStatus(item, message, batch->itemDetail(i, chinese()));
                 worst = std::max(worst, status);
-                report(item.target.mac, item.target.ip, item.target.kind, status, message, &item, fields, json);
+                report(item.target.macText(), item.target.ip, item.target.kind, p7::OutcomeKey(item), status, message,
+                       output.fields, json);
             }
             for (const QString& mac : missing) {
                 worst = std::max(worst, int(ExitNotFound));
-                report(mac, {}, p7::KindNone, ExitNotFound, ctlText(CtlText::NotFound).arg(mac), nullptr, fields, json);
+                report(mac, {}, p7::KindNone, QStringLiteral("not-found"), ExitNotFound,
+                       ctlText(CtlText::NotFound).arg(mac), output.fields, json);
             }
             if (jsonMode())
                 printJson(json);
-            else if (batch->items().empty() && missing.isEmpty())
-                note(ctlText(CtlText::NoModules));
             finish(worst);
         });
         start(*batch);

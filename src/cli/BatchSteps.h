@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A command on several modules at once (restart, reset, import with several MACs or --all): one
+// A command on one module or several (restart, reset, import; one MAC, several, or --all): one
 // search finds them, the engine's ModuleBatch paces the requests and collects one outcome per
-// module, and p7ctl prints one result per module and ends with the worst of their statuses.
+// module. One MAC named alone keeps the command's one-module output (one line, or one JSON
+// object, and the module's own exit status); otherwise one result per module, and the exit
+// status is the highest of the modules' statuses, the rule of every several-module command.
 #pragma once
 
 #include "NetSession.h"
@@ -12,33 +14,35 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace p7ctl {
 
 struct GlobalOptions;
 
-// The module arguments of a many-module command: MACs (normalised, each once) or every module
-// that answers the search.
+// The module arguments of a command: MACs (normalised, each once) or every module that answers
+// the search.
 struct ModuleSelection {
     QStringList macs;
     bool all = false;
+    // One MAC named alone: the command's one-module output.
+    bool single() const { return !all && macs.size() == 1; }
 };
-
-// Whether the arguments name a single module the way the command always took it (one MAC, no
-// --all): then the command keeps its one-module form and output.
-bool isSingleModule(const QStringList& macArguments, bool all);
 
 // Checks the MACs (exit 1 for one that is not a MAC, or for MACs with --all, or neither).
 std::optional<ModuleSelection> selectModules(const QStringList& macArguments, bool all);
 
-// Starts the batch on the selected modules once the search found them; a named MAC that did
-// not answer is reported "not found". fields adds the command's own keys to a module's JSON
-// result when it succeeded.
-void runBatch(const GlobalOptions& options, const ModuleSelection& selection,
-              std::function<void(p7::ModuleBatch&)> start,
-              std::function<void(QJsonObject&)> fields = {});
+struct BatchOutput {
+    // The one-module line and JSON object of a module that got it done.
+    std::function<QString(const p7::Module&)> singleLine;
+    std::function<QJsonObject(const p7::Module&)> singleJson;
+    // The command's own keys in a module's JSON result when it succeeded (several modules).
+    std::function<void(QJsonObject&)> fields;
+};
 
-// A module's outcome as an exit status, and the message that says why when it is not 0.
-int batchItemStatus(const p7::BatchItem& item, QString& message);
+// Starts the batch on the selected modules once the search found them; a named MAC that did not
+// answer is reported "not found", and --all with no module answering ends with that status too.
+void runBatch(const GlobalOptions& options, const ModuleSelection& selection,
+              std::function<void(p7::ModuleBatch&)> start, const BatchOutput& output);
 
 }  // namespace p7ctl

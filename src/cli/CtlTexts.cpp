@@ -130,6 +130,12 @@ const Entry Texts[] = {
     {CtlText::OutcomeSkipped, "skipped", "已跳过"},
     {CtlText::OutcomeNotFound, "not found", "未找到"},
     {CtlText::OutcomeCancelled, "cancelled", "已取消"},
+    {CtlText::OutcomeOtherAddress, "answered from another address", "从另一个地址应答"},
+    {CtlText::OutcomeUnsure, "outcome unknown", "结果无法确定"},
+    {CtlText::SameMacTwice, "Modules at %2 answer under one MAC, %1: a command to that MAC reaches all of them.",
+     "%2 上的多个模块使用同一个MAC %1：发往该MAC的命令会到达所有这些模块。"},
+    {CtlText::NoneAnswered, "No module answered the search: nothing was done.",
+     "没有模块应答搜索：未执行任何操作。"},
     {CtlText::BadLang, "--lang: \"%1\" is neither en nor zh",
      "--lang：“%1”既不是 en 也不是 zh"},
 };

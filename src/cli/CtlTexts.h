@@ -64,6 +64,8 @@ enum class CtlText {
     NameAField,
     BadWait,               // %1 value
     BadLang,               // %1 value
+    SameMacTwice,          // %1 MAC, %2 addresses
+    NoneAnswered,
     NoDemo,
     DemoUnusable,          // %1 why
     MacsOrAll,             // several MACs or --all, not both, not neither
@@ -75,6 +77,8 @@ enum class CtlText {
     OutcomeSkipped,
     OutcomeNotFound,
     OutcomeCancelled,
+    OutcomeOtherAddress,
+    OutcomeUnsure,
 };
 
 QString ctlText(CtlText id);

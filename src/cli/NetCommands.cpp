@@ -25,29 +25,26 @@ void describeSearch(CommandSyntax&) {}
 void runSearch(const QCommandLineParser&, const QStringList&, const GlobalOptions& options)
 {
     NetSession* session = newSession(options);
-    session->search({}, [=](const QList<FoundDevice>& found) {
+    session->search(std::nullopt, [=](const QList<p7::Module>& found) {
         if (searchFailed(session))
             return;
         QJsonArray array;
-        for (const FoundDevice& d : found) {
-            const QString name = QString::fromStdString(p7::GbkToUtf8Lossy(d.name));
+        for (const p7::Module& d : found) {
+            const QString name = d.nameText();
             if (jsonMode()) {
                 array.append(QJsonObject{{"ip", d.ip},
                                          {"name", name},
-                                         {"mac", d.mac},
+                                         {"mac", d.macText()},
                                          {"version", d.version},
                                          {"kind", kindName(d.kind)},
-                                         {"binding", d.binding},
-                                         {"local_ip", d.localIp}});
+                                         {"local_ip", d.route.local}});
             } else {
                 // One module per line, fields split by tabs: the name from the module cannot add
                 // either, nor steer the terminal.
-                printResult(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7")
-                                .arg(d.ip, terminalSafe(name), d.mac)
+                printResult(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
+                                .arg(d.ip, terminalSafe(name), d.macText())
                                 .arg(d.version)
-                                .arg(kindName(d.kind))
-                                .arg(d.binding)
-                                .arg(d.localIp));
+                                .arg(kindName(d.kind), d.route.local));
             }
         }
         if (jsonMode())
@@ -61,13 +58,13 @@ void runSearch(const QCommandLineParser&, const QStringList&, const GlobalOption
 void runRead(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
 {
     NetSession* session = newSession(options);
-    withModule(session, args.at(0), true, [=](const FoundDevice& device) {
+    withModule(session, args.at(0), true, [=](const p7::Module& device) {
         readModule(session, device, [=](const ReadResult& read) {
-            const QJsonObject json = moduleJson(device.kind, device.mac, read.records);
+            const QJsonObject json = moduleJson(device.kind, device.macText(), read.records);
             if (jsonMode())
                 printJson(json);
             else
-                printRecordsText(device.kind, device.mac, json);
+                printRecordsText(device.kind, device.macText(), json);
             finish(ExitDone);
         });
     });
@@ -120,20 +117,25 @@ void runWrite(const QCommandLineParser& parser, const QStringList& args, const G
         return;
     const bool verify = parser.isSet(QStringLiteral("verify"));
     NetSession* session = newSession(options);
-    withModule(session, args.at(0), true, [=](const FoundDevice& device) {
-        readModule(session, device, [=](const ReadResult& read) {
-            WriteRequest request{read.records, *named, withCloud, verify};
+    withModule(session, args.at(0), true, [=](const p7::Module& device) {
+        WriteRequest request;
+        request.change = [assignments](const ModuleRecords& module) -> std::variant<ModuleRecords, QString> {
+            ModuleRecords records = module;
             for (const auto& [name, value] : assignments)
-                if (auto error = assignRecordField(request.records, name, value))
-                    return fail(ExitUsage, ctlText(CtlText::Refused).arg(*error));
-            writeRecords(session, device, read, request, [=](bool verified) {
-                const QString fields = named->join(QStringLiteral(", "));
-                succeed(ctlText(verified ? CtlText::WrittenVerified : CtlText::Written).arg(device.mac, fields),
-                        QJsonObject{{"mac", device.mac},
-                                    {"kind", kindName(device.kind)},
-                                    {"written", QJsonArray::fromStringList(*named)},
-                                    {"verified", verified}});
-            });
+                if (auto error = assignRecordField(records, name, value))
+                    return *error;
+            return records;
+        };
+        request.named = *named;
+        request.withCloud = withCloud;
+        request.verify = verify;
+        writeRecords(session, device, request, [=](bool verified) {
+            const QString fields = named->join(QStringLiteral(", "));
+            succeed(ctlText(verified ? CtlText::WrittenVerified : CtlText::Written).arg(device.macText(), fields),
+                    QJsonObject{{"mac", device.macText()},
+                                {"kind", kindName(device.kind)},
+                                {"written", QJsonArray::fromStringList(*named)},
+                                {"verified", verified}});
         });
     });
 }
@@ -149,53 +151,36 @@ void describeModules(CommandSyntax& parser)
     parser.addOption({QStringLiteral("all"), QStringLiteral("Every module that answers the search.")});
 }
 
-// One command to several modules, paced and matched by the engine's batch.
-void runCommandBatch(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options,
-                     std::uint8_t code)
+// One command to one module or several, paced and matched by the engine's batch.
+void runCommandOn(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options,
+                  std::uint8_t code, CtlText doneText, const char* doneKey)
 {
     const auto selection = selectModules(args, parser.isSet(QStringLiteral("all")));
     if (!selection)
         return;
-    runBatch(options, *selection, [=](p7::ModuleBatch& batch) { batch.runCommand(code, options.waitMs); });
+    BatchOutput output;
+    output.singleLine = [doneText](const p7::Module& m) { return ctlText(doneText).arg(m.macText()); };
+    output.singleJson = [doneKey](const p7::Module& m) {
+        return QJsonObject{{"mac", m.macText()}, {QLatin1String(doneKey), true}};
+    };
+    runBatch(options, *selection, [code](p7::ModuleBatch& batch) { batch.runCommand(code); }, output);
 }
 
 void runRestart(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
 {
-    if (!isSingleModule(args, parser.isSet(QStringLiteral("all"))))
-        return runCommandBatch(parser, args, options, p7::CmdRestart);
-    NetSession* session = newSession(options);
-    withModule(session, args.at(0), false, [=](const FoundDevice& device) {
-        session->command(device, p7::CmdRestart, [=](const Verdicts& v) {
-            QString message;
-            if (const int code = verdictsOutcome(v, message); code != ExitDone)
-                return fail(code, message);
-            succeed(ctlText(CtlText::Restarted).arg(device.mac),
-                    QJsonObject{{"mac", device.mac}, {"restarted", true}});
-        });
-    });
+    runCommandOn(parser, args, options, p7::CmdRestart, CtlText::Restarted, "restarted");
 }
 
 void runReset(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
 {
-    if (!isSingleModule(args, parser.isSet(QStringLiteral("all"))))
-        return runCommandBatch(parser, args, options, p7::CmdFactoryReset);
-    NetSession* session = newSession(options);
-    withModule(session, args.at(0), true, [=](const FoundDevice& device) {
-        session->command(device, p7::CmdFactoryReset, [=](const Verdicts& v) {
-            QString message;
-            if (const int code = verdictsOutcome(v, message); code != ExitDone)
-                return fail(code, message);
-            succeed(ctlText(CtlText::ResetDone).arg(device.mac),
-                    QJsonObject{{"mac", device.mac}, {"reset", true}});
-        });
-    });
+    runCommandOn(parser, args, options, p7::CmdFactoryReset, CtlText::ResetDone, "reset");
 }
 
 }  // namespace
 
 void addNetCommands(QList<Command>& list)
 {
-    list.append({"search", "", "Lists every module that answers: ip, name, mac, version, kind, binding, local_ip.",
+    list.append({"search", "", "Lists every module that answers: ip, name, mac, version, kind, local_ip.",
                  0, 0, describeSearch, runSearch});
     list.append({"read", "MAC", "Reads the module's base and port records, and cloud when it sends one.",
                  1, 1, describeMac, runRead});

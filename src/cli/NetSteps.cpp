@@ -3,11 +3,14 @@
 
 #include "BlockBuild.h"
 #include "Commands.h"
+#include "CtlInterrupt.h"
 #include "CtlOutput.h"
 #include "CtlTexts.h"
 #include "HexLog.h"
 
-#include "MacText.h"
+#include "ModuleBatch.h"
+#include "Outcomes.h"
+#include "Unit_AppLang.h"
 
 #include <QCoreApplication>
 
@@ -20,37 +23,63 @@ QString portInUseText()
     return QString::number(p7::SearchPort) + langText("lang_Hint_UDPPortInUse");
 }
 
-// The search, the read and the write are over; the module must now hold what was asked.
-void verifyWrite(NetSession* session, const FoundDevice& device, const ReadResult& before,
-                 const WriteRequest& request, std::function<void(bool)> done)
+bool chinese()
 {
-    auto check = [=](const FoundDevice& target) {
-        // A named UserMAC is what the module's reply carries from now on.
-        const QString owner = request.named.contains(QLatin1String("UserMAC"))
-                                  ? QString::fromStdString(request.records.base.UserMAC)
-                                  : QString();
+    return p7::CurrentUiLanguage() == p7::UiLanguage::Chinese;
+}
+
+// A batch of one module: started by start, handed to done with its one item when it ended. A
+// Ctrl+C cancels what has not left.
+void runOne(NetSession* session, const p7::Module& module, std::function<void(p7::ModuleBatch&)> start,
+            std::function<void(const p7::ModuleBatch&)> done)
+{
+    auto* batch = new p7::ModuleBatch(session->udp(), {module}, session);
+    catchInterrupts(batch, [batch] { batch->cancel(); });
+    QObject::connect(batch, &p7::ModuleBatch::finished, batch, [batch, done] {
+        batch->deleteLater();
+        done(*batch);
+    });
+    start(*batch);
+}
+
+// Ends the program unless the one item is done; true when it is.
+bool itemDone(const p7::ModuleBatch& batch)
+{
+    const p7::BatchItem& item = batch.items().front();
+    QString message;
+    const int status = batchItemStatus(item, message, batch.itemDetail(0, chinese()));
+    if (status == ExitDone)
+        return true;
+    fail(status, message);
+    return false;
+}
+
+// The search, the read and the write are over; the module must now hold what was asked.
+void verifyWrite(NetSession* session, const p7::Module& module, const ModuleRecords& before,
+                 const ModuleRecords& asked, const QStringList& named, std::function<void(bool)> done)
+{
+    // A named UserMAC is what the module's reply carries from now on.
+    const auto newMac = named.contains(QLatin1String("UserMAC")) ? p7::MacAddress::parse(asked.base.UserMAC)
+                                                                 : std::nullopt;
+    auto check = [=](const p7::Module& target) {
         readModule(
             session, target,
             [=](const ReadResult& again) {
-                const QStringList differing =
-                    verifyMismatches(before.records, request.records, request.named, again.records);
+                const QStringList differing = verifyMismatches(before, asked, named, again.records);
                 if (!differing.isEmpty())
                     return fail(ExitModuleError, ctlText(CtlText::VerifyFailed).arg(differing.join(", ")));
                 done(true);
             },
-            owner);
+            newMac.value_or(p7::MacAddress()));
     };
-    const std::string newMac = request.records.base.UserMAC;
-    const bool macChanged = request.named.contains(QLatin1String("UserMAC")) && !p7::IsOwnMacMarker(newMac) &&
-                            p7::CompactMacText(newMac) != p7::CompactMacText(device.mac.toStdString());
-    if (!macChanged)
-        return check(device);
+    if (!newMac || newMac->isOwnMacMarker() || *newMac == module.mac)
+        return check(module);
     // A module that has restarted answers under its new MAC; one that has not, under the old.
-    session->search({}, [=](const QList<FoundDevice>& found) {
-        for (const FoundDevice& d : found)
-            if (p7::CompactMacText(d.mac.toStdString()) == p7::CompactMacText(newMac))
-                return check(d);
-        check(device);
+    session->search(*newMac, [=](const QList<p7::Module>& found) {
+        for (const p7::Module& m : found)
+            if (m.mac == *newMac)
+                return check(m);
+        check(module);
     });
 }
 
@@ -58,7 +87,7 @@ void verifyWrite(NetSession* session, const FoundDevice& device, const ReadResul
 
 NetSession* newSession(const GlobalOptions& options)
 {
-    auto* session = new NetSession(options.waitMs, options.scope(), options.login, QCoreApplication::instance());
+    auto* session = new NetSession(options, QCoreApplication::instance());
     if (options.hex)
         attachHexLog(session->udp());
     return session;
@@ -68,103 +97,161 @@ bool searchFailed(NetSession* session)
 {
     if (session->portInUse())
         fail(ExitLocalFailure, portInUseText());
-    else if (session->udp().bindingCount() == 0)
+    else if (session->noInterfaces() || session->udp().bindingCount() == 0)
         fail(ExitLocalFailure, ctlText(CtlText::NoLocalAddress));
     else
         return false;
     return true;
 }
 
-void withModule(NetSession* session, const QString& macArgument, bool needSupported,
-                std::function<void(const FoundDevice&)> then)
+QMap<QString, QStringList> sharedMacs(const QList<p7::Module>& found)
 {
-    const QString mac = normaliseMac(macArgument);
-    if (mac.isEmpty())
+    QMap<QString, QStringList> addresses;
+    for (const p7::Module& m : found) {
+        QStringList& list = addresses[m.macText()];
+        if (!list.contains(m.answerAddress()))
+            list << m.answerAddress();
+    }
+    for (auto it = addresses.begin(); it != addresses.end();)
+        it = it->size() > 1 ? std::next(it) : addresses.erase(it);
+    return addresses;
+}
+
+void withModule(NetSession* session, const QString& macArgument, bool needSupported,
+                std::function<void(const p7::Module&)> then)
+{
+    const auto mac = p7::MacAddress::parse(macArgument.trimmed().toStdString());
+    if (!mac)
         return fail(ExitUsage, ctlText(CtlText::BadMac).arg(terminalSafe(macArgument)));
-    session->search(mac, [=](const QList<FoundDevice>& found) {
+    session->search(*mac, [=](const QList<p7::Module>& found) {
         if (searchFailed(session))
             return;
-        for (const FoundDevice& device : found) {
-            if (device.mac != mac)
+        const QMap<QString, QStringList> twins = sharedMacs(found);
+        for (const p7::Module& module : found) {
+            if (module.mac != *mac)
                 continue;
-            if (needSupported && device.kind == p7::KindNone)
+            if (needSupported && !module.configurable())
                 return fail(ExitModuleError, langText("lang_Hint_VerIncompatible"));
-            return then(device);
+            if (const auto twin = twins.find(module.macText()); twin != twins.end())
+                note(ctlText(CtlText::SameMacTwice).arg(module.macText(), twin->join(QStringLiteral(", "))));
+            return then(module);
         }
-        fail(ExitNotFound, ctlText(CtlText::NotFound).arg(mac));
+        fail(ExitNotFound, ctlText(CtlText::NotFound).arg(QString::fromStdString(mac->text())));
     });
 }
 
-void readModule(NetSession* session, const FoundDevice& device,
-                std::function<void(const ReadResult&)> then, const QString& owner)
+void readModule(NetSession* session, const p7::Module& module, std::function<void(const ReadResult&)> then,
+                const p7::MacAddress& owner)
 {
-    session->read(
-        device,
-        [=](const ReadResult& result) {
-            switch (result.outcome) {
-            case ReadOutcome::NoAnswer:
-                // Say why, when the module did answer but under another UserMAC.
-                if (!result.dropped.isEmpty()) {
-                    const DroppedReply& d = result.dropped.front();
-                    return fail(ExitNoAnswer,
-                                ctlText(CtlText::DroppedReply)
-                                    .arg(d.sender, terminalSafe(d.userMac), owner.isEmpty() ? device.mac : owner));
-                }
-                return fail(ExitNoAnswer, ctlText(CtlText::NoAnswer));
-            case ReadOutcome::LoginRejected: return fail(ExitLoginRejected, langText("lang_Hint_PswdErr"));
-            case ReadOutcome::ModuleError: return fail(ExitModuleError, langText("lang_Hint_OtherErr"));
-            case ReadOutcome::Read: return then(result);
-            }
-        },
-        owner);
+    // A reply that was not taken from the module's address tells why a read may end without an
+    // answer: the module answers under another UserMAC.
+    auto* watch = new QObject(session);
+    auto dropped = std::make_shared<QStringList>();
+    QObject::connect(&session->udp(), &p7::TUdpSvr::OnUnasked, watch,
+                     [dropped, module](const p7::Bytes& bytes, const QString& peer, quint16, int code) {
+                         if (code != 0 || bytes.size() != std::size_t(p7::ParamReplyLen) || peer != module.answerAddress())
+                             return;
+                         if (const auto base = p7::DecodeBaseParam(p7::ByteView(bytes).first(p7::BaseBlockLen)))
+                             *dropped << QString::fromStdString(base->UserMAC);
+                     });
+    runOne(
+        session, module, [owner](p7::ModuleBatch& batch) { batch.runRead(owner); },
+        [=](const p7::ModuleBatch& batch) {
+            watch->deleteLater();
+            const p7::BatchItem& item = batch.items().front();
+            if (item.outcome == p7::BatchOutcome::NoAnswer && !dropped->isEmpty())
+                return fail(ExitNoAnswer, ctlText(CtlText::DroppedReply)
+                                              .arg(module.answerAddress(), terminalSafe(dropped->front()),
+                                                   QString::fromStdString((owner.isNull() ? module.mac : owner).text())));
+            if (!itemDone(batch))
+                return;
+            ReadResult read;
+            const p7::ParamReply& reply = *item.before;
+            read.records.base = reply.base;
+            read.records.port = reply.port;
+            read.records.cloud = reply.cloud;
+            read.paramReply = reply.bytes;
+            read.cloudReply = reply.cloudBytes;
+            then(read);
+        });
 }
 
-int verdictsOutcome(const Verdicts& verdicts, QString& message)
+void writeRecords(NetSession* session, const p7::Module& module, const WriteRequest& request,
+                  std::function<void(bool verified)> done)
 {
-    int code = ExitDone;
-    for (const Verdict& v : verdicts.received) {
-        switch (v.code) {
-        case p7::MsgPswdErr:
-            message = langText("lang_Hint_PswdErr");
-            return ExitLoginRejected;
-        case p7::MsgOtherErr:
-            message = langText("lang_Hint_OtherErr");
-            code = ExitModuleError;
-            break;
-        case p7::MsgCheckErr:
-            message = langText("lang_Hint_CheckErr") + terminalSafe(v.text);
-            code = ExitModuleError;
-            break;
-        default:
-            break;
-        }
-    }
-    if (code == ExitDone && verdicts.received.size() < verdicts.expected) {
+    auto asked = std::make_shared<ModuleRecords>();
+    auto before = std::make_shared<ModuleRecords>();
+    const p7::BlockBuilder build = [=](const p7::Module& target,
+                                       const p7::ParamReply& reply) -> std::variant<p7::BatchBlocks, QString> {
+        *before = ModuleRecords{reply.base, reply.port, reply.cloud};
+        auto changed = request.change(*before);
+        if (const QString* error = std::get_if<QString>(&changed))
+            return *error;
+        *asked = std::get<ModuleRecords>(changed);
+        if (auto refusal = refuseUnwritable(target.kind, WritePath::Network, *before, *asked, request.named,
+                                            request.withCloud, reply.cloudBytes.has_value()))
+            return *refusal;
+        auto built = buildBlocks(target.kind, reply.bytes, reply.cloudBytes, *asked, request.withCloud);
+        if (const QString* error = std::get_if<QString>(&built))
+            return *error;
+        BuiltBlocks& b = std::get<BuiltBlocks>(built);
+        return p7::BatchBlocks{std::move(b.base), std::move(b.port), std::move(b.cloud)};
+    };
+    runOne(
+        session, module, [build](p7::ModuleBatch& batch) { batch.runReadThenWrite(build); },
+        [=](const p7::ModuleBatch& batch) {
+            if (!itemDone(batch))
+                return;
+            if (!request.verify)
+                return done(false);
+            verifyWrite(session, module, *before, *asked, request.named, done);
+        });
+}
+
+int batchItemStatus(const p7::BatchItem& item, QString& message, const QString& detail)
+{
+    int status = ExitNoAnswer;
+    switch (item.outcome) {
+    case p7::BatchOutcome::Done:
+        return ExitDone;
+    case p7::BatchOutcome::LoginRejected:
+        message = langText("lang_Hint_PswdErr");
+        status = ExitLoginRejected;
+        break;
+    case p7::BatchOutcome::ModuleError:
+        message = langText("lang_Hint_OtherErr");
+        for (const p7::Verdict& v : item.verdicts)
+            if (v.code == p7::MsgCheckErr)
+                message = langText("lang_Hint_CheckErr") + terminalSafe(v.text);
+        status = ExitModuleError;
+        break;
+    case p7::BatchOutcome::OtherAddress:
+    case p7::BatchOutcome::Unsure:
+        status = ExitModuleError;
+        break;
+    case p7::BatchOutcome::Waiting:
+    case p7::BatchOutcome::NoAnswer:
         message = ctlText(CtlText::NoAnswer);
-        return ExitNoAnswer;
+        status = ExitNoAnswer;
+        break;
+    case p7::BatchOutcome::Skipped:
+        switch (item.skip) {
+        case p7::SkipReason::Cancelled:
+            message = ctlText(CtlText::OutcomeCancelled);
+            return ExitInterrupted;
+        case p7::SkipReason::NotBuilt:
+            message = ctlText(CtlText::Refused).arg(item.detail);
+            return ExitUsage;
+        case p7::SkipReason::None:
+        case p7::SkipReason::NotSupported:
+            break;
+        }
+        message = langText("lang_Hint_VerIncompatible");
+        return ExitModuleError;
     }
-    return code;
-}
-
-void writeRecords(NetSession* session, const FoundDevice& device, const ReadResult& read,
-                  const WriteRequest& request, std::function<void(bool verified)> done)
-{
-    if (auto refusal = refuseUnwritable(device.kind, WritePath::Network, read.records, request.records,
-                                        request.named, request.withCloud, read.cloudReply.has_value()))
-        return fail(ExitUsage, ctlText(CtlText::Refused).arg(*refusal));
-    auto built = buildBlocks(device.kind, read.paramReply, read.cloudReply, request.records, request.withCloud);
-    if (auto* error = std::get_if<QString>(&built))
-        return fail(ExitUsage, ctlText(CtlText::Refused).arg(*error));
-    const BuiltBlocks blocks = std::get<BuiltBlocks>(built);
-    session->writeSequence(device, blocks.base, blocks.port, blocks.cloud, [=](const Verdicts& verdicts) {
-        QString message;
-        const int code = verdictsOutcome(verdicts, message);
-        if (code != ExitDone)
-            return fail(code, message);
-        if (!request.verify)
-            return done(false);
-        verifyWrite(session, device, read, request, done);
-    });
+    if (!detail.isEmpty())
+        message = message.isEmpty() ? detail : message + QLatin1Char(' ') + detail;
+    return status;
 }
 
 }  // namespace p7ctl

@@ -30,17 +30,17 @@ void runExport(const QCommandLineParser&, const QStringList& args, const GlobalO
 {
     const QString file = args.at(1);
     NetSession* session = newSession(options);
-    withModule(session, args.at(0), true, [=](const FoundDevice& device) {
+    withModule(session, args.at(0), true, [=](const p7::Module& device) {
         readModule(session, device, [=](const ReadResult& read) {
-            const QJsonObject profile = moduleJson(device.kind, device.mac, read.records);
+            const QJsonObject profile = moduleJson(device.kind, device.macText(), read.records);
             if (file == StandardOutput) {
                 printJson(profile);
                 return finish(ExitDone);
             }
             if (auto error = saveProfile(file, profile))
                 return fail(ExitLocalFailure, ctlText(CtlText::CannotWrite).arg(terminalSafe(file), *error));
-            succeed(ctlText(CtlText::Exported).arg(device.mac, terminalSafe(file)),
-                    QJsonObject{{"mac", device.mac}, {"kind", kindName(device.kind)}, {"file", file}});
+            succeed(ctlText(CtlText::Exported).arg(device.macText(), terminalSafe(file)),
+                    QJsonObject{{"mac", device.macText()}, {"kind", kindName(device.kind)}, {"file", file}});
         });
     });
 }
@@ -111,12 +111,12 @@ void runImportBatch(const ModuleSelection& selection, const QString& fileName, c
                     const GlobalOptions& options)
 {
     const p7::BlockBuilder build = p7::ProfileBlockBuilder(profile, fileName);
-    runBatch(
-        options, selection, [=](p7::ModuleBatch& batch) { batch.runReadThenWrite(build, options.waitMs); },
-        [=](QJsonObject& o) {
-            o.insert(QStringLiteral("file"), fileName);
-            o.insert(QStringLiteral("written"), QJsonArray::fromStringList(profile.named));
-        });
+    BatchOutput output;
+    output.fields = [=](QJsonObject& o) {
+        o.insert(QStringLiteral("file"), fileName);
+        o.insert(QStringLiteral("written"), QJsonArray::fromStringList(profile.named));
+    };
+    runBatch(options, selection, [build](p7::ModuleBatch& batch) { batch.runReadThenWrite(build); }, output);
 }
 
 void runImport(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
@@ -125,37 +125,35 @@ void runImport(const QCommandLineParser& parser, const QStringList& args, const 
     const QStringList macs = args.mid(0, args.size() - 1);
     const bool all = parser.isSet(QStringLiteral("all"));
     const bool verify = parser.isSet(QStringLiteral("verify"));
-    const bool single = isSingleModule(macs, all);
-    if (!single && verify)
-        return fail(ExitUsage, ctlText(CtlText::VerifyOneModule));
-    std::optional<ModuleSelection> selection;
-    if (!single && !(selection = selectModules(macs, all)))
+    const auto selection = selectModules(macs, all);
+    if (!selection)
         return;
+    if (!selection->single() && verify)
+        return fail(ExitUsage, ctlText(CtlText::VerifyOneModule));
     const auto read = readProfileFile(fileName, {parser.isSet(QStringLiteral("with-identity"))});
     if (!read)
         return;
     const Profile profile = *read;
-    if (!single)
+    if (!selection->single())
         return runImportBatch(*selection, fileName, profile, options);
     NetSession* session = newSession(options);
-    withModule(session, macs.at(0), true, [=](const FoundDevice& device) {
+    withModule(session, macs.at(0), true, [=](const p7::Module& device) {
         if (!fitsKind(profile, device.kind))
             return fail(ExitUsage, profileText(ProfileText::ProfileKind)
                                        .arg(terminalSafe(fileName), profile.kind, kindName(device.kind)));
-        readModule(session, device, [=](const ReadResult& read) {
-            const auto applied = appliedRecords(read.records, profile);
-            if (const QString* error = std::get_if<QString>(&applied))
-                return fail(ExitUsage, ctlText(CtlText::Refused).arg(*error));
-            WriteRequest request{std::get<ModuleRecords>(applied), profile.named, profile.withCloud, verify};
-            writeRecords(session, device, read, request, [=](bool verified) {
-                succeed(ctlText(verified ? CtlText::WrittenVerified : CtlText::Written)
-                            .arg(device.mac, profile.named.join(QStringLiteral(", "))),
-                        QJsonObject{{"mac", device.mac},
-                                    {"kind", kindName(device.kind)},
-                                    {"file", fileName},
-                                    {"written", QJsonArray::fromStringList(profile.named)},
-                                    {"verified", verified}});
-            });
+        WriteRequest request;
+        request.change = [profile](const ModuleRecords& module) { return appliedRecords(module, profile); };
+        request.named = profile.named;
+        request.withCloud = profile.withCloud;
+        request.verify = verify;
+        writeRecords(session, device, request, [=](bool verified) {
+            succeed(ctlText(verified ? CtlText::WrittenVerified : CtlText::Written)
+                        .arg(device.macText(), profile.named.join(QStringLiteral(", "))),
+                    QJsonObject{{"mac", device.macText()},
+                                {"kind", kindName(device.kind)},
+                                {"file", fileName},
+                                {"written", QJsonArray::fromStringList(profile.named)},
+                                {"verified", verified}});
         });
     });
 }

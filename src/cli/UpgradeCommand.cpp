@@ -109,7 +109,7 @@ QJsonObject queueItemJson(const p7::UpgradeQueue& queue, int index, const char* 
 {
     const p7::BatchItem& item = queue.items()[std::size_t(index)];
     const p7::UpgradeItemResult& r = queue.result(index);
-    QJsonObject json{{"ip", item.target.ip}, {"mac", normaliseMac(item.target.mac)},
+    QJsonObject json{{"ip", item.target.ip}, {"mac", item.target.macText()},
                      {"verdict", QLatin1String(verdict)}};
     if (!r.notes.isEmpty()) {
         QJsonArray notes;
@@ -135,14 +135,17 @@ void runQueue(const QStringList& ips, const QStringList& macTexts, const QString
               bool localIpGiven, const GlobalOptions& options)
 {
     const p7::NetScope scope = options.scope();
-    std::vector<p7::ModuleTarget> targets;
+    std::vector<p7::Module> targets;
     for (int i = 0; i < ips.size(); ++i) {
         const QString mac = normaliseMac(macTexts[i]);
         const QString local = localIpGiven ? localIp
                                            : QString::fromStdString(scope.FindLocalIP(ips[i].toStdString(), p7::GetLocalNetworks));
         if (auto error = checkOptions(ips[i], macTexts[i], mac, local, localIpGiven, scope))
             return fail(ExitUsage, *error);
-        targets.push_back({ips[i], mac, p7::KindNone, 0});
+        p7::Module target;
+        target.ip = ips[i];
+        target.mac = *p7::MacAddress::parse(mac.toStdString());
+        targets.push_back(target);
     }
     p7::UpgradeTimings timings = p7::UpgradeTimings::defaults();
     if (options.waitGiven)
@@ -193,7 +196,7 @@ void runQueue(const QStringList& ips, const QStringList& macTexts, const QString
             printResult(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
             return;
         }
-        printResult(QStringLiteral("%1 %2 %3").arg(item.target.ip, normaliseMac(item.target.mac), QLatin1String(name)));
+        printResult(QStringLiteral("%1 %2 %3").arg(item.target.ip, item.target.macText(), QLatin1String(name)));
         if (json.contains("why"))
             printMessage(terminalSafe(item.target.ip + QLatin1String(": ") + json.value("why").toString()));
     });

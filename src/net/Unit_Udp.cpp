@@ -5,6 +5,7 @@
 #include "NetLogging.h"
 #include "QtBytes.h"
 #include "UdpBinding.h"
+#include "CommandPorts.h"
 #include "UdpDatagrams.h"
 #include "Unit_ProFun.h"
 
@@ -29,21 +30,32 @@ QString peerText(const QHostAddress& address)
 
 }  // namespace
 
-TUdpSvr::TUdpSvr(QObject* parent) : TUdpSvr(NetScope(), parent) {}
-
 TUdpSvr::TUdpSvr(NetScope scope, QObject* parent)
     : QObject(parent),
       scope_(std::move(scope)),
       broadcast_(QString::fromStdString(scope_.broadcastAddress)),
-      login_{FactoryLoginUser(), FactoryLoginPassword()}
+      book_(
+          [this](RequestId id, const Route& route, Bytes datagram, std::uint16_t port, std::function<void(bool)> sent) {
+              sendPaced(id, route, std::move(datagram), port, std::move(sent));
+          },
+          [this](RequestId id) {
+              for (auto& [address, pacer] : pacers_)
+                  pacer->cancel(id);
+          })
 {
+    book_.setLogin({FactoryLoginUser(), FactoryLoginPassword()});
+    connect(&book_, &RequestBook::params, this, &TUdpSvr::OnParams);
+    connect(&book_, &RequestBook::cloudParams, this, &TUdpSvr::OnCloudParams);
+    connect(&book_, &RequestBook::verdict, this, &TUdpSvr::OnVerdict);
+    connect(&book_, &RequestBook::done, this, &TUdpSvr::OnRequestDone);
 }
 
 TUdpSvr::~TUdpSvr()
 {
     // No events from a service going away: its requests simply end.
     blockSignals(true);
-    endAllRequests();
+    book_.blockSignals(true);
+    book_.cancelAll();
     closeBindings();
 }
 
@@ -67,6 +79,31 @@ QHostAddress TUdpSvr::bindingBoundAddress(int index) const
     return index >= 0 && index < bindingCount() ? bindings_[index]->boundAddress() : QHostAddress();
 }
 
+std::vector<Ipv4Subnet> TUdpSvr::bindingNetworks() const
+{
+    std::vector<Ipv4Subnet> out;
+    const auto networks = scope_.LocalNetworks(GetLocalNetworks).value_or(std::vector<Ipv4Subnet>{});
+    for (const UdpBinding* b : bindings_) {
+        const auto address = Ipv4Address::parse(b->address().toStdString());
+        if (!address)
+            continue;
+        Ipv4Subnet network = Ipv4Subnet::withPrefix(*address, 32);
+        for (const Ipv4Subnet& n : networks)
+            if (n.address() == *address)
+                network = n;
+        out.push_back(network);
+    }
+    return out;
+}
+
+UdpBinding* TUdpSvr::bindingAt(const QString& localAddress) const
+{
+    for (UdpBinding* b : bindings_)
+        if (b->address() == localAddress)
+            return b;
+    return nullptr;
+}
+
 void TUdpSvr::closeBindings()
 {
     // A binding may be inside its own receive handler right now: free it later.
@@ -86,8 +123,8 @@ void TUdpSvr::setScope(NetScope scope)
 
 void TUdpSvr::Deactivate()
 {
-    endAllRequests();
-    for (auto& [index, pacer] : pacers_)
+    book_.cancelAll();
+    for (auto& [address, pacer] : pacers_)
         pacer->clear();
     closeBindings();
 }
@@ -96,7 +133,7 @@ void TUdpSvr::RefreshBindings()
 {
     const auto list = scope_.LocalIPList(GetLocalNetworks);
     if (!list) {
-        DoMessage(MsgPortInUse, QString::fromLatin1(MsgTextPortInUse));
+        DoMessage(MsgNoInterfaces, QString::fromLatin1(MsgTextNoInterfaces));
         return;
     }
     if (list->empty())
@@ -135,7 +172,6 @@ bool TUdpSvr::ConnResetOff()
 void TUdpSvr::Search()
 {
     RefreshBindings();
-    searchReplies_.clear();
     const Bytes request = udp::BuildSearchRequest();
     const std::size_t count = bindings_.size();
     for (std::size_t i = 0; i < count && i < bindings_.size(); ++i) {
@@ -153,80 +189,62 @@ void TUdpSvr::Search()
     DoMessage(MsgSearchSent, QString());
 }
 
-bool TUdpSvr::sendFrom(int ipIndex, const Bytes& datagram, std::uint16_t port)
+bool TUdpSvr::sendBy(const Route& route, const Bytes& datagram, std::uint16_t port)
 {
-    if (ipIndex < 0 || ipIndex >= bindingCount() || !ConnResetOff())
+    UdpBinding* b = bindingAt(route.local);
+    if (!b || route.destination.isEmpty() || !ConnResetOff())
         return false;
-    UdpBinding* b = bindings_[ipIndex];
     if (!b->isOpen() && !b->open())
         return false;
-    if (!b->sendTo(datagram, QHostAddress(broadcast_), port))
+    if (!b->sendTo(datagram, QHostAddress(route.destination), port))
         return false;
-    DoRawSent(datagram, broadcast_, b->address(), port, b->port());
+    DoRawSent(datagram, route.destination, b->address(), port, b->port());
     return true;
 }
 
-SendPacer& TUdpSvr::pacerOf(int ipIndex)
+void TUdpSvr::sendPaced(RequestId tag, const Route& route, Bytes datagram, std::uint16_t port,
+                        std::function<void(bool)> sent)
 {
-    SendPacer*& pacer = pacers_[ipIndex];
+    SendPacer*& pacer = pacers_[route.local];
     if (!pacer)
         pacer = new SendPacer(SendSpacingMs, this);
-    return *pacer;
-}
-
-void TUdpSvr::sendPaced(RequestId tag, int ipIndex, std::optional<Bytes> datagram,
-                        std::uint16_t port, std::function<void(bool)> sent)
-{
-    if (!datagram) {
-        if (sent)
-            sent(false);
-        return;
-    }
-    pacerOf(ipIndex).post(tag, [this, ipIndex, d = std::move(*datagram), port, sent = std::move(sent)] {
-        const bool left = sendFrom(ipIndex, d, port);
+    pacer->post(tag, [this, route, d = std::move(datagram), port, sent = std::move(sent)] {
+        const bool left = sendBy(route, d, port);
         if (sent)
             sent(left);
     });
 }
 
-void TUdpSvr::SendCommand1901(int ipIndex, const QString& mac, std::uint8_t code,
-                              const std::string& user, const std::string& password)
+RequestId TUdpSvr::Read(const Module& target, const MacAddress& owner)
 {
-    sendPaced(0, ipIndex, udp::BuildCommand(code, mac.toStdString(), user, password), XCCmdPort);
+    const auto port = ModulePort(target.kind);
+    if (!port)
+        return 0;
+    return book_.start(RequestKind::Read, target, *port, {{CmdReadParam, std::nullopt}}, owner);
 }
 
-void TUdpSvr::SendCommand1500(int ipIndex, const QString& mac, std::uint8_t code,
-                              const std::string& user, const std::string& password)
+RequestId TUdpSvr::Command(const Module& target, std::uint8_t code)
 {
-    sendPaced(0, ipIndex, udp::BuildCommand(code, mac.toStdString(), user, password), SearchPort);
+    const auto port = CommandPort(target.kind, code);
+    if (!port)
+        return 0;
+    return book_.start(RequestKind::Command, target, *port, {{code, std::nullopt}});
 }
 
-void TUdpSvr::SendWrite1901(int ipIndex, const QString& mac, std::uint8_t code,
-                            const std::string& user, const std::string& password,
-                            std::span<const std::uint8_t> block)
+RequestId TUdpSvr::WriteSequence(const Module& target, const Bytes& base, const Bytes& port,
+                                 const std::optional<Bytes>& cloud)
 {
-    sendPaced(0, ipIndex, udp::BuildFramedWrite(code, mac.toStdString(), user, password, block),
-              XCCmdPort);
-}
-
-void TUdpSvr::SendWrite1500(int ipIndex, const QString& mac, std::uint8_t code,
-                            const std::string& user, const std::string& password,
-                            std::span<const std::uint8_t> block)
-{
-    sendPaced(0, ipIndex, udp::BuildFramedWrite(code, mac.toStdString(), user, password, block),
-              SearchPort);
-}
-
-void TUdpSvr::StoreReply(std::span<const std::uint8_t> d, const QString& peer)
-{
-    if (d.size() == static_cast<std::size_t>(ParamReplyLen)) {
-        std::copy(d.begin(), d.end(), paramBuf_.ParamData.begin());
-        paramBuf_.ParamLen = ParamReplyLen;
-        paramBuf_.ParamPeer = peer;
-    } else if (d.size() == static_cast<std::size_t>(CloudReplyLen)) {
-        std::copy(d.begin(), d.end(), paramBuf_.CloudData.begin());
-        paramBuf_.CloudPeer = peer;
-    }
+    const auto modulePort = ModulePort(target.kind);
+    if (!modulePort || base.size() != std::size_t(BaseBlockLen) || port.size() != std::size_t(PortBlockLen))
+        return 0;
+    const bool xb = target.kind == KindXB;
+    if (xb && cloud && cloud->size() != std::size_t(CloudReplyLen))
+        return 0;
+    std::vector<WriteStep> steps{{CmdWriteBase, base}, {CmdWritePort, port}};
+    if (xb && cloud)
+        steps.push_back({CmdWriteCloud, *cloud});
+    steps.push_back({xb ? CmdRestart : CmdEndWrite, std::nullopt});
+    return book_.start(RequestKind::WriteSequence, target, *modulePort, std::move(steps));
 }
 
 void TUdpSvr::DoMessage(int code, const QString& text)
@@ -248,33 +266,38 @@ void TUdpSvr::UDPRead(const QNetworkDatagram& datagram, UdpBinding* binding)
     // Copies: a handler may start a new search, which frees this binding.
     const QString localIP = binding->address();
     const std::uint16_t localPort = binding->port();
-    const int ipIndex = binding->index();
     emit OnRawReceived(bytes, peer, localIP, senderPort, localPort);
 
     switch (udp::ClassifyDatagram(bytes)) {
     case udp::DatagramClass::SearchReply: {
         const auto reply = udp::DecodeSearchReply(bytes, senderPort);
-        searchReplies_.push_back(bytes);
-        emit OnDeviceFound(QString::fromStdString(reply->ip), reply->name,
-                           QString::fromStdString(reply->mac), QString::number(reply->version),
-                           reply->kind, ipIndex);
+        const auto mac = MacAddress::parse(reply->mac);
+        if (!mac)
+            break;
+        Module module;
+        module.ip = QString::fromStdString(reply->ip);
+        module.sender = peer;
+        module.name = reply->name;
+        module.mac = *mac;
+        module.version = reply->version;
+        module.kind = reply->kind;
+        module.route = {localIP, broadcast_};
+        emit OnDeviceFound(module);
         break;
     }
     case udp::DatagramClass::CloudReply:
-        StoreReply(bytes, peer);
-        if (!takeCloud(bytes, peer))
+        if (!book_.takeCloud(localIP, peer, bytes))
             emit OnUnasked(bytes, peer, senderPort, 0);
         break;
     case udp::DatagramClass::ParamReply:
-        StoreReply(bytes, peer);
-        if (!takeParams(bytes, peer, senderPort))
+        if (!book_.takeParams(localIP, peer, senderPort, bytes))
             emit OnUnasked(bytes, peer, senderPort, 0);
         break;
     case udp::DatagramClass::CheckErr:
     case udp::DatagramClass::Answer:
         if (auto message = udp::MessageForDatagram(bytes)) {
-            const QString text = QString::fromStdString(message->text);
-            if (!takeVerdict(bytes, peer, message->code, text))
+            const Verdict verdict{message->code, QString::fromStdString(message->text)};
+            if (!book_.takeVerdict(localIP, peer, verdict))
                 emit OnUnasked(bytes, peer, senderPort, message->code);
         }
         break;

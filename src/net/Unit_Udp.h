@@ -1,27 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TUdpSvr: the program's one network endpoint towards the modules. One binding per local IPv4
-// address; broadcasts the search and the commands; classifies every received datagram by its
-// length and raises the results as Qt signals on the main thread (an unconnected signal is an
-// unbound event). It remembers what it asked each module, so an answer reaches the front ends
-// with the request it answers, or as one that no request awaits.
+// address; broadcasts the search; sends every request to a module by its route (from the binding
+// it was found on, to the broadcast or to its own address), paced per binding; classifies every
+// received datagram by its length and raises the results as Qt signals on the main thread (an
+// unconnected signal is an unbound event). Which answer belongs to which request is the
+// RequestBook's matter; the service hands it every answer with the binding and the sender.
 //
 // Handlers may call any operation (a new search included), but must not delete the TUdpSvr
 // while one of its signals is being raised: use deleteLater() there.
 #pragma once
 
+#include "Module.h"
 #include "ModuleRequest.h"
 #include "NetScope.h"
+#include "RequestBook.h"
 #include "SendPacer.h"
 #include "Unit_Public.h"
 
 #include <QObject>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,40 +30,17 @@
 
 class QHostAddress;
 class QNetworkDatagram;
-class QTimer;
 
 namespace p7 {
 
 class UdpBinding;
 
-// The last replies of one TUdpSvr. ParamData holds the last 130-byte parameter reply (base
-// block at 0, port block at 67), CloudData the last 50-byte cloud reply, each with the address
-// it came from. Never cleared. Writes are built on the reply a read handed with its event, not
-// on this: it holds whichever module answered last.
-struct TParamBuf {
-    std::array<std::uint8_t, 256> ParamData{};
-    std::int32_t ParamLen = 0;
-    std::array<std::uint8_t, 52> CloudData{};
-    QString ParamPeer;  // sender of ParamData; empty until a reply came
-    QString CloudPeer;  // sender of CloudData
-
-    Bytes paramReply() const { return Bytes(ParamData.begin(), ParamData.begin() + ParamReplyLen); }
-    Bytes cloudReply() const { return Bytes(CloudData.begin(), CloudData.begin() + CloudReplyLen); }
-};
-
-// Pause between the datagrams of one module's write sequence.
-inline constexpr int WriteStepMs = 500;
-// How long a request waits for its answer after its last datagram left.
-inline constexpr int AnswerWaitMs = 3000;
-// How long a read waits for the cloud reply that may follow the parameter reply.
-inline constexpr int CloudReplyGraceMs = 300;
-
 class TUdpSvr : public QObject {
     Q_OBJECT
 public:
-    explicit TUdpSvr(QObject* parent = nullptr);
-    // Bindings on the scope's local addresses, broadcasts to its broadcast address.
-    explicit TUdpSvr(NetScope scope, QObject* parent = nullptr);
+    // Bindings on the scope's local addresses (the PC's interfaces by default), broadcasts to its
+    // broadcast address.
+    explicit TUdpSvr(NetScope scope = {}, QObject* parent = nullptr);
     ~TUdpSvr() override;
 
     const NetScope& scope() const { return scope_; }
@@ -70,8 +48,13 @@ public:
     void setScope(NetScope scope);
 
     // The login every request carries from its start on (the factory login until set).
-    void setLogin(const Login& login) { login_ = login; }
-    const Login& login() const { return login_; }
+    void setLogin(const Login& login) { book_.setLogin(login); }
+    const Login& login() const { return book_.login(); }
+    // How long a request waits for its answers after its last datagram left: one wait for the
+    // window and p7ctl alike (tests make it short).
+    void setAnswerWaitMs(int ms) { book_.setAnswerWaitMs(ms); }
+    int answerWaitMs() const { return book_.answerWaitMs(); }
+    void setStepSpacingMs(int ms) { book_.setStepSpacingMs(ms); }
 
     // Rebuilds the bindings if the scope's address list changed, then broadcasts the search
     // request to SearchPort from every binding and raises MsgSearchSent.
@@ -81,132 +64,76 @@ public:
     // Search binds again.
     void Deactivate();
 
-    // One command or framed write, broadcast from binding ipIndex to the module with that MAC.
-    // A datagram that cannot be built or sent is abandoned silently. No request is made of it:
-    // whatever the module answers is an answer no request awaits.
-    void SendCommand1901(int ipIndex, const QString& mac, std::uint8_t code,
-                         const std::string& user, const std::string& password);
-    void SendCommand1500(int ipIndex, const QString& mac, std::uint8_t code,
-                         const std::string& user, const std::string& password);
-    void SendWrite1901(int ipIndex, const QString& mac, std::uint8_t code, const std::string& user,
-                       const std::string& password, std::span<const std::uint8_t> block);
-    void SendWrite1500(int ipIndex, const QString& mac, std::uint8_t code, const std::string& user,
-                       const std::string& password, std::span<const std::uint8_t> block);
-
-    // Requests. Each is sent on the port the module's kind listens on (CommandPorts.h), with the
-    // login as it is now, paced with everything else that leaves the binding, and ends with one
-    // OnRequestDone. 0 when nothing can be sent (a kind that takes no commands, a MAC that is
-    // not one, blocks of the wrong length): then no event follows.
+    // Requests. Each goes by the module's route to the port its kind listens on (CommandPorts.h),
+    // with the login as it is now, paced with everything else that leaves the binding, and ends
+    // with one OnRequestDone. 0 when nothing can be sent (a kind that takes no commands, a null
+    // MAC, blocks of the wrong length): then no event follows.
     //
-    // A read: the first parameter reply of the module (its UserMAC is ownerMac, the target's MAC
-    // when empty, or the own-MAC marker from the target's address) and a cloud reply from the
-    // same address within CloudReplyGraceMs.
-    RequestId Read(const ModuleTarget& target, int waitMs = AnswerWaitMs, const QString& ownerMac = {});
+    // A read: the first parameter reply from the module's address whose UserMAC is owner (the
+    // module's MAC when null) or the own-MAC marker, and a cloud reply from the same address
+    // within CloudReplyGraceMs.
+    RequestId Read(const Module& target, const MacAddress& owner = {});
     // One command (restart, factory reset, ...) and its verdict.
-    RequestId Command(const ModuleTarget& target, std::uint8_t code, int waitMs = AnswerWaitMs);
+    RequestId Command(const Module& target, std::uint8_t code);
     // XB: base, port, cloud (when given), restart. XC: base, port, end-write. WriteStepMs apart;
     // the blocks are copied at the start, so nothing that arrives meanwhile changes what is still
-    // to be sent. Sequences of different modules may interleave.
-    RequestId WriteSequence(const ModuleTarget& target, const Bytes& base, const Bytes& port,
-                            const std::optional<Bytes>& cloud, int waitMs = AnswerWaitMs);
-    // What of the request has not left yet never leaves; it ends at once (NotSent when nothing
-    // had left, else with what came so far).
-    void Cancel(RequestId id);
-    // Cancels the request only while nothing of it has left; true when it did.
-    bool CancelIfUnsent(RequestId id);
-    bool isPending(RequestId id) const;
-    int pendingCount() const { return static_cast<int>(requests_.size()); }
-
-    // The 36 bytes of every accepted search reply since the last search, in arrival order, so
-    // that entry i belongs to the i-th device found.
-    const std::vector<Bytes>& SearchReplies() const { return searchReplies_; }
-
-    // The last parameter and cloud replies this service received, whoever they came from (or the
-    // blocks of the last write sequence it started). Requests hand their own reply with their
-    // events; this is the raw state for diagnostics.
-    const TParamBuf& ParamBuf() const { return paramBuf_; }
+    // to be sent. Sequences of modules on different addresses interleave. A block the module
+    // refuses stops the sequence: what follows is not sent.
+    RequestId WriteSequence(const Module& target, const Bytes& base, const Bytes& port,
+                            const std::optional<Bytes>& cloud);
+    void Cancel(RequestId id) { book_.cancel(id); }
+    bool CancelIfUnsent(RequestId id) { return book_.cancelIfUnsent(id); }
+    bool isPending(RequestId id) const { return book_.isPending(id); }
+    int pendingCount() const { return book_.pendingCount(); }
 
     int bindingCount() const;
     QString bindingAddress(int index) const;
     std::uint16_t bindingPort(int index) const;
     // What the binding's socket is bound to (null while it is closed).
     QHostAddress bindingBoundAddress(int index) const;
+    // The PC's addresses of the bindings, each with its network: a module on none of them
+    // answered from beyond the PC's own networks.
+    std::vector<Ipv4Subnet> bindingNetworks() const;
 
 signals:
     void OnRawSent(const p7::Bytes& bytes, const QString& peerIP, const QString& localIP,
                    quint16 peerPort, quint16 localPort);
     void OnRawReceived(const p7::Bytes& bytes, const QString& peerIP, const QString& localIP,
                        quint16 peerPort, quint16 localPort);
-    // name is the raw module name (GBK bytes); version is decimal text.
-    void OnDeviceFound(const QString& ip, const std::string& name, const QString& mac,
-                       const QString& version, int devKind, int ipIndex);
+    // An accepted search reply: the module, with the route by which it is reached.
+    void OnDeviceFound(const p7::Module& module);
     // The parameter reply a read awaited (once per read); then, when one follows, its cloud reply.
-    void OnParams(p7::RequestId id, const p7::ModuleTarget& target, const p7::ParamReply& reply);
-    void OnCloudParams(p7::RequestId id, const p7::ModuleTarget& target, const p7::ParamReply& reply);
+    void OnParams(p7::RequestId id, const p7::Module& target, const p7::ParamReply& reply);
+    void OnCloudParams(p7::RequestId id, const p7::Module& target, const p7::ParamReply& reply);
     // A verdict of the module a request awaits, as it comes.
-    void OnVerdict(p7::RequestId id, const p7::ModuleTarget& target, const p7::Verdict& verdict);
+    void OnVerdict(p7::RequestId id, const p7::Module& target, const p7::Verdict& verdict);
     void OnRequestDone(const p7::RequestResult& result);
     // A verdict or reply that no request awaits: from another address, after its request ended,
     // or a second copy. messageCode is the verdict's code, 0 for a reply.
     void OnUnasked(const p7::Bytes& bytes, const QString& peerIP, quint16 peerPort, int messageCode);
-    // Search sent, port in use, another family's module, a datagram of unknown length.
+    // Search sent, port in use, interfaces not listed, another family's module, a datagram of
+    // unknown length.
     void OnMessage(int code, const QString& text);
 
 private:
-    struct WriteStep {
-        std::uint8_t code;
-        std::optional<Bytes> block;
-    };
-    // A request while it is pending.
-    struct Pending {
-        RequestResult result;
-        Login login;
-        std::string mac;       // compact, as the datagrams take it
-        std::string ownerMac;  // whose UserMAC a reply of a read must carry
-        std::uint16_t port = 0;
-        std::vector<WriteStep> steps;
-        std::size_t nextStep = 0;
-        int sent = 0;          // datagrams that left
-        int waitMs = AnswerWaitMs;
-        QTimer* timer = nullptr;  // the spacing of a sequence, then the wait for answers
-    };
-
     void UDPRead(const QNetworkDatagram& datagram, UdpBinding* binding);
-    void StoreReply(std::span<const std::uint8_t> datagram, const QString& peer);
     void DoMessage(int code, const QString& text);
     void DoRawSent(std::span<const std::uint8_t> datagram, const QString& peerIP,
                    const QString& localIP, std::uint16_t peerPort, std::uint16_t localPort);
     bool ConnResetOff();
     void closeBindings();
-    // Builds nothing; sends a finished datagram from binding ipIndex and raises OnRawSent.
-    bool sendFrom(int ipIndex, const Bytes& datagram, std::uint16_t port);
-    // Through the binding's pacer; sent() runs after it left (or was abandoned).
-    void sendPaced(RequestId tag, int ipIndex, std::optional<Bytes> datagram, std::uint16_t port,
-                   std::function<void(bool left)> sent = {});
-    SendPacer& pacerOf(int ipIndex);
-
-    // Requests (UdpRequests.cpp).
-    RequestId startRequest(RequestKind kind, const ModuleTarget& target, std::uint16_t port,
-                           std::vector<WriteStep> steps, int waitMs, const QString& ownerMac);
-    void sendNextStep(RequestId id);
-    void stepSent(RequestId id, bool left);
-    void waitExpired(RequestId id);
-    void finishRequest(RequestId id, std::optional<RequestOutcome> outcome = std::nullopt);
-    bool takeVerdict(std::span<const std::uint8_t> datagram, const QString& peer, int code,
-                     const QString& text);
-    bool takeParams(std::span<const std::uint8_t> datagram, const QString& peer, std::uint16_t peerPort);
-    bool takeCloud(std::span<const std::uint8_t> datagram, const QString& peer);
-    void endAllRequests();
+    UdpBinding* bindingAt(const QString& localAddress) const;
+    // Sends a finished datagram by the route and raises OnRawSent; false when it did not leave.
+    bool sendBy(const Route& route, const Bytes& datagram, std::uint16_t port);
+    // Through the pacer of the route's binding; sent() runs after it left (or was abandoned).
+    void sendPaced(RequestId tag, const Route& route, Bytes datagram, std::uint16_t port,
+                   std::function<void(bool left)> sent);
 
     NetScope scope_;
     QString broadcast_;  // the scope's broadcast address, as sends take it
     std::vector<UdpBinding*> bindings_;
-    std::map<int, SendPacer*> pacers_;  // by binding index
-    std::vector<Bytes> searchReplies_;
-    TParamBuf paramBuf_;
-    Login login_;
-    RequestId lastId_ = 0;
-    std::map<RequestId, std::unique_ptr<Pending>> requests_;  // oldest first
+    std::map<QString, SendPacer*> pacers_;  // by binding address
+    RequestBook book_;
 };
 
 }  // namespace p7

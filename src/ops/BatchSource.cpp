@@ -3,10 +3,10 @@
 
 namespace p7 {
 
-BatchSource::BatchSource(std::vector<ModuleTarget> targets, QObject* parent) : QObject(parent)
+BatchSource::BatchSource(std::vector<Module> targets, QObject* parent) : QObject(parent)
 {
     items_.reserve(targets.size());
-    for (ModuleTarget& t : targets) {
+    for (Module& t : targets) {
         BatchItem item;
         item.target = std::move(t);
         items_.push_back(std::move(item));

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 #include <vector>
 
 namespace p7 {
@@ -21,6 +23,8 @@ enum class BatchOutcome {
     ModuleError,
     NoAnswer,
     Skipped,        // nothing was sent to it: its reason in skip (and detail)
+    OtherAddress,   // it answered from another address than the one it was found at
+    Unsure,         // more answers came from its address than went to it: what it did is unknown
 };
 
 // Why a module was skipped.
@@ -32,18 +36,23 @@ enum class SkipReason {
 };
 
 struct BatchItem {
-    ModuleTarget target;
+    Module target;
     BatchOutcome outcome = BatchOutcome::Waiting;
     SkipReason skip = SkipReason::None;
     QString detail;  // why, in words, when the outcome alone does not say
     QList<Verdict> verdicts;  // what the module said
+    // The last request's result: which blocks a write sequence got through, whether it was
+    // stopped before its restart, which other addresses answered.
+    std::optional<RequestResult> result;
+    // What a read found on the module before anything was written to it.
+    std::optional<ParamReply> before;
 };
 
 class BatchSource : public QObject {
     Q_OBJECT
 public:
     // One item per target, in their order, each Waiting.
-    explicit BatchSource(std::vector<ModuleTarget> targets, QObject* parent = nullptr);
+    explicit BatchSource(std::vector<Module> targets, QObject* parent = nullptr);
 
     const std::vector<BatchItem>& items() const { return items_; }
     int finishedCount() const { return finished_; }

@@ -1,28 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ModuleBatch.h"
 
+#include "Outcomes.h"
 #include "Unit_Udp.h"
 
 #include <QTimer>
 
 namespace p7 {
 
-BatchOutcome BatchOutcomeOf(RequestOutcome outcome)
-{
-    switch (outcome) {
-    case RequestOutcome::Done: return BatchOutcome::Done;
-    case RequestOutcome::LoginRejected: return BatchOutcome::LoginRejected;
-    case RequestOutcome::ModuleError: return BatchOutcome::ModuleError;
-    case RequestOutcome::NoAnswer: return BatchOutcome::NoAnswer;
-    case RequestOutcome::NotSent: return BatchOutcome::Skipped;
-    }
-    return BatchOutcome::NoAnswer;
-}
-
-ModuleBatch::ModuleBatch(TUdpSvr& udp, std::vector<ModuleTarget> targets, QObject* parent)
+ModuleBatch::ModuleBatch(TUdpSvr& udp, std::vector<Module> targets, QObject* parent)
     : BatchSource(std::move(targets), parent), udp_(udp)
 {
     connect(&udp_, &TUdpSvr::OnRequestDone, this, &ModuleBatch::onRequestDone);
+    connect(&udp_, &TUdpSvr::OnVerdict, this, &ModuleBatch::onVerdict);
 }
 
 void ModuleBatch::track(RequestId id, int index)
@@ -30,29 +20,33 @@ void ModuleBatch::track(RequestId id, int index)
     itemOf_[id] = index;
 }
 
-void ModuleBatch::runCommand(std::uint8_t code, int waitMs)
+void ModuleBatch::runCommand(std::uint8_t code)
 {
-    waitMs_ = waitMs;
     for (int i = 0; i < int(items_.size()); ++i) {
-        const RequestId id = udp_.Command(items_[i].target, code, waitMs);
+        const RequestId id = udp_.Command(items_[i].target, code);
         if (id)
             track(id, i);
         else
-            finishItem(i, BatchOutcome::Skipped, SkipReason::NotSupported);
+            endItem(i, BatchOutcome::Skipped, SkipReason::NotSupported, {});
     }
     finishIfEmpty();
 }
 
-void ModuleBatch::runReadThenWrite(BlockBuilder build, int waitMs)
+void ModuleBatch::runRead(const MacAddress& owner)
+{
+    owner_ = owner;
+    runReadThenWrite({});
+}
+
+void ModuleBatch::runReadThenWrite(BlockBuilder build)
 {
     build_ = std::move(build);
-    waitMs_ = waitMs;
     for (int i = 0; i < int(items_.size()); ++i) {
-        const RequestId id = udp_.Read(items_[i].target, waitMs);
+        const RequestId id = udp_.Read(items_[i].target, owner_);
         if (id)
             track(id, i);
         else
-            finishItem(i, BatchOutcome::Skipped, SkipReason::NotSupported);
+            endItem(i, BatchOutcome::Skipped, SkipReason::NotSupported, {});
     }
     finishIfEmpty();
 }
@@ -74,6 +68,20 @@ void ModuleBatch::cancel()
         udp_.CancelIfUnsent(id);
 }
 
+QString ModuleBatch::itemDetail(int index, bool chinese) const
+{
+    const BatchItem& item = items_[std::size_t(index)];
+    if (!item.detail.isEmpty() || !item.result)
+        return item.detail;
+    return RequestDetail(*item.result, chinese);
+}
+
+void ModuleBatch::onVerdict(RequestId id, const Module&, const Verdict& v)
+{
+    if (const auto it = itemOf_.find(id); it != itemOf_.end())
+        emit verdict(it->second, v);
+}
+
 void ModuleBatch::onRequestDone(const RequestResult& result)
 {
     const auto it = itemOf_.find(result.id);
@@ -81,30 +89,29 @@ void ModuleBatch::onRequestDone(const RequestResult& result)
         return;
     const int index = it->second;
     itemOf_.erase(it);
-    items_[index].verdicts += result.verdicts;
+    BatchItem& item = items_[std::size_t(index)];
+    item.verdicts += result.verdicts;
+    item.result = result;
+    if (result.kind == RequestKind::Read && result.reply)
+        item.before = result.reply;
     if (result.kind != RequestKind::Read || result.outcome != RequestOutcome::Done || !build_) {
         const BatchOutcome outcome = BatchOutcomeOf(result.outcome);
         const SkipReason skip = outcome != BatchOutcome::Skipped ? SkipReason::None
                                 : cancelled_                     ? SkipReason::Cancelled
                                                                  : SkipReason::NotSupported;
-        finishItem(index, outcome, skip);
+        endItem(index, outcome, skip, {});
         return;
     }
     if (cancelled_)
-        return finishItem(index, BatchOutcome::Skipped, SkipReason::Cancelled);
+        return endItem(index, BatchOutcome::Skipped, SkipReason::Cancelled, {});
     auto blocks = build_(result.target, *result.reply);
     if (auto* why = std::get_if<QString>(&blocks))
-        return finishItem(index, BatchOutcome::Skipped, SkipReason::NotBuilt, *why);
+        return endItem(index, BatchOutcome::Skipped, SkipReason::NotBuilt, *why);
     const BatchBlocks& b = std::get<BatchBlocks>(blocks);
-    const RequestId id = udp_.WriteSequence(result.target, b.base, b.port, b.cloud, waitMs_);
+    const RequestId id = udp_.WriteSequence(result.target, b.base, b.port, b.cloud);
     if (!id)
-        return finishItem(index, BatchOutcome::Skipped, SkipReason::NotBuilt);
+        return endItem(index, BatchOutcome::Skipped, SkipReason::NotBuilt, {});
     track(id, index);
-}
-
-void ModuleBatch::finishItem(int index, BatchOutcome outcome, SkipReason skip, const QString& detail)
-{
-    endItem(index, outcome, skip, detail);
 }
 
 }  // namespace p7

@@ -10,7 +10,7 @@ using namespace profile;
 
 BlockBuilder ProfileBlockBuilder(const Profile& profile, const QString& fileName)
 {
-    return [=](const ModuleTarget& target, const ParamReply& reply) -> std::variant<BatchBlocks, QString> {
+    return [=](const Module& target, const ParamReply& reply) -> std::variant<BatchBlocks, QString> {
         if (!fitsKind(profile, target.kind))
             return profileText(ProfileText::ProfileKind).arg(terminalSafe(fileName), profile.kind, kindName(target.kind));
         auto blocks = profileBlocks(target.kind, reply.bytes, reply.cloudBytes, profile);

@@ -56,7 +56,7 @@ BatchOutcome BatchOutcomeOf(UpgradeVerdict verdict, const std::optional<UpgradeN
     return BatchOutcome::NoAnswer;
 }
 
-UpgradeQueue::UpgradeQueue(std::vector<ModuleTarget> targets, const QString& imageFile,
+UpgradeQueue::UpgradeQueue(std::vector<Module> targets, const QString& imageFile,
                            UpgradeTimings timings, QObject* parent)
     : BatchSource(std::move(targets), parent), engine_(timings, this), imageFile_(imageFile)
 {
@@ -103,9 +103,8 @@ void UpgradeQueue::startNext()
         }
         current_ = index;
         emit itemStarted(index);
-        // The engine takes the device list's form; a MAC that is none is its to report.
-        const auto mac = NormaliseMacText(item.target.mac.toStdString());
-        UpgradeTarget target{item.target.ip, mac ? QString::fromStdString(*mac) : item.target.mac, imageFile_};
+        // The engine takes the device list's form.
+        UpgradeTarget target{item.target.ip, item.target.macText(), imageFile_};
         // The engine reports a start that is refused by status or message, a failure while
         // starting by its verdict; both arrive here.
         QString refused;

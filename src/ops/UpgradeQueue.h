@@ -26,7 +26,7 @@ struct UpgradeItemResult {
 class UpgradeQueue : public BatchSource {
     Q_OBJECT
 public:
-    UpgradeQueue(std::vector<ModuleTarget> targets, const QString& imageFile,
+    UpgradeQueue(std::vector<Module> targets, const QString& imageFile,
                  UpgradeTimings timings = UpgradeTimings::defaults(), QObject* parent = nullptr);
     ~UpgradeQueue() override;
 

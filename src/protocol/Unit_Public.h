@@ -125,6 +125,9 @@ enum MsgCode : int {
     MsgPortInUse = 1500,
     MsgIncompatible = 193256,
     MsgUnknownLen = 555555,
+    // Not a module's answer: the PC's network interfaces could not be listed, so no binding
+    // could be made (a port in use is another matter).
+    MsgNoInterfaces = 1501,
 };
 
 inline constexpr const char* MsgTextAck = "ACK";
@@ -132,5 +135,6 @@ inline constexpr const char* MsgTextOtherErr = "Other Error";
 inline constexpr const char* MsgTextPswdErr = "UsrName or Password Error";
 inline constexpr const char* MsgTextPortInUse = "port is used";
 inline constexpr const char* MsgTextIncompatible = "Read W2/T38";
+inline constexpr const char* MsgTextNoInterfaces = "the network interfaces cannot be listed";
 
 }  // namespace p7

@@ -21,22 +21,6 @@ namespace {
 // A batch gathers what arrives within this time.
 constexpr int BatchIntervalMs = 20;
 
-// "00 1A 2B 3C 4D 5E" as a number; hex digits only are counted.
-std::uint64_t MacKey(const QString& mac)
-{
-    std::uint64_t value = 0;
-    for (const QChar c : mac) {
-        const char16_t u = c.unicode();
-        if (u >= u'0' && u <= u'9')
-            value = value << 4 | (u - u'0');
-        else if (u >= u'A' && u <= u'F')
-            value = value << 4 | (u - u'A' + 10);
-        else if (u >= u'a' && u <= u'f')
-            value = value << 4 | (u - u'a' + 10);
-    }
-    return value;
-}
-
 QLocale UiLocale()
 {
     return CurrentUiLanguage() == UiLanguage::Chinese ? QLocale(QLocale::Chinese, QLocale::China)
@@ -78,12 +62,14 @@ void DeviceListModel::flush()
     if (queued_.empty())
         return;
     for (DeviceRow& r : queued_) {
-        const auto ip = ParseIPv4(r.ip);
-        r.ipKey = ip.value_or(0);
-        r.macKey = MacKey(r.mac);
-        r.versionKey = r.version.toUInt();
+        const auto ip = Ipv4Address::parse(r.module.ip.toStdString());
+        r.ipKey = ip ? ip->value() : 0;
+        r.macKey = r.module.mac.key();
         r.arrival = arrivals_++;
-        r.outsideNetworks = ip && OutsideSubnets(*ip, subnets_);
+        // Nothing known of the PC's networks yet: nothing is marked.
+        r.outsideNetworks = ip && !networks_.empty() &&
+                            std::none_of(networks_.begin(), networks_.end(),
+                                         [&](const Ipv4Subnet& n) { return n.contains(*ip); });
     }
     const int first = static_cast<int>(rows_.size());
     const int count = static_cast<int>(queued_.size());
@@ -134,9 +120,9 @@ void DeviceListModel::quietCheck()
     emit searchSettled(static_cast<int>(rows_.size()));
 }
 
-void DeviceListModel::setLocalNetworks(std::vector<Subnet> subnets)
+void DeviceListModel::setLocalNetworks(std::vector<Ipv4Subnet> networks)
 {
-    subnets_ = std::move(subnets);
+    networks_ = std::move(networks);
 }
 
 const DeviceRow* DeviceListModel::row(int index) const
@@ -160,9 +146,9 @@ bool DeviceListModel::before(const DeviceRow& a, const DeviceRow& b) const
     case ColIP: c = Compare(a.ipKey, b.ipKey); break;
     case ColName: c = collator_.compare(a.name, b.name); break;
     case ColMac: c = Compare(a.macKey, b.macKey); break;
-    case ColVersion: c = Compare(a.versionKey, b.versionKey); break;
-    case ColFlag: c = Compare(a.kind, b.kind); break;
-    case ColIpIndex: c = Compare(a.ipIndex, b.ipIndex); break;
+    case ColVersion: c = Compare(a.module.version, b.module.version); break;
+    case ColFlag: c = Compare(a.module.kind, b.module.kind); break;
+    case ColIpIndex: c = a.module.route.local.compare(b.module.route.local); break;
     default: break;
     }
     if (c != 0)
@@ -222,19 +208,20 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
-        case ColIP: return r->ip;
+        case ColIP: return r->module.ip;
         case ColName: return r->name;
-        case ColMac: return r->mac;
-        case ColVersion: return r->version;
-        case ColFlag: return QString::number(r->kind);
-        case ColIpIndex: return QString::number(r->ipIndex);
+        case ColMac: return r->module.macText();
+        case ColVersion: return QString::number(r->module.version);
+        case ColFlag: return QString::number(r->module.kind);
+        case ColIpIndex: return r->module.route.local;
         default: return {};
         }
     case Qt::ToolTipRole: {
-        const OwnText kind = r->kind == KindXB ? OwnText::RowKindXB
-                             : r->kind == KindXC ? OwnText::RowKindXC
-                             : r->kind == KindXA ? OwnText::RowKindXA
-                                                 : OwnText::RowKindNone;
+        const int k = r->module.kind;
+        const OwnText kind = k == KindXB ? OwnText::RowKindXB
+                             : k == KindXC ? OwnText::RowKindXC
+                             : k == KindXA ? OwnText::RowKindXA
+                                           : OwnText::RowKindNone;
         QString tip = ownText(kind);
         if (r->outsideNetworks)
             tip += '\n' + ownText(OwnText::RowOutsideNetworks);
@@ -242,7 +229,7 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
     }
     case Qt::ForegroundRole:
         // A module the program cannot configure is listed, greyed.
-        if (r->kind == KindNone)
+        if (r->module.kind == KindNone)
             return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     case Qt::DecorationRole:

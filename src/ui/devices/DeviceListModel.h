@@ -9,7 +9,8 @@
 // Row numbers of the model are row numbers of the view.
 #pragma once
 
-#include "LocalNetworks.h"
+#include "Ipv4.h"
+#include "Module.h"
 
 #include <QAbstractTableModel>
 #include <QCollator>
@@ -23,20 +24,18 @@
 
 namespace p7 {
 
+// A row: the module as the search found it, and what the list keeps to show and sort it.
 struct DeviceRow {
-    QString ip;
-    QString name;     // as the module sent it, decoded from GBK
-    QString mac;      // "00 1A 2B 3C 4D 5E"
-    QString version;  // decimal
-    int kind = 0;     // DevKind
-    int ipIndex = 0;  // binding of the UDP service it answered on
+    Module module;
+    QString name;  // the module's name, decoded from GBK
     // Filled in by the model when the row is inserted: the sort keys, the arrival number and
-    // whether the address is on none of the PC's subnets.
+    // whether the address is on none of the PC's networks.
     std::uint32_t ipKey = 0;
     std::uint64_t macKey = 0;
-    std::uint32_t versionKey = 0;
     std::uint64_t arrival = 0;
     bool outsideNetworks = false;
+
+    static DeviceRow of(const Module& module) { return {module, module.nameText()}; }
 };
 
 class DeviceListModel : public QAbstractTableModel {
@@ -56,15 +55,16 @@ public:
     // now, restarted by each answer) searchSettled reports how many rows there are.
     void beginSearch();
 
-    // The PC's subnets; rows inserted from now on are marked when on none of them.
-    void setLocalNetworks(std::vector<Subnet> subnets);
+    // The PC's networks; rows inserted from now on are marked when on none of them.
+    void setLocalNetworks(std::vector<Ipv4Subnet> networks);
 
     // Rows in the model (queued ones not counted) and all of them, in the view's order.
     const std::vector<DeviceRow>& rows() const { return rows_; }
     const DeviceRow* row(int index) const;
     int queuedCount() const { return static_cast<int>(queued_.size()); }
 
-    // Captions of the four visible columns; the hidden ones keep "Flag" and "IpIndex". Called
+    // Captions of the four visible columns; the hidden ones keep "Flag" and "IpIndex" (the
+    // kind, and the PC address of the binding the module answered on). Called
     // when the language changes, so a list sorted by name is collated again.
     void setCaptions(const QStringList& captions);
 
@@ -96,7 +96,7 @@ private:
     std::vector<DeviceRow> queued_;
     QStringList captions_;
     QTimer batchTimer_;
-    std::vector<Subnet> subnets_;
+    std::vector<Ipv4Subnet> networks_;
     std::uint64_t arrivals_ = 0;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

@@ -118,11 +118,25 @@ const DeviceRow* DeviceListView::selectedDevice() const
     return model_->row(selectedRow());
 }
 
-bool DeviceListView::selectModule(const QString& compactMac, int ipIndex)
+std::optional<Module> DeviceListView::selectedModule() const
+{
+    const DeviceRow* row = selectedDevice();
+    return row ? std::optional<Module>(row->module) : std::nullopt;
+}
+
+std::vector<Module> DeviceListView::selectedModules() const
+{
+    std::vector<Module> modules;
+    for (const DeviceRow& r : selectedDevices())
+        modules.push_back(r.module);
+    return modules;
+}
+
+bool DeviceListView::selectModule(const Module& module)
 {
     const std::vector<DeviceRow>& rows = model_->rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].ipIndex == ipIndex && QString(rows[i].mac).remove(' ') == compactMac) {
+        if (rows[i].module.route == module.route && rows[i].module.mac == module.mac) {
             const QModelIndex index = model_->index(static_cast<int>(i), 0);
             selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             anchor_ = index;

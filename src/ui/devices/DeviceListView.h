@@ -15,6 +15,7 @@
 #include <QPersistentModelIndex>
 #include <QTreeView>
 
+#include <optional>
 #include <vector>
 
 namespace p7 {
@@ -29,11 +30,14 @@ public:
     // pick one of several).
     int selectedRow() const;
     const DeviceRow* selectedDevice() const;
-    // Every selected row, in the view's order.
+    // The module of the one selected row, else none.
+    std::optional<Module> selectedModule() const;
+    // Every selected row, in the view's order, and their modules.
     std::vector<DeviceRow> selectedDevices() const;
+    std::vector<Module> selectedModules() const;
     int selectedCount() const;
     // Selects the row of that module on that binding; false when the list has none.
-    bool selectModule(const QString& compactMac, int ipIndex);
+    bool selectModule(const Module& module);
 
 signals:
     // lv_DevClick: after a left click, with the selection already updated.

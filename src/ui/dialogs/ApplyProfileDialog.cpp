@@ -2,7 +2,6 @@
 #include "ApplyProfileDialog.h"
 
 #include "FieldText.h"
-#include "MacText.h"
 #include "OwnTexts.h"
 #include "ProfilePreview.h"
 #include "UiText.h"
@@ -28,12 +27,6 @@ QLabel* label(QWidget* parent, const char* name)
     l->setObjectName(QLatin1String(name));
     l->setTextFormat(Qt::PlainText);  // a file name is shown as it stands
     return l;
-}
-
-QString macText(const QString& mac)
-{
-    const std::string raw = mac.toStdString();
-    return QString::fromStdString(NormaliseMacText(raw).value_or(raw));
 }
 
 }  // namespace
@@ -128,13 +121,13 @@ void ApplyProfileDialog::applyTexts()
     file_->setText(ownText(OwnText::ApplyFile).arg(terminalSafe(QFileInfo(input_.fileName).fileName())));
     file_->setToolTip(terminalSafe(input_.fileName));
     if (input_.targets.size() == 1)
-        modules_->setText(ownText(OwnText::ApplyOneModule).arg(macText(input_.targets[0].mac), input_.targets[0].ip));
+        modules_->setText(ownText(OwnText::ApplyOneModule).arg(input_.targets[0].macText(), input_.targets[0].ip));
     else
         modules_->setText(ownText(OwnText::ApplyManyModules).arg(input_.targets.size()));
     // A module of another kind than the profile's is skipped: say so before anything goes.
     const QString profileKind = profile_.kind.isEmpty() ? QStringLiteral("XB/XC") : profile_.kind;
     qsizetype misfits = 0;
-    for (const ModuleTarget& t : input_.targets)
+    for (const Module& t : input_.targets)
         misfits += fitsKind(profile_, t.kind) ? 0 : 1;
     if (misfits == 0)
         kindNote_->clear();

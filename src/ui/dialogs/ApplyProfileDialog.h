@@ -31,7 +31,7 @@ public:
         QString fileName;
         QByteArray bytes;                  // the file as read; parsed again when the tick box changes
         profile::Profile profile;          // parsed without the identity fields
-        std::vector<ModuleTarget> targets; // the selected modules
+        std::vector<Module> targets; // the selected modules
         // The one module's records when its reply is on the page: the preview shows real changes.
         std::optional<profile::ModuleRecords> module;
     };
@@ -44,7 +44,7 @@ public:
     void applyTexts();
 
 signals:
-    void applyWanted(const p7::profile::Profile& profile, const std::vector<p7::ModuleTarget>& targets);
+    void applyWanted(const p7::profile::Profile& profile, const std::vector<p7::Module>& targets);
 
 private:
     void identityToggled(bool withIdentity);

@@ -216,7 +216,7 @@ void BatchResultsWindow::retryFailed()
 {
     const QList<int> rows = model_->failedRows();
     QItemSelection selection;
-    std::vector<ModuleTarget> targets;
+    std::vector<Module> targets;
     for (int r : rows) {
         selection.select(model_->index(r, 0), model_->index(r, BatchResultsModel::ColumnCount - 1));
         targets.push_back(source_.items()[std::size_t(r)].target);

@@ -47,7 +47,7 @@ public:
 
 signals:
     // The modules whose rows failed, in table order: the opener runs the same command on them.
-    void retryRequested(const std::vector<p7::ModuleTarget>& targets);
+    void retryRequested(const std::vector<p7::Module>& targets);
 
 private:
     void showProgress(int finished);

@@ -2,7 +2,6 @@
 #include "BatchResultsModel.h"
 
 #include "BatchSource.h"
-#include "MacText.h"
 #include "OwnTexts.h"
 #include "Unit_AppLang.h"
 
@@ -25,6 +24,8 @@ QString BatchOutcomeText(const BatchSource& source, int index)
     case BatchOutcome::LoginRejected: return withDetail(OwnText::ResultsLoginRejected);
     case BatchOutcome::ModuleError: return withDetail(OwnText::ResultsModuleError);
     case BatchOutcome::NoAnswer: return withDetail(OwnText::ResultsNoAnswer);
+    case BatchOutcome::OtherAddress: return withDetail(OwnText::ResultsOtherAddress);
+    case BatchOutcome::Unsure: return withDetail(OwnText::ResultsUnsure);
     case BatchOutcome::Skipped: break;
     }
     QString reason;
@@ -69,10 +70,7 @@ QString BatchResultsModel::cellText(int row, int column) const
     switch (column) {
     case AddressColumn: return item.target.ip;
     case NameColumn: return row < names_.size() ? names_[row] : QString();
-    case MacColumn: {
-        const auto mac = NormaliseMacText(item.target.mac.toStdString());
-        return mac ? QString::fromStdString(*mac) : item.target.mac;
-    }
+    case MacColumn: return item.target.macText();
     case OutcomeColumn: return BatchOutcomeText(source_, row);
     }
     return {};
@@ -109,7 +107,8 @@ QList<int> BatchResultsModel::failedRows() const
     for (int i = 0; i < int(items.size()); ++i) {
         const BatchItem& item = items[std::size_t(i)];
         const bool failed = item.outcome == BatchOutcome::LoginRejected || item.outcome == BatchOutcome::ModuleError ||
-                            item.outcome == BatchOutcome::NoAnswer ||
+                            item.outcome == BatchOutcome::NoAnswer || item.outcome == BatchOutcome::OtherAddress ||
+                            item.outcome == BatchOutcome::Unsure ||
                             (item.outcome == BatchOutcome::Skipped && item.skip == SkipReason::Cancelled);
         if (failed)
             rows.append(i);

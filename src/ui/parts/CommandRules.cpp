@@ -1,18 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommandRules.h"
 
-#include "MacText.h"
 #include "Unit_Public.h"
 
 namespace p7 {
-
-std::optional<RowTarget> TargetOf(const DeviceRow* row)
-{
-    if (!row)
-        return std::nullopt;
-    return RowTarget{row->ip, row->mac, QString::fromStdString(CompactMacText(row->mac.toStdString())),
-                     row->kind, row->ipIndex};
-}
 
 ReadCommand ReadCommandFor(int kind)
 {
@@ -24,18 +15,13 @@ ReadCommand ReadCommandFor(int kind)
     }
 }
 
-ModuleTarget ModuleTargetOf(const RowTarget& row)
+bool PageIsFromRow(const PageSource& source, const Module& row)
 {
-    return {row.ip, row.compactMac, row.kind, row.ipIndex};
+    return source.channel == PageSource::Channel::Network && source.kind == row.kind && !row.mac.isNull() &&
+           source.mac == row.mac;
 }
 
-bool PageIsFromRow(const PageSource& source, const RowTarget& row)
-{
-    return source.channel == PageSource::Channel::Network && source.kind == row.kind &&
-           !row.compactMac.isEmpty() && source.compactMac == row.compactMac;
-}
-
-NetworkSave CheckNetworkSave(SaveButton button, const std::optional<RowTarget>& row,
+NetworkSave CheckNetworkSave(SaveButton button, const std::optional<Module>& row,
                              const PageSource& source)
 {
     if (!row)
@@ -58,7 +44,7 @@ bool SerialSaveAllowed(SaveButton button, const PageSource& source)
     }
 }
 
-QString WebAddress(const RowTarget& row, const PageSource& source, const QString& pageWebPort)
+QString WebAddress(const Module& row, const PageSource& source, const QString& pageWebPort)
 {
     const QString port = PageIsFromRow(source, row) && !pageWebPort.trimmed().isEmpty()
                              ? pageWebPort.trimmed()

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a command of the main window may do and where it goes, decided from the device list's
-// selected row: which module, from which binding, to which port. No widgets here, so the rules
+// What a command of the main window may do, decided from the device list's selected module and
+// the page's source. No widgets here, so the rules
 // are tested on their own and the window only carries them out.
 #pragma once
 
-#include "DeviceListModel.h"
-
+#include "Module.h"
 #include "ModuleRequest.h"
 #include "Unit_Public.h"
 
@@ -16,18 +15,6 @@
 
 namespace p7 {
 
-// The module a command addresses: the selected row's values.
-struct RowTarget {
-    QString ip;
-    QString mac;         // as the row shows it: "00 1A 2B 3C 4D 5E"
-    QString compactMac;  // as commands take it: "001A2B3C4D5E"
-    int kind = 0;
-    int ipIndex = 0;     // the binding every command to it is sent from
-};
-
-std::optional<RowTarget> TargetOf(const DeviceRow* row);
-// The module a request of the UDP service addresses.
-ModuleTarget ModuleTargetOf(const RowTarget& row);
 
 // What a click on a row does.
 enum class ReadCommand {
@@ -44,14 +31,14 @@ struct PageSource {
     enum class Channel { None, Network, Serial };
     Channel channel = Channel::None;
     int kind = KindNone;     // KindXB or KindXC for a network read; KindXB or KindXA over serial
-    QString compactMac;      // network: the row the page was read from
+    MacAddress mac;          // network: the module the page was read from
     QString peerIP;          // network: the address the reply came from
     Bytes paramReply;        // XB, XC: the base and port blocks of the reply (or the blocks last written)
     std::optional<Bytes> cloudReply;  // network XB: the module's 50-byte cloud reply
 };
 
-// The page shows the parameters the row's module sent over the network.
-bool PageIsFromRow(const PageSource& source, const RowTarget& row);
+// The page shows the parameters the module sent over the network.
+bool PageIsFromRow(const PageSource& source, const Module& row);
 
 // The five save buttons: btn_XASet, btn_XBNetSet and btn_XCNetSet over the network, btn_ComSet
 // (XA and XC) and btn_XBComSet over the serial line.
@@ -64,7 +51,7 @@ enum class NetworkSave {
     Go,
 };
 // What a network save button may do for the selected row.
-NetworkSave CheckNetworkSave(SaveButton button, const std::optional<RowTarget>& row,
+NetworkSave CheckNetworkSave(SaveButton button, const std::optional<Module>& row,
                              const PageSource& source);
 
 // A serial save sends only what a serial read put on the page: btn_ComSet the XA page,
@@ -73,6 +60,6 @@ bool SerialSaveAllowed(SaveButton button, const PageSource& source);
 
 // The module's web page: the web port the page shows when the page holds this row's module,
 // else port 80.
-QString WebAddress(const RowTarget& row, const PageSource& source, const QString& pageWebPort);
+QString WebAddress(const Module& row, const PageSource& source, const QString& pageWebPort);
 
 }  // namespace p7

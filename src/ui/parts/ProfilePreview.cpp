@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ProfilePreview.h"
-#include "ProfileApply.h"
 
 #include "ProfileTexts.h"
 #include "FieldText.h"
-#include "MacText.h"
 #include "OwnTexts.h"
-#include "Unit_Udp.h"
 
 namespace p7 {
 
@@ -40,7 +37,7 @@ QList<FieldChange> profileFields(const Profile& profile)
     return out;
 }
 
-std::optional<ModuleRecords> pageRecordsOf(const PageSource& source, const RowTarget& row)
+std::optional<ModuleRecords> pageRecordsOf(const PageSource& source, const Module& row)
 {
     if (!PageIsFromRow(source, row))
         return std::nullopt;
@@ -58,18 +55,9 @@ QString previewValue(const QJsonValue& value)
     return {};
 }
 
-ModuleBatch* startProfileApply(TUdpSvr& udp, std::vector<ModuleTarget> targets, const Profile& profile,
-                               const QString& fileName, QObject* parent)
-{
-    auto* batch = new ModuleBatch(udp, std::move(targets), parent);
-    batch->runReadThenWrite(ProfileBlockBuilder(profile, fileName), AnswerWaitMs);
-    return batch;
-}
-
 QString batchItemLine(const BatchItem& item)
 {
-    const std::string raw = item.target.mac.toStdString();
-    const QString mac = QString::fromStdString(NormaliseMacText(raw).value_or(raw));
+    const QString mac = item.target.macText();
     const QString& ip = item.target.ip;
     switch (item.outcome) {
     case BatchOutcome::Done: return ownText(OwnText::ApplyDone).arg(mac, ip);
@@ -77,6 +65,8 @@ QString batchItemLine(const BatchItem& item)
     case BatchOutcome::ModuleError: return ownText(OwnText::ApplyModuleError).arg(mac, ip);
     case BatchOutcome::NoAnswer:
     case BatchOutcome::Waiting: return ownText(OwnText::ApplyNoAnswer).arg(mac, ip);
+    case BatchOutcome::OtherAddress: return ownText(OwnText::ApplyOtherAddress).arg(mac, ip);
+    case BatchOutcome::Unsure: return ownText(OwnText::ApplyUnsure).arg(mac, ip);
     case BatchOutcome::Skipped: break;
     }
     QString why = item.detail;

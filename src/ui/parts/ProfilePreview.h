@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Profiles from the window, without widgets: the reason a profile file is refused, the fields a
-// preview lists, the records it compares against, the lines the operation log writes, and the
-// batch that applies a profile to the selected modules. The batch reads each module and builds
-// its blocks on that module's own reply, as p7ctl import does, on the same engine code.
+// preview lists, the records it compares against and the lines the operation log writes. The
+// batch that applies a profile is the operations library's (ProfileApply.h), as for p7ctl import.
 #pragma once
 
 #include "CommandRules.h"
-#include "ModuleBatch.h"
+#include "BatchSource.h"
 #include "Profile.h"
 
 #include <QList>
@@ -15,7 +14,6 @@
 #include <optional>
 #include <vector>
 
-class QObject;
 
 namespace p7 {
 
@@ -32,18 +30,11 @@ QList<profile::FieldChange> profileFields(const profile::Profile& profile);
 // The records of the row's module when the page holds that module's network reply: what a
 // preview compares the profile against. Nothing when the page holds another module, a serial
 // read or nothing.
-std::optional<profile::ModuleRecords> pageRecordsOf(const PageSource& source, const RowTarget& row);
+std::optional<profile::ModuleRecords> pageRecordsOf(const PageSource& source, const Module& row);
 
 // A value as the preview shows it: text and numbers as they are, control characters escaped,
 // nothing (an empty text) where the module sent no such record.
 QString previewValue(const QJsonValue& value);
-
-// Applies the profile to the modules: the UDP service's login set, then each module read and
-// written on its own reply; a module of another kind than the profile's, or one whose reply
-// cannot take it, is skipped with the reason. The batch is running when it is returned; it is a
-// child of parent.
-ModuleBatch* startProfileApply(TUdpSvr& udp, std::vector<ModuleTarget> targets, const profile::Profile& profile,
-                               const QString& fileName, QObject* parent);
 
 // The operation log's line for a module whose part of the batch ended; done is green.
 QString batchItemLine(const BatchItem& item);

@@ -3,7 +3,8 @@
 
 #include "DeviceListView.h"
 #include "LogPane.h"
-#include "MacText.h"
+#include "Outcomes.h"
+#include "Unit_AppLang.h"
 #include "OwnTexts.h"
 #include "ParamPane.h"
 #include "SerialExchange.h"
@@ -24,34 +25,61 @@ SaveController::SaveController(const Parts& parts, QObject* parent) : QObject(pa
 {
 }
 
-void SaveController::readRow(const RowTarget& row)
+void SaveController::readRow(const Module& row)
 {
     if (!parts_.udp)
         return;
     if (pendingRead_)
         parts_.udp->Cancel(pendingRead_);
-    pendingRead_ = parts_.udp->Read(ModuleTargetOf(row));
+    pendingRead_ = parts_.udp->Read(row);
+    readModule_ = row;
     selectionChanged();
 }
 
-void SaveController::UdpParams(const TBaseParam& base, const TarrComParam& ports, bool fromSerial,
-                               int devKind)
+void SaveController::lv_DevClick()
 {
-    if (!fromSerial || devKind != KindXB)
-        return;  // network replies come with their read: UdpReadReply
+    const auto row = parts_.devices->selectedModule();
+    if (!row) {
+        emit pageWanted(PageNone);
+        return;
+    }
+    parts_.logs->LogOpOk(langText("lang_ts_Read") + " [ Mac : " + row->macText() + " ]");
+    switch (ReadCommandFor(row->kind)) {
+    case ReadCommand::Incompatible:
+        emit pageWanted(PageNone);
+        parts_.logs->LogOp(langText("lang_Hint_VerIncompatible"), logcolour::Red);
+        break;
+    case ReadCommand::Read:
+        readRow(*row);
+        break;
+    case ReadCommand::None:
+        break;
+    }
+}
+
+void SaveController::readAgainWithNewLogin()
+{
+    std::optional<Module> module;
+    module.swap(loginRetry_);
+    if (module && parts_.devices->selectModule(*module))
+        lv_DevClick();
+}
+
+void SaveController::serialParams(const TBaseParam& base, const TarrComParam& ports)
+{
     emit pageWanted(PageXB);
     parts_.pane->xbPage()->showParams(base, ports);
-    setPageSource(PageSource{PageSource::Channel::Serial, devKind, {}, {}, {}, std::nullopt});
+    setPageSource(PageSource{PageSource::Channel::Serial, KindXB, {}, {}, {}, std::nullopt});
     parts_.logs->LogOpOk(langText("lang_ts_Read") + langText("lang_ts_OK"));
 }
 
 void SaveController::serialXbParams(const TBaseParam& base, const TarrComParam& ports, const Bytes& blocks)
 {
-    UdpParams(base, ports, true, KindXB);
+    serialParams(base, ports);
     source_.paramReply = blocks;
 }
 
-void SaveController::UdpReadReply(RequestId id, const ModuleTarget& target, const ParamReply& reply)
+void SaveController::UdpReadReply(RequestId id, const Module& target, const ParamReply& reply)
 {
     // Only the read the user last asked for fills the page, once: a late copy of the reply (a
     // module answering on two of the PC's addresses) never replaces what the user has typed since.
@@ -60,7 +88,7 @@ void SaveController::UdpReadReply(RequestId id, const ModuleTarget& target, cons
     PageSource source;
     source.channel = PageSource::Channel::Network;
     source.kind = reply.kind;
-    source.compactMac = QString::fromStdString(CompactMacText(target.mac.toStdString()));
+    source.mac = target.mac;
     source.peerIP = reply.peer;
     source.paramReply = reply.bytes;
     const TarrComParam ports{reply.port};
@@ -77,7 +105,7 @@ void SaveController::UdpReadReply(RequestId id, const ModuleTarget& target, cons
     parts_.logs->LogOpOk(langText("lang_ts_Read") + langText("lang_ts_OK"));
 }
 
-void SaveController::UdpReadCloud(RequestId id, const ModuleTarget&, const ParamReply& reply)
+void SaveController::UdpReadCloud(RequestId id, const Module&, const ParamReply& reply)
 {
     if (id == 0 || id != pendingRead_ || !reply.cloud || !reply.cloudBytes)
         return;
@@ -90,14 +118,31 @@ void SaveController::UdpReadCloud(RequestId id, const ModuleTarget&, const Param
 
 void SaveController::requestDone(const RequestResult& result)
 {
-    if (result.id == pendingSave_)
+    if (result.id == pendingSave_) {
         pendingSave_ = 0;
+        if (result.outcome == RequestOutcome::LoginRejected)
+            emit loginRejected();
+        if (const QString detail = RequestDetail(result, CurrentUiLanguage() == UiLanguage::Chinese); !detail.isEmpty())
+            refuse(detail);
+    }
     if (result.id != pendingRead_)
         return;
     pendingRead_ = 0;
-    if (result.outcome == RequestOutcome::NoAnswer) {
-        const std::string mac = result.target.mac.toStdString();
-        refuse(ownText(OwnText::ReadNoAnswer) + QString::fromStdString(NormaliseMacText(mac).value_or(mac)));
+    readModule_.reset();
+    switch (result.outcome) {
+    case RequestOutcome::NoAnswer:
+    case RequestOutcome::OtherAddress:
+        refuse(ownText(OwnText::ReadNoAnswer) + result.target.macText());
+        if (const QString detail = RequestDetail(result, CurrentUiLanguage() == UiLanguage::Chinese); !detail.isEmpty())
+            refuse(detail);
+        break;
+    case RequestOutcome::LoginRejected:
+        // OK in the credentials dialog reads this module again.
+        loginRetry_ = result.target;
+        emit loginRejected();
+        break;
+    default:
+        break;
     }
     // The page was not filled: say whose it still is.
     if (otherModule_)
@@ -115,7 +160,7 @@ void SaveController::selectionChanged()
     // Only a page read over the network belongs to a row; a serial read is the cable's module.
     // With no row or several selected there is no row whose page it could be (a save would not
     // go), so it is greyed too.
-    const auto row = TargetOf(parts_.devices->selectedDevice());
+    const auto row = parts_.devices->selectedModule();
     markOtherModule(source_.channel == PageSource::Channel::Network && (!row || !PageIsFromRow(source_, *row)));
 }
 
@@ -140,9 +185,7 @@ void SaveController::markOtherModule(bool other)
 
 QString SaveController::pageOwnerText() const
 {
-    const std::string mac = source_.compactMac.toStdString();
-    return ownText(OwnText::PageOfAnotherModule)
-        .arg(QString::fromStdString(NormaliseMacText(mac).value_or(mac)), source_.peerIP);
+    return ownText(OwnText::PageOfAnotherModule).arg(QString::fromStdString(source_.mac.text()), source_.peerIP);
 }
 
 void SaveController::refuse(const QString& line)
@@ -220,7 +263,7 @@ void SaveController::btn_XASetClick()
 
 void SaveController::networkSave(SaveButton button)
 {
-    const auto row = TargetOf(parts_.devices->selectedDevice());
+    const auto row = parts_.devices->selectedModule();
     switch (CheckNetworkSave(button, row, source_)) {
     case NetworkSave::NoTarget:
         emit pageWanted(PageNone);
@@ -249,7 +292,7 @@ void SaveController::networkSave(SaveButton button)
     const std::optional<WriteBlocks> blocks = xc ? buildXcBlocks() : buildXbBlocks();
     if (!blocks)
         return;
-    pendingSave_ = parts_.udp->WriteSequence(ModuleTargetOf(*row), blocks->base, blocks->port,
+    pendingSave_ = parts_.udp->WriteSequence(*row, blocks->base, blocks->port,
                                              xc ? std::nullopt : blocks->cloud);
     if (!pendingSave_)
         return;

@@ -47,18 +47,24 @@ public:
     // The page holds another module than the selected row (or no single row is selected).
     bool pageIsOtherModules() const { return otherModule_; }
 
-    // Reads the row's module; an earlier read still waiting is forgotten.
-    void readRow(const RowTarget& row);
+    // Reads the module; an earlier read still waiting is forgotten.
+    void readRow(const Module& row);
 
 public slots:
+    // lv_DevClick: the selected row's module is read (a click, Enter, the device menu's read).
+    // A module of another family is reported; with no row selected the pane hides.
+    void lv_DevClick();
+    // OK of the credentials dialog: the module whose read the login was refused for is read
+    // again with the new login, once.
+    void readAgainWithNewLogin();
+    void forgetLoginRetry() { loginRetry_.reset(); }
     // A serial read's parameters, shown on the XB page.
-    void UdpParams(const p7::TBaseParam& base, const p7::TarrComParam& ports, bool fromSerial,
-                   int devKind);
+    void serialParams(const p7::TBaseParam& base, const p7::TarrComParam& ports);
     // A serial XB reply with its base and port blocks, on which a serial save builds.
     void serialXbParams(const p7::TBaseParam& base, const p7::TarrComParam& ports, const p7::Bytes& blocks);
     // The UDP service's answers to this controller's read, and the end of its requests.
-    void UdpReadReply(p7::RequestId id, const p7::ModuleTarget& target, const p7::ParamReply& reply);
-    void UdpReadCloud(p7::RequestId id, const p7::ModuleTarget& target, const p7::ParamReply& reply);
+    void UdpReadReply(p7::RequestId id, const p7::Module& target, const p7::ParamReply& reply);
+    void UdpReadCloud(p7::RequestId id, const p7::Module& target, const p7::ParamReply& reply);
     void requestDone(const p7::RequestResult& result);
     // The selected rows changed: a network page is greyed unless the one selected row is its module.
     void selectionChanged();
@@ -75,6 +81,8 @@ public slots:
 signals:
     // The pane is to show this page code (the main window's ShowParamPage).
     void pageWanted(int page);
+    // The module refused the login of this controller's read or save: the credentials dialog opens.
+    void loginRejected();
 
 private:
     void networkSave(SaveButton button);
@@ -91,6 +99,8 @@ private:
     PageSource source_;
     RequestId pendingRead_ = 0;
     RequestId pendingSave_ = 0;
+    std::optional<Module> readModule_;  // whose read is pending
+    std::optional<Module> loginRetry_;  // whose read the login was refused for
     bool otherModule_ = false;
 };
 

@@ -67,6 +67,8 @@ constexpr Pair Texts[] = {
     {OwnText::ResultsLoginRejected, "登录被拒绝", "login rejected"},
     {OwnText::ResultsModuleError, "模块错误", "module error"},
     {OwnText::ResultsNoAnswer, "无应答", "no answer"},
+    {OwnText::ResultsOtherAddress, "从另一个地址应答", "answered from another address"},
+    {OwnText::ResultsUnsure, "结果无法确定", "outcome unknown"},
     {OwnText::ResultsSkipped, "已跳过", "skipped"},
     {OwnText::ResultsNotSupported, "模块固件不受支持", "the module's firmware is not supported"},
     {OwnText::ResultsCancelledSkip, "已取消，未发送", "cancelled before anything was sent"},
@@ -124,6 +126,12 @@ constexpr Pair Texts[] = {
     {OwnText::ApplySkipped, " 跳过模块 %1（%2）：%3", " Module %1 (%2) skipped: %3"},
     {OwnText::ApplyNotSupported, "该模块不支持此命令", "the module takes no such command"},
     {OwnText::ApplyCancelled, "已取消", "cancelled"},
+    {OwnText::ApplyOtherAddress, " %1（%2）：模块从另一个地址应答，未计为完成。",
+     " %1 (%2): the module answered from another address; not counted as done."},
+    {OwnText::ApplyUnsure, " %1（%2）：应答数目不符，无法确定模块是否已写入。",
+     " %1 (%2): the answers did not add up; whether the module took the profile cannot be told."},
+    {OwnText::NoInterfaces, " 无法列出本机的网络接口，不能搜索。",
+     " This computer's network interfaces cannot be listed: nothing can be searched."},
 };
 
 }  // namespace

@@ -95,6 +95,11 @@ enum class OwnText {
     ApplySkipped,          // %1 MAC, %2 address, %3 why
     ApplyNotSupported,     // why: a module that takes no commands
     ApplyCancelled,        // why: the batch was cancelled before it was sent anything
+    ApplyOtherAddress,     // %1 MAC, %2 address
+    ApplyUnsure,           // %1 MAC, %2 address
+    NoInterfaces,          // the network interfaces cannot be listed
+    ResultsOtherAddress,   // an outcome: answered from another address
+    ResultsUnsure,         // an outcome: the answers did not add up
 };
 
 // The text in the current language.

@@ -5,9 +5,12 @@
 
 #include "DeviceListView.h"
 #include "DeviceMenu.h"
+#include "EngineLog.h"
 #include "UiText.h"
 #include "FixedTabWidget.h"
 #include "LogPane.h"
+#include "ModuleActions.h"
+#include "PageCode.h"
 #include "ParamPane.h"
 #include "SaveController.h"
 #include "SerialTab.h"
@@ -47,37 +50,35 @@ void TFrm_Main::buildMenus()
 {
     QMenuBar* mm1 = menuBar();
     mm1->setObjectName("mm1");
-    mniFile_ = mm1->addMenu(QString::fromUtf8("文件(&F)"));
-    mniFile_->setObjectName("mni_File");
-    mniPswd_ = item(mniFile_, "mni_Pswd", QString::fromUtf8("用户名密码"));
-    mniFile_->addSeparator()->setObjectName("mniN_Profiles");
-    mniExportConfig_ = item(mniFile_, "mni_ExportConfig", QString::fromUtf8("导出配置…"));
-    mniApplyProfile_ = item(mniFile_, "mni_ApplyProfile", QString::fromUtf8("应用配置文件…"));
-    mniFile_->addSeparator()->setObjectName("mniN_Exit");
-    mniExit_ = item(mniFile_, "mni_Exit", QString::fromUtf8("退出"));
+    QMenu* file = mm1->addMenu(QString::fromUtf8("文件(&F)"));
+    file->setObjectName("mni_File");
+    QAction* pswd = item(file, "mni_Pswd", QString::fromUtf8("用户名密码"));
+    file->addSeparator()->setObjectName("mniN_Profiles");
+    mniExportConfig_ = item(file, "mni_ExportConfig", QString::fromUtf8("导出配置…"));
+    mniApplyProfile_ = item(file, "mni_ApplyProfile", QString::fromUtf8("应用配置文件…"));
+    file->addSeparator()->setObjectName("mniN_Exit");
+    QAction* exit = item(file, "mni_Exit", QString::fromUtf8("退出"));
 
-    mniLang_ = mm1->addMenu(QString::fromUtf8("语言(&L)"));
-    mniLang_->setObjectName("mni_Lang");
-    mniCn_ = item(mniLang_, "mni_Cn", QString::fromUtf8("中文"));
-    mniEn_ = item(mniLang_, "mni_En", "English");
+    QMenu* lang = mm1->addMenu(QString::fromUtf8("语言(&L)"));
+    lang->setObjectName("mni_Lang");
+    mniCn_ = item(lang, "mni_Cn", QString::fromUtf8("中文"));
+    mniEn_ = item(lang, "mni_En", "English");
     auto* languages = new QActionGroup(this);
     for (QAction* a : {mniCn_, mniEn_}) {
         a->setCheckable(true);
         languages->addAction(a);
     }
 
-    mniHelp_ = mm1->addMenu(QString::fromUtf8("帮助(&H)"));
-    mniHelp_->setObjectName("mni_Help");
-    mniAbout_ = item(mniHelp_, "mni_About", QString::fromUtf8("关于"));
-    mniHint_ = item(mniHelp_, "mni_Hint", QString::fromUtf8("实时帮助"));
+    QMenu* help = mm1->addMenu(QString::fromUtf8("帮助(&H)"));
+    help->setObjectName("mni_Help");
+    mniAbout_ = item(help, "mni_About", QString::fromUtf8("关于"));
+    mniHint_ = item(help, "mni_Hint", QString::fromUtf8("实时帮助"));
     mniHint_->setCheckable(true);
-    mniUp_ = item(mniHelp_, "mni_Up", QString::fromUtf8("检查更新"));
-    mniWorkOrder_ = item(mniHelp_, "mni_WorkOrder", QString::fromUtf8("提交问题"));
+    mniUp_ = item(help, "mni_Up", QString::fromUtf8("检查更新"));
+    mniWorkOrder_ = item(help, "mni_WorkOrder", QString::fromUtf8("提交问题"));
 
-    connect(mniPswd_, &QAction::triggered, this, &TFrm_Main::mni_PswdClick);
-    connect(mniExit_, &QAction::triggered, this, &TFrm_Main::mni_ExitClick);
-    connect(mniExportConfig_, &QAction::triggered, this, &TFrm_Main::mni_ExportConfigClick);
-    connect(mniApplyProfile_, &QAction::triggered, this, &TFrm_Main::mni_ApplyProfileClick);
+    connect(pswd, &QAction::triggered, this, &TFrm_Main::mni_PswdClick);
+    connect(exit, &QAction::triggered, this, &TFrm_Main::mni_ExitClick);
     connect(mniCn_, &QAction::triggered, this, &TFrm_Main::mni_CnClick);
     connect(mniEn_, &QAction::triggered, this, &TFrm_Main::mni_EnClick);
     connect(mniAbout_, &QAction::triggered, this, &TFrm_Main::mni_AboutClick);
@@ -92,25 +93,24 @@ void TFrm_Main::buildSearchTabs(QWidget* bg)
     srchTabs_->setObjectName("rzpgcntrl_Srch");
     srchTabs_->setGeometry(mainlayout::SearchTabs);
 
-    netTab_ = new QWidget;
-    netTab_->setObjectName("rztbsht_Net");
+    auto* netTab = new QWidget;
+    netTab->setObjectName("rztbsht_Net");
     devModel_ = new DeviceListModel(this);
-    devList_ = new DeviceListView(devModel_, netTab_);
+    devList_ = new DeviceListView(devModel_, netTab);
     devList_->setGeometry(12, 14, 385, 162);
-    btnSearch_ = button(netTab_, "btn_Search", QString::fromUtf8("搜索设备"), {12, 188, 385, 35});
-    srchTabs_->addTab(netTab_, QString::fromUtf8("通过网络操作"));
+    btnSearch_ = button(netTab, "btn_Search", QString::fromUtf8("搜索设备"), {12, 188, 385, 35});
+    srchTabs_->addTab(netTab, QString::fromUtf8("通过网络操作"));
 
     serialTab_ = new SerialTab(parts_.serial);
     srchTabs_->addTab(serialTab_, QString::fromUtf8("通过串口操作"));
 
     logs_ = new LogPane(bg);
     logs_->setGeometry(mainlayout::LogTabs);
+    engineLog_ = new EngineLog(logs_, this, this);
+    connect(engineLog_, &EngineLog::pageWanted, this, &TFrm_Main::ShowParamPage);
 
     connect(btnSearch_, &QPushButton::clicked, this, &TFrm_Main::btn_SearchClick);
     connect(srchTabs_->tabBar(), &QTabBar::tabBarClicked, this, &TFrm_Main::rzpgcntrl_SrchTabClick);
-    connect(devList_, &DeviceListView::listClicked, this, &TFrm_Main::lv_DevClick);
-    connect(devList_, &DeviceListView::readWanted, this, &TFrm_Main::lv_DevClick);
-    connect(devList_, &DeviceListView::contextMenuWanted, this, &TFrm_Main::pm_NetDevPopup);
     connect(devModel_, &DeviceListModel::searchSettled, this,
             [this](int count) { logs_->LogOpOk(langText("lang_Hint_DevNum") + QString::number(count)); });
 }
@@ -124,31 +124,39 @@ void TFrm_Main::buildParamPane(QWidget* bg)
     connect(saves_, &SaveController::pageWanted, this, &TFrm_Main::ShowParamPage);
     connect(devList_->selectionModel(), &QItemSelectionModel::selectionChanged, saves_,
             &SaveController::selectionChanged);
+    connect(devList_, &DeviceListView::listClicked, saves_, &SaveController::lv_DevClick);
+    connect(devList_, &DeviceListView::readWanted, saves_, &SaveController::lv_DevClick);
 }
 
 void TFrm_Main::buildDeviceMenu()
 {
     pmNetDev_ = new DeviceMenu(this);
-    connect(pmNetDev_->mniReadTheParam, &QAction::triggered, this, &TFrm_Main::mniReadTheParamClick);
-    connect(pmNetDev_->mni_OpenWeb, &QAction::triggered, this, &TFrm_Main::mni_OpenWebClick);
-    connect(pmNetDev_->mni_Restart, &QAction::triggered, this, &TFrm_Main::mni_RestartClick);
-    connect(pmNetDev_->mni_FirmwareUp, &QAction::triggered, this, &TFrm_Main::mni_FirmwareUpClick);
-    connect(pmNetDev_->mni_Reset, &QAction::triggered, this, &TFrm_Main::mni_ResetClick);
-    connect(pmNetDev_->mni_CopyTheMac, &QAction::triggered, this, &TFrm_Main::mni_CopyTheMacClick);
-    connect(pmNetDev_->mni_CopeAllMac, &QAction::triggered, this, &TFrm_Main::mni_CopeAllMacClick);
-    connect(pmNetDev_->mni_DevApplyProfile, &QAction::triggered, this, &TFrm_Main::mni_ApplyProfileClick);
+    actions_ = new ModuleActions({parts_.udp, devList_, pmNetDev_, logs_, saves_, paramPane_, this, parts_.demo}, this);
+    connect(actions_, &ModuleActions::pageWanted, this, &TFrm_Main::ShowParamPage);
+    connect(actions_, &ModuleActions::searchWanted, btnSearch_, &QPushButton::click);
+    connect(devList_, &DeviceListView::contextMenuWanted, actions_, &ModuleActions::pm_NetDevPopup);
+    connect(pmNetDev_->mniReadTheParam, &QAction::triggered, actions_, &ModuleActions::mniReadTheParamClick);
+    connect(pmNetDev_->mni_OpenWeb, &QAction::triggered, actions_, &ModuleActions::mni_OpenWebClick);
+    connect(pmNetDev_->mni_Restart, &QAction::triggered, actions_, &ModuleActions::mni_RestartClick);
+    connect(pmNetDev_->mni_FirmwareUp, &QAction::triggered, actions_, &ModuleActions::mni_FirmwareUpClick);
+    connect(pmNetDev_->mni_Reset, &QAction::triggered, actions_, &ModuleActions::mni_ResetClick);
+    connect(pmNetDev_->mni_CopyTheMac, &QAction::triggered, actions_, &ModuleActions::mni_CopyTheMacClick);
+    connect(pmNetDev_->mni_CopeAllMac, &QAction::triggered, actions_, &ModuleActions::mni_CopeAllMacClick);
+    connect(pmNetDev_->mni_DevApplyProfile, &QAction::triggered, actions_, &ModuleActions::mni_ApplyProfileClick);
+    connect(mniExportConfig_, &QAction::triggered, actions_, &ModuleActions::mni_ExportConfigClick);
+    connect(mniApplyProfile_, &QAction::triggered, actions_, &ModuleActions::mni_ApplyProfileClick);
 }
 
 void TFrm_Main::buildStatusBar()
 {
-    stat1_ = statusBar();
-    stat1_->setObjectName("stat1");
-    stat1_->setSizeGripEnabled(false);
+    QStatusBar* stat1 = statusBar();
+    stat1->setObjectName("stat1");
+    stat1->setSizeGripEnabled(false);
     // Two panels, 400 and 50 wide; nothing is ever written to them.
     for (int width : {400, 50}) {
-        auto* panel = new QLabel(stat1_);
+        auto* panel = new QLabel(stat1);
         panel->setFixedWidth(width);
-        stat1_->addWidget(panel);
+        stat1->addWidget(panel);
     }
 }
 

@@ -5,11 +5,14 @@
 #include "DeviceListModel.h"
 #include "DeviceListView.h"
 #include "DeviceMenu.h"
+#include "EngineLog.h"
 #include "FixedTabWidget.h"
 #include "HoverHelp.h"
 #include "LogPane.h"
+#include "ModuleActions.h"
+#include "ModuleLogin.h"
 #include "OwnTexts.h"
-#include "LocalNetworks.h"
+#include "PageCode.h"
 #include "ParamPane.h"
 #include "QtPath.h"
 #include "ResetQuestion.h"
@@ -42,12 +45,12 @@ TFrm_Main::TFrm_Main(const MainParts& parts, QWidget* parent) : QMainWindow(pare
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    bg_ = new QWidget(this);
-    bg_->setObjectName("pnl_Bg");
-    setCentralWidget(bg_);
+    auto* bg = new QWidget(this);
+    bg->setObjectName("pnl_Bg");
+    setCentralWidget(bg);
     buildMenus();
-    buildSearchTabs(bg_);
-    buildParamPane(bg_);
+    buildSearchTabs(bg);
+    buildParamPane(bg);
     buildDeviceMenu();
     buildStatusBar();
     setFixedSize(mainlayout::ClientWidth, menuBar()->sizeHint().height() + mainlayout::ClientHeight);
@@ -73,7 +76,7 @@ void TFrm_Main::FormCreate()
         logs_->LogOp(ownText(OwnText::DemoMode), logcolour::Green);
     Arrange();
     ShowParamPage(PageNone);
-    CreateUdpService();
+    connectEngine();
 }
 
 void TFrm_Main::LoadSettings()
@@ -127,24 +130,17 @@ void TFrm_Main::SaveSettings()
         qCWarning(lcUi, "%s", parts_.cfg->lastError().c_str());
 }
 
-void TFrm_Main::CreateUdpService()
+void TFrm_Main::connectEngine()
 {
-    TUdpSvr* udp = parts_.udp;
-    if (udp) {
-        connect(udp, &TUdpSvr::OnRawReceived, this, &TFrm_Main::UdpRawReceived);
-        connect(udp, &TUdpSvr::OnRawSent, this, &TFrm_Main::UdpRawSent);
-        connect(udp, &TUdpSvr::OnDeviceFound, this, &TFrm_Main::UdpDeviceFound);
-        connect(udp, &TUdpSvr::OnMessage, this, &TFrm_Main::UdpMessage);
+    engineLog_->attach(parts_.udp, parts_.serial);
+    if (TUdpSvr* udp = parts_.udp) {
+        connect(udp, &TUdpSvr::OnDeviceFound, devModel_,
+                [this](const Module& module) { devModel_->appendRow(DeviceRow::of(module)); });
         connect(udp, &TUdpSvr::OnParams, saves_, &SaveController::UdpReadReply);
         connect(udp, &TUdpSvr::OnCloudParams, saves_, &SaveController::UdpReadCloud);
         connect(udp, &TUdpSvr::OnRequestDone, saves_, &SaveController::requestDone);
-        connect(udp, &TUdpSvr::OnVerdict, this, &TFrm_Main::UdpVerdict);
-        connect(udp, &TUdpSvr::OnUnasked, this, &TFrm_Main::UdpUnasked);
-        connect(udp, &TUdpSvr::OnRawSent, this, [this](const Bytes& bytes) { loginRetry_.datagramSent(bytes); });
     }
     if (SerialExchange* serial = parts_.serial) {
-        connect(serial, &SerialExchange::logLine, this, &TFrm_Main::serialLogLine);
-        connect(serial, &SerialExchange::logsCleared, logs_, &LogPane::clearBoth);
         connect(serial, &SerialExchange::xbParams, saves_, &SaveController::serialXbParams);
         connect(serial, &SerialExchange::xaReply, saves_, &SaveController::ShowXaReply);
     }
@@ -183,7 +179,9 @@ void TFrm_Main::ApplyMainTexts()
     ApplyAccessibleNames(this, MainNameTexts());
     devList_->setAccessibleName(ownText(OwnText::DeviceListName));
     srchTabs_->tabBar()->setAccessibleName(ownText(OwnText::ChannelTabsName));
-    applyProfileTexts();
+    mniExportConfig_->setText(ownText(OwnText::ExportConfigItem));
+    mniApplyProfile_->setText(ownText(OwnText::ApplyProfileItem));
+    actions_->applyTexts();
 }
 
 void TFrm_Main::pageBuilt(QWidget* page)
@@ -226,29 +224,24 @@ void TFrm_Main::attachWindows(TFrm_About* about, TFrm_Pswd* pswd, Tfrm_Upgrade* 
     about_ = about;
     pswd_ = pswd;
     upgrade_ = upgrade;
-    connect(this, &TFrm_Main::loginRejected, this, &TFrm_Main::showPswd);
+    actions_->setUpgradeWindow(upgrade);
+    connect(saves_, &SaveController::loginRejected, this, &TFrm_Main::showPswd);
+    connect(actions_, &ModuleActions::loginRejected, this, &TFrm_Main::showPswd);
     if (pswd_) {
         // The login lives in the UDP service; the dialog shows it and hands a new one to it.
         if (parts_.udp) {
             pswd_->setLogin(parts_.udp->login());
             connect(pswd_, &TFrm_Pswd::loginChosen, parts_.udp, &TUdpSvr::setLogin);
         }
-        connect(pswd_, &QDialog::accepted, this, &TFrm_Main::readAgainWithNewLogin);
-        connect(pswd_, &QDialog::rejected, this, [this] { loginRetry_.dropRetry(); });
+        connect(pswd_, &QDialog::accepted, saves_, &SaveController::readAgainWithNewLogin);
+        connect(pswd_, &QDialog::rejected, saves_, &SaveController::forgetLoginRetry);
     }
-}
-
-void TFrm_Main::readAgainWithNewLogin()
-{
-    const std::optional<RowTarget> module = loginRetry_.takeRetry();
-    if (module && devList_->selectModule(module->compactMac, module->ipIndex))
-        lv_DevClick();
 }
 
 void TFrm_Main::mni_PswdClick()
 {
     if (pswd_ && !pswd_->isVisible())
-        loginRetry_.dropRetry();  // opened by the user, not by a refused read
+        saves_->forgetLoginRetry();  // opened by the user, not by a refused read
     showPswd();
 }
 
@@ -300,6 +293,7 @@ void TFrm_Main::ShowParamPage(int page)
         return;
     }
     pmNetDev_->enableForPage(page);
+    actions_->setShownPage(page);
     shownPage_ = page;
 }
 
@@ -371,7 +365,7 @@ void TFrm_Main::btn_SearchClick()
     devModel_->beginSearch();
     if (parts_.udp) {
         parts_.udp->Search();
-        devModel_->setLocalNetworks(BindingSubnets(*parts_.udp));
+        devModel_->setLocalNetworks(parts_.udp->bindingNetworks());
     }
 }
 

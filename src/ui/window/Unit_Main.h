@@ -1,29 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TFrm_Main, the program's main window. It assembles its parts and connects each action to a
-// named slot of the part that owns it; the parts act. The engine objects come from its creator,
-// so tests hand it their own.
+// TFrm_Main, the program's main window. It keeps the layout, the language and the settings, and
+// wires each action to a named slot of the part that owns it; the parts act. The engine objects
+// come from its creator, so tests hand it their own.
 //
-//   menu bar (mm1)           the main menu: its items are slots of the window
-//   rzpgcntrl_Srch           network tab: the device list and btn_Search
-//                            serial tab (SerialTab): the port list, the model and btn_ComRead
-//   rzpgcntrl_Logs (LogPane) the operation log and the data-stream log
-//   rzpgcntrl_Param          the XA, XB and XC pages (ParamPane), built when first shown
-//   SaveController           the reads shown on the pages, the page source and the five saves
-//   pm_NetDev (DeviceMenu)   the device list's menu: its items are slots of the window
+//   menu bar (mm1)            the main menu: File, Language and Help
+//   rzpgcntrl_Srch            network tab: the device list (DeviceListView) and btn_Search
+//                             serial tab (SerialTab): the port list, the model and btn_ComRead
+//   rzpgcntrl_Logs (LogPane)  the operation log and the data-stream log, fed by EngineLog
+//   rzpgcntrl_Param           the XA, XB and XC pages (ParamPane), built when first shown
+//   SaveController            the reads shown on the pages, the page source and the five saves
+//   ModuleActions             the device menu's commands and the profiles
+//   pm_NetDev (DeviceMenu)    the device list's menu
 #pragma once
 
-#include "CommandRules.h"
 #include "DemoFile.h"
-#include "ModuleLogin.h"
-#include "ModuleRequest.h"
-#include "PageCode.h"
 #include "Unit_Ini.h"
 #include "Unit_Public.h"
 
 #include <QMainWindow>
 
 #include <optional>
-#include <vector>
 
 class QAction;
 class QMenu;
@@ -32,13 +28,13 @@ class QStatusBar;
 
 namespace p7 {
 
-class BatchResultsWindow;
-class BatchSource;
 class DeviceListModel;
 class DeviceListView;
 class DeviceMenu;
+class EngineLog;
 class FixedTabWidget;
 class LogPane;
+class ModuleActions;
 class ParamPane;
 class SaveController;
 class SerialExchange;
@@ -47,10 +43,6 @@ class TFrm_About;
 class TFrm_Pswd;
 class Tfrm_Upgrade;
 class TUdpSvr;
-struct SerialLogLine;
-namespace profile {
-struct Profile;
-}
 
 // What the window works with; none of it is owned by the window.
 struct MainParts {
@@ -76,7 +68,7 @@ class TFrm_Main : public QMainWindow {
     Q_OBJECT
 public:
     // Builds the parts and runs FormCreate: text table and language file, settings, texts,
-    // arrangement, PageNone, then the UDP service's events.
+    // arrangement, PageNone, then the engine's events.
     explicit TFrm_Main(const MainParts& parts, QWidget* parent = nullptr);
     ~TFrm_Main() override;
 
@@ -97,29 +89,17 @@ public:
     DeviceListView* deviceList() const { return devList_; }
     SerialTab* serialTab() const { return serialTab_; }
     LogPane* logs() const { return logs_; }
+    EngineLog* engineLog() const { return engineLog_; }
     ParamPane* paramPane() const { return paramPane_; }
     SaveController* saves() const { return saves_; }
+    ModuleActions* actions() const { return actions_; }
     DeviceMenu* deviceMenu() const { return pmNetDev_; }
 
     const TSettings& settings() const { return settings_; }
     // The settings as the window holds them now (what SaveSettings writes).
     TSettings currentSettings() const;
 
-signals:
-    // The module refused the login: the credentials dialog opens (as mni_Pswd does).
-    void loginRejected();
-
 public slots:
-    // The UDP service's events that the logs and the device list show (MainUdpHandlers.cpp);
-    // its parameter events go to the SaveController.
-    void UdpRawSent(const p7::Bytes& bytes, const QString& peerIP, const QString& localIP,
-                    quint16 peerPort, quint16 localPort);
-    void UdpRawReceived(const p7::Bytes& bytes, const QString& peerIP, const QString& localIP,
-                        quint16 peerPort, quint16 localPort);
-    void UdpDeviceFound(const QString& ip, const std::string& name, const QString& mac,
-                        const QString& version, int devKind, int ipIndex);
-    void UdpMessage(int code, const QString& text);
-
     // The main menu.
     void mni_PswdClick();
     void mni_ExitClick();
@@ -129,35 +109,16 @@ public slots:
     void mni_HintClick();
     void mni_UpClick();
     void mni_WorkOrderClick();
-    // Profiles (MainProfiles.cpp): the page's module to a file, a file to the selected modules.
-    void mni_ExportConfigClick();
-    void mni_ApplyProfileClick();
 
     // The network tab.
     void rzpgcntrl_SrchTabClick(int index);
     void btn_SearchClick();
-    void lv_DevClick();
-    void pm_NetDevPopup(const QPoint& globalPos);
-
-    // The device menu (MainDeviceMenu.cpp).
-    void mniReadTheParamClick();
-    void mni_OpenWebClick();
-    void mni_RestartClick();
-    void mni_FirmwareUpClick();
-    void mni_ResetClick();
-    void mni_CopyTheMacClick();
-    void mni_CopeAllMacClick();
-
-    // The module's verdicts on this window's commands, and answers no command awaits: lines in
-    // the operation log (MainUdpHandlers.cpp).
-    void UdpVerdict(p7::RequestId id, const p7::ModuleTarget& target, const p7::Verdict& verdict);
-    void UdpUnasked(const p7::Bytes& bytes, const QString& peerIP, quint16 peerPort, int code);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // MainWindowBuild.cpp: the parts at the places and sizes of the layout.
+    // MainWindowBuild.cpp: the parts at the places and sizes of the layout, and their wiring.
     void buildMenus();
     void buildSearchTabs(QWidget* bg);
     void buildParamPane(QWidget* bg);
@@ -168,7 +129,8 @@ private:
     void FormClose();
     void LoadSettings();
     void SaveSettings();
-    void CreateUdpService();
+    // The engine's events to the parts that show them.
+    void connectEngine();
     // The one-time arrangement at creation: first tabs chosen, the logs on one place, the
     // network channel.
     void Arrange();
@@ -176,35 +138,7 @@ private:
     // A page the pane has just built: texts, save buttons connected and shown for the channel.
     void pageBuilt(QWidget* page);
     void showSaveButtons(QWidget* page);
-    // The reset command, after the question was answered with OK.
-    void sendFactoryReset(const RowTarget& row);
-
-    // Several rows selected (MainManyModules.cpp): the rows, else empty; the menu's commands for
-    // all of them, each with a results window.
-    std::vector<DeviceRow> severalSelected() const;
-    QStringList namesOf(const std::vector<ModuleTarget>& targets) const;
-    BatchResultsWindow* showResults(BatchSource& source, const std::vector<ModuleTarget>& targets);
-    void runCommandOn(const std::vector<ModuleTarget>& targets, std::uint8_t code);
-    void restartSeveral(const std::vector<DeviceRow>& rows);
-    void resetSeveral(const std::vector<DeviceRow>& rows);
-    void copySeveralMacs(const std::vector<DeviceRow>& rows);
-    void upgradeSeveral(const std::vector<DeviceRow>& rows);
-    void upgradeOn(const std::vector<ModuleTarget>& targets, const QString& imageFile);
     void showPswd();
-    // OK of the credentials dialog after a refused read: that module is read again.
-    void readAgainWithNewLogin();
-    QString pageWebPort() const;
-    // The selected row; without one the pane hides (the device menu's commands on a module).
-    std::optional<RowTarget> selectedRowOrHide();
-    void logDatagram(const Bytes& bytes, const QString& peerIP, const QString& localIP,
-                     quint16 peerPort, quint16 localPort, bool sent);
-    void serialLogLine(const p7::SerialLogLine& line);
-    void showPortInUseBox(const QString& text);
-    // MainProfiles.cpp.
-    void applyProfileTexts();
-    void applyProfileFile(const QString& path, const std::vector<RowTarget>& rows);
-    void applyProfile(const profile::Profile& profile, const std::vector<ModuleTarget>& targets,
-                      const QString& fileName);
 
     MainParts parts_;
     TSettings settings_;
@@ -213,26 +147,19 @@ private:
     bool serialChannel_ = false;  // the serial tab was chosen last
 
     // The parts, owned through Qt's parent chain.
-    QWidget* bg_ = nullptr;
     FixedTabWidget* srchTabs_ = nullptr;
-    QWidget* netTab_ = nullptr;
     DeviceListModel* devModel_ = nullptr;
     DeviceListView* devList_ = nullptr;
     QPushButton* btnSearch_ = nullptr;
     SerialTab* serialTab_ = nullptr;
     LogPane* logs_ = nullptr;
+    EngineLog* engineLog_ = nullptr;
     ParamPane* paramPane_ = nullptr;
     SaveController* saves_ = nullptr;
+    ModuleActions* actions_ = nullptr;
     DeviceMenu* pmNetDev_ = nullptr;
-    LoginRetry loginRetry_;
-    QStatusBar* stat1_ = nullptr;
 
-    // The main menu.
-    QMenu* mniFile_ = nullptr;
-    QMenu* mniLang_ = nullptr;
-    QMenu* mniHelp_ = nullptr;
-    QAction* mniPswd_ = nullptr;
-    QAction* mniExit_ = nullptr;
+    // The main menu's items whose state the window sets.
     QAction* mniCn_ = nullptr;
     QAction* mniEn_ = nullptr;
     QAction* mniAbout_ = nullptr;

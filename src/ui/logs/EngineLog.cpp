@@ -1,23 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's side of the UDP service and the serial exchange: the logs of every datagram
-// and frame, the line of every message code, the rows of the device list and the read of a row.
-#include "Unit_Main.h"
+#include "EngineLog.h"
 
-#include "CommandRules.h"
 #include "DataStreamLines.h"
-#include "DeviceListModel.h"
-#include "DeviceListView.h"
-#include "DeviceMenu.h"
 #include "LogPane.h"
 #include "OwnTexts.h"
-#include "ParamPane.h"
-#include "SaveController.h"
+#include "PageCode.h"
+#include "SerialExchange.h"
 #include "SerialLog.h"
 #include "UiText.h"
 #include "Unit_Udp.h"
 
-#include <QMenu>
 #include <QMessageBox>
+#include <QWidget>
 
 namespace p7 {
 
@@ -36,7 +30,27 @@ QColor colourOf(LogColour colour)
 
 }  // namespace
 
-void TFrm_Main::logDatagram(const Bytes& bytes, const QString& peerIP, const QString& localIP,
+EngineLog::EngineLog(LogPane* logs, QWidget* window, QObject* parent)
+    : QObject(parent), logs_(logs), window_(window)
+{
+}
+
+void EngineLog::attach(TUdpSvr* udp, SerialExchange* serial)
+{
+    if (udp) {
+        connect(udp, &TUdpSvr::OnRawReceived, this, &EngineLog::UdpRawReceived);
+        connect(udp, &TUdpSvr::OnRawSent, this, &EngineLog::UdpRawSent);
+        connect(udp, &TUdpSvr::OnMessage, this, &EngineLog::UdpMessage);
+        connect(udp, &TUdpSvr::OnVerdict, this, &EngineLog::UdpVerdict);
+        connect(udp, &TUdpSvr::OnUnasked, this, &EngineLog::UdpUnasked);
+    }
+    if (serial) {
+        connect(serial, &SerialExchange::logLine, this, &EngineLog::serialLogLine);
+        connect(serial, &SerialExchange::logsCleared, logs_, &LogPane::clearBoth);
+    }
+}
+
+void EngineLog::logDatagram(const Bytes& bytes, const QString& peerIP, const QString& localIP,
                             quint16 peerPort, quint16 localPort, bool sent)
 {
     // The lines are made when the log is written, after a burst of datagrams has been read.
@@ -51,26 +65,20 @@ void TFrm_Main::logDatagram(const Bytes& bytes, const QString& peerIP, const QSt
     });
 }
 
-void TFrm_Main::UdpRawSent(const Bytes& bytes, const QString& peerIP, const QString& localIP,
+void EngineLog::UdpRawSent(const Bytes& bytes, const QString& peerIP, const QString& localIP,
                            quint16 peerPort, quint16 localPort)
 {
     logDatagram(bytes, peerIP, localIP, peerPort, localPort, true);
     logs_->LogOpOk(langText("lang_Hint_Sending"));
 }
 
-void TFrm_Main::UdpRawReceived(const Bytes& bytes, const QString& peerIP, const QString& localIP,
+void EngineLog::UdpRawReceived(const Bytes& bytes, const QString& peerIP, const QString& localIP,
                                quint16 peerPort, quint16 localPort)
 {
     logDatagram(bytes, peerIP, localIP, peerPort, localPort, false);
 }
 
-void TFrm_Main::UdpDeviceFound(const QString& ip, const std::string& name, const QString& mac,
-                               const QString& version, int devKind, int ipIndex)
-{
-    devModel_->appendRow({ip, fromGbk(name), mac, version, devKind, ipIndex});
-}
-
-void TFrm_Main::UdpMessage(int code, const QString& text)
+void EngineLog::UdpMessage(int code, const QString& text)
 {
     switch (code) {
     case MsgSearchSent:
@@ -82,8 +90,11 @@ void TFrm_Main::UdpMessage(int code, const QString& text)
         showPortInUseBox(line);
         break;
     }
+    case MsgNoInterfaces:
+        logs_->LogOp(ownText(OwnText::NoInterfaces), logcolour::Red);
+        break;
     case MsgIncompatible:
-        ShowParamPage(PageNone);
+        emit pageWanted(PageNone);
         logs_->LogOp(langText("lang_Hint_VerIncompatible"), logcolour::Red);
         break;
     case MsgUnknownLen:
@@ -94,7 +105,7 @@ void TFrm_Main::UdpMessage(int code, const QString& text)
     }
 }
 
-void TFrm_Main::UdpVerdict(RequestId, const ModuleTarget&, const Verdict& verdict)
+void EngineLog::UdpVerdict(RequestId, const Module&, const Verdict& verdict)
 {
     switch (verdict.code) {
     case MsgCheckErr:
@@ -108,68 +119,28 @@ void TFrm_Main::UdpVerdict(RequestId, const ModuleTarget&, const Verdict& verdic
         break;
     case MsgPswdErr:
         logs_->LogOp(langText("lang_Hint_PswdErr"), logcolour::Red);
-        loginRetry_.loginRefused(SteadyNowMs());
-        emit loginRejected();
         break;
     default:
         break;
     }
 }
 
-void TFrm_Main::UdpUnasked(const Bytes&, const QString& peerIP, quint16 peerPort, int)
+void EngineLog::UdpUnasked(const Bytes&, const QString& peerIP, quint16 peerPort, int)
 {
     // Shown, but never as an outcome: no green line, no dialog, no page.
     logs_->LogOp(ownText(OwnText::UnaskedAnswer) + peerIP + ":" + QString::number(peerPort), logcolour::Maroon);
 }
 
-void TFrm_Main::showPortInUseBox(const QString& text)
+void EngineLog::showPortInUseBox(const QString& text)
 {
     // The box waits for OK without holding up datagrams and timers.
-    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    auto* box = new QMessageBox(QMessageBox::Warning, window_->windowTitle(), text, QMessageBox::Ok, window_);
     box->setObjectName("box_PortInUse");
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
 
-void TFrm_Main::lv_DevClick()
-{
-    const auto target = TargetOf(devList_->selectedDevice());
-    if (!target) {
-        ShowParamPage(PageNone);
-        return;
-    }
-    logs_->LogOpOk(langText("lang_ts_Read") + " [ Mac : " + target->mac + " ]");
-    switch (ReadCommandFor(target->kind)) {
-    case ReadCommand::Incompatible:
-        ShowParamPage(PageNone);
-        logs_->LogOp(langText("lang_Hint_VerIncompatible"), logcolour::Red);
-        break;
-    case ReadCommand::Read:
-        if (!parts_.udp)
-            break;
-        loginRetry_.readSent(*target, SteadyNowMs());
-        saves_->readRow(*target);
-        break;
-    case ReadCommand::None:
-        break;
-    }
-}
-
-void TFrm_Main::pm_NetDevPopup(const QPoint& globalPos)
-{
-    // Several rows: the menu acts on all of them and reads none.
-    if (!severalSelected().empty()) {
-        pmNetDev_->enableForSeveral();
-        pmNetDev_->popup(globalPos);
-        return;
-    }
-    // A right click reads the module again before the menu opens.
-    pmNetDev_->enableForPage(shownPage_);
-    lv_DevClick();
-    pmNetDev_->popup(globalPos);
-}
-
-void TFrm_Main::serialLogLine(const SerialLogLine& line)
+void EngineLog::serialLogLine(const SerialLogLine& line)
 {
     QString text;
     for (const QString& key : line.keys)

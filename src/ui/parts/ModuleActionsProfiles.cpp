@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Profiles in the main window: "Export configuration…" writes the page's module as the JSON
-// profile p7ctl export writes; "Apply profile…" shows what a profile file will change on the
-// selected modules and, on OK, writes it to each of them on its own reply, as p7ctl import does.
-#include "Unit_Main.h"
+// Profiles in the window: "Export configuration…" writes the page's module as the JSON profile
+// p7ctl export writes; "Apply profile…" shows what a profile file will change on the selected
+// modules and, on OK, writes it to each of them on its own reply, as p7ctl import does.
+#include "ModuleActions.h"
 
 #include "BatchResults.h"
+#include "ModuleBatch.h"
+#include "PageCode.h"
+#include "ProfileApply.h"
 
 #include "ApplyProfileDialog.h"
 #include "DeviceListView.h"
@@ -14,6 +17,7 @@
 #include "OwnTexts.h"
 #include "ParamPane.h"
 #include "ProfilePreview.h"
+#include "UiText.h"
 #include "SaveController.h"
 #include "XbPage.h"
 #include "XcPage.h"
@@ -29,12 +33,6 @@ using namespace profile;
 
 namespace {
 
-QString displayMac(const QString& mac)
-{
-    const std::string raw = mac.toStdString();
-    return QString::fromStdString(NormaliseMacText(raw).value_or(raw));
-}
-
 QFileDialog* profileFileDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode)
 {
     auto* dialog = new QFileDialog(parent);
@@ -49,29 +47,27 @@ QFileDialog* profileFileDialog(QWidget* parent, const char* name, QFileDialog::A
 
 }  // namespace
 
-void TFrm_Main::applyProfileTexts()
+void ModuleActions::applyTexts()
 {
-    mniExportConfig_->setText(ownText(OwnText::ExportConfigItem));
-    mniApplyProfile_->setText(ownText(OwnText::ApplyProfileItem));
-    pmNetDev_->mni_DevApplyProfile->setText(ownText(OwnText::ApplyProfileItem));
-    for (ApplyProfileDialog* dialog : findChildren<ApplyProfileDialog*>())
+    parts_.menu->mni_DevApplyProfile->setText(ownText(OwnText::ApplyProfileItem));
+    for (ApplyProfileDialog* dialog : parts_.window->findChildren<ApplyProfileDialog*>())
         dialog->applyTexts();
 }
 
-void TFrm_Main::mni_ExportConfigClick()
+void ModuleActions::mni_ExportConfigClick()
 {
     // The page's module as the page holds it now: the reply that filled the page with the
     // page's values on top. Only a network page of a module that is shown has one.
-    const PageSource& source = saves_->pageSource();
+    const PageSource& source = parts_.saves->pageSource();
     const int page = source.kind == KindXB ? PageXB : source.kind == KindXC ? PageXC : PageNone;
     if (source.channel != PageSource::Channel::Network || page == PageNone || shownPage_ != page) {
-        logs_->LogOp(ownText(OwnText::ExportReadFirst), logcolour::Red);
+        parts_.logs->LogOp(ownText(OwnText::ExportReadFirst), logcolour::Red);
         return;
     }
     std::variant<ModuleRecords, PageField> records = PageField::BlockLength;
     QString caption;
     if (page == PageXB) {
-        XbPage* xb = paramPane_->xbPage();
+        XbPage* xb = parts_.pane->xbPage();
         const auto values = xb->values();
         if (const PageField* bad = std::get_if<PageField>(&values))
             records = *bad;
@@ -80,7 +76,7 @@ void TFrm_Main::mni_ExportConfigClick()
         if (const PageField* bad = std::get_if<PageField>(&records))
             caption = xb->fieldCaption(*bad);
     } else {
-        XcPage* xc = paramPane_->xcPage();
+        XcPage* xc = parts_.pane->xcPage();
         const auto values = xc->values();
         if (const PageField* bad = std::get_if<PageField>(&values))
             records = *bad;
@@ -90,42 +86,40 @@ void TFrm_Main::mni_ExportConfigClick()
             caption = xc->fieldCaption(*bad);
     }
     if (std::holds_alternative<PageField>(records)) {
-        logs_->LogOp(ownText(OwnText::ExportFieldInvalid) + caption, logcolour::Red);
+        parts_.logs->LogOp(ownText(OwnText::ExportFieldInvalid) + caption, logcolour::Red);
         return;
     }
     // Taken now, so what is written is what the page held when the item was chosen.
-    const QString mac = displayMac(source.compactMac);
+    const QString mac = QString::fromStdString(source.mac.text());
     const QJsonObject json = moduleJson(source.kind, mac, std::get<ModuleRecords>(records));
-    QFileDialog* dialog = profileFileDialog(this, "dlg_ExportConfig", QFileDialog::AcceptSave);
+    QFileDialog* dialog = profileFileDialog(parts_.window, "dlg_ExportConfig", QFileDialog::AcceptSave);
     dialog->setWindowTitle(ownText(OwnText::ExportConfigItem));
-    dialog->selectFile(QString(source.compactMac).remove(QLatin1Char(' ')) + QStringLiteral(".json"));
+    dialog->selectFile(QString::fromStdString(source.mac.compact()) + QStringLiteral(".json"));
     connect(dialog, &QFileDialog::fileSelected, this, [this, json, mac](const QString& path) {
         const QString shown = QDir::toNativeSeparators(path);
         if (const auto why = saveProfile(path, json))
-            logs_->LogOp(ownText(OwnText::ExportFailed).arg(shown, *why), logcolour::Red);
+            parts_.logs->LogOp(ownText(OwnText::ExportFailed).arg(shown, *why), logcolour::Red);
         else
-            logs_->LogOpOk(ownText(OwnText::Exported).arg(mac, shown));
+            parts_.logs->LogOpOk(ownText(OwnText::Exported).arg(mac, shown));
     });
     dialog->open();
 }
 
-void TFrm_Main::mni_ApplyProfileClick()
+void ModuleActions::mni_ApplyProfileClick()
 {
     // The modules are the rows selected when the item was chosen.
-    std::vector<RowTarget> rows;
-    for (const DeviceRow& selected : devList_->selectedDevices())
-        rows.push_back(*TargetOf(&selected));
+    const std::vector<Module> rows = parts_.devices->selectedModules();
     if (rows.empty()) {
-        logs_->LogOp(ownText(OwnText::ApplySelectFirst), logcolour::Red);
+        parts_.logs->LogOp(ownText(OwnText::ApplySelectFirst), logcolour::Red);
         return;
     }
-    QFileDialog* dialog = profileFileDialog(this, "dlg_ApplyProfile", QFileDialog::AcceptOpen);
+    QFileDialog* dialog = profileFileDialog(parts_.window, "dlg_ApplyProfile", QFileDialog::AcceptOpen);
     dialog->setWindowTitle(ownText(OwnText::ApplyProfileItem));
     connect(dialog, &QFileDialog::fileSelected, this, [this, rows](const QString& path) { applyProfileFile(path, rows); });
     dialog->open();
 }
 
-void TFrm_Main::applyProfileFile(const QString& path, const std::vector<RowTarget>& rows)
+void ModuleActions::applyProfileFile(const QString& path, const std::vector<Module>& rows)
 {
     const QString shown = QDir::toNativeSeparators(path);
     QFile file(path);
@@ -133,41 +127,40 @@ void TFrm_Main::applyProfileFile(const QString& path, const std::vector<RowTarge
     if (file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
     if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        logs_->LogOp(ownText(OwnText::ProfileUnreadable).arg(shown, file.errorString()), logcolour::Red);
+        parts_.logs->LogOp(ownText(OwnText::ProfileUnreadable).arg(shown, file.errorString()), logcolour::Red);
         return;
     }
     auto parsed = parseProfile(bytes, ApplyOptions{false});
     if (const ProfileError* error = std::get_if<ProfileError>(&parsed)) {
-        logs_->LogOp(ownText(OwnText::ProfileRefused).arg(shown, profileErrorText(*error)), logcolour::Red);
+        parts_.logs->LogOp(ownText(OwnText::ProfileRefused).arg(shown, profileErrorText(*error)), logcolour::Red);
         return;
     }
-    ApplyProfileDialog::Input input{shown, bytes, std::get<Profile>(std::move(parsed)), {}, std::nullopt};
-    for (const RowTarget& row : rows)
-        input.targets.push_back(ModuleTargetOf(row));
+    ApplyProfileDialog::Input input{shown, bytes, std::get<Profile>(std::move(parsed)), rows, std::nullopt};
     // One module whose reply is on the page: the preview shows what would really change.
     if (rows.size() == 1)
-        input.module = pageRecordsOf(saves_->pageSource(), rows.front());
-    auto* dialog = new ApplyProfileDialog(std::move(input), this);
+        input.module = pageRecordsOf(parts_.saves->pageSource(), rows.front());
+    auto* dialog = new ApplyProfileDialog(std::move(input), parts_.window);
     connect(dialog, &ApplyProfileDialog::applyWanted, this,
-            [this, shown](const Profile& profile, const std::vector<ModuleTarget>& targets) {
+            [this, shown](const Profile& profile, const std::vector<Module>& targets) {
                 applyProfile(profile, targets, shown);
             });
     dialog->open();
 }
 
-void TFrm_Main::applyProfile(const Profile& profile, const std::vector<ModuleTarget>& targets, const QString& fileName)
+void ModuleActions::applyProfile(const Profile& profile, const std::vector<Module>& targets, const QString& fileName)
 {
     if (!parts_.udp)
         return;
-    logs_->LogOp(ownText(OwnText::ApplyStarted).arg(fileName).arg(targets.size()), logcolour::Blue);
-    ModuleBatch* batch = startProfileApply(*parts_.udp, targets, profile, fileName, nullptr);
+    parts_.logs->LogOp(ownText(OwnText::ApplyStarted).arg(fileName).arg(targets.size()), logcolour::Blue);
+    auto* batch = new ModuleBatch(*parts_.udp, targets);
+    batch->runReadThenWrite(ProfileBlockBuilder(profile, fileName));
     // Its results window owns it; one line per module in the log as well.
     BatchResultsWindow* window = showResults(*batch, targets);
     connect(window, &BatchResultsWindow::retryRequested, this,
-            [this, profile, fileName](const std::vector<ModuleTarget>& again) { applyProfile(profile, again, fileName); });
+            [this, profile, fileName](const std::vector<Module>& again) { applyProfile(profile, again, fileName); });
     connect(batch, &ModuleBatch::itemFinished, this, [this, batch](int index) {
         const BatchItem& item = batch->items()[std::size_t(index)];
-        logs_->LogOp(batchItemLine(item), item.outcome == BatchOutcome::Done ? logcolour::Green : logcolour::Red);
+        parts_.logs->LogOp(batchItemLine(item), item.outcome == BatchOutcome::Done ? logcolour::Green : logcolour::Red);
     });
 }
 

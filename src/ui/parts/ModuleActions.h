@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the window does to modules beyond reading and saving a page: the device menu's commands
+// (web page, restart, factory reset, firmware upgrade, copy MACs, apply profile) for the selected
+// row or rows, and File's profile export. Each command runs on the operations library (one module
+// is a batch of one, as in p7ctl); several modules show their outcomes in a results window whose
+// Retry runs the command again on the modules that failed.
+#pragma once
+
+#include "DemoFile.h"
+#include "Module.h"
+#include "ModuleRequest.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace p7 {
+
+class BatchResultsWindow;
+class BatchSource;
+class DeviceListView;
+class DeviceMenu;
+class LogPane;
+class ModuleBatch;
+class ParamPane;
+class SaveController;
+class Tfrm_Upgrade;
+class TUdpSvr;
+namespace profile {
+struct Profile;
+}
+
+class ModuleActions : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        TUdpSvr* udp = nullptr;  // may be null
+        DeviceListView* devices = nullptr;
+        DeviceMenu* menu = nullptr;
+        LogPane* logs = nullptr;
+        SaveController* saves = nullptr;
+        ParamPane* pane = nullptr;
+        QWidget* window = nullptr;  // the parent of the dialogs and results windows
+        std::optional<DemoInfo> demo;
+    };
+    ModuleActions(const Parts& parts, QObject* parent = nullptr);
+
+    // The upgrade window, created after the main window.
+    void setUpgradeWindow(Tfrm_Upgrade* upgrade) { upgrade_ = upgrade; }
+    // The page code shown now: the device menu's enabling for one module follows it.
+    void setShownPage(int page) { shownPage_ = page; }
+    // The language changed: the texts of the open dialogs of these commands.
+    void applyTexts();
+
+public slots:
+    // The device menu at the row (right click, the Menu key, Shift+F10).
+    void pm_NetDevPopup(const QPoint& globalPos);
+    void mniReadTheParamClick();
+    void mni_OpenWebClick();
+    void mni_RestartClick();
+    void mni_FirmwareUpClick();
+    void mni_ResetClick();
+    void mni_CopyTheMacClick();
+    void mni_CopeAllMacClick();
+    // File > Export configuration: the page's module to a profile file.
+    void mni_ExportConfigClick();
+    // Apply profile (File and device menu): a profile file to the selected modules.
+    void mni_ApplyProfileClick();
+
+signals:
+    // The pane is to show this page code.
+    void pageWanted(int page);
+    // The module refused the login of a command on one module: the credentials dialog opens.
+    void loginRejected();
+    // mniReadTheParam: the search runs again.
+    void searchWanted();
+
+private:
+    // The selected row's module; without one the pane hides.
+    std::optional<Module> selectedOrHide();
+    // Several rows selected: their modules, else empty.
+    std::vector<Module> severalSelected() const;
+    QStringList namesOf(const std::vector<Module>& targets) const;
+    BatchResultsWindow* showResults(BatchSource& source, const std::vector<Module>& targets);
+    // A command on one module (its log lines, as a save's) or on several (a results window).
+    void runCommand(const std::vector<Module>& targets, std::uint8_t code);
+    void upgradeSeveral(const std::vector<Module>& targets);
+    void upgradeOn(const std::vector<Module>& targets, const QString& imageFile);
+    QString pageWebPort() const;
+    void applyProfileFile(const QString& path, const std::vector<Module>& targets);
+    void applyProfile(const profile::Profile& profile, const std::vector<Module>& targets, const QString& fileName);
+
+    Parts parts_;
+    Tfrm_Upgrade* upgrade_ = nullptr;
+    int shownPage_ = -1;
+};
+
+}  // namespace p7
