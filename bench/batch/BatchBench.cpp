@@ -47,13 +47,10 @@ private:
     qint64 worst_ = 0;
 };
 
-std::vector<ModuleTarget> search(TUdpSvr& udp, int wanted)
+std::vector<Module> search(TUdpSvr& udp, int wanted)
 {
-    std::vector<ModuleTarget> found;
-    QObject::connect(&udp, &TUdpSvr::OnDeviceFound,
-                     [&](const QString& ip, const std::string&, const QString& mac, const QString&, int kind, int ipIndex) {
-                         found.push_back({ip, mac, kind, ipIndex});
-                     });
+    std::vector<Module> found;
+    QObject::connect(&udp, &TUdpSvr::OnDeviceFound, [&](const Module& m) { found.push_back(m); });
     udp.Search();
     p7test::runUntil([&] { return int(found.size()) >= wanted; }, 10000);
     QObject::disconnect(&udp, &TUdpSvr::OnDeviceFound, nullptr, nullptr);
@@ -73,7 +70,7 @@ int countDone(const BatchSource& batch)
 int runBatch(const char* what, int n, bool profile, bool window)
 {
     TUdpSvr udp;
-    std::vector<ModuleTarget> targets = search(udp, n);
+    std::vector<Module> targets = search(udp, n);
     if (int(targets.size()) != n) {
         std::fprintf(stderr, "batch_bench: %zu of %d modules found\n", targets.size(), n);
         return 1;
@@ -96,14 +93,13 @@ int runBatch(const char* what, int n, bool profile, bool window)
     clock.start();
     if (profile) {
         batch.runReadThenWrite(
-            [](const ModuleTarget&, const ParamReply& reply) -> std::variant<BatchBlocks, QString> {
+            [](const Module&, const ParamReply& reply) -> std::variant<BatchBlocks, QString> {
                 Bytes base(reply.bytes.begin(), reply.bytes.begin() + BaseBlockLen);
                 Bytes port(reply.bytes.begin() + BaseBlockLen, reply.bytes.begin() + BaseBlockLen + PortBlockLen);
                 return BatchBlocks{base, port, std::nullopt};
-            },
-            AnswerWaitMs);
+            });
     } else {
-        batch.runCommand(CmdRestart, AnswerWaitMs);
+        batch.runCommand(CmdRestart);
     }
     if (!p7test::runUntil([&] { return batch.isFinished(); }, 120000)) {
         std::fprintf(stderr, "batch_bench: the batch did not finish\n");
@@ -134,7 +130,7 @@ int runBatch(const char* what, int n, bool profile, bool window)
     return ok ? 0 : 1;
 }
 
-double upgradeAll(const std::vector<ModuleTarget>& targets, const QString& image, int* done)
+double upgradeAll(const std::vector<Module>& targets, const QString& image, int* done)
 {
     UpgradeQueue queue(targets, image);
     QElapsedTimer clock;
@@ -159,9 +155,16 @@ double upgradeAll(const std::vector<ModuleTarget>& targets, const QString& image
 int runUpgrade(const QStringList& args)
 {
     const QString image = args.value(0);
-    std::vector<ModuleTarget> targets;
+    std::vector<Module> targets;
     for (const QString& pair : args.mid(1))
-        targets.push_back({pair.section('=', 0, 0), pair.section('=', 1), KindXB, 0});
+    {
+        Module m;
+        m.ip = pair.section('=', 0, 0);
+        m.sender = m.ip;
+        m.mac = MacAddress::parse(pair.section('=', 1).toStdString()).value_or(MacAddress());
+        m.kind = KindXB;
+        targets.push_back(m);
+    }
     if (image.isEmpty() || targets.empty())
         return 2;
     // One module's upgrade: the median of three, as single rounds on a busy machine vary.

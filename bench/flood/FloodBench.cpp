@@ -145,9 +145,10 @@ int main(int argc, char** argv)
                              logBytes += line.text.size();
                      });
     QObject::connect(&svr, &p7::TUdpSvr::OnDeviceFound,
-                     [&](const QString&, const std::string& name, const QString& mac, auto&&...) {
+                     [&](const p7::Module& m) {
                          ++deviceEvents;
-                         logBytes += p7::GbkToUtf8Lossy(name).size();
+                         logBytes += m.nameText().toUtf8().size();
+                         const QString mac = m.macText();
                          // Only the simulated modules count; junk that happens to parse does not.
                          if (mac.startsWith("02 00 00 01") || mac.startsWith("02 00 00 02"))
                              found.insert(mac);

@@ -29,6 +29,13 @@ void runSearch(const QCommandLineParser&, const QStringList&, const GlobalOption
         if (searchFailed(session))
             return;
         QJsonArray array;
+        // The binding by its number as well as its address, as scripts have always read it.
+        const auto bindingOf = [session](const p7::Module& m) {
+            for (int i = 0; i < session->udp().bindingCount(); ++i)
+                if (session->udp().bindingAddress(i) == m.route.local)
+                    return i;
+            return -1;
+        };
         for (const p7::Module& d : found) {
             const QString name = d.nameText();
             if (jsonMode()) {
@@ -37,14 +44,17 @@ void runSearch(const QCommandLineParser&, const QStringList&, const GlobalOption
                                          {"mac", d.macText()},
                                          {"version", d.version},
                                          {"kind", kindName(d.kind)},
+                                         {"binding", bindingOf(d)},
                                          {"local_ip", d.route.local}});
             } else {
                 // One module per line, fields split by tabs: the name from the module cannot add
                 // either, nor steer the terminal.
-                printResult(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
+                printResult(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7")
                                 .arg(d.ip, terminalSafe(name), d.macText())
                                 .arg(d.version)
-                                .arg(kindName(d.kind), d.route.local));
+                                .arg(kindName(d.kind))
+                                .arg(bindingOf(d))
+                                .arg(d.route.local));
             }
         }
         if (jsonMode())
@@ -180,7 +190,7 @@ void runReset(const QCommandLineParser& parser, const QStringList& args, const G
 
 void addNetCommands(QList<Command>& list)
 {
-    list.append({"search", "", "Lists every module that answers: ip, name, mac, version, kind, local_ip.",
+    list.append({"search", "", "Lists every module that answers: ip, name, mac, version, kind, binding, local_ip.",
                  0, 0, describeSearch, runSearch});
     list.append({"read", "MAC", "Reads the module's base and port records, and cloud when it sends one.",
                  1, 1, describeMac, runRead});

@@ -232,10 +232,10 @@ void RequestBook::finish(RequestId id, std::optional<RequestOutcome> outcome)
                                            : RequestOutcome::NoAnswer;
     else
         r.outcome = OutcomeOfVerdicts(r.verdicts, r.expectedVerdicts);
-    // Answers no request awaited came from the module's address around this one: an
+    // Answers no request awaited came from the module's address while this one was active: an
     // acknowledgement may not have been the module's.
     if (r.outcome == RequestOutcome::Done && p->active && r.kind != RequestKind::Read &&
-        noisySince(p->key, p->activatedMs - answerWaitMs_))
+        noisySince(p->key, p->activatedMs))
         r.outcome = RequestOutcome::Unsure;
 
     if (p->active) {
@@ -344,10 +344,9 @@ bool RequestBook::takeVerdict(const QString& local, const QString& peer, const V
         --p->outstanding;
     } else if (!refusal) {
         // An acknowledgement with nothing awaiting one is never kept for a later datagram. The
-        // answers no longer add up: what is still to be sent is not sent.
+        // answers no longer add up: what is still to be sent is not sent, and nothing is done.
         noteNoise(key);
-        if (p->nextStep < p->steps.size() || p->awaitingSend)
-            stop(id, RequestOutcome::Unsure);
+        stop(id, RequestOutcome::Unsure);
         return false;
     }
     // A refusal counts whenever it comes while the request is active.
@@ -360,8 +359,20 @@ bool RequestBook::takeVerdict(const QString& local, const QString& peer, const V
     if (refusal)
         stop(id, std::nullopt);
     else if (p->nextStep >= p->steps.size() && !p->awaitingSend && p->outstanding == 0)
-        finish(id);
+        settle(*p);
     return true;
+}
+
+void RequestBook::settle(Pending& p)
+{
+    // Every datagram has its acknowledgement. A moment more, in which a further answer from the
+    // module's address would mean they did not add up (a copy, or a sender that is not the
+    // module), before the request is done.
+    const RequestId id = p.result.id;
+    p.timer->stop();
+    p.timer->disconnect();
+    connect(p.timer, &QTimer::timeout, this, [this, id] { finish(id); });
+    p.timer->start(std::min(answerWaitMs_, SettleMs));
 }
 
 bool RequestBook::takeParams(const QString& local, const QString& peer, std::uint16_t peerPort,

@@ -37,6 +37,9 @@ inline constexpr int DefaultAnswerWaitMs = 2000;
 inline constexpr int WriteStepMs = 500;
 // How long a read waits for the cloud reply that may follow the parameter reply.
 inline constexpr int CloudReplyGraceMs = 300;
+// How long a command or write sequence with every acknowledgement in still listens for an answer
+// too many before it is done.
+inline constexpr int SettleMs = 100;
 
 struct WriteStep {
     std::uint8_t code = 0;
@@ -103,6 +106,7 @@ private:
     void sendNextStep(RequestId id);
     void stepSent(RequestId id, bool left);
     void waitForAnswers(Pending& p);
+    void settle(Pending& p);
     // Ends the request with its outcome (from what it got when none is given).
     void finish(RequestId id, std::optional<RequestOutcome> outcome = std::nullopt);
     // The rest of the sequence is not sent; the request ends with what it got.

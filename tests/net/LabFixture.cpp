@@ -147,23 +147,19 @@ Recorder::Recorder(p7::TUdpSvr& svr)
                                                            quint16 lp) {
         received.push_back({b, peer, local, pp, lp});
     });
-    QObject::connect(&svr, &TUdpSvr::OnDeviceFound,
-                     [this](const QString& ip, const std::string& name, const QString& mac,
-                            const QString& version, int kind, int index) {
-                         found.push_back({ip, name, mac, version, kind, index});
-                     });
+    QObject::connect(&svr, &TUdpSvr::OnDeviceFound, [this](const p7::Module& m) { found.push_back(m); });
     QObject::connect(&svr, &TUdpSvr::OnParams,
-                     [this](p7::RequestId, const p7::ModuleTarget&, const p7::ParamReply& r) {
+                     [this](p7::RequestId, const p7::Module&, const p7::ParamReply& r) {
                          params.push_back({r.base, {r.port}, false, r.kind});
                      });
     QObject::connect(&svr, &TUdpSvr::OnCloudParams,
-                     [this](p7::RequestId, const p7::ModuleTarget&, const p7::ParamReply& r) {
+                     [this](p7::RequestId, const p7::Module&, const p7::ParamReply& r) {
                          clouds.push_back({{*r.cloud}, r.kind});
                      });
     QObject::connect(&svr, &TUdpSvr::OnMessage,
                      [this](int code, const QString& text) { msgs.push_back({code, text}); });
     QObject::connect(&svr, &TUdpSvr::OnVerdict,
-                     [this](p7::RequestId, const p7::ModuleTarget&, const p7::Verdict& v) {
+                     [this](p7::RequestId, const p7::Module&, const p7::Verdict& v) {
                          msgs.push_back({v.code, v.text});
                      });
     QObject::connect(&svr, &TUdpSvr::OnUnasked,
@@ -200,9 +196,21 @@ std::vector<Found> Recorder::foundWithMac(const QString& mac) const
 {
     std::vector<Found> out;
     for (const Found& f : found)
-        if (f.mac == mac)
+        if (f.macText() == mac)
             out.push_back(f);
     return out;
+}
+
+p7::Module labModule(const QString& ip, const QString& mac, int kind, const QString& local)
+{
+    p7::Module m;
+    m.ip = ip;
+    m.sender = ip;
+    m.mac = p7::MacAddress::parse(mac.toStdString()).value_or(p7::MacAddress());
+    m.kind = kind;
+    m.route = {!local.isEmpty() ? local : ip.startsWith("10.77.2.") ? QStringLiteral("10.77.2.1") : QStringLiteral("10.77.1.1"),
+               QStringLiteral("255.255.255.255")};
+    return m;
 }
 
 QJsonObject module(const QString& ip, const QString& mac, const QString& kind,

@@ -54,12 +54,7 @@ struct Received {
     QString peerIP, localIP;
     quint16 peerPort, localPort;
 };
-struct Found {
-    QString ip;
-    std::string name;
-    QString mac, version;
-    int kind, ipIndex;
-};
+using Found = p7::Module;
 struct Params {
     p7::TBaseParam base;
     p7::TarrComParam ports;
@@ -96,6 +91,10 @@ public:
 private:
     QElapsedTimer clock_;
 };
+
+// A module of the lab as the PC reaches it by the broadcast: from its binding on the module's
+// subnet (10.77.2.1 for 10.77.2.x, else 10.77.1.1) unless local names another.
+p7::Module labModule(const QString& ip, const QString& mac, int kind, const QString& local = {});
 
 // A module entry for a p7sim config.
 QJsonObject module(const QString& ip, const QString& mac, const QString& kind,

@@ -10,6 +10,7 @@
 
 #include "EventLoopWait.h"
 #include "LoopbackSubnet.h"
+#include "TestModules.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -52,13 +53,19 @@ protected:
         ASSERT_TRUE(module_.bind(QHostAddress(moduleIP_), SearchPort));
         ASSERT_TRUE(stranger_.bind(QHostAddress(strangerIP_), SearchPort));
         udp_ = std::make_unique<TUdpSvr>(LoopbackScope(pc_.toStdString(), broadcast_.toStdString()));
+        udp_->setAnswerWaitMs(300);
         udp_->Search();
         ASSERT_EQ(udp_->bindingCount(), 1);
         ASSERT_TRUE(p7test::runUntil([&] { return xbPort_.hasPendingDatagrams(); }, 2000));
         xbPort_.receiveDatagram();  // the search request
     }
 
-    ModuleTarget target(int kind = KindXB) const { return {moduleIP_, "02 77 00 00 00 10", kind, 0}; }
+    Module target(int kind = KindXB) const { return at(moduleIP_, "02 77 00 00 00 10", kind); }
+    // A module of the subnet, reached from the service's binding by the subnet's broadcast.
+    Module at(const QString& ip, const QString& mac, int kind = KindXB) const
+    {
+        return p7test::moduleAt(ip, mac, kind, pc_, broadcast_);
+    }
 
     // A datagram to the service's binding, from the module or from the stranger.
     void answer(QUdpSocket& from, const Bytes& bytes)

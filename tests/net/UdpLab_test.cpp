@@ -113,16 +113,16 @@ TEST_F(UdpLab, SearchFromTwoBindingsFindsEveryModuleOnItsOwnBinding)
         auto found = rec.foundWithMac(e.mac);
         std::vector<int> bindings;
         for (const Found& f : found) {
-            bindings.push_back(f.ipIndex);
+            bindings.push_back(indexOfBinding(svr, f.route.local));
             EXPECT_EQ(f.ip, e.ip);
             EXPECT_EQ(f.kind, e.kind) << e.mac.toStdString();
-            EXPECT_EQ(f.version, "2005");
+            EXPECT_EQ(f.version, 2005);
         }
         std::sort(bindings.begin(), bindings.end());
         EXPECT_EQ(bindings, e.bindings) << e.mac.toStdString();
     }
     EXPECT_EQ(rec.found.size(), 5u);
-    EXPECT_EQ(rec.foundWithMac(MacM1).at(0).name, "XB-10");
+    EXPECT_EQ(rec.foundWithMac(MacM1).at(0).nameText(), "XB-10");
 
     // The foreign module's reply came by broadcast from its own address.
     auto fromM3 = std::find_if(rec.received.begin(), rec.received.end(),
@@ -131,22 +131,15 @@ TEST_F(UdpLab, SearchFromTwoBindingsFindsEveryModuleOnItsOwnBinding)
     EXPECT_EQ(fromM3->localIP, "10.77.1.1");
     EXPECT_EQ(fromM3->peerPort, SearchPort);
 
-    // SearchReplies holds the replies in the order the devices were found.
-    ASSERT_EQ(svr.SearchReplies().size(), rec.found.size());
-    for (std::size_t i = 0; i < rec.found.size(); ++i)
-        EXPECT_EQ(BytesToMacText(ByteView(svr.SearchReplies()[i]).subspan(udp::ReplyMacOffset, 6)),
-                  rec.found[i].mac.toStdString());
-
     // A second search keeps the bindings and their ports, and starts the list afresh.
     const quint16 port0 = svr.bindingPort(0), port1 = svr.bindingPort(1);
     searchFor(svr, rec, 5);
     EXPECT_EQ(svr.bindingPort(0), port0);
     EXPECT_EQ(svr.bindingPort(1), port1);
     EXPECT_EQ(rec.found.size(), 5u);
-    EXPECT_EQ(svr.SearchReplies().size(), 5u);
 }
 
-TEST_F(UdpLab, ReadDecodesTheRepliesAndKeepsThemInParamBuf)
+TEST_F(UdpLab, ReadDecodesTheRepliesAndHandsThemWithTheRequest)
 {
     startSims({{"m1", config({module("10.77.1.10", MacM1, "XB",
                                      {{"cloudId", "CLOUD-ID-1"}, {"cloudCode", "c0de"}})})},
@@ -161,7 +154,7 @@ TEST_F(UdpLab, ReadDecodesTheRepliesAndKeepsThemInParamBuf)
     ASSERT_EQ(base.size(), 67u);
 
     rec.clear();
-    ASSERT_NE(svr.Read({"10.77.1.10", MacM1, KindXB, 0}), 0u);
+    ASSERT_NE(svr.Read(labModule("10.77.1.10", MacM1, KindXB)), 0u);
     ASSERT_TRUE(waitFor([&] { return !rec.clouds.empty(); }));
     ASSERT_EQ(rec.sent.size(), 1u);
     EXPECT_EQ(rec.sent[0].bytes, *udp::BuildCommand(CmdReadParam, MacM1.toStdString(), FactoryLoginUser(),
@@ -178,28 +171,26 @@ TEST_F(UdpLab, ReadDecodesTheRepliesAndKeepsThemInParamBuf)
     EXPECT_EQ(rec.clouds[0].cloud.at(0), (TCloudParam{"CLOUD-ID-1", "c0de"}));
     EXPECT_EQ(rec.clouds[0].kind, KindXB);
 
-    const TParamBuf& buf = svr.ParamBuf();
-    EXPECT_EQ(buf.ParamLen, 130);
-    EXPECT_EQ(buf.ParamPeer, "10.77.1.10");
-    EXPECT_EQ(buf.CloudPeer, "10.77.1.10");
-    EXPECT_TRUE(std::equal(base.begin(), base.end(), buf.ParamData.begin()));
-    EXPECT_TRUE(std::equal(port.begin(), port.end(), buf.ParamData.begin() + 67));
-    EXPECT_TRUE(std::equal(cloud.begin(), cloud.end(), buf.CloudData.begin()));
+    ASSERT_TRUE(waitFor([&] { return rec.done.size() == 1; }));
+    const RequestResult& read = rec.done[0];
+    ASSERT_TRUE(read.reply);
+    EXPECT_EQ(read.reply->peer, "10.77.1.10");
+    EXPECT_EQ(read.reply->bytes, [&] { Bytes b = base; b.insert(b.end(), port.begin(), port.end()); return b; }());
+    EXPECT_EQ(read.reply->cloudBytes, cloud);
 
-    // An XC module is read on 1901, answers from 1901 and is reported as XC; ParamBuf follows.
+    // An XC module is read on 1901, answers from 1901 and is reported as XC.
     rec.clear();
-    ASSERT_NE(svr.Read({"10.77.2.10", MacM2, KindXC, 1}), 0u);
+    ASSERT_NE(svr.Read(labModule("10.77.2.10", MacM2, KindXC)), 0u);
     ASSERT_TRUE(waitFor([&] { return !rec.params.empty(); }));
     EXPECT_EQ(rec.sent.at(0).peerPort, XCCmdPort);
     EXPECT_EQ(rec.params[0].kind, KindXC);
     EXPECT_EQ(rec.params[0].base.StaticIP, "10.77.2.10");
     EXPECT_TRUE(rec.clouds.empty());
+    ASSERT_TRUE(waitFor([&] { return rec.done.size() == 1; }));
     const Bytes base2 = hexBytes(sim(1).module(MacM2).value("base").toString());
-    EXPECT_TRUE(std::equal(base2.begin(), base2.end(), buf.ParamData.begin()));
-    EXPECT_EQ(buf.ParamPeer, "10.77.2.10");
-    // The cloud part of ParamBuf is not cleared by a reply without one.
-    EXPECT_TRUE(std::equal(cloud.begin(), cloud.end(), buf.CloudData.begin()));
-    EXPECT_EQ(buf.CloudPeer, "10.77.1.10");
+    EXPECT_TRUE(std::equal(base2.begin(), base2.end(), rec.done[0].reply->bytes.begin()));
+    EXPECT_EQ(rec.done[0].reply->peer, "10.77.2.10");
+    EXPECT_FALSE(rec.done[0].reply->cloudBytes);
 }
 
 TEST_F(UdpLab, WriteSequencesChangeTheModuleExactlyAsWritten)
@@ -232,7 +223,7 @@ TEST_F(UdpLab, WriteSequencesChangeTheModuleExactlyAsWritten)
         SCOPED_TRACE(c.withCloud ? "with cloud" : "without cloud");
         rec.clear();
         base[22] = c.withCloud ? '2' : '1';
-        const RequestId id = svr.WriteSequence({"10.77.1.10", MacM1, KindXB, 0}, base, port,
+        const RequestId id = svr.WriteSequence(labModule("10.77.1.10", MacM1, KindXB), base, port,
                                                c.withCloud ? std::optional<Bytes>(cloud) : std::nullopt);
         ASSERT_NE(id, 0u);
         EXPECT_TRUE(svr.isPending(id));
@@ -271,15 +262,13 @@ TEST_F(UdpLab, WriteSequencesChangeTheModuleExactlyAsWritten)
             EXPECT_EQ(hexBytes(m.value("cloud").toString()), cloud);
         else
             EXPECT_NE(hexBytes(m.value("cloud").toString()), cloud);
-        // ParamBuf holds what was written, for a later write without a read.
-        EXPECT_TRUE(std::equal(base.begin(), base.end(), svr.ParamBuf().ParamData.begin()));
     }
 
     // XC: base, port and end-write to 1901 from the XC module's binding.
     rec.clear();
     Bytes xcBase = hexBytes(sim(1).module(MacM2).value("base").toString());
     xcBase[21] = 'C';
-    ASSERT_NE(svr.WriteSequence({"10.77.2.10", MacM2, KindXC, 1}, xcBase, port, std::nullopt), 0u);
+    ASSERT_NE(svr.WriteSequence(labModule("10.77.2.10", MacM2, KindXC), xcBase, port, std::nullopt), 0u);
     ASSERT_TRUE(waitFor([&] { return rec.sequencesFinished == 1 && rec.messages(MsgAck) == 3; }, 10000));
     ASSERT_EQ(rec.sent.size(), 3u);
     const std::vector<int> xcCodes = {CmdWriteBase, CmdWritePort, CmdEndWrite};
@@ -293,8 +282,8 @@ TEST_F(UdpLab, WriteSequencesChangeTheModuleExactlyAsWritten)
     EXPECT_EQ(hexBytes(sim(1).module(MacM2).value("port").toString()), port);
 
     // Blocks of the wrong length start nothing.
-    EXPECT_EQ(svr.WriteSequence({"10.77.2.10", MacM2, KindXC, 1}, Bytes(66), port, std::nullopt), 0u);
-    EXPECT_EQ(svr.WriteSequence({"10.77.1.10", MacM1, KindXB, 0}, base, port, Bytes(49)), 0u);
+    EXPECT_EQ(svr.WriteSequence(labModule("10.77.2.10", MacM2, KindXC), Bytes(66), port, std::nullopt), 0u);
+    EXPECT_EQ(svr.WriteSequence(labModule("10.77.1.10", MacM1, KindXB), base, port, Bytes(49)), 0u);
 }
 
 TEST_F(UdpLab, RepliesDuringASequenceAreHandledButDoNotChangeWhatIsSent)
@@ -307,22 +296,24 @@ TEST_F(UdpLab, RepliesDuringASequenceAreHandledButDoNotChangeWhatIsSent)
     Bytes port = hexBytes(sim(0).module(MacM1).value("port").toString());
     base[21] = 'W';
     rec.clear();
-    const RequestId write = svr.WriteSequence({"10.77.1.10", MacM1, KindXB, 0}, base, port, std::nullopt);
+    const RequestId write = svr.WriteSequence(labModule("10.77.1.10", MacM1, KindXB), base, port, std::nullopt);
     ASSERT_NE(write, 0u);
-    // A read while the sequence runs: its reply overwrites ParamBuf, not the blocks to send.
-    ASSERT_NE(svr.Read({"10.77.1.10", MacM1, KindXB, 0}), 0u);
-    ASSERT_TRUE(waitFor([&] { return !rec.params.empty(); }));
-    EXPECT_TRUE(svr.isPending(write));  // handled while the sequence was still going
-    ASSERT_TRUE(waitFor([&] { return rec.sequencesFinished == 1; }, 10000));
+    // A read of the same module answers from the same address: it waits until the sequence has
+    // its verdicts, and its reply changes none of the blocks sent.
+    ASSERT_NE(svr.Read(labModule("10.77.1.10", MacM1, KindXB)), 0u);
+    ASSERT_TRUE(waitFor([&] { return !rec.params.empty(); }, 10000));
+    EXPECT_FALSE(svr.isPending(write));
     ASSERT_EQ(rec.sent.size(), 4u);
-    EXPECT_EQ(rec.sent[2].bytes.size(), 85u);
-    EXPECT_EQ(Bytes(rec.sent[2].bytes.begin() + 21, rec.sent[2].bytes.end() - 1), port);
+    EXPECT_EQ(rec.sent[1].bytes.size(), 85u);
+    EXPECT_EQ(Bytes(rec.sent[1].bytes.begin() + 21, rec.sent[1].bytes.end() - 1), port);
+    EXPECT_EQ(rec.sent[3].bytes[udp::CodeOffset], CmdReadParam);
+    ASSERT_TRUE(waitFor([&] { return svr.pendingCount() == 0; }));
 
     // A sequence to what is no MAC starts nothing; one from a binding that is not there sends
     // nothing and ends so.
     rec.clear();
-    EXPECT_EQ(svr.WriteSequence({"10.77.1.10", "00 11 22", KindXB, 0}, base, port, std::nullopt), 0u);
-    ASSERT_NE(svr.WriteSequence({"10.77.1.10", MacM1, KindXB, 7}, base, port, std::nullopt), 0u);
+    EXPECT_EQ(svr.WriteSequence(labModule("10.77.1.10", "00 11 22", KindXB), base, port, std::nullopt), 0u);
+    ASSERT_NE(svr.WriteSequence(labModule("10.77.1.10", MacM1, KindXB, "10.77.7.1"), base, port, std::nullopt), 0u);
     ASSERT_TRUE(waitFor([&] { return rec.sequencesFinished == 1; }, 10000));
     EXPECT_TRUE(rec.sent.empty());
     EXPECT_EQ(rec.done.at(0).outcome, RequestOutcome::NotSent);
@@ -351,7 +342,7 @@ TEST_F(UdpLab, ModuleVerdictsAndOddRepliesBecomeMessages)
     EXPECT_EQ(rec.found.size(), 3u);
     ASSERT_EQ(rec.foundWithMac(macOld).size(), 1u);
     EXPECT_EQ(rec.foundWithMac(macOld)[0].kind, KindNone);
-    EXPECT_EQ(rec.foundWithMac(macOld)[0].version, "2001");
+    EXPECT_EQ(rec.foundWithMac(macOld)[0].version, 2001);
     EXPECT_EQ(rec.foundWithMac(MacM1).at(0).kind, KindXB);
     EXPECT_EQ(rec.foundWithMac(macCheck).size(), 1u);
     EXPECT_TRUE(rec.foundWithMac(macSilent).empty());
@@ -385,7 +376,7 @@ TEST_F(UdpLab, ModuleVerdictsAndOddRepliesBecomeMessages)
         SCOPED_TRACE(c.what);
         rec.clear();
         svr.setLogin({FactoryLoginUser(), c.password});
-        ASSERT_NE(svr.Command({c.ip, c.mac, KindXB, c.ip.startsWith("10.77.2.") ? 1 : 0}, CmdRestart), 0u);
+        ASSERT_NE(svr.Command(labModule(c.ip, c.mac, KindXB), CmdRestart), 0u);
         ASSERT_TRUE(waitFor([&] { return !rec.msgs.empty(); }));
         settle(100);
         ASSERT_EQ(rec.msgs.size(), 1u);
@@ -407,27 +398,18 @@ TEST_F(UdpLab, ModuleVerdictsAndOddRepliesBecomeMessages)
     // A factory reset of an XB module goes to 1500.
     rec.clear();
     svr.setLogin({FactoryLoginUser(), FactoryLoginPassword()});
-    ASSERT_NE(svr.Command({"10.77.1.10", MacM1, KindXB, 0}, CmdFactoryReset), 0u);
+    ASSERT_NE(svr.Command(labModule("10.77.1.10", MacM1, KindXB), CmdFactoryReset), 0u);
     ASSERT_TRUE(waitFor([&] { return rec.messages(MsgAck) == 1; }));
     EXPECT_EQ(rec.sent.at(0).peerPort, SearchPort);
 
-    // The same verdict to a raw command nobody awaits is shown as such, never as an outcome.
-    rec.clear();
-    svr.SendCommand1901(0, MacM1, CmdRestart, FactoryLoginUser(), FactoryLoginPassword());
-    ASSERT_TRUE(waitFor([&] { return !rec.unasked.empty(); }));
-    EXPECT_EQ(rec.unasked[0].code, MsgAck);
-    EXPECT_EQ(rec.unasked[0].text, "10.77.1.10");
-    EXPECT_TRUE(rec.msgs.empty());
     ASSERT_TRUE(waitFor([&] { return sim(0).module(MacM1).value("factoryResets").toInt() == 1; }));
 
-    // What cannot be built or sent is abandoned silently: a short MAC, a binding that is not there.
+    // A request to a module by a binding that is not there sends nothing and ends so.
     rec.clear();
-    svr.SendCommand1500(0, "00 11 22", CmdReadParam, FactoryLoginUser(), FactoryLoginPassword());
-    svr.SendCommand1500(7, MacM1, CmdReadParam, FactoryLoginUser(), FactoryLoginPassword());
-    svr.SendWrite1500(-1, MacM1, CmdWriteBase, FactoryLoginUser(), FactoryLoginPassword(), Bytes(67));
-    settle(300);
+    ASSERT_NE(svr.Command(labModule("10.77.1.10", MacM1, KindXB, "10.77.7.1"), CmdRestart), 0u);
+    ASSERT_TRUE(waitFor([&] { return !rec.done.empty(); }));
+    EXPECT_EQ(rec.done[0].outcome, RequestOutcome::NotSent);
     EXPECT_TRUE(rec.sent.empty());
-    EXPECT_TRUE(rec.received.empty());
     EXPECT_TRUE(rec.msgs.empty());
 }
 
@@ -490,7 +472,7 @@ TEST_F(UdpLab, BindingsFollowTheAddressListAndSendFromTheirOwnAddress)
     EXPECT_EQ(heardFrom(sim(1).state(), "10.77.1.2", -1), 0);
     std::vector<int> m1Bindings;
     for (const Found& f : rec.foundWithMac(MacM1))
-        m1Bindings.push_back(f.ipIndex);
+        m1Bindings.push_back(indexOfBinding(svr, f.route.local));
     std::sort(m1Bindings.begin(), m1Bindings.end());
     EXPECT_EQ(m1Bindings, (std::vector<int>{std::min(first, second), std::max(first, second)}));
 }
@@ -524,19 +506,20 @@ TEST_F(UdpLab, AModuleAnswersUnderItsUserMacOnceRestarted)
 
     // Until the restart at the end of the sequence, the module still answers under its own MAC.
     rec.clear();
-    ASSERT_NE(svr.WriteSequence({"10.77.1.10", MacM1, KindXB, 0}, base, port, std::nullopt), 0u);
+    ASSERT_NE(svr.WriteSequence(labModule("10.77.1.10", MacM1, KindXB), base, port, std::nullopt), 0u);
     ASSERT_TRUE(waitFor([&] { return rec.sequencesFinished == 1 && rec.messages(MsgAck) == 3; }, 10000));
     EXPECT_TRUE(waitFor([&] { return sim(0).module(MacM1).value("answersAs").toString() == userMac; }));
 
     searchFor(svr, rec, 1);
     ASSERT_EQ(rec.found.size(), 1u);
-    EXPECT_EQ(rec.found[0].mac, userMac);
+    EXPECT_EQ(rec.found[0].macText(), userMac);
     rec.clear();
-    svr.Read({"10.77.1.10", MacM1, KindXB, 0}, 500);
+    svr.setAnswerWaitMs(500);
+    svr.Read(labModule("10.77.1.10", MacM1, KindXB));
     settle(700);
     EXPECT_TRUE(rec.params.empty());
     EXPECT_EQ(rec.done.at(0).outcome, RequestOutcome::NoAnswer);
-    svr.Read({"10.77.1.10", userMac, KindXB, 0});
+    svr.Read(labModule("10.77.1.10", userMac, KindXB));
     ASSERT_TRUE(waitFor([&] { return !rec.params.empty(); }));
     EXPECT_EQ(rec.params[0].base.UserMAC, userMac.toStdString());
 }

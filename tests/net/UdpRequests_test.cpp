@@ -23,13 +23,13 @@ using namespace looptest;
 struct Events {
     explicit Events(TUdpSvr& udp)
     {
-        QObject::connect(&udp, &TUdpSvr::OnParams, [this](RequestId id, const ModuleTarget&, const ParamReply&) {
+        QObject::connect(&udp, &TUdpSvr::OnParams, [this](RequestId id, const Module&, const ParamReply&) {
             log << QStringLiteral("params %1").arg(id);
         });
-        QObject::connect(&udp, &TUdpSvr::OnCloudParams, [this](RequestId id, const ModuleTarget&, const ParamReply&) {
+        QObject::connect(&udp, &TUdpSvr::OnCloudParams, [this](RequestId id, const Module&, const ParamReply&) {
             log << QStringLiteral("cloud %1").arg(id);
         });
-        QObject::connect(&udp, &TUdpSvr::OnVerdict, [this](RequestId id, const ModuleTarget&, const Verdict& v) {
+        QObject::connect(&udp, &TUdpSvr::OnVerdict, [this](RequestId id, const Module&, const Verdict& v) {
             log << QStringLiteral("verdict %1 %2").arg(id).arg(v.code);
         });
         QObject::connect(&udp, &TUdpSvr::OnRequestDone, [this](const RequestResult& r) {
@@ -125,13 +125,16 @@ TEST_F(UdpRequests, AVerdictEndsACommandAsTheModuleSaid)
 
 TEST_F(UdpRequests, ACommandWithoutAnswerEndsAfterItsWait)
 {
-    const RequestId id = udp_->Command(target(KindXC), CmdRestart, 150);
+    udp_->setAnswerWaitMs(150);
+    const RequestId id = udp_->Command(target(KindXC), CmdRestart);
     ASSERT_TRUE(settle([&] { return events_->results.count(id) != 0; }));
     EXPECT_EQ(events_->results[id].outcome, RequestOutcome::NoAnswer);
     EXPECT_EQ(udp_->pendingCount(), 0);
     // Nothing can be sent for a module of a kind that takes no commands.
     EXPECT_EQ(udp_->Command(target(KindNone), CmdFactoryReset), 0u);
-    EXPECT_EQ(udp_->Read({moduleIP_, "02 77 00", KindXB, 0}), 0u);
+    Module noMac = target();
+    noMac.mac = MacAddress();
+    EXPECT_EQ(udp_->Read(noMac), 0u);
 }
 
 TEST_F(UdpRequests, AReadTakesTheFirstReplyOfItsModuleAndItsCloudReply)
@@ -173,7 +176,8 @@ TEST_F(UdpRequests, AReadEndsWithoutTheCloudReplyAndOnARefusal)
     ASSERT_TRUE(settle([&] { return events_->results.count(refused) != 0; }));
     EXPECT_EQ(events_->results[refused].outcome, RequestOutcome::LoginRejected);
 
-    const RequestId unanswered = udp_->Read(target(), 100);
+    udp_->setAnswerWaitMs(100);
+    const RequestId unanswered = udp_->Read(target());
     ASSERT_TRUE(settle([&] { return events_->results.count(unanswered) != 0; }));
     EXPECT_EQ(events_->results[unanswered].outcome, RequestOutcome::NoAnswer);
 }
@@ -181,9 +185,7 @@ TEST_F(UdpRequests, AReadEndsWithoutTheCloudReplyAndOnARefusal)
 TEST_F(UdpRequests, WriteSequencesOfTwoModulesInterleaveEachWithItsOwnSpacing)
 {
     const Bytes base(BaseBlockLen, 1), port(PortBlockLen, 2);
-    ModuleTarget other = target(KindXC);
-    other.ip = strangerIP_;
-    other.mac = "02 77 00 00 00 99";
+    const Module other = at(strangerIP_, "02 77 00 00 00 99", KindXC);
     const RequestId xb = udp_->WriteSequence(target(), base, port, Bytes(CloudReplyLen, 3));
     const RequestId xc = udp_->WriteSequence(other, base, port, std::nullopt);
     ASSERT_NE(xb, 0u);
@@ -228,12 +230,11 @@ TEST_F(UdpRequests, WriteSequencesOfTwoModulesInterleaveEachWithItsOwnSpacing)
 TEST_F(UdpRequests, ManyCommandsLeaveOneBindingPacedAndACancelledOneNeverLeaves)
 {
     std::vector<RequestId> ids;
-    for (int i = 0; i < 20; ++i) {
-        ModuleTarget t = target();
-        t.ip = QStringLiteral("%1%2").arg(pc_.chopped(1)).arg(20 + i);
-        t.mac = QStringLiteral("0277000001%1").arg(i, 2, 10, QLatin1Char('0'));
-        ids.push_back(udp_->Command(t, CmdRestart, 100));
-    }
+    udp_->setAnswerWaitMs(100);
+    for (int i = 0; i < 20; ++i)
+        ids.push_back(udp_->Command(at(QStringLiteral("%1%2").arg(pc_.chopped(1)).arg(20 + i),
+                                       QStringLiteral("0277000001%1").arg(i, 2, 10, QLatin1Char('0'))),
+                                    CmdRestart));
     udp_->Cancel(ids.back());  // still waiting its turn: it never leaves
     ASSERT_TRUE(settle([&] { return events_->results.size() == ids.size(); }, 3000));
     EXPECT_EQ(events_->results[ids.back()].outcome, RequestOutcome::NotSent);

@@ -63,14 +63,8 @@ TEST(TUdpSvr, InALoopbackScopeItSearchesAndHearsTheModuleThere)
                      [&](const Bytes&, const QString& peer, const QString& local, quint16 port, quint16) {
                          sentTo << QStringLiteral("%1>%2:%3").arg(local, peer).arg(port);
                      });
-    struct Found {
-        QString ip, mac;
-        int kind, index;
-    };
-    std::vector<Found> found;
-    QObject::connect(&udp, &TUdpSvr::OnDeviceFound,
-                     [&](const QString& ip, const std::string&, const QString& mac, const QString&, int kind,
-                         int index) { found.push_back({ip, mac, kind, index}); });
+    std::vector<Module> found;
+    QObject::connect(&udp, &TUdpSvr::OnDeviceFound, [&](const Module& m) { found.push_back(m); });
 
     udp.Search();
     ASSERT_EQ(udp.bindingCount(), 1);
@@ -88,14 +82,16 @@ TEST(TUdpSvr, InALoopbackScopeItSearchesAndHearsTheModuleThere)
     module.writeDatagram(toQByteArray(*reply), request.senderAddress(), static_cast<quint16>(request.senderPort()));
     ASSERT_TRUE(waitFor([&] { return !found.empty(); }));
     EXPECT_EQ(found[0].ip, moduleIP);
-    EXPECT_EQ(found[0].mac, "02 77 00 00 00 10");
+    EXPECT_EQ(found[0].sender, broadcast);  // the address the reply came from: the socket's here
+    EXPECT_EQ(found[0].macText(), "02 77 00 00 00 10");
+    EXPECT_EQ(found[0].nameText(), "scope");
     EXPECT_EQ(found[0].kind, KindXB);
-    EXPECT_EQ(found[0].index, 0);
+    EXPECT_EQ(found[0].route, (Route{pc, broadcast}));
 
-    // A command goes to the same address, on the port of its kind.
+    // A command goes by the module's route, on the port of its kind.
     QUdpSocket xcPort;
     ASSERT_TRUE(xcPort.bind(QHostAddress(broadcast), XCCmdPort));
-    udp.SendCommand1901(0, "027700000010", CmdRestart, "admin", "admin");
+    EXPECT_NE(udp.Command(found[0], CmdRestart), 0u);
     ASSERT_TRUE(waitFor([&] { return xcPort.hasPendingDatagrams(); }));
     EXPECT_EQ(xcPort.receiveDatagram().data().size(), 22);
 }

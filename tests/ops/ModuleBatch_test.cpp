@@ -20,13 +20,13 @@ TEST_F(ModuleBatchTest, EachModulesOutcomeIsItsOwn)
     // The module acknowledges, the stranger refuses the login, .50 never answers, .51 is a module
     // the program cannot configure.
     playModules();
-    ModuleTarget refusing{strangerIP_, "02 77 00 00 00 99", KindXB, 0};
-    ModuleTarget silent{pc_.chopped(1) + "50", "02 77 00 00 00 50", KindXB, 0};
-    ModuleTarget old{pc_.chopped(1) + "51", "02 77 00 00 00 51", KindNone, 0};
+    Module refusing = at(strangerIP_, "02 77 00 00 00 99", KindXB);
+    Module silent = at(pc_.chopped(1) + "50", "02 77 00 00 00 50", KindXB);
+    Module old = at(pc_.chopped(1) + "51", "02 77 00 00 00 51", KindNone);
     ModuleBatch batch(*udp_, {target(), refusing, silent, old});
     int reported = 0;
     QObject::connect(&batch, &ModuleBatch::itemFinished, [&](int) { ++reported; });
-    batch.runCommand(CmdFactoryReset, 300);
+    batch.runCommand(CmdFactoryReset);
     ASSERT_TRUE(settle([&] { return batch.isFinished(); }, 3000));
     EXPECT_EQ(reported, 4);
     const auto& items = batch.items();
@@ -39,16 +39,16 @@ TEST_F(ModuleBatchTest, EachModulesOutcomeIsItsOwn)
 
 TEST_F(ModuleBatchTest, ACancelSkipsWhatHasNotLeft)
 {
-    std::vector<ModuleTarget> targets;
+    std::vector<Module> targets;
     for (int i = 0; i < 40; ++i)
-        targets.push_back({QStringLiteral("%1%2").arg(pc_.chopped(1)).arg(100 + i),
-                           QStringLiteral("0277000002%1").arg(i, 2, 10, QLatin1Char('0')), KindXC, 0});
+        targets.push_back(at(QStringLiteral("%1%2").arg(pc_.chopped(1)).arg(100 + i),
+                             QStringLiteral("0277000002%1").arg(i, 2, 10, QLatin1Char('0')), KindXC));
     int sent = 0;
     QObject::connect(udp_.get(), &TUdpSvr::OnRawSent, [&] { ++sent; });
     ModuleBatch batch(*udp_, targets);
     bool finished = false;
     QObject::connect(&batch, &ModuleBatch::finished, [&] { finished = true; });
-    batch.runCommand(CmdRestart, 100);
+    batch.runCommand(CmdRestart);
     p7test::runFor(30);  // a few have left by now, most still wait their turn
     batch.cancel();
     ASSERT_TRUE(settle([&] { return finished; }, 3000));
@@ -70,17 +70,16 @@ TEST_F(ModuleBatchTest, ACancelSkipsWhatHasNotLeft)
 TEST_F(ModuleBatchTest, AWriteBuildsOnEachModulesOwnReply)
 {
     playModules();
-    ModuleTarget stranger{strangerIP_, "02 77 00 00 00 98", KindXB, 0};  // never answers the read
+    Module stranger = at(strangerIP_, "02 77 00 00 00 98", KindXB);  // never answers the read
     Bytes seenReply;
     ModuleBatch batch(*udp_, {target(), stranger});
     batch.runReadThenWrite(
-        [&](const ModuleTarget&, const ParamReply& reply) -> std::variant<BatchBlocks, QString> {
+        [&](const Module&, const ParamReply& reply) -> std::variant<BatchBlocks, QString> {
             seenReply = reply.bytes;
             Bytes base(reply.bytes.begin(), reply.bytes.begin() + BaseBlockLen);
             base[21] = 'P';
             return BatchBlocks{base, Bytes(reply.bytes.begin() + BaseBlockLen, reply.bytes.end()), std::nullopt};
-        },
-        300);
+        });
     ASSERT_TRUE(settle([&] { return batch.isFinished(); }, 4000));
     EXPECT_EQ(seenReply, paramReply(mac_));
     EXPECT_EQ(batch.items()[0].outcome, BatchOutcome::Done);
@@ -89,9 +88,9 @@ TEST_F(ModuleBatchTest, AWriteBuildsOnEachModulesOwnReply)
 
     // A module whose blocks cannot be built is skipped with the builder's reason.
     ModuleBatch refused(*udp_, {target()});
-    refused.runReadThenWrite([](const ModuleTarget&, const ParamReply&) -> std::variant<BatchBlocks, QString> {
+    refused.runReadThenWrite([](const Module&, const ParamReply&) -> std::variant<BatchBlocks, QString> {
         return QStringLiteral("no such field");
-    }, 300);
+    });
     ASSERT_TRUE(settle([&] { return refused.isFinished(); }, 3000));
     EXPECT_EQ(refused.items()[0].skip, SkipReason::NotBuilt);
     EXPECT_EQ(refused.items()[0].detail, "no such field");

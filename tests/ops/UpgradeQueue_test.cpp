@@ -12,6 +12,7 @@
 
 #include "EventLoopWait.h"
 #include "LoopbackSubnet.h"
+#include "TestModules.h"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +59,9 @@ protected:
         return boot_.waitForReadyRead(10000) && boot_.readLine().trimmed() == "ready";
     }
 
-    ModuleTarget target(int host, const QString& mac, int kind = KindXB) const
+    Module target(int host, const QString& mac, int kind = KindXB) const
     {
-        return {subnet_ + QString::number(host), mac, kind, 0};
+        return p7test::moduleAt(subnet_ + QString::number(host), mac, kind, subnet_ + "1", subnet_ + "255");
     }
 
     void attach(UpgradeQueue& queue) const
@@ -166,7 +167,7 @@ TEST_F(UpgradeQueueLoopback, ARefusedStartSkipsWithItsReason)
 {
     UpgradeQueue noImage({target(10, "027700000042")}, QString(), UpgradeTimings{2000, 500, 3});
     attach(noImage);
-    UpgradeQueue elsewhere({ModuleTarget{"10.99.0.5", "027700000042", KindXC, 0}}, image_, UpgradeTimings{2000, 500, 3});
+    UpgradeQueue elsewhere({p7test::moduleAt("10.99.0.5", "027700000042", KindXC, "10.99.0.1")}, image_, UpgradeTimings{2000, 500, 3});
     attach(elsewhere);
     UpgradeQueue none({}, image_);
     QSignalSpy a(&noImage, &BatchSource::finished), b(&elsewhere, &BatchSource::finished), c(&none, &BatchSource::finished);

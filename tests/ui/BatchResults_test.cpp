@@ -23,6 +23,7 @@
 
 #include "EventLoopWait.h"
 #include "LoopbackSubnet.h"
+#include "TestModules.h"
 
 using namespace p7;
 using namespace uitest;
@@ -46,10 +47,11 @@ protected:
     // kinds: one module each; none is played, so a supported one gets no answer.
     std::unique_ptr<UpgradeQueue> queue(const std::vector<int>& kinds, int searchMs)
     {
-        std::vector<ModuleTarget> targets;
+        std::vector<Module> targets;
         for (int i = 0; i < int(kinds.size()); ++i)
-            targets.push_back({subnet_ + QString::number(10 + i % 200), QStringLiteral("0277000000%1").arg(i % 100, 2, 10, QLatin1Char('0')),
-                               kinds[std::size_t(i)], 0});
+            targets.push_back(p7test::moduleAt(subnet_ + QString::number(10 + i % 200),
+                                               QStringLiteral("0277000000%1").arg(i % 100, 2, 10, QLatin1Char('0')),
+                                               kinds[std::size_t(i)], subnet_ + "1", subnet_ + "255"));
         auto q = std::make_unique<UpgradeQueue>(std::move(targets), image_, UpgradeTimings{searchMs, 100, 1});
         q->setNetwork({ResultPorts, LoopbackScope((subnet_ + "1").toStdString(), (subnet_ + "255").toStdString())});
         q->setLocalIP(subnet_ + "1");
@@ -128,10 +130,10 @@ TEST_F(BatchResults, CancelThenRetrySelectsTheFailedRows)
 
     QTest::mouseClick(retryButton, Qt::LeftButton);
     ASSERT_EQ(retry.count(), 1);
-    const auto targets = retry.at(0).at(0).value<std::vector<ModuleTarget>>();
+    const auto targets = retry.at(0).at(0).value<std::vector<Module>>();
     QStringList macs;
-    for (const ModuleTarget& t : targets)
-        macs << t.mac;
+    for (const Module& t : targets)
+        macs << t.compactMac();
     EXPECT_EQ(macs, (QStringList{"027700000000", "027700000002", "027700000003"}));
     QList<int> selected;
     for (const QModelIndex& i : child<QTableView>(&w, "tbl_Results")->selectionModel()->selectedRows())
@@ -199,6 +201,7 @@ TEST_F(BatchResults, AThousandRowsAreToldInBatches)
 }  // namespace
 
 #include "LoopbackModules.h"
+#include "TestModules.h"
 #include "ModuleBatch.h"
 #include "UdpDatagrams.h"
 
@@ -223,14 +226,14 @@ TEST_F(ModuleBatchResults, EachRowShowsItsOwnModulesVerdict)
     // The module acknowledges, the stranger refuses the login, .50 never answers, .51 takes no
     // commands.
     playModules();
-    const ModuleTarget refusing{strangerIP_, "02 77 00 00 00 99", KindXB, 0};
-    const ModuleTarget silent{pc_.chopped(1) + "50", "02 77 00 00 00 50", KindXB, 0};
-    const ModuleTarget old{pc_.chopped(1) + "51", "02 77 00 00 00 51", KindNone, 0};
+    const Module refusing = at(strangerIP_, "02 77 00 00 00 99", KindXB);
+    const Module silent = at(pc_.chopped(1) + "50", "02 77 00 00 00 50", KindXB);
+    const Module old = at(pc_.chopped(1) + "51", "02 77 00 00 00 51", KindNone);
     ModuleBatch batch(*udp_, {target(), refusing, silent, old});
     BatchResultsWindow w(batch, {"Press 1", "Press 2", "Press 3", "Old"});
     w.show();
     QSignalSpy retry(&w, &BatchResultsWindow::retryRequested);
-    batch.runCommand(CmdFactoryReset, 300);
+    batch.runCommand(CmdFactoryReset);
     auto* progress = child<QLabel>(&w, "lbl_Progress");
     ASSERT_TRUE(settle([&] { return progress->text() == "4 of 4"; }, 3000)) << progress->text().toStdString();
     const QString outcomes[] = {"done", "login rejected", "no answer", "skipped: the module's firmware is not supported"};
@@ -239,7 +242,7 @@ TEST_F(ModuleBatchResults, EachRowShowsItsOwnModulesVerdict)
 
     QTest::mouseClick(child<QPushButton>(&w, "btn_RetryFailed"), Qt::LeftButton);
     ASSERT_EQ(retry.count(), 1);
-    const auto again = retry.at(0).at(0).value<std::vector<ModuleTarget>>();
+    const auto again = retry.at(0).at(0).value<std::vector<Module>>();
     ASSERT_EQ(again.size(), 2u);
     EXPECT_EQ(again[0].mac, refusing.mac);
     EXPECT_EQ(again[1].mac, silent.mac);

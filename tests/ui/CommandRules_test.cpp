@@ -2,24 +2,25 @@
 // Where the main window's commands go and when they may go, without widgets.
 #include "CommandRules.h"
 
+#include "TestModules.h"
+
 #include <gtest/gtest.h>
 
 using namespace p7;
 
 namespace {
 
-RowTarget row(int kind, const char* mac = "00 1A 2B 3C 4D 5E", const char* ip = "10.77.1.10")
+Module row(int kind, const char* mac = "00 1A 2B 3C 4D 5E", const char* ip = "10.77.1.10")
 {
-    const DeviceRow r{ip, "m", mac, "2005", kind, 1};
-    return *TargetOf(&r);
+    return p7test::moduleAt(ip, mac, kind, "10.77.1.1", "255.255.255.255");
 }
 
-PageSource network(int kind, const char* compactMac = "001A2B3C4D5E")
+PageSource network(int kind, const char* mac = "001A2B3C4D5E")
 {
     PageSource s;
     s.channel = PageSource::Channel::Network;
     s.kind = kind;
-    s.compactMac = compactMac;
+    s.mac = *MacAddress::parse(mac);
     return s;
 }
 
@@ -35,25 +36,17 @@ PageSource serial(int kind)
 
 TEST(CommandRules, ARowsReadGoesToThePortOfItsKind)
 {
-    const RowTarget t = row(KindXB);
-    EXPECT_EQ(t.compactMac, "001A2B3C4D5E");
-    EXPECT_EQ(t.ipIndex, 1);
-    EXPECT_FALSE(TargetOf(nullptr));
     EXPECT_EQ(ReadCommandFor(KindXB), ReadCommand::Read);
     EXPECT_EQ(ReadCommandFor(KindXC), ReadCommand::Read);
     EXPECT_EQ(ReadCommandFor(KindNone), ReadCommand::Incompatible);
     EXPECT_EQ(ReadCommandFor(KindXA), ReadCommand::None);
-    const ModuleTarget m = ModuleTargetOf(t);
-    EXPECT_EQ(m.mac, "001A2B3C4D5E");
-    EXPECT_EQ(m.ipIndex, 1);
-    EXPECT_EQ(m.kind, KindXB);
 }
 
 TEST(CommandRules, ANetworkSaveGoesOnlyToTheModuleWhoseReplyIsOnThePage)
 {
     const struct {
         SaveButton button;
-        std::optional<RowTarget> row;
+        std::optional<Module> row;
         PageSource source;
         NetworkSave expected;
     } cases[] = {

@@ -103,7 +103,7 @@ protected:
     {
         const auto& rows = w().deviceList()->deviceModel()->rows();
         for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].mac == mac)
+            if (rows[i].module.macText() == mac)
                 return static_cast<int>(i);
         return -1;
     }
@@ -158,13 +158,13 @@ TEST_F(DemoWindow, FindsReadsSavesAndReadsBackWithP7ctlSeeingTheSameModules)
     search();
     const auto& rows = w().deviceList()->deviceModel()->rows();
     for (const DeviceRow& r : rows)
-        EXPECT_TRUE(r.ip.startsWith(demo_->info().pcAddress.section('.', 0, 2) + ".")) << r.ip.toStdString();
-    EXPECT_EQ(rows[static_cast<std::size_t>(rowOf(MacOld))].kind, KindNone);  // firmware 2001
-    EXPECT_EQ(rows[static_cast<std::size_t>(rowOf(MacXC))].kind, KindXC);
+        EXPECT_TRUE(r.module.ip.startsWith(demo_->info().pcAddress.section('.', 0, 2) + ".")) << r.module.ip.toStdString();
+    EXPECT_EQ(rows[static_cast<std::size_t>(rowOf(MacOld))].module.kind, KindNone);  // firmware 2001
+    EXPECT_EQ(rows[static_cast<std::size_t>(rowOf(MacXC))].module.kind, KindXC);
     // Each module answers from its own address, as a real one does.
     const QStringList hex = f_->hexLines();
     for (const DeviceRow& r : rows)
-        EXPECT_FALSE(hex.filter(QString::fromUtf8("\u2190 [ ") + r.ip + " ").isEmpty()) << r.ip.toStdString();
+        EXPECT_FALSE(hex.filter(QString::fromUtf8("\u2190 [ ") + r.module.ip + " ").isEmpty()) << r.module.ip.toStdString();
     EXPECT_TRUE(hex.filter(QString::fromUtf8("\u2190 [ 127.0.0.1")).isEmpty());
 
     read(MacXB, PageXB);
@@ -228,7 +228,7 @@ TEST_F(DemoWindow, TheModuleWithAnotherPasswordOpensTheCredentialsDialog)
     QTest::mouseClick(child<QPushButton>(&pswd, "btn_OK"), Qt::LeftButton);
     EXPECT_FALSE(pswd.isVisible());
     EXPECT_TRUE(waitFor([&] { return w().shownPage() == PageXC; }));
-    EXPECT_EQ(w().saves()->pageSource().compactMac, QString(MacLocked).remove(' '));
+    EXPECT_EQ(QString::fromStdString(w().saves()->pageSource().mac.text()), MacLocked);
 }
 
 TEST_F(DemoWindow, TheSerialTabOffersAndReadsTheDemosPty)

@@ -6,7 +6,6 @@
 #include "UiTestSupport.h"
 #include "WindowActions.h"
 
-#include "LocalNetworks.h"
 #include "OwnTexts.h"
 #include "ProgramStyle.h"
 #include "UiText.h"
@@ -101,8 +100,8 @@ TEST_F(DeviceList, HeaderClickSortsByTheColumnAndASecondClickReverses)
         if (r.name == "delta")
             delta = &r;
     ASSERT_NE(delta, nullptr);
-    EXPECT_EQ(delta->ipIndex, 1);
-    EXPECT_EQ(delta->kind, KindXB);
+    EXPECT_EQ(delta->module.route.local, "192.0.2.2");
+    EXPECT_EQ(delta->module.kind, KindXB);
 }
 
 // Answers that arrive after the list was sorted land in their sorted places, batch by batch, and
@@ -117,12 +116,13 @@ TEST_F(DeviceList, SortedOrderHoldsWhileAnswersArriveAndTheSelectionFollowsItsRo
     const QStringList batches[] = {{"10.0.0.5", "10.0.0.200", "10.0.0.30"}, {"10.0.0.1", "10.0.0.60"}};
     for (const QStringList& batch : batches) {
         for (const QString& ip : batch)
-            model().appendRow({ip, "m" + ip.section('.', 3), "02 77 00 00 01 " + ip.section('.', 3).rightJustified(2, '0'),
-                               "2005", KindXB, 0});
+            model().appendRow(DeviceRow::of(moduleOf(w(), {ip, "m" + ip.section('.', 3),
+                                                            "02 77 00 00 01 " + ip.section('.', 3).rightJustified(2, '0'),
+                                                            "2005", KindXB, 0})));
         ASSERT_TRUE(waitFor([&] { return model().queuedCount() == 0; }, 2000));  // the batch timer's insert
         QList<std::uint32_t> ips;
         for (const DeviceRow& r : model().rows())
-            ips << *ParseIPv4(r.ip);
+            ips << Ipv4Address::parse(r.module.ip.toStdString())->value();
         EXPECT_TRUE(std::is_sorted(ips.begin(), ips.end()));
         ASSERT_NE(list()->selectedDevice(), nullptr);
         EXPECT_EQ(list()->selectedDevice()->name, "m50");
@@ -136,10 +136,10 @@ TEST_F(DeviceListChinese, NamesSortInTheLanguagesCollation)
 {
     ASSERT_EQ(CurrentUiLanguage(), UiLanguage::Chinese);
     // Straight into the model: the window's handler would take the names as GBK bytes.
-    for (const DeviceRow& r : {DeviceRow{"10.0.0.1", QString::fromUtf8("张三"), "02 77 00 00 00 01", "2005", KindXB, 0},
-                               DeviceRow{"10.0.0.2", QString::fromUtf8("王五"), "02 77 00 00 00 02", "2005", KindXB, 0},
-                               DeviceRow{"10.0.0.3", QString::fromUtf8("李四"), "02 77 00 00 00 03", "2005", KindXB, 0}})
-        model().appendRow(r);
+    for (const RowSpec& r : {RowSpec{"10.0.0.1", QString::fromUtf8("张三"), "02 77 00 00 00 01", "2005", KindXB, 0},
+                             RowSpec{"10.0.0.2", QString::fromUtf8("王五"), "02 77 00 00 00 02", "2005", KindXB, 0},
+                             RowSpec{"10.0.0.3", QString::fromUtf8("李四"), "02 77 00 00 00 03", "2005", KindXB, 0}})
+        model().appendRow(DeviceRow::of(moduleOf(w(), r)));
     model().flush();
     clickHeader(list(), DeviceListModel::ColName);
     EXPECT_EQ(column(model(), DeviceListModel::ColName),
@@ -206,7 +206,7 @@ TEST_F(DeviceList, CtrlAndShiftSelectSeveralRowsWithoutReading)
 // a row on none of the PC's subnets carries an icon and says it can still be read.
 TEST_F(DeviceList, RowsShowTheirKindAndWhetherTheyAreOnThePCsNetworks)
 {
-    model().setLocalNetworks({{*ParseIPv4(u"10.77.1.1"), 0xFFFFFF00u}, {*ParseIPv4(u"192.168.0.5"), 0xFFFF0000u}});
+    model().setLocalNetworks({*Ipv4Subnet::parse("10.77.1.1/24"), *Ipv4Subnet::parse("192.168.0.5/16")});
     addRows(w(), {{"10.77.1.20", "xb", "02 77 00 00 00 01", "2005", KindXB, 0},
                   {"192.168.200.3", "xc", "02 77 00 00 00 02", "2006", KindXC, 1},
                   {"10.77.2.20", "old", "02 77 00 00 00 03", "1999", KindNone, 0},
@@ -244,8 +244,8 @@ TEST_F(DeviceList, SearchCountIsLoggedOnceAnswersStop)
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 3; ++i) {
-        model().appendRow({QStringLiteral("127.0.0.%1").arg(20 + i), "m", "02 77 00 00 00 0" + QString::number(i),
-                           "2005", KindXB, 0});
+        model().appendRow(DeviceRow::of(moduleOf(w(), {QStringLiteral("127.0.0.%1").arg(20 + i), "m",
+                                                       "02 77 00 00 00 0" + QString::number(i), "2005", KindXB, 0})));
         settle(600);  // each answer within the second after the last
     }
     EXPECT_TRUE(settled.isEmpty());
@@ -258,20 +258,3 @@ TEST_F(DeviceList, SearchCountIsLoggedOnceAnswersStop)
     EXPECT_EQ(settled.size(), 1);
 }
 
-// The subnets the list compares with: a loopback binding (a demo) counts its own /24.
-TEST(LocalNetworks, ParsesAddressesAndTakesLoopbackAsA24)
-{
-    const struct {
-        const char* text;
-        std::optional<std::uint32_t> value;
-    } cases[] = {{"10.77.1.2", 0x0A4D0102u}, {"255.255.255.255", 0xFFFFFFFFu}, {"0.0.0.0", 0u},
-                 {"1.2.3", std::nullopt},    {"1.2.3.4.5", std::nullopt},     {"256.1.1.1", std::nullopt},
-                 {"1..2.3", std::nullopt},   {"a.b.c.d", std::nullopt},       {"", std::nullopt}};
-    for (const auto& c : cases)
-        EXPECT_EQ(ParseIPv4(QString::fromLatin1(c.text)), c.value) << c.text;
-    const std::vector<Subnet> loop = SubnetsOfAddresses({"127.0.5.1", "nonsense"});
-    ASSERT_EQ(loop.size(), 1u);
-    EXPECT_FALSE(OutsideSubnets(*ParseIPv4(u"127.0.5.200"), loop));
-    EXPECT_TRUE(OutsideSubnets(*ParseIPv4(u"127.0.6.1"), loop));
-    EXPECT_FALSE(OutsideSubnets(*ParseIPv4(u"1.2.3.4"), {}));  // nothing known: nothing marked
-}

@@ -171,13 +171,18 @@ TEST(DeviceMenu, ARejectedLoginOpensTheCredentialsDialogAfterItsLine)
     TFrm_Main& w = *f.window;
     w.show();
     TFrm_Pswd& pswd = f.windows->pswd();
+    bindInLoopback(f.udp);
+    addRows(w, {{"127.0.0.10", "a", "00 1A 2B 3C 4D 5E", "2005", KindXB, 0}});
+    clickRow(w, 0);
+    waitFor([&] { return f.udp.pendingCount() == 1; }, 500);
     w.logs()->clearBoth();
-    w.UdpVerdict(0, {}, {MsgPswdErr, QString()});
-    EXPECT_TRUE(pswd.isVisible());
+    refuseLoginFrom(w, "127.0.0.10");
+    EXPECT_TRUE(waitFor([&] { return pswd.isVisible(); }, 500));
     EXPECT_EQ(f.opLines(), QStringList{" UsrName or Password Error!"});
     // Already showing: brought to the front, its fields as they are.
     child<QLineEdit>(&pswd, "edt_UsrName")->setText("abc");
-    w.UdpVerdict(0, {}, {MsgPswdErr, QString()});
+    clickRow(w, 0);
+    refuseLoginFrom(w, "127.0.0.10");
     EXPECT_TRUE(pswd.isVisible());
     EXPECT_EQ(child<QLineEdit>(&pswd, "edt_UsrName")->text(), "abc");
     pswd.hide();

@@ -115,7 +115,7 @@ TEST_F(Keyboard, ListKeysMoveTheSelectionAndOnlyEnterReads)
         waitFor([&] { return readsIn(sent) >= s.reads; }, 500);
         settle(10);
         EXPECT_EQ(readsIn(sent), s.reads);
-        const QString mac = list->deviceModel()->rows()[static_cast<std::size_t>(s.row)].mac;
+        const QString mac = list->deviceModel()->rows()[static_cast<std::size_t>(s.row)].module.macText();
         EXPECT_EQ(f.opLines().filter("Read [ Mac : " + mac + " ]").size(), s.reads);
     }
 }

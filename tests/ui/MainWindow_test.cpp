@@ -3,6 +3,7 @@
 // message codes, the channel switch, the device list's clicks, hover help and settings (its keys:
 // Keyboard_test).
 #include "MainWindowFixture.h"
+#include "EngineLog.h"
 #include "SerialTab.h"
 #include "SaveController.h"
 #include "UiTestSupport.h"
@@ -147,9 +148,9 @@ TEST(MainWindow, DatagramsAreLoggedAsHeaderLengthAndMaskedHex)
     Bytes reply(ParamReplyLen, 0x32);
     f.window->logs()->clearBoth();
 
-    w.UdpRawSent(command, "255.255.255.255", "10.77.1.1", 1500, 50000);
-    w.UdpRawSent(baseWrite, "255.255.255.255", "10.77.1.1", 1500, 50000);
-    w.UdpRawReceived(reply, "10.77.1.10", "10.77.1.1", 1500, 50000);
+    w.engineLog()->UdpRawSent(command, "255.255.255.255", "10.77.1.1", 1500, 50000);
+    w.engineLog()->UdpRawSent(baseWrite, "255.255.255.255", "10.77.1.1", 1500, 50000);
+    w.engineLog()->UdpRawReceived(reply, "10.77.1.10", "10.77.1.1", 1500, 50000);
 
     const QStringList hex = f.hexLines();
     ASSERT_EQ(hex.size(), 12);
@@ -203,12 +204,11 @@ TEST(MainWindow, EveryMessageCodeHasItsLineColourAndEffect)
         TFrm_Main& w = *f.window;
         w.ShowParamPage(PageXB);
         w.logs()->clearBoth();
-        QSignalSpy rejected(&w, &TFrm_Main::loginRejected);
         // A module's verdict comes with the request it answers; every other code as a message.
         if (IsVerdictCode(c.code))
-            w.UdpVerdict(1, {}, {c.code, c.text});
+            w.engineLog()->UdpVerdict(1, {}, {c.code, c.text});
         else
-            w.UdpMessage(c.code, c.text);
+            w.engineLog()->UdpMessage(c.code, c.text);
         const QStringList lines = f.opLines();
         if (c.line.isEmpty()) {
             EXPECT_TRUE(lines.isEmpty());
@@ -216,7 +216,6 @@ TEST(MainWindow, EveryMessageCodeHasItsLineColourAndEffect)
             ASSERT_EQ(lines, QStringList{c.line});
             EXPECT_EQ(w.logs()->operationLog()->lineColour(0), c.colour);
         }
-        EXPECT_EQ(rejected.count(), c.code == MsgPswdErr ? 1 : 0);
         EXPECT_EQ(w.shownPage(), c.code == MsgIncompatible ? PageNone : PageXB);
         auto* box = w.findChild<QMessageBox*>("box_PortInUse");
         EXPECT_EQ(box != nullptr, c.code == MsgPortInUse);
@@ -254,16 +253,17 @@ TEST(MainWindow, TheDeviceListKeepsEveryAnswerInArrivalOrder)
 {
     MainWindowFixture f;
     TFrm_Main& w = *f.window;
-    w.UdpDeviceFound("10.77.1.20", "\xC4\xA3\xBF\xE9", "00 11 22 33 44 12", "2005", KindXB, 0);
-    w.UdpDeviceFound("10.77.2.20", "\xC4\xA3\xBF\xE9", "00 11 22 33 44 12", "2005", KindXB, 1);
-    w.UdpDeviceFound("10.77.1.30", "old", "00 11 22 33 44 30", "2001", KindNone, 0);
+    for (const RowSpec& r : {RowSpec{"10.77.1.20", QString::fromUtf8("模块"), "00 11 22 33 44 12", "2005", KindXB, 0},
+                             RowSpec{"10.77.2.20", QString::fromUtf8("模块"), "00 11 22 33 44 12", "2005", KindXB, 1},
+                             RowSpec{"10.77.1.30", "old", "00 11 22 33 44 30", "2001", KindNone, 0}})
+        emit f.udp.OnDeviceFound(moduleOf(w, r));
     DeviceListModel* model = w.deviceList()->deviceModel();
     EXPECT_EQ(model->rowCount(), 0);  // rows arrive in batches
     ASSERT_TRUE(waitFor([&] { return model->rowCount() == 3; }));
     const QStringList expected[] = {
-        {"10.77.1.20", QString::fromUtf8("模块"), "00 11 22 33 44 12", "2005", "2", "0"},
-        {"10.77.2.20", QString::fromUtf8("模块"), "00 11 22 33 44 12", "2005", "2", "1"},
-        {"10.77.1.30", "old", "00 11 22 33 44 30", "2001", "0", "0"},
+        {"10.77.1.20", QString::fromUtf8("模块"), "00 11 22 33 44 12", "2005", "2", "192.0.2.1"},
+        {"10.77.2.20", QString::fromUtf8("模块"), "00 11 22 33 44 12", "2005", "2", "192.0.2.2"},
+        {"10.77.1.30", "old", "00 11 22 33 44 30", "2001", "0", "192.0.2.1"},
     };
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < DeviceListModel::ColumnCount; ++c)
@@ -444,7 +444,7 @@ TEST(MainWindow, AReadFillsThePageOnlyForTheChosenModuleUnlessItCameOverSerial)
     EXPECT_EQ(w.saves()->pageSource().channel, PageSource::Channel::None);
 
     // The same reply over the serial line is shown.
-    w.saves()->UdpParams(base, {port}, true, KindXB);
+    w.saves()->serialParams(base, {port});
     EXPECT_EQ(w.shownPage(), PageXB);
     EXPECT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "other");
     EXPECT_EQ(f.opLines(), QStringList{"Read OK "});
@@ -455,7 +455,7 @@ TEST(MainWindow, AReadFillsThePageOnlyForTheChosenModuleUnlessItCameOverSerial)
     answerRead(w, base, port);
     EXPECT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "mine");
     EXPECT_EQ(w.saves()->pageSource().channel, PageSource::Channel::Network);
-    EXPECT_EQ(w.saves()->pageSource().compactMac, "001122334401");
+    EXPECT_EQ(w.saves()->pageSource().mac.compact(), "001122334401");
 }
 
 TEST(MainWindow, SavesWithoutATargetOrWithoutTheirOwnReadSendNothing)

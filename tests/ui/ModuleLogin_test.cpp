@@ -6,7 +6,6 @@
 #include "WindowActions.h"
 
 #include "ModuleLogin.h"
-#include "UdpDatagrams.h"
 #include "Unit_Pswd.h"
 
 #include <QAction>
@@ -17,61 +16,6 @@
 
 using namespace p7;
 using namespace uitest;
-
-namespace {
-
-const RowTarget Module{"10.77.1.10", "00 1A 2B 3C 4D 5E", "001A2B3C4D5E", KindXB, 0};
-
-Bytes command(std::uint8_t code)
-{
-    return udp::BuildCommand(code, "001A2B3C4D5E", "admin", "admin").value();
-}
-
-}  // namespace
-
-// When a refusal belongs to a read: the read still awaits its answer, and no other command went
-// out after it.
-TEST(LoginRetry, ARefusalIsTheReadsOnlyWhileTheReadAwaitsItsAnswer)
-{
-    const struct {
-        const char* name;
-        std::vector<Bytes> sentAfterRead;
-        std::int64_t refusedAfterMs;
-        bool retried;
-    } cases[] = {
-        {"refused at once", {}, 10, true},
-        {"refused just in time", {}, LoginRetry::ReadAnswerMs, true},
-        {"too late for the read", {}, LoginRetry::ReadAnswerMs + 1, false},
-        {"a save went out after the read", {command(CmdWriteBase)}, 10, false},
-        {"a restart went out after the read", {command(CmdRestart)}, 10, false},
-        {"a new search", {udp::BuildSearchRequest()}, 10, false},
-        {"the read itself", {command(CmdReadParam)}, 10, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        LoginRetry retry;
-        retry.readSent(Module, 1000);
-        for (const Bytes& d : c.sentAfterRead)
-            retry.datagramSent(d);
-        retry.loginRefused(1000 + c.refusedAfterMs);
-        const auto again = retry.takeRetry();
-        ASSERT_EQ(again.has_value(), c.retried);
-        if (again) {
-            EXPECT_EQ(again->compactMac, Module.compactMac);
-        }
-        EXPECT_FALSE(retry.takeRetry());  // once
-    }
-    // No read at all, and a second refusal of the same read.
-    LoginRetry none;
-    none.loginRefused(5);
-    EXPECT_FALSE(none.takeRetry());
-    LoginRetry twice;
-    twice.readSent(Module, 0);
-    twice.loginRefused(1);
-    twice.dropRetry();
-    twice.loginRefused(2);
-    EXPECT_FALSE(twice.takeRetry());
-}
 
 class LoginInWindow : public ::testing::Test {
 protected:
@@ -102,8 +46,8 @@ TEST_F(LoginInWindow, OkAfterARefusedReadReadsThatModuleAgainWithTheNewLogin)
 {
     clickRow(w(), 1);
     QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
-    w().UdpVerdict(w().saves()->pendingRead(), {}, {MsgPswdErr, {}});
-    ASSERT_TRUE(pswd().isVisible());
+    refuseLoginFrom(w(), "127.0.0.11");
+    ASSERT_TRUE(waitFor([&] { return pswd().isVisible(); }, 500));
     child<QLineEdit>(&pswd(), "edt_Paswd")->setText("1234");
     QTest::mouseClick(child<QPushButton>(&pswd(), "btn_OK"), Qt::LeftButton);
     waitFor([&] { return !readsIn(sent).isEmpty(); }, 500);  // paced after the first read
@@ -125,7 +69,8 @@ TEST_F(LoginInWindow, CancelOrADialogOpenedFromTheMenuReadsNothing)
             w().findChild<QAction*>("mni_Pswd")->trigger();
             QTest::mouseClick(child<QPushButton>(&pswd(), "btn_OK"), Qt::LeftButton);
         } else {
-            w().UdpVerdict(w().saves()->pendingRead(), {}, {MsgPswdErr, {}});
+            refuseLoginFrom(w(), "127.0.0.10");
+            ASSERT_TRUE(waitFor([&] { return pswd().isVisible(); }, 500));
             QTest::mouseClick(child<QPushButton>(&pswd(), "btn_Cancel"), Qt::LeftButton);
             // A later OK from the menu does not bring the refused read back.
             w().findChild<QAction*>("mni_Pswd")->trigger();

@@ -95,7 +95,7 @@ protected:
         auto built = buildBlocks(KindXB, Bytes(ParamReplyLen, 0), std::nullopt, records, false);
         ASSERT_TRUE(std::holds_alternative<WriteBlocks>(built)) << std::get<QString>(built).toStdString();
         const WriteBlocks& blocks = std::get<WriteBlocks>(built);
-        const auto row = TargetOf(w.deviceList()->selectedDevice());
+        const auto row = w.deviceList()->selectedModule();
         ASSERT_TRUE(row);
         ParamReply reply;
         reply.base = records.base;
@@ -104,7 +104,7 @@ protected:
         reply.bytes.insert(reply.bytes.end(), blocks.port.begin(), blocks.port.end());
         reply.peer = row->ip;
         reply.kind = KindXB;
-        w.saves()->UdpReadReply(w.saves()->pendingRead(), ModuleTargetOf(*row), reply);
+        w.saves()->UdpReadReply(w.saves()->pendingRead(), *row, reply);
         ASSERT_EQ(w.shownPage(), PageXB);
         ASSERT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "mod");
     }
@@ -216,7 +216,7 @@ TEST_F(ProfileWindow, ExportRefusesWithoutAModulesNetworkPageAndSaysWhyAWriteFai
         {"a serial read",
          [&] {
              TBaseParam base;
-             w.saves()->UdpParams(base, {port(9600)}, true, KindXB);
+             w.saves()->serialParams(base, {port(9600)});
          },
          " Nothing to export: read a module over the network first."},
         {"the pane hidden after a read",
@@ -332,9 +332,9 @@ TEST_F(ProfileWindow, ThePreviewShowsWhatChangesOnThePagesModuleAndIdentityOnlyW
         EXPECT_EQ(dialog->shownFields().size(), tick ? 3 : 2);
 
         std::optional<Profile> handed;
-        std::vector<ModuleTarget> targets;
+        std::vector<Module> targets;
         QObject::connect(dialog, &ApplyProfileDialog::applyWanted,
-                         [&](const Profile& p, const std::vector<ModuleTarget>& t) {
+                         [&](const Profile& p, const std::vector<Module>& t) {
                              handed = p;
                              targets = t;
                          });
@@ -344,7 +344,7 @@ TEST_F(ProfileWindow, ThePreviewShowsWhatChangesOnThePagesModuleAndIdentityOnlyW
         EXPECT_EQ(handed->named.contains("UserMAC"), tick);
         EXPECT_TRUE(handed->named.contains("ModName"));
         ASSERT_EQ(targets.size(), 1u);
-        EXPECT_EQ(targets[0].mac, "001A2B3C4D5E");
+        EXPECT_EQ(targets[0].compactMac(), "001A2B3C4D5E");
         EXPECT_FALSE(shown<ApplyProfileDialog>(&w, "TFrm_ApplyProfile"));
     }
     // No module answers in this loopback subnet: each apply ends with its own line.

@@ -48,6 +48,9 @@ void showWithOneModuleOfEachKind(MainWindowFixture& f)
 {
     f.window->show();
     bindInLoopback(f.udp);
+    // Nobody answers: a command to a module waits this long, and one more to the same module
+    // waits its turn after it.
+    f.udp.setAnswerWaitMs(100);
     addRows(*f.window, {{"127.0.0.10", "Line 3 press", "02 77 00 00 00 10", "2005", KindXB, 0},
                         {"127.0.0.11", "Dock gate", "02 77 00 00 00 11", "2006", KindXC, 0},
                         {"127.0.0.12", "old", "02 77 00 00 00 12", "2001", KindNone, 0}});
@@ -91,7 +94,7 @@ TEST(ResetQuestion, AsksOnceNamingTheModuleAndSendsOnlyOnOk)
             ASSERT_TRUE(q);
             EXPECT_TRUE(q->isModal());
             EXPECT_EQ(sent.count(), 0);  // nothing before the answer
-            for (const QString& part : {row.ip, row.name, row.mac})
+            for (const QString& part : {row.module.ip, row.name, row.module.macText()})
                 EXPECT_TRUE(q->text().contains(part)) << part.toStdString();
             EXPECT_EQ(q->defaultButton(), child<QPushButton>(q, "btn_ResetCancel"));
             QTest::mouseClick(child<QPushButton>(q, ok ? "btn_ResetOK" : "btn_ResetCancel"), Qt::LeftButton);
@@ -108,10 +111,10 @@ TEST(ResetQuestion, AsksOnceNamingTheModuleAndSendsOnlyOnOk)
     ASSERT_TRUE(openQuestion(w));
     QTest::keyClick(openQuestion(w), Qt::Key_Return);
     EXPECT_TRUE(waitFor([&] { return !openQuestion(w); }));
-    // Restart asks nothing.
+    // Restart asks nothing (it goes once the reset before it to that module has had its wait).
     trigger(w, "mni_Restart");
     EXPECT_FALSE(openQuestion(w));
-    waitFor([&] { return !commandsIn(sent).isEmpty(); }, 500);
+    waitFor([&] { return !commandsIn(sent).isEmpty(); }, 1000);
     settle(20);
     EXPECT_EQ(commandsIn(sent), QStringList{"2>1901"});
 }

@@ -9,10 +9,13 @@
 #include "EventLoopWait.h"
 #include "LoopbackSubnet.h"
 #include "NetScope.h"
+#include "QtBytes.h"
 #include "UdpDatagrams.h"
 #include "Unit_Udp.h"
 
+#include <QHostAddress>
 #include <QSignalSpy>
+#include <QUdpSocket>
 
 namespace uitest {
 
@@ -45,9 +48,23 @@ int readsIn(const QSignalSpy& sent)
     return reads;
 }
 
+void answerFrom(p7::TFrm_Main& w, const QString& moduleIP, const p7::Bytes& datagram)
+{
+    QUdpSocket module;
+    ASSERT_TRUE(module.bind(QHostAddress(moduleIP), 0)) << moduleIP.toStdString();
+    module.writeDatagram(p7::toQByteArray(datagram), QHostAddress(w.udp()->bindingAddress(0)), w.udp()->bindingPort(0));
+    ASSERT_TRUE(waitFor([&] { return !module.hasPendingDatagrams(); }, 100) || true);
+    settle(20);  // received and handled
+}
+
+void refuseLoginFrom(p7::TFrm_Main& w, const QString& moduleIP, std::uint8_t code)
+{
+    answerFrom(w, moduleIP, {0xFF, 0x01, code, p7::udp::VerdictPswdErr});
+}
+
 void answerRead(p7::TFrm_Main& w, const p7::TBaseParam& base, const p7::TPortParam& port, int kind)
 {
-    const auto row = p7::TargetOf(w.deviceList()->selectedDevice());
+    const auto row = w.deviceList()->selectedModule();
     ASSERT_TRUE(row) << "no row selected";
     p7::ParamReply reply;
     reply.base = base;
@@ -55,7 +72,7 @@ void answerRead(p7::TFrm_Main& w, const p7::TBaseParam& base, const p7::TPortPar
     reply.bytes = p7::Bytes(p7::ParamReplyLen, 0);
     reply.peer = row->ip;
     reply.kind = kind;
-    w.saves()->UdpReadReply(w.saves()->pendingRead(), p7::ModuleTargetOf(*row), reply);
+    w.saves()->UdpReadReply(w.saves()->pendingRead(), *row, reply);
 }
 
 }  // namespace uitest

@@ -42,6 +42,12 @@ void bindInLoopback(p7::TUdpSvr& udp);
 // The read commands among the datagrams a spy on the service's OnRawSent caught.
 int readsIn(const QSignalSpy& sent);
 
+// A datagram to the window's first binding from a module at moduleIP (a loopback address), as a
+// module answers; a verdict so counts for the request awaiting that module's answer.
+void answerFrom(p7::TFrm_Main& w, const QString& moduleIP, const p7::Bytes& datagram);
+// The module refuses the login: FF 01 code 50.
+void refuseLoginFrom(p7::TFrm_Main& w, const QString& moduleIP, std::uint8_t code = p7::CmdReadParam);
+
 // The selected row's module answers the read the window awaits, as the UDP service hands the
 // reply (130 bytes of zeros behind the records, as a module that keeps nothing else).
 void answerRead(p7::TFrm_Main& w, const p7::TBaseParam& base, const p7::TPortParam& port,

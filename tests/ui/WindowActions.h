@@ -4,6 +4,8 @@
 #pragma once
 
 #include "DeviceListView.h"
+#include "UiText.h"
+#include "Unit_Udp.h"
 #include "Unit_Main.h"
 
 #include <QLineEdit>
@@ -13,11 +15,38 @@
 
 namespace uitest {
 
-// Rows as the UDP service would report them, in the model at once.
-inline void addRows(p7::TFrm_Main& w, std::initializer_list<p7::DeviceRow> rows)
+// A module as a search reply reports it, found on the window's binding number `binding`.
+struct RowSpec {
+    QString ip;
+    QString name;
+    QString mac;
+    QString version;
+    int kind = p7::KindXB;
+    int binding = 0;
+};
+
+// The module a row of that spec holds: its route is the window's binding (a made-up address when
+// the window has no such binding) and the service's broadcast address.
+inline p7::Module moduleOf(const p7::TFrm_Main& w, const RowSpec& r)
 {
-    for (const p7::DeviceRow& r : rows)
-        w.UdpDeviceFound(r.ip, r.name.toStdString(), r.mac, r.version, r.kind, r.ipIndex);
+    p7::Module m;
+    m.ip = r.ip;
+    m.sender = r.ip;
+    m.name = p7::toGbk(r.name).value_or(r.name.toStdString());
+    m.mac = p7::MacAddress::parse(r.mac.toStdString()).value_or(p7::MacAddress());
+    m.version = r.version.toInt();
+    m.kind = r.kind;
+    const QString local = w.udp() ? w.udp()->bindingAddress(r.binding) : QString();
+    m.route = {local.isEmpty() ? QStringLiteral("192.0.2.%1").arg(r.binding + 1) : local,
+               w.udp() ? QString::fromStdString(w.udp()->scope().broadcastAddress) : QStringLiteral("255.255.255.255")};
+    return m;
+}
+
+// Rows as the UDP service would report them, in the model at once.
+inline void addRows(p7::TFrm_Main& w, std::initializer_list<RowSpec> rows)
+{
+    for (const RowSpec& r : rows)
+        emit w.udp()->OnDeviceFound(moduleOf(w, r));
     w.deviceList()->deviceModel()->flush();
 }
 

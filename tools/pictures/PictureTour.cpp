@@ -344,21 +344,21 @@ void PictureTour::addResultsWindow(bool chinese)
 {
     steps_.act(QStringLiteral("restart every listed module"), [this] {
         TFrm_Main& w = *windows_->window;
-        std::vector<p7::ModuleTarget> targets;
+        std::vector<p7::Module> targets;
         QStringList names;
         for (const p7::DeviceRow& row : w.deviceList()->deviceModel()->rows()) {
-            targets.push_back({row.ip, row.mac, row.kind, row.ipIndex});
+            targets.push_back(row.module);
             names << row.name;
         }
         auto* batch = new p7::ModuleBatch(windows_->udp, std::move(targets), &w);
         results_ = new p7::BatchResultsWindow(*batch, names, &w);
         batch->setParent(results_);
         results_->show();
-        batch->runCommand(p7::CmdRestart, p7::AnswerWaitMs);
+        batch->runCommand(p7::CmdRestart);
         return QString();
     });
     steps_.waitUntil(QStringLiteral("every restart has its outcome"),
-                     [this] { return results_->source().isFinished(); }, p7::AnswerWaitMs + 3000);
+                     [this] { return results_->source().isFinished(); }, p7::DefaultAnswerWaitMs + 3000);
     steps_.pause(p7::BatchResultsModel::FlushMs + SettleMs);
     steps_.act(QStringLiteral("picture of the results window"),
                [this, chinese] { return shoot(results_, QStringLiteral("results"), chinese); });

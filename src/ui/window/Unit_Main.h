@@ -85,7 +85,8 @@ public:
     // mni_Cn / mni_En: every window in the new language, the language saved at once.
     void switchLanguage(bool chinese);
 
-    // The parts.
+    // The engine it was given, and its parts.
+    TUdpSvr* udp() const { return parts_.udp; }
     DeviceListView* deviceList() const { return devList_; }
     SerialTab* serialTab() const { return serialTab_; }
     LogPane* logs() const { return logs_; }

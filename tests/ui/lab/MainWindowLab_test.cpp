@@ -66,7 +66,7 @@ protected:
     {
         const auto& rows = w.deviceList()->deviceModel()->rows();
         for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].mac == mac && rows[i].ipIndex == binding)
+            if (rows[i].module.macText() == mac && rows[i].module.route.local == w.udp()->bindingAddress(binding))
                 return static_cast<int>(i);
         return -1;
     }
@@ -132,7 +132,7 @@ TEST_F(MainWindowLab, SearchClearsTheLogsAndTheListThenFillsIt)
     TFrm_Main& w = *f.window;
     w.show();
     // Leftovers of an earlier exchange.
-    w.UdpDeviceFound("10.9.9.9", "stale", "00 00 00 00 00 09", "2005", KindXB, 0);
+    addRows(w, {{"10.9.9.9", "stale", "00 00 00 00 00 09", "2005", KindXB, 0}});
     w.logs()->dataStreamLog()->appendLine("old");
     QTest::mouseClick(child<QPushButton>(&w, "btn_Search"), Qt::LeftButton);
 
@@ -145,7 +145,7 @@ TEST_F(MainWindowLab, SearchClearsTheLogsAndTheListThenFillsIt)
     EXPECT_GE(rowOf(w, MacM2, 1), 0);
     EXPECT_GE(rowOf(w, MacM12, 0), 0);  // heard on both bindings: two rows
     EXPECT_GE(rowOf(w, MacM12, 1), 0);
-    EXPECT_EQ(model->row(rowOf(w, MacM2, 1))->kind, KindXC);
+    EXPECT_EQ(model->row(rowOf(w, MacM2, 1))->module.kind, KindXC);
 
     const QStringList ops = f.opLines();
     ASSERT_GE(ops.size(), 3);  // two sends, then the list's hint
@@ -236,6 +236,7 @@ TEST_F(MainWindowLab, AnXbSaveSendsItsBlocksHalfASecondApartWithTheCloudOnlyWhen
         const std::string id = BytesToText(ByteView(stored).subspan(2), 20);
         EXPECT_EQ(id, c.cloudTicked ? "NEW-ID" : "CLOUD-ID-0123456789");
         EXPECT_TRUE(waitFor([&] { return f.opLines().filter(" ACK.").size() == static_cast<int>(c.lengths.size()); }));
+        EXPECT_TRUE(waitFor([&] { return f.udp.pendingCount() == 0; }));  // the save has ended
         w.logs()->clearBoth();
     }
 }
@@ -411,6 +412,9 @@ TEST_F(MainWindowLab, RestartAndFactoryResetGoToThePortsOfTheirKind)
             EXPECT_TRUE(log.sent.empty());
             continue;
         }
+        // A command to a module waits its turn behind the one before it to the same module.
+        ASSERT_TRUE(waitFor([&] { return !log.sent.empty(); }, 3000));
+        settle(50);
         ASSERT_EQ(log.sent.size(), 1u);
         EXPECT_EQ(log.sent[0].bytes.size(), 22u);
         EXPECT_EQ(log.sent[0].bytes[2], c.code);
