@@ -38,6 +38,20 @@ std::size_t expectedBlockLen(std::uint8_t code)
     }
 }
 
+// The prefix length of the subnet mask in a base block; 24 when that is no mask.
+int prefixOfMask(const Bytes& base)
+{
+    std::uint32_t mask = 0;
+    for (int i = 3; i >= 0; --i)
+        mask = (mask << 8) | base[BaseSubnetMask + i];
+    int length = 0;
+    while (length < 32 && (mask & (0x80000000u >> length)))
+        ++length;
+    // Ones, then zeros, and not empty: else it is no mask.
+    const std::uint32_t expected = length == 0 ? 0 : ~0u << (32 - length);
+    return (length == 0 || mask != expected) ? 24 : length;
+}
+
 }  // namespace
 
 UdpModule::UdpModule(UdpModuleConfig config) : config_(std::move(config))
@@ -50,6 +64,7 @@ UdpModule::UdpModule(UdpModuleConfig config) : config_(std::move(config))
     port_ = config_.port;
     cloud_ = config_.cloud;
     currentIp_ = config_.ip;
+    currentPrefixLength_ = prefixOfMask(base_);
     takeUserMac();
 }
 
@@ -67,24 +82,11 @@ void UdpModule::takeAddress()
     // A module set to DHCP keeps the address it had: nothing here would lease it another.
     if ((base_[BaseAddrType] & BaseStaticBit) == 0)
         return;
-    const std::string ip =
-        BytesLEToIPText(ByteView(base_).subspan(BaseStaticIP, 4));
+    const std::string ip = BytesLEToIPText(ByteView(base_).subspan(BaseStaticIP, 4));
     if (ip == "0.0.0.0" || ip == "255.255.255.255")
         return;
     currentIp_ = ip;
-}
-
-int UdpModule::currentPrefixLength() const
-{
-    std::uint32_t mask = 0;
-    for (int i = 3; i >= 0; --i)
-        mask = (mask << 8) | base_[BaseSubnetMask + i];
-    int length = 0;
-    while (length < 32 && (mask & (0x80000000u >> length)))
-        ++length;
-    // Ones, then zeros, and not empty: else it is no mask.
-    const std::uint32_t expected = length == 0 ? 0 : ~0u << (32 - length);
-    return (length == 0 || mask != expected) ? 24 : length;
+    currentPrefixLength_ = prefixOfMask(base_);
 }
 
 void UdpModule::restart(std::int64_t nowMs)
@@ -187,8 +189,7 @@ std::vector<UdpReply> UdpModule::answerSearch()
     if (auto odd = faultReply())
         return {{*odd, currentIp_}};
     // What it is now: the name written last, the address taken at its last restart.
-    const std::string name =
-        BytesToText(ByteView(base_).subspan(BaseModName), BaseModNameLen);
+    const std::string name = BytesToText(ByteView(base_).subspan(BaseModName), BaseModNameLen);
     auto reply = udp::BuildSearchReply(currentIp_, activeMac_, config_.version, name);
     return reply ? std::vector<UdpReply>{{*reply, currentIp_}} : std::vector<UdpReply>{};
 }
@@ -219,7 +220,8 @@ std::vector<UdpReply> UdpModule::handle(ByteView datagram, std::uint16_t localPo
         return {};
     if (config_.fault == UdpFault::Impostor && command->mac == config_.impersonate &&
         command->mac != activeMac_)
-        return restarting ? std::vector<UdpReply>{} : answerAsImpostor(*command, datagram.size(), localPort, nowMs);
+        return restarting ? std::vector<UdpReply>{}
+                          : answerAsImpostor(*command, datagram.size(), localPort, nowMs);
     if (command->mac != activeMac_)
         return {};  // not for this module
     count(command->code);
@@ -318,6 +320,7 @@ std::vector<Bytes> UdpModule::answerCommand(const udp::ParsedCommand& c, UdpRece
         auto out = answer(udp::VerdictAck, "ACK");
         restart(nowMs);
         currentIp_ = config_.ip;
+        currentPrefixLength_ = prefixOfMask(base_);
         return out;
     }
     default:

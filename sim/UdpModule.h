@@ -96,8 +96,8 @@ public:
     // The address it answers from and reports: the configured one until a restart takes the
     // static address of its base block.
     const std::string& currentIp() const { return currentIp_; }
-    // The prefix length of the subnet mask in its base block; 24 when that is no mask.
-    int currentPrefixLength() const;
+    // The prefix length of the subnet mask that came with that address; 24 when it was no mask.
+    int currentPrefixLength() const { return currentPrefixLength_; }
     // While restarting it answers nothing.
     bool restartingAt(std::int64_t nowMs) const { return nowMs < silentUntilMs_; }
     // The MAC the module answers under: the UserMAC of its base block as it was at its last
@@ -139,6 +139,7 @@ private:
     std::optional<p7::Bytes> cloud_;
     std::array<std::uint8_t, 6> activeMac_{};
     std::string currentIp_;
+    int currentPrefixLength_ = 24;
     std::int64_t silentUntilMs_ = 0;
     std::vector<UdpReceivedCommand> received_;
     UdpCommandCounts counts_;
