@@ -306,9 +306,12 @@ std::vector<Bytes> UdpModule::answerCommand(const udp::ParsedCommand& c, UdpRece
     case CmdEndWrite: {
         ++endWrites_;
         auto out = answer(udp::VerdictAck, "ACK");
-        // An XC module commits its write sequence by restarting.
-        if (config_.kind == KindXC)
-            restart(nowMs);
+        // An XC module commits its write sequence with it: the address written is taken as at a
+        // restart, with the restart time; its UserMAC still waits for a restart proper.
+        if (config_.kind == KindXC) {
+            takeAddress();
+            silentUntilMs_ = nowMs + config_.restartMs;
+        }
         return out;
     }
     case CmdFactoryReset: {

@@ -57,10 +57,12 @@ Faults:
                         other values, from its own address; answers no search
   other-address         answers commands from "answerFromIp" (a second address of
                         its host), not from the address its search reply reports
-Addresses: a written base block is kept at once, but its StaticIP (with mask and address
-type) and UserMAC take effect at the next restart; from then on the module reports the new
-address and answers from it. A module set to DHCP keeps the address it had (no DHCP
-server leases it another). A factory reset goes back to "ip" at once.
+Addresses: a written base block is kept at once (its name shows in the next search reply),
+but its StaticIP (with mask and address type) takes effect at the next restart, factory
+reset or, on an XC module, end-write (which commits its writes); from then on the module
+reports the new address and answers from it. Its UserMAC is taken at a restart or factory
+reset. A module set to DHCP keeps the address it had (no DHCP server leases it another).
+A factory reset goes back to "ip" at once.
 The state adds to each module "answersAs" (the MAC it answers under: the UserMAC of its
 base block from its last start or restart, else its own), "answersFrom" (the address it
 reports and answers from now), "searches" (searches answered), "restarts", "factoryResets"
@@ -191,10 +193,11 @@ std::optional<UdpModuleConfig> moduleFromJson(const QJsonObject& o, QString& err
     c.oddLength = o.value("oddLength").toInt(41);
     if (c.oddLength < 1 || c.oddLength > 65507)
         return fail("\"oddLength\" must be from 1 to 65507");
-    if (!wholeNumber(o, "restartMs", 0, MaxDelayMs, c.restartMs) ||
-        !wholeNumber(o, "duplicateMs", 0, MaxDelayMs, c.duplicateMs))
-        return fail(QStringLiteral("\"restartMs\" and \"duplicateMs\" must be whole numbers from 0 to %1")
-                        .arg(MaxDelayMs));
+    for (const auto& [key, into] : {std::pair{"restartMs", &c.restartMs}, std::pair{"duplicateMs", &c.duplicateMs}})
+        if (!wholeNumber(o, key, 0, MaxDelayMs, *into))
+            return fail(QStringLiteral("\"%1\" must be a whole number of milliseconds from 0 to %2")
+                            .arg(QLatin1String(key))
+                            .arg(MaxDelayMs));
     const QString refuseWith = o.value("refuseWith").toString("E");
     if (refuseWith != "E" && refuseWith != "P")
         return fail(QStringLiteral("\"refuseWith\" must be E or P, not \"%1\"").arg(refuseWith));

@@ -33,10 +33,11 @@ int runUdp(const QStringList& args)
         "XB modules answer from port 1500, XC modules from 1901.\n"
         "A written address (StaticIP, mask, address type) takes effect when the module\n"
         "restarts (restart; an XC module's end-write; a factory reset goes back to the\n"
-        "configured address); a module set to DHCP keeps the address it had, as no DHCP\n"
-        "server is there. Faults for tests (\"fault\", below): late-duplicate-ack,\n"
-        "refuse-base, refuse-port, impostor, other-address, and silent, mute, checksum,\n"
-        "foreign193, foreign256, oddlength.");
+        "configured address), a written UserMAC at a restart; a module set to DHCP keeps\n"
+        "the address it had, as no DHCP server is there.\n"
+        "Faults for tests (\"fault\", below): late-duplicate-ack, refuse-base, refuse-port,\n"
+        "impostor, other-address, and silent, mute, checksum, foreign193, foreign256,\n"
+        "oddlength.");
     parser.addHelpOption();
     parser.addOptions({
         {"config", "Modules from a JSON file (format below).", "file"},
