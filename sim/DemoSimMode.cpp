@@ -2,10 +2,11 @@
 // "p7sim demo": everything "p7config --demo" shows, in one process, on loopback addresses of its
 // own so that nothing leaves the machine and no root is needed: XB and XC modules on UDP (one
 // with a cloud block, one with a firmware too old to be supported, one that rejects the factory
-// login), a module in its boot loader that takes an upgrade for any of them (again and again),
+// login, three fresh from the factory on one address), a module in its boot loader that takes an upgrade for any of them (again and again),
 // and an XB module on a pty for the serial tab. It takes the first free 127.77.N.0/24: the PC is
-// .1, the modules listen on .255 (where the PC's "broadcasts" go) and answer from .10 up; the
-// module's own broadcasts go to the PC at .1. The upgrade's privileged ports are moved up.
+// .1, the modules listen on .255 (where the PC's "broadcasts" go) and answer from .10 up (the fresh
+// ones from .250); the module's own broadcasts go to the PC at .1. A module takes an address
+// written to it when it restarts, and is silent for a second while it does. The upgrade's privileged ports are moved up.
 //
 // When ready it prints its description as one JSON line and publishes it (DemoFile.h); it ends,
 // withdrawing it, on SIGTERM, SIGINT or SIGHUP, or with the process named by --parent-pid.
@@ -51,6 +52,9 @@ constexpr upgrade::UpgradePortMap DemoPorts{40009, 40067, 40068, 40069, upgrade:
 constexpr char DemoHardwareTag[] = "P7DM";
 constexpr int DemoImageBytes = 100 * 1024;
 constexpr int DemoAckDelayMs = 3;  // a transfer takes about a second, so its progress shows
+// Tests that restart modules and read them back at once start the demo with a shorter restart.
+constexpr char RestartMsVariable[] = "P7SIM_DEMO_RESTART_MS";
+constexpr int MaxRestartMs = 60000;
 
 int signalPipe[2] = {-1, -1};
 
@@ -92,22 +96,23 @@ QString address(int subnet, int host)
 }
 
 // What the demo tells of module i, in the form a module's JSON description takes.
-QJsonObject moduleJson(int subnet, std::size_t i)
+QJsonObject moduleJson(int subnet, std::size_t i, int restartMs)
 {
     const demo::Module& m = demo::Modules[i];
     return QJsonObject{{"ip", address(subnet, demo::HostOf(static_cast<int>(i)))},
                        {"mac", demo::MacOf(static_cast<int>(i))},
                        {"kind", QLatin1String(m.kind)},
                        {"name", QLatin1String(m.name)},
-                       {"version", m.version}};
+                       {"version", m.version},
+                       {"restartMs", restartMs}};
 }
 
-std::vector<UdpModuleConfig> demoModules(int subnet, QString& error)
+std::vector<UdpModuleConfig> demoModules(int subnet, int restartMs, QString& error)
 {
     std::vector<UdpModuleConfig> configs;
     for (std::size_t i = 0; i < std::size(demo::Modules); ++i) {
         const demo::Module& m = demo::Modules[i];
-        QJsonObject o = moduleJson(subnet, i);
+        QJsonObject o = moduleJson(subnet, i, restartMs);
         if (*m.password)
             o.insert("password", QLatin1String(m.password));
         if (m.cloud) {
@@ -122,11 +127,11 @@ std::vector<UdpModuleConfig> demoModules(int subnet, QString& error)
     return configs;
 }
 
-QJsonArray modulesJson(int subnet)
+QJsonArray modulesJson(int subnet, int restartMs)
 {
     QJsonArray list;
     for (std::size_t i = 0; i < std::size(demo::Modules); ++i) {
-        QJsonObject o = moduleJson(subnet, i);
+        QJsonObject o = moduleJson(subnet, i, restartMs);
         o.insert("note", QLatin1String(demo::Modules[i].note));
         list.append(o);
     }
@@ -154,7 +159,7 @@ struct DemoNetwork {
     std::unique_ptr<BootLoader> boot;
 };
 
-bool startNetwork(DemoNetwork& net, const QString& runFolder, QString& error)
+bool startNetwork(DemoNetwork& net, const QString& runFolder, int restartMs, QString& error)
 {
     BootOptions boot;
     std::copy_n(DemoHardwareTag, upgrade::ImageTagLen, boot.tag.begin());
@@ -168,7 +173,7 @@ bool startNetwork(DemoNetwork& net, const QString& runFolder, QString& error)
         boot.macs.push_back(mac);
     }
     for (int subnet = 0; subnet <= 255; ++subnet) {
-        auto configs = demoModules(subnet, error);
+        auto configs = demoModules(subnet, restartMs, error);
         if (configs.empty())
             return false;
         QString quiet;
@@ -201,8 +206,25 @@ int runDemo(const QStringList& args)
         "demo.json in the user's config folder; runs until stopped.");
     parser.addHelpOption();
     const QCommandLineOption parentOpt("parent-pid", "End when this process (the parent) ends.", "PID");
+    const QCommandLineOption restartOpt(
+        "restart-ms",
+        QStringLiteral("How long a module answers nothing after a restart or a factory reset (default "
+                       "$%1, else %2).")
+            .arg(QLatin1String(RestartMsVariable))
+            .arg(demo::RestartMs),
+        "MS");
     parser.addOption(parentOpt);
+    parser.addOption(restartOpt);
     parser.process(args);
+    const QString restartText = parser.isSet(restartOpt) ? parser.value(restartOpt)
+                                                         : qEnvironmentVariable(RestartMsVariable);
+    bool restartOk = true;
+    const int restartMs = restartText.isEmpty() ? demo::RestartMs : restartText.toInt(&restartOk);
+    if (!restartOk || restartMs < 0 || restartMs > MaxRestartMs) {
+        err << "p7sim demo: the restart time must be a whole number of milliseconds from 0 to "
+            << MaxRestartMs << ", not \"" << restartText << "\"\n";
+        return 2;
+    }
 
     auto* owner = new QObject(QCoreApplication::instance());
     if (parser.isSet(parentOpt) && !followParent(parser.value(parentOpt).toLongLong()))
@@ -221,7 +243,7 @@ int runDemo(const QStringList& args)
     }
 
     DemoNetwork net;
-    if (!startNetwork(net, run.path(), error)) {
+    if (!startNetwork(net, run.path(), restartMs, error)) {
         err << "p7sim demo: " << error << "\n";
         return 1;
     }
@@ -246,7 +268,7 @@ int runDemo(const QStringList& args)
     info.serialPort = serialPort;
     info.firmwareFile = firmware;
     const QJsonObject description = info.toJson(
-        {{"modules", modulesJson(net.subnet)}, {"receivedFile", run.filePath(QStringLiteral("received.bin"))}});
+        {{"modules", modulesJson(net.subnet, restartMs)}, {"receivedFile", run.filePath(QStringLiteral("received.bin"))}});
     if (!PublishDemo(description, error))
         err << "p7sim demo: " << error << " (p7ctl --demo will not find this demo)\n";
     std::fprintf(stdout, "%s\n", QJsonDocument(description).toJson(QJsonDocument::Compact).constData());

@@ -38,6 +38,20 @@ std::size_t expectedBlockLen(std::uint8_t code)
     }
 }
 
+// The prefix length of the subnet mask in a base block; 24 when that is no mask.
+int prefixOfMask(const Bytes& base)
+{
+    std::uint32_t mask = 0;
+    for (int i = 3; i >= 0; --i)
+        mask = (mask << 8) | base[BaseSubnetMask + i];
+    int length = 0;
+    while (length < 32 && (mask & (0x80000000u >> length)))
+        ++length;
+    // Ones, then zeros, and not empty: else it is no mask.
+    const std::uint32_t expected = length == 0 ? 0 : ~0u << (32 - length);
+    return (length == 0 || mask != expected) ? 24 : length;
+}
+
 }  // namespace
 
 UdpModule::UdpModule(UdpModuleConfig config) : config_(std::move(config))
@@ -49,6 +63,8 @@ UdpModule::UdpModule(UdpModuleConfig config) : config_(std::move(config))
     base_ = config_.base;
     port_ = config_.port;
     cloud_ = config_.cloud;
+    currentIp_ = config_.ip;
+    currentPrefixLength_ = prefixOfMask(base_);
     takeUserMac();
 }
 
@@ -59,6 +75,25 @@ void UdpModule::takeUserMac()
     const bool own = std::all_of(user.begin(), user.end(), [](std::uint8_t b) { return b == 0xFF; }) ||
                      std::all_of(user.begin(), user.end(), [](std::uint8_t b) { return b == 0; });
     activeMac_ = own ? config_.mac : user;
+}
+
+void UdpModule::takeAddress()
+{
+    // A module set to DHCP keeps the address it had: nothing here would lease it another.
+    if ((base_[BaseAddrType] & BaseStaticBit) == 0)
+        return;
+    const std::string ip = BytesLEToIPText(ByteView(base_).subspan(BaseStaticIP, 4));
+    if (ip == "0.0.0.0" || ip == "255.255.255.255")
+        return;
+    currentIp_ = ip;
+    currentPrefixLength_ = prefixOfMask(base_);
+}
+
+void UdpModule::restart(std::int64_t nowMs)
+{
+    takeUserMac();  // a new UserMAC and a new address are used from the restart on
+    takeAddress();
+    silentUntilMs_ = nowMs + config_.restartMs;
 }
 
 Bytes UdpModule::defaultBase(const UdpModuleConfig& c)
@@ -126,23 +161,77 @@ bool UdpModule::loginMatches(const udp::ParsedCommand& c) const
     return c.user == field(config_.user) && c.password == field(config_.password);
 }
 
-std::vector<Bytes> UdpModule::handle(ByteView datagram, std::uint16_t localPort, std::int64_t nowMs)
+bool UdpModule::refuses(std::uint8_t code) const
+{
+    return (code == CmdWriteBase && config_.fault == UdpFault::RefuseBase) ||
+           (code == CmdWritePort && config_.fault == UdpFault::RefusePort);
+}
+
+void UdpModule::count(std::uint8_t code)
+{
+    switch (code) {
+    case CmdReadParam: ++counts_.reads; break;
+    case CmdWriteBase: ++counts_.baseWrites; break;
+    case CmdWritePort: ++counts_.portWrites; break;
+    case CmdWriteCloud: ++counts_.cloudWrites; break;
+    case CmdRestart: ++counts_.restarts; break;
+    case CmdEndWrite: ++counts_.endWrites; break;
+    case CmdFactoryReset: ++counts_.factoryResets; break;
+    default: ++counts_.other; break;
+    }
+}
+
+std::vector<UdpReply> UdpModule::answerSearch()
+{
+    if (config_.fault == UdpFault::Impostor)
+        return {};  // it hides: only the module it pretends to be is listed
+    ++searches_;
+    if (auto odd = faultReply())
+        return {{*odd, currentIp_}};
+    // What it is now: the name written last, the address taken at its last restart.
+    const std::string name = BytesToText(ByteView(base_).subspan(BaseModName), BaseModNameLen);
+    auto reply = udp::BuildSearchReply(currentIp_, activeMac_, config_.version, name);
+    return reply ? std::vector<UdpReply>{{*reply, currentIp_}} : std::vector<UdpReply>{};
+}
+
+std::vector<UdpReply> UdpModule::answerAsImpostor(const udp::ParsedCommand& command, std::size_t length,
+                                                  std::uint16_t localPort, std::int64_t nowMs)
+{
+    if (command.code != CmdReadParam)
+        return {};
+    count(command.code);
+    // Its own values under the other module's MAC, without waiting and without a login.
+    Bytes reply = base_;
+    std::copy(config_.impersonate.begin(), config_.impersonate.end(), reply.begin() + BaseUserMAC);
+    reply.insert(reply.end(), port_.begin(), port_.end());
+    received_.push_back({length, command.code, localPort, nowMs, "impostor", currentIp_, -1});
+    return {{reply, currentIp_}};
+}
+
+std::vector<UdpReply> UdpModule::handle(ByteView datagram, std::uint16_t localPort, std::int64_t nowMs)
 {
     if (config_.fault == UdpFault::Silent)
         return {};
-    if (udp::IsSearchRequest(datagram)) {
-        ++searches_;
-        if (auto odd = faultReply())
-            return {*odd};
-        auto reply = udp::BuildSearchReply(config_.ip, activeMac_, config_.version, config_.name);
-        return reply ? std::vector<Bytes>{*reply} : std::vector<Bytes>{};
-    }
+    const bool restarting = restartingAt(nowMs);
+    if (udp::IsSearchRequest(datagram))
+        return restarting ? std::vector<UdpReply>{} : answerSearch();
     const auto command = udp::ParseCommand(datagram);
-    if (!command || command->mac != activeMac_)
+    if (!command)
+        return {};
+    if (config_.fault == UdpFault::Impostor && command->mac == config_.impersonate &&
+        command->mac != activeMac_)
+        return restarting ? std::vector<UdpReply>{}
+                          : answerAsImpostor(*command, datagram.size(), localPort, nowMs);
+    if (command->mac != activeMac_)
         return {};  // not for this module
-    UdpReceivedCommand log{datagram.size(), command->code, localPort, nowMs, {}};
+    count(command->code);
+    UdpReceivedCommand log{datagram.size(), command->code, localPort, nowMs, {}, {}, -1};
+    // Taken before a restart can move it: the module answers before it goes down.
+    const std::string from = config_.fault == UdpFault::OtherAddress ? config_.answerFromIp : currentIp_;
     std::vector<Bytes> out;
-    if (config_.fault == UdpFault::Mute) {
+    if (restarting) {
+        log.outcome = "restarting";
+    } else if (config_.fault == UdpFault::Mute) {
         log.outcome = "silent";
     } else if (auto odd = faultReply()) {
         log.outcome = "fault";
@@ -154,13 +243,27 @@ std::vector<Bytes> UdpModule::handle(ByteView datagram, std::uint16_t localPort,
         log.outcome = "login";
         out = {udp::BuildAnswer(command->code, udp::VerdictPswdErr)};
     } else {
-        out = answerCommand(*command, log);
+        out = answerCommand(*command, log, nowMs);
     }
+    std::vector<UdpReply> replies;
+    for (Bytes& bytes : out) {
+        const bool ack = bytes.size() == udp::AnswerLen && bytes[udp::AnswerVerdictOffset] == udp::VerdictAck;
+        if (ack && config_.fault == UdpFault::LateDuplicateAck) {
+            replies.push_back({bytes, from, 0});
+            log.duplicateAfterMs = config_.duplicateMs;
+            replies.push_back({std::move(bytes), from, config_.duplicateMs});
+        } else {
+            replies.push_back({std::move(bytes), from, 0});
+        }
+    }
+    if (!replies.empty())
+        log.answeredFrom = from;
     received_.push_back(std::move(log));
-    return out;
+    return replies;
 }
 
-std::vector<Bytes> UdpModule::answerCommand(const udp::ParsedCommand& c, UdpReceivedCommand& log)
+std::vector<Bytes> UdpModule::answerCommand(const udp::ParsedCommand& c, UdpReceivedCommand& log,
+                                            std::int64_t nowMs)
 {
     auto answer = [&](std::uint8_t verdict, const char* outcome) {
         log.outcome = outcome;
@@ -171,6 +274,8 @@ std::vector<Bytes> UdpModule::answerCommand(const udp::ParsedCommand& c, UdpRece
         return answer(udp::VerdictOtherErr, "other");
     if (blockLen == 0 && !c.block.empty())
         return answer(udp::VerdictOtherErr, "other");
+    if (refuses(c.code))
+        return answer(config_.refuseWith, "refused");  // and the block stays as it was
 
     switch (c.code) {
     case CmdReadParam: {
@@ -183,6 +288,7 @@ std::vector<Bytes> UdpModule::answerCommand(const udp::ParsedCommand& c, UdpRece
         return out;
     }
     case CmdWriteBase:
+        // Kept, but its address and UserMAC are used only from the next restart.
         base_ = c.block;
         return answer(udp::VerdictAck, "ACK");
     case CmdWritePort:
@@ -194,20 +300,32 @@ std::vector<Bytes> UdpModule::answerCommand(const udp::ParsedCommand& c, UdpRece
     case CmdRestart: {
         ++restarts_;
         auto out = answer(udp::VerdictAck, "ACK");
-        takeUserMac();  // a new UserMAC is used from the restart on
+        restart(nowMs);
         return out;
     }
-    case CmdEndWrite:
+    case CmdEndWrite: {
         ++endWrites_;
-        return answer(udp::VerdictAck, "ACK");
-    case CmdFactoryReset:
-        // Back to the blocks it was started with.
+        auto out = answer(udp::VerdictAck, "ACK");
+        // An XC module commits its write sequence with it: the address written is taken as at a
+        // restart, with the restart time; its UserMAC still waits for a restart proper.
+        if (config_.kind == KindXC) {
+            takeAddress();
+            silentUntilMs_ = nowMs + config_.restartMs;
+        }
+        return out;
+    }
+    case CmdFactoryReset: {
+        // Back to the blocks and the address it was started with; the reset restarts it.
         ++factoryResets_;
         base_ = config_.base;
         port_ = config_.port;
         cloud_ = config_.cloud;
-        takeUserMac();
-        return answer(udp::VerdictAck, "ACK");
+        auto out = answer(udp::VerdictAck, "ACK");
+        restart(nowMs);
+        currentIp_ = config_.ip;
+        currentPrefixLength_ = prefixOfMask(base_);
+        return out;
+    }
     default:
         return answer(udp::VerdictOtherErr, "other");
     }

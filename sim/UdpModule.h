@@ -19,12 +19,17 @@ enum class AnswerMode { Unicast, Broadcast };
 // Faults a module can be asked to show.
 enum class UdpFault {
     None,
-    Silent,      // answers nothing at all
-    Mute,        // answers the search, then nothing: a module that stops answering
-    Checksum,    // answers every command addressed to it with 45 xx
-    Foreign193,  // answers everything with 193 bytes, like a module of another family
-    Foreign256,  // the same with 256 bytes
-    OddLength,   // answers everything with a datagram of oddLength bytes
+    Silent,            // answers nothing at all
+    Mute,              // answers the search, then nothing: a module that stops answering
+    Checksum,          // answers every command addressed to it with 45 xx
+    Foreign193,        // answers everything with 193 bytes, like a module of another family
+    Foreign256,        // the same with 256 bytes
+    OddLength,         // answers everything with a datagram of oddLength bytes
+    LateDuplicateAck,  // every ACK is sent again duplicateMs later
+    RefuseBase,        // answers a base block write with refuseWith and keeps its block
+    RefusePort,        // the same for the port block
+    Impostor,          // answers reads addressed to impersonate as if it were that module
+    OtherAddress,      // answers commands from answerFromIp, not from the address it reports
 };
 
 struct UdpModuleConfig {
@@ -41,6 +46,31 @@ struct UdpModuleConfig {
     AnswerMode answer = AnswerMode::Unicast;
     UdpFault fault = UdpFault::None;
     int oddLength = 41;
+    int restartMs = 0;                   // how long it answers nothing after a restart
+    int duplicateMs = 550;               // LateDuplicateAck: the delay of the second ACK
+    std::uint8_t refuseWith = p7::udp::VerdictOtherErr;  // RefuseBase, RefusePort: E or P
+    std::array<std::uint8_t, 6> impersonate{};           // Impostor: the MAC it answers for
+    std::string answerFromIp;            // OtherAddress: the second address of its host
+};
+
+// One datagram the module sends: from which of its addresses, and after how long.
+struct UdpReply {
+    p7::Bytes bytes;
+    std::string fromIp;
+    std::int64_t delayMs = 0;
+};
+
+// How many commands of each kind reached the module (addressed to its MAC, or to the MAC an
+// impostor answers for), whatever their outcome.
+struct UdpCommandCounts {
+    int reads = 0;
+    int baseWrites = 0;
+    int portWrites = 0;
+    int cloudWrites = 0;
+    int restarts = 0;
+    int endWrites = 0;
+    int factoryResets = 0;
+    int other = 0;
 };
 
 // One command the module took, for the state dump.
@@ -50,17 +80,26 @@ struct UdpReceivedCommand {
     std::uint16_t port = 0;    // where it arrived
     std::int64_t atMs = 0;     // steady clock
     std::string outcome;       // "ACK", "login", "checksum", "other", "read", "silent"...
+    std::string answeredFrom;  // the address its answer left from; empty without an answer
+    std::int64_t duplicateAfterMs = -1;  // LateDuplicateAck: when the second ACK follows
 };
 
 class UdpModule {
 public:
     explicit UdpModule(UdpModuleConfig config);
 
-    // What the module sends back for one datagram that arrived on localPort; empty when it does
-    // not answer. Everything goes out from answerPort().
-    std::vector<p7::Bytes> handle(p7::ByteView datagram, std::uint16_t localPort, std::int64_t nowMs);
+    // What the module sends back for one datagram that arrived on localPort at nowMs; empty when
+    // it does not answer. Everything goes out from answerPort().
+    std::vector<UdpReply> handle(p7::ByteView datagram, std::uint16_t localPort, std::int64_t nowMs);
 
     std::uint16_t answerPort() const;
+    // The address it answers from and reports: the configured one until a restart takes the
+    // static address of its base block.
+    const std::string& currentIp() const { return currentIp_; }
+    // The prefix length of the subnet mask that came with that address; 24 when it was no mask.
+    int currentPrefixLength() const { return currentPrefixLength_; }
+    // While restarting it answers nothing.
+    bool restartingAt(std::int64_t nowMs) const { return nowMs < silentUntilMs_; }
     // The MAC the module answers under: the UserMAC of its base block as it was at its last
     // start (or restart, or factory reset), its own MAC when that is all FF (or all zero).
     const std::array<std::uint8_t, 6>& activeMac() const { return activeMac_; }
@@ -73,6 +112,7 @@ public:
     int restarts() const { return restarts_; }
     int factoryResets() const { return factoryResets_; }
     int endWrites() const { return endWrites_; }
+    const UdpCommandCounts& counts() const { return counts_; }
 
     // Fills a base and a port block that look like a module fresh from the factory, holding
     // the config's address, name and login.
@@ -80,17 +120,29 @@ public:
     static p7::Bytes defaultPort();
 
 private:
-    std::vector<p7::Bytes> answerCommand(const p7::udp::ParsedCommand& command, UdpReceivedCommand& log);
+    std::vector<p7::Bytes> answerCommand(const p7::udp::ParsedCommand& command, UdpReceivedCommand& log,
+                                         std::int64_t nowMs);
+    std::vector<UdpReply> answerSearch();
+    std::vector<UdpReply> answerAsImpostor(const p7::udp::ParsedCommand& command, std::size_t length,
+                                           std::uint16_t localPort, std::int64_t nowMs);
     std::optional<p7::Bytes> faultReply() const;
     bool loginMatches(const p7::udp::ParsedCommand& command) const;
+    bool refuses(std::uint8_t code) const;
+    void count(std::uint8_t code);
     void takeUserMac();
+    void takeAddress();
+    void restart(std::int64_t nowMs);
 
     UdpModuleConfig config_;
     p7::Bytes base_;
     p7::Bytes port_;
     std::optional<p7::Bytes> cloud_;
     std::array<std::uint8_t, 6> activeMac_{};
+    std::string currentIp_;
+    int currentPrefixLength_ = 24;
+    std::int64_t silentUntilMs_ = 0;
     std::vector<UdpReceivedCommand> received_;
+    UdpCommandCounts counts_;
     int searches_ = 0;
     int restarts_ = 0;
     int factoryResets_ = 0;

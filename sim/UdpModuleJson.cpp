@@ -16,7 +16,8 @@ using namespace p7;
 
 const char* const UdpJsonHelp = R"(JSON format of --config and of the state (--state, --print-state):
   { "modules": [ {
-      "ip": "10.77.1.10",            address reported in the search reply (required)
+      "ip": "10.77.1.10",            address it starts with (required): reported in the
+                                     search reply and answered from, until a restart
       "mac": "00 11 22 33 44 55",    MAC; spaces, ':' and '-' are ignored (required)
       "kind": "XB",                  "XB" answers from port 1500, "XC" from 1901
       "name": "XB-1",                module name, UTF-8 (sent as GBK)
@@ -25,26 +26,61 @@ const char* const UdpJsonHelp = R"(JSON format of --config and of the state (--s
       "password": "admin",
       "answer": "unicast",           "unicast" to the sender, or "broadcast" to
                                      255.255.255.255 at the sender's port
-      "fault": "none",               "none", "silent", "mute" (answers only the search),
-                                     "checksum", "foreign193",
-                                     "foreign256" or "oddlength"
+      "restartMs": 0,                after a restart (also of a factory reset, and of
+                                     an XC module's end-write) it answers nothing for
+                                     this long; a real module takes a second or two
+      "fault": "none",               one of the faults below
       "oddLength": 41,               length of the "oddlength" answer
+      "duplicateMs": 550,            "late-duplicate-ack": delay of the second ACK
+      "refuseWith": "E",             "refuse-base", "refuse-port": the verdict, E or P
+      "impersonate": "MAC",          "impostor": the MAC it answers reads for
+      "answerFromIp": "10.77.1.11",  "other-address": the address it answers from
       "base": "hex, 67 bytes",       base block (default: a factory-like block)
       "port": "hex, 63 bytes",       port block
       "cloud": "hex, 50 bytes",      cloud block; or "cloudId" and "cloudCode" as text.
                                      With a cloud block a read is answered by the
                                      130-byte reply followed by the 50-byte cloud reply
   } ] }
+Faults:
+  none                  a sound module
+  silent                answers nothing at all
+  mute                  answers only the search
+  checksum              answers every command with 45 and the checksum
+  foreign193, foreign256, oddlength
+                        answers everything with 193, 256 or oddLength bytes
+  late-duplicate-ack    every ACK it sends is sent again duplicateMs later
+  refuse-base, refuse-port
+                        answers the base (port) block write with refuseWith and
+                        keeps the block it had
+  impostor              answers every read addressed to "impersonate" at once with
+                        a 130-byte reply carrying that MAC as UserMAC and its own
+                        other values, from its own address; answers no search
+  other-address         answers commands from "answerFromIp" (a second address of
+                        its host), not from the address its search reply reports
+Addresses: a written base block is kept at once (its name shows in the next search reply),
+but its StaticIP (with mask and address type) takes effect at the next restart, factory
+reset or, on an XC module, end-write (which commits its writes); from then on the module
+reports the new address and answers from it. Its UserMAC is taken at a restart or factory
+reset. A module set to DHCP keeps the address it had (no DHCP server leases it another).
+A factory reset goes back to "ip" at once.
 The state adds to each module "answersAs" (the MAC it answers under: the UserMAC of its
-base block from its last start or restart, else its own), "searches", "restarts", "factoryResets", "endWrites" and
-"received": the commands addressed to it, each {"length", "code", "port", "atMs" (steady
-clock), "outcome": "read", "ACK", "login", "checksum", "other" or "fault"}, and at the top
-"repliesSent", "lastReplySentNs" (steady clock of the last datagram sent) and "heard": the
-last 200 datagrams received, each {"from", "fromPort", "port", "length"}. A state file is
-itself a valid --config.
+base block from its last start or restart, else its own), "answersFrom" (the address it
+reports and answers from now), "searches" (searches answered), "restarts", "factoryResets"
+and "endWrites" (commands carried out), "counts": every command that reached it, whatever
+its outcome: {"reads", "baseWrites", "portWrites", "cloudWrites", "restarts", "endWrites",
+"factoryResets", "other"}, and "received": the commands addressed to it, each {"length",
+"code", "port", "atMs" (steady clock), "outcome": "read", "ACK", "login", "checksum",
+"other", "fault", "silent", "refused", "impostor" (a read answered as another module) or
+"restarting" (dropped while restarting), "answeredFrom" (when answered) and
+"duplicateAfterMs" (when a late duplicate ACK follows)}; at the top "repliesSent",
+"lastReplySentNs" (steady clock of the last datagram sent) and "heard": the last 200
+datagrams received, each {"from", "fromPort", "port", "length"}. A state file is itself a
+valid --config (of the modules as configured, with their blocks as they are now).
 )";
 
 namespace {
+
+constexpr int MaxDelayMs = 600000;
 
 QString hexOf(const Bytes& b)
 {
@@ -89,8 +125,24 @@ const std::map<QString, UdpFault>& faultNames()
         {"none", UdpFault::None},           {"silent", UdpFault::Silent}, {"mute", UdpFault::Mute},
         {"checksum", UdpFault::Checksum},   {"foreign193", UdpFault::Foreign193},
         {"foreign256", UdpFault::Foreign256}, {"oddlength", UdpFault::OddLength},
+        {"late-duplicate-ack", UdpFault::LateDuplicateAck}, {"refuse-base", UdpFault::RefuseBase},
+        {"refuse-port", UdpFault::RefusePort}, {"impostor", UdpFault::Impostor},
+        {"other-address", UdpFault::OtherAddress},
     };
     return names;
+}
+
+// Absent: the default stays. Present: a whole number within [low, high].
+bool wholeNumber(const QJsonObject& o, const char* key, int low, int high, int& into)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return true;
+    const double d = v.toDouble(-1);
+    if (!v.isDouble() || d < low || d > high || d != static_cast<int>(d))
+        return false;
+    into = static_cast<int>(d);
+    return true;
 }
 
 QString faultName(UdpFault fault)
@@ -141,6 +193,28 @@ std::optional<UdpModuleConfig> moduleFromJson(const QJsonObject& o, QString& err
     c.oddLength = o.value("oddLength").toInt(41);
     if (c.oddLength < 1 || c.oddLength > 65507)
         return fail("\"oddLength\" must be from 1 to 65507");
+    for (const auto& [key, into] : {std::pair{"restartMs", &c.restartMs}, std::pair{"duplicateMs", &c.duplicateMs}})
+        if (!wholeNumber(o, key, 0, MaxDelayMs, *into))
+            return fail(QStringLiteral("\"%1\" must be a whole number of milliseconds from 0 to %2")
+                            .arg(QLatin1String(key))
+                            .arg(MaxDelayMs));
+    const QString refuseWith = o.value("refuseWith").toString("E");
+    if (refuseWith != "E" && refuseWith != "P")
+        return fail(QStringLiteral("\"refuseWith\" must be E or P, not \"%1\"").arg(refuseWith));
+    c.refuseWith = refuseWith == "P" ? udp::VerdictPswdErr : udp::VerdictOtherErr;
+    if (o.contains("impersonate") || c.fault == UdpFault::Impostor) {
+        const auto other = macOf(o.value("impersonate").toString());
+        if (!other)
+            return fail(QStringLiteral("\"impersonate\" must be six hex bytes, not \"%1\"")
+                            .arg(o.value("impersonate").toString()));
+        c.impersonate = *other;
+    }
+    if (o.contains("answerFromIp") || c.fault == UdpFault::OtherAddress) {
+        const QString from = o.value("answerFromIp").toString();
+        if (!validIPv4(from))
+            return fail(QStringLiteral("\"answerFromIp\" must be a dotted IPv4 address, not \"%1\"").arg(from));
+        c.answerFromIp = from.toStdString();
+    }
 
     struct Block {
         const char* key;
@@ -185,7 +259,8 @@ std::optional<UdpModuleConfig> moduleFromSpec(const QString& spec, QString& erro
         const QString value = part.mid(eq + 1);
         bool isNumber = false;
         const int number = value.toInt(&isNumber);
-        if ((key == "version" || key == "oddLength") && isNumber)
+        if ((key == "version" || key == "oddLength" || key == "restartMs" || key == "duplicateMs") &&
+            isNumber)
             o.insert(key, number);
         else
             o.insert(key, value);
@@ -239,6 +314,14 @@ QJsonObject moduleToJson(const UdpModule& m)
     o.insert("answer", c.answer == AnswerMode::Broadcast ? "broadcast" : "unicast");
     o.insert("fault", faultName(c.fault));
     o.insert("oddLength", c.oddLength);
+    o.insert("restartMs", c.restartMs);
+    o.insert("duplicateMs", c.duplicateMs);
+    o.insert("refuseWith", c.refuseWith == udp::VerdictPswdErr ? "P" : "E");
+    if (c.fault == UdpFault::Impostor)
+        o.insert("impersonate", QString::fromStdString(BytesToMacText(c.impersonate)));
+    if (!c.answerFromIp.empty())
+        o.insert("answerFromIp", QString::fromStdString(c.answerFromIp));
+    o.insert("answersFrom", QString::fromStdString(m.currentIp()));
     o.insert("base", hexOf(m.base()));
     o.insert("port", hexOf(m.port()));
     if (m.cloud())
@@ -247,13 +330,28 @@ QJsonObject moduleToJson(const UdpModule& m)
     o.insert("restarts", m.restarts());
     o.insert("factoryResets", m.factoryResets());
     o.insert("endWrites", m.endWrites());
+    const UdpCommandCounts& n = m.counts();
+    o.insert("counts", QJsonObject{{"reads", n.reads},
+                                   {"baseWrites", n.baseWrites},
+                                   {"portWrites", n.portWrites},
+                                   {"cloudWrites", n.cloudWrites},
+                                   {"restarts", n.restarts},
+                                   {"endWrites", n.endWrites},
+                                   {"factoryResets", n.factoryResets},
+                                   {"other", n.other}});
     QJsonArray received;
-    for (const UdpReceivedCommand& r : m.received())
-        received.append(QJsonObject{{"length", static_cast<int>(r.length)},
-                                    {"code", r.code},
-                                    {"port", r.port},
-                                    {"atMs", static_cast<double>(r.atMs)},
-                                    {"outcome", QString::fromStdString(r.outcome)}});
+    for (const UdpReceivedCommand& r : m.received()) {
+        QJsonObject entry{{"length", static_cast<int>(r.length)},
+                          {"code", r.code},
+                          {"port", r.port},
+                          {"atMs", static_cast<double>(r.atMs)},
+                          {"outcome", QString::fromStdString(r.outcome)}};
+        if (!r.answeredFrom.empty())
+            entry.insert("answeredFrom", QString::fromStdString(r.answeredFrom));
+        if (r.duplicateAfterMs >= 0)
+            entry.insert("duplicateAfterMs", static_cast<double>(r.duplicateAfterMs));
+        received.append(entry);
+    }
     o.insert("received", received);
     return o;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "UdpSim.h"
 
+#include "HostAddresses.h"
 #include "QtBytes.h"
 #include "SimLogging.h"
 #include "UdpModuleJson.h"
@@ -59,52 +60,61 @@ bool UdpSim::start(QTextStream& err)
         socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SendBufferBytes);
         socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, SendBufferBytes);
         QUdpSocket* raw = socket.get();
-        connect(raw, &QUdpSocket::readyRead, this, [this, raw, port] { readFrom(raw, port); });
+        connect(raw, &QUdpSocket::readyRead, this, [this, raw, port] { readFrom(raw, port, QString()); });
         sockets_[port] = std::move(socket);
     }
-    if (answerFromModuleAddress_ && !bindReplySockets(err))
-        return false;
+    for (const UdpModule& m : modules_)
+        ensureReplySockets(m);
     return writeState(err);
 }
 
-bool UdpSim::bindReplySockets(QTextStream& err)
+void UdpSim::ensureReplySockets(const UdpModule& m)
 {
-    for (const UdpModule& m : modules_) {
-        const QString ip = QString::fromStdString(m.config().ip);
-        const auto key = std::make_pair(ip, m.answerPort());
-        if (replySockets_.count(key))
-            continue;
-        auto socket = std::make_unique<QUdpSocket>();
-        // An address that is not this host's cannot be answered from: such a module answers
-        // from the shared socket, as it would without this choice.
-        if (!socket->bind(QHostAddress(ip), m.answerPort(),
-                          QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
-            err << "p7sim udp: " << ip << " is not this host's address; the module answers from "
-                << bindAddress_ << "\n";
-            continue;
-        }
-        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SendBufferBytes);
-        // Requests come to the shared sockets; whatever reaches a module's own address is
-        // read and dropped, so it cannot fill the socket's queue.
-        QUdpSocket* raw = socket.get();
-        connect(raw, &QUdpSocket::readyRead, this, [raw] {
-            while (raw->hasPendingDatagrams())
-                (void)raw->receiveDatagram(0);
-        });
-        replySockets_[key] = std::move(socket);
-    }
-    return true;
+    if (!answerFromModuleAddress_)
+        return;
+    (void)replySocket(QString::fromStdString(m.currentIp()), m.answerPort(), m.currentPrefixLength());
+    if (m.config().fault == UdpFault::OtherAddress)
+        (void)replySocket(QString::fromStdString(m.config().answerFromIp), m.answerPort(),
+                          m.currentPrefixLength());
 }
 
-QUdpSocket* UdpSim::replySocket(const UdpModule& m) const
+QUdpSocket* UdpSim::replySocket(const QString& ip, std::uint16_t port, int prefixLength)
 {
-    if (answerFromModuleAddress_) {
-        const auto found =
-            replySockets_.find(std::make_pair(QString::fromStdString(m.config().ip), m.answerPort()));
-        if (found != replySockets_.end())
-            return found->second.get();
+    const auto key = std::make_pair(ip, port);
+    if (const auto found = replySockets_.find(key); found != replySockets_.end())
+        return found->second.get();
+    if (unboundAddresses_.count(key))
+        return nullptr;
+    auto socket = std::make_unique<QUdpSocket>();
+    const auto bind = [&] {
+        return socket->bind(QHostAddress(ip), port,
+                            QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+    };
+    bool bound = bind();
+    if (!bound && addMissingAddresses_ &&
+        socket->error() == QAbstractSocket::SocketAddressNotAvailableError) {
+        QString why;
+        if (addHostAddress(ip, prefixLength, why))
+            bound = bind();
+        else
+            qCWarning(lcSim, "udp: %s", qPrintable(why));
     }
-    return sockets_.at(m.answerPort()).get();
+    if (!bound) {
+        // An address that is not this host's cannot be answered from: such a module answers
+        // from the shared socket, as it would without this choice.
+        qCWarning(lcSim, "udp: cannot answer from %s:%u (%s); answering from %s", qPrintable(ip), port,
+                  qPrintable(socket->errorString()), qPrintable(bindAddress_));
+        unboundAddresses_.insert(key);
+        return nullptr;
+    }
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SendBufferBytes);
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, SendBufferBytes);
+    // What is sent to this address itself (a PC that reaches the module beyond a router) comes
+    // here, not to the shared socket, and is for the modules of this address alone.
+    QUdpSocket* raw = socket.get();
+    connect(raw, &QUdpSocket::readyRead, this, [this, raw, port, ip] { readFrom(raw, port, ip); });
+    replySockets_[key] = std::move(socket);
+    return raw;
 }
 
 QJsonDocument UdpSim::state() const
@@ -121,7 +131,15 @@ QJsonDocument UdpSim::state() const
                                      {"lastReplySentNs", static_cast<double>(lastReplySentNs_)}});
 }
 
-void UdpSim::readFrom(QUdpSocket* socket, std::uint16_t localPort)
+bool UdpSim::reachable(const UdpModule& m, const QString& onlyFor) const
+{
+    if (onlyFor.isEmpty())
+        return true;
+    const std::string ip = onlyFor.toStdString();
+    return m.currentIp() == ip || (m.config().fault == UdpFault::OtherAddress && m.config().answerFromIp == ip);
+}
+
+void UdpSim::readFrom(QUdpSocket* socket, std::uint16_t localPort, const QString& onlyFor)
 {
     bool touched = false;
     while (socket->hasPendingDatagrams()) {
@@ -139,11 +157,15 @@ void UdpSim::readFrom(QUdpSocket* socket, std::uint16_t localPort)
             heard_.pop_front();
         touched = true;
         for (UdpModule& m : modules_) {
-            const std::vector<Bytes> replies = m.handle(bytes, localPort, nowMs);
-            if (!replies.empty() || !m.received().empty())
-                touched = true;
-            for (const Bytes& reply : replies)
+            if (!reachable(m, onlyFor))
+                continue;
+            const std::string ipBefore = m.currentIp();
+            const std::vector<UdpReply> replies = m.handle(bytes, localPort, nowMs);
+            // Its answers to this datagram leave from where it was; a restart moves what follows.
+            for (const UdpReply& reply : replies)
                 queue(m, reply, in);
+            if (m.currentIp() != ipBefore)
+                ensureReplySockets(m);
         }
     }
     flush();
@@ -151,18 +173,30 @@ void UdpSim::readFrom(QUdpSocket* socket, std::uint16_t localPort)
         stateTimer_.start(0);  // once after the burst, not per datagram
 }
 
-void UdpSim::queue(const UdpModule& m, const Bytes& reply, const QNetworkDatagram& in)
+void UdpSim::queue(const UdpModule& m, const UdpReply& reply, const QNetworkDatagram& in)
 {
     const QHostAddress to = m.config().answer == AnswerMode::Broadcast
                                 ? QHostAddress(QHostAddress::Broadcast)
                                 : in.senderAddress();
-    QNetworkDatagram out(toQByteArray(reply), to, static_cast<quint16>(in.senderPort()));
-    QUdpSocket* socket = replySocket(m);
-    // Back out of the interface the request came in by (a module on two subnets); a module's
-    // own reply socket already sends from its address.
-    if (socket == sockets_.at(m.answerPort()).get())
+    QNetworkDatagram out(toQByteArray(reply.bytes), to, static_cast<quint16>(in.senderPort()));
+    QUdpSocket* socket = answerFromModuleAddress_
+                             ? replySocket(QString::fromStdString(reply.fromIp), m.answerPort(),
+                                           m.currentPrefixLength())
+                             : nullptr;
+    if (!socket) {
+        socket = sockets_.at(m.answerPort()).get();
+        // Back out of the interface the request came in by (a module on two subnets); a
+        // module's own reply socket already sends from its address.
         out.setInterfaceIndex(in.interfaceIndex());
-    pending_.push_back({socket, out});
+    }
+    if (reply.delayMs <= 0) {
+        pending_.push_back({socket, out});
+        return;
+    }
+    QTimer::singleShot(static_cast<int>(reply.delayMs), this, [this, socket, out] {
+        pending_.push_back({socket, out});
+        flush();
+    });
 }
 
 void UdpSim::flush()

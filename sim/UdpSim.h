@@ -18,6 +18,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QTextStream;
@@ -31,10 +32,14 @@ public:
     UdpSim(std::vector<UdpModuleConfig> configs, QString statePath, QString bindAddress);
     ~UdpSim() override;
 
-    // Each module answers from the address its search reply reports, on a reply socket bound to
-    // that address and the port of its kind (else from the shared socket); for a demo on
-    // loopback, where every 127.x address is the machine's own. Set before start().
+    // Each module answers from the address it reports (its current one), on a reply socket
+    // bound to that address and the port of its kind (else from the shared socket); for a demo
+    // on loopback, where every 127.x address is the machine's own. Modules of one address share
+    // its socket, and datagrams sent to the address reach only them. Set before start().
     void setAnswerFromModuleAddress(bool on) { answerFromModuleAddress_ = on; }
+    // With the above: an address this host lacks is added to it (HostAddresses.h). Only for a
+    // host of its own, such as a namespace of the network lab.
+    void setAddMissingAddresses(bool on) { addMissingAddresses_ = on; }
 
     // Binds the two sockets; false with the reason on err.
     bool start(QTextStream& err);
@@ -46,10 +51,12 @@ private:
         QNetworkDatagram datagram;
     };
 
-    void readFrom(QUdpSocket* socket, std::uint16_t localPort);
-    void queue(const UdpModule& m, const p7::Bytes& reply, const QNetworkDatagram& in);
-    bool bindReplySockets(QTextStream& err);
-    QUdpSocket* replySocket(const UdpModule& m) const;
+    // onlyFor: the address a datagram was sent to when it came to a module's own socket.
+    void readFrom(QUdpSocket* socket, std::uint16_t localPort, const QString& onlyFor);
+    bool reachable(const UdpModule& m, const QString& onlyFor) const;
+    void queue(const UdpModule& m, const UdpReply& reply, const QNetworkDatagram& in);
+    void ensureReplySockets(const UdpModule& m);
+    QUdpSocket* replySocket(const QString& ip, std::uint16_t port, int prefixLength);
     void flush();
     void writeStateNow();
     bool writeState(QTextStream& err);
@@ -61,6 +68,7 @@ private:
     std::map<std::uint16_t, std::unique_ptr<QUdpSocket>> sockets_;
     // Per module address and answer port: the socket its replies leave from.
     std::map<std::pair<QString, std::uint16_t>, std::unique_ptr<QUdpSocket>> replySockets_;
+    std::set<std::pair<QString, std::uint16_t>> unboundAddresses_;  // tried once, not this host's
     std::deque<Pending> pending_;
     std::deque<QJsonObject> heard_;  // the last datagrams received, whoever they were for
     QTimer retry_;
@@ -71,6 +79,7 @@ private:
     QString statePath_;
     QString bindAddress_;
     bool answerFromModuleAddress_ = false;
+    bool addMissingAddresses_ = false;
 };
 
 }  // namespace p7sim

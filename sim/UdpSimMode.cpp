@@ -24,13 +24,20 @@ int runUdp(const QStringList& args)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "p7sim udp: simulated XB and XC modules on UDP ports 1500 and 1901.\n"
-        "A search request gets every module's 36-byte reply; commands and framed writes\n"
-        "addressed to the MAC a module answers under (its UserMAC once set and restarted)\n"
-        "are checked (checksum, then login) and answered:\n"
-        "read with the 130-byte reply (and the 50-byte cloud reply when the module has\n"
-        "one), writes, restart, end-write and factory reset with FF 01 code 4B; a wrong\n"
+        "A search request gets every module's 36-byte reply, with its name and address as\n"
+        "they are now; commands and framed writes addressed to the MAC a module answers\n"
+        "under (its UserMAC once set and restarted) are checked (checksum, then login) and\n"
+        "answered: read with the 130-byte reply (and the 50-byte cloud reply when the module\n"
+        "has one), writes, restart, end-write and factory reset with FF 01 code 4B; a wrong\n"
         "checksum with 45 and the checksum computed, a wrong login with FF 01 code 50.\n"
-        "XB modules answer from port 1500, XC modules from 1901.");
+        "XB modules answer from port 1500, XC modules from 1901.\n"
+        "A written address (StaticIP, mask, address type) takes effect when the module\n"
+        "restarts (restart; an XC module's end-write; a factory reset goes back to the\n"
+        "configured address), a written UserMAC at a restart; a module set to DHCP keeps\n"
+        "the address it had, as no DHCP server is there.\n"
+        "Faults for tests (\"fault\", below): late-duplicate-ack, refuse-base, refuse-port,\n"
+        "impostor, other-address, and silent, mute, checksum, foreign193, foreign256,\n"
+        "oddlength.");
     parser.addHelpOption();
     parser.addOptions({
         {"config", "Modules from a JSON file (format below).", "file"},
@@ -48,7 +55,13 @@ int runUdp(const QStringList& args)
         {"print-state", "Print the modules' state as JSON and exit, without the network."},
         {"bind", "Local address of the two sockets (default 0.0.0.0).", "address", "0.0.0.0"},
         {"own-addresses", "Each module answers from its own address, as real modules do (every "
-                          "module's address must be one of this host's)."},
+                          "module's address must be one of this host's; one that is not answers from "
+                          "--bind). Modules of one address share its socket; what is sent to an "
+                          "address reaches only the modules there."},
+        {"add-addresses", "With --own-addresses: an address a module has (at start, after a restart, "
+                          "its answerFromIp) that this host lacks is added to the interface of its "
+                          "subnet with \"ip addr add\" (root). Changes the host: only for a network "
+                          "namespace of its own, as in the lab."},
     });
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     if (args.contains("--help") || args.contains("-h")) {
@@ -120,7 +133,12 @@ int runUdp(const QStringList& args)
         out << sim.state().toJson();
         return 0;
     }
+    if (parser.isSet("add-addresses") && !parser.isSet("own-addresses")) {
+        err << "p7sim udp: --add-addresses needs --own-addresses\n";
+        return 2;
+    }
     sim.setAnswerFromModuleAddress(parser.isSet("own-addresses"));
+    sim.setAddMissingAddresses(parser.isSet("add-addresses"));
     if (!sim.start(err))
         return 1;
     return QCoreApplication::exec();

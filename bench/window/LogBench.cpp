@@ -58,14 +58,14 @@ std::vector<Datagram> datagramPool(int modules)
         p7sim::UdpModule module(config);
         const QString ip = QString::fromStdString(config.ip);
         const quint16 port = module.answerPort();
-        for (const p7::Bytes& reply : module.handle(p7::udp::BuildSearchRequest(), p7::SearchPort, 0))
-            pool.push_back({reply, ip, port});
+        for (const p7sim::UdpReply& reply : module.handle(p7::udp::BuildSearchRequest(), p7::SearchPort, 0))
+            pool.push_back({reply.bytes, ip, port});
         char mac[13];
         std::snprintf(mac, sizeof mac, "02000001%02X%02X", (i >> 8) & 0xFF, i & 0xFF);
         const auto read = p7::udp::BuildCommand(p7::CmdReadParam, mac, config.user, config.password);
         if (read)
-            for (const p7::Bytes& reply : module.handle(*read, port, 0))
-                pool.push_back({reply, ip, port});
+            for (const p7sim::UdpReply& reply : module.handle(*read, port, 0))
+                pool.push_back({reply.bytes, ip, port});
     }
     return pool;
 }

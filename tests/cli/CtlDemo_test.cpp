@@ -88,7 +88,8 @@ protected:
         qputenv("P7_DEMO_FILE", demoFile().toLocal8Bit());
         sim_ = new QProcess;
         sim_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        sim_->start(QStringLiteral(P7SIM_PATH), {"demo"});
+        // Each step reads a module back at once, so its restarts take no time here.
+        sim_->start(QStringLiteral(P7SIM_PATH), {"demo", "--restart-ms", "0"});
         if (sim_->waitForReadyRead(20000))
             description_ = QJsonDocument::fromJson(sim_->readLine()).object();
     }
@@ -127,7 +128,8 @@ TEST_F(CtlDemo, SearchListsTheDemoModulesOnItsOwnAddresses)
         kinds << o["kind"].toString();
     }
     kinds.sort();
-    EXPECT_EQ(kinds, QStringList({"XB", "XB", "XC", "XC", "none"}));  // one firmware too old
+    // One firmware too old; three fresh XB on one address.
+    EXPECT_EQ(kinds, QStringList({"XB", "XB", "XB", "XB", "XB", "XC", "XC", "none"}));
 
     // Every socket of the simulation is on loopback.
     const auto sockets = sockettest::boundUdpSockets(sim_->processId());
@@ -197,9 +199,11 @@ TEST_F(CtlDemo, RestartsAndImportsSeveralModulesWithOneResultEach)
         int exitCode;
         QMap<QString, QString> outcomes;
     };
-    const QMap<QString, QString> all{{MacCloud, "done"},    {MacXC, "done"},
-                                     {MacXB, "done"},       {MacOld, "skipped"},
-                                     {MacLocked, "login-rejected"}};
+    QMap<QString, QString> all{{MacCloud, "done"},    {MacXC, "done"},
+                               {MacXB, "done"},       {MacOld, "skipped"},
+                               {MacLocked, "login-rejected"}};
+    for (int fresh : {p7::demo::Fresh1, p7::demo::Fresh2, p7::demo::Fresh3})
+        all.insert(compactMac(fresh), "done");  // one address, each module its own result
     // A restart reaches even the firmware too old to configure; a read does not.
     QMap<QString, QString> restartAll = all;
     restartAll[MacOld] = "done";

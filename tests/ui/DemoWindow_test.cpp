@@ -76,6 +76,8 @@ class DemoWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The tests read a module back right after it restarted: its restart takes no time here.
+        qputenv("P7SIM_DEMO_RESTART_MS", "0");
         demo_ = std::make_unique<DemoProcess>(QStringLiteral(P7SIM_PATH));
         QString failure;
         QObject::connect(demo_.get(), &DemoProcess::failed, [&](const QString& why) { failure = why; });
@@ -89,6 +91,7 @@ protected:
     {
         f_.reset();
         demo_.reset();
+        qunsetenv("P7SIM_DEMO_RESTART_MS");
     }
 
     TFrm_Main& w() { return *f_->window; }
@@ -96,7 +99,7 @@ protected:
     void search()
     {
         QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == 5; }));
+        ASSERT_TRUE(waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; }));
     }
 
     int rowOf(const QString& mac)
@@ -416,7 +419,7 @@ TEST(DemoProgram, AKilledProgramLeavesNoDemoBehind)
 
     const auto found = ctltest::runCtl({"--demo", "search"});
     EXPECT_EQ(found.exitCode, 0) << found.err.toStdString();
-    EXPECT_EQ(found.out.count('\n'), 5) << found.out.toStdString();
+    EXPECT_EQ(found.out.count('\n'), demo::ModuleCount) << found.out.toStdString();
 
     ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
     ASSERT_TRUE(program.waitForFinished(5000));
@@ -438,7 +441,7 @@ TEST_F(DemoWindow, ATechnicianFindsAndReadsAModuleWithTheKeyboardAlone)
     auto* search = child<QPushButton>(&w(), "btn_Search");
     search->setFocus(Qt::TabFocusReason);
     QTest::keyClick(search, Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == 5; }));
+    ASSERT_TRUE(waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; }));
     QTest::keyClick(search, Qt::Key_Backtab);
     ASSERT_EQ(QApplication::focusWidget(), w().deviceList());
     for (int i = 0; i <= rowOf(MacXB); ++i)

@@ -149,6 +149,8 @@ void PictureTour::start()
     // The demo publishes where its modules are; in a file of its own, so a "p7config --demo"
     // running beside it keeps its own.
     qputenv("P7_DEMO_FILE", demoFileDir_.filePath(QStringLiteral("demo.json")).toLocal8Bit());
+    // The second language's search follows the first one's restart of every module at once.
+    qputenv("P7SIM_DEMO_RESTART_MS", "0");
     demo_ = std::make_unique<p7::DemoProcess>(simProgram_);
     connect(demo_.get(), &p7::DemoProcess::failed, this, [this](const QString& why) { demoError_ = why; });
 
