@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What p7ctl takes from its user: FIELD=VALUE values on the command line and the JSON of an
 // import profile. Round trips: a decimal number typed is the number written; a text accepted is
-// stored as typed; records exported as JSON and imported again are the same records.
+// stored as typed; records exported as JSON and imported again are the same records. A refusal
+// quotes the value cut short; a login accepted is one every command carries; a profile accepted
+// writes something and names no key twice.
 //
 // Input: the first byte picks a field, the text after it up to a zero byte is its value; the
 // whole input is also tried as an import profile.
 #include "FuzzCheck.h"
 
+#include "DuplicateKeys.h"
 #include "GbkCodec.h"
+#include "Profile.h"
 #include "RecordFields.h"
+#include "StoredLogin.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -76,6 +81,8 @@ void checkValue(const QString& name, const std::string& utf8)
         const QJsonObject json = recordsToJson(records);
         if (error) {
             FUZZ_CHECK(error->startsWith(name));
+            // The longest text with a value escaped to six times its cut length.
+            FUZZ_CHECK(error->size() < 600);
             // A secret never shows in an error: the same value behind a marker no message holds
             // is refused again, and the marker is not echoed.
             if (isSecret(name)) {
@@ -85,6 +92,9 @@ void checkValue(const QString& name, const std::string& utf8)
             }
             return;
         }
+        if (name == QLatin1String("Username") || name == QLatin1String("Password"))
+            FUZZ_CHECK(p7::CommandsCarryLogin(name == QLatin1String("Username") ? records.base.Username
+                                                                                 : records.base.Password));
         QString group;
         for (auto g : {QStringLiteral("base"), QStringLiteral("port"), QStringLiteral("cloud")})
             if (json.value(g).toObject().contains(name))
@@ -112,6 +122,12 @@ void checkValue(const QString& name, const std::string& utf8)
 // same records (the secrets, which export masks, aside).
 void checkProfile(const QByteArray& bytes)
 {
+    const auto parsed = parseProfile(bytes, {true});
+    if (const Profile* profile = std::get_if<Profile>(&parsed)) {
+        FUZZ_CHECK(!profile->named.isEmpty());
+        FUZZ_CHECK(bytes.size() <= MaxProfileBytes);
+        FUZZ_CHECK(!firstDuplicateKey(bytes));
+    }
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (!doc.isObject())

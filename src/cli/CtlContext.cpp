@@ -20,10 +20,15 @@ std::variant<Assignments, QString> splitAssignments(const QStringList& args)
     for (const QString& arg : args) {
         const int eq = arg.indexOf(QLatin1Char('='));
         if (eq < 0)
-            return ctlText(CtlText::NotFieldValue).arg(terminalSafe(arg));
+            return ctlText(CtlText::NotFieldValue).arg(quotedValue(arg));
         if (eq == 0)
             return ctlText(CtlText::NotFieldValue).arg(QStringLiteral("=..."));
-        out.append({arg.left(eq), arg.mid(eq + 1)});
+        const QString name = arg.left(eq);
+        // Two values for one field: which one the user meant is not ours to guess.
+        for (const auto& earlier : out)
+            if (earlier.first == name)
+                return ctlText(CtlText::Refused).arg(profileText(ProfileText::GivenTwice).arg(quotedValue(name)));
+        out.append({name, arg.mid(eq + 1)});
     }
     return out;
 }

@@ -48,8 +48,8 @@ struct GlobalOptions {
 // the device list shows ("00 11 AA BB CC 0F"). Empty when it is not a MAC.
 QString normaliseMac(const QString& text);
 
-// FIELD=VALUE arguments, split at their first "=". An error text for the first that is not one;
-// it never shows a value, which may be a secret.
+// FIELD=VALUE arguments, split at their first "=". An error text for the first that is not one,
+// or for a field named twice; it never shows a value, which may be a secret.
 using Assignments = QList<QPair<QString, QString>>;
 std::variant<Assignments, QString> splitAssignments(const QStringList& args);
 

@@ -9,7 +9,6 @@
 #include "ProfileApply.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QJsonArray>
 
 namespace p7ctl {
@@ -69,17 +68,12 @@ void describeImport(CommandSyntax& parser)
 // differently (exit 6 and 1).
 std::optional<Profile> readProfileFile(const QString& fileName, const ApplyOptions& options)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(ExitLocalFailure, ctlText(CtlText::CannotRead).arg(terminalSafe(fileName), file.errorString()));
+    const auto bytes = loadProfileBytes(fileName);
+    if (const QString* why = std::get_if<QString>(&bytes)) {
+        fail(ExitLocalFailure, ctlText(CtlText::CannotRead).arg(terminalSafe(fileName), *why));
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        fail(ExitLocalFailure, ctlText(CtlText::CannotRead).arg(terminalSafe(fileName), file.errorString()));
-        return std::nullopt;
-    }
-    auto parsed = parseProfile(bytes, options);
+    auto parsed = parseProfile(std::get<QByteArray>(bytes), options);
     if (Profile* profile = std::get_if<Profile>(&parsed))
         return std::move(*profile);
     const ProfileError& error = std::get<ProfileError>(parsed);
@@ -95,11 +89,22 @@ std::optional<Profile> readProfileFile(const QString& fileName, const ApplyOptio
         if (error.detail.isEmpty())
             fail(ExitUsage, ctlText(CtlText::ProfileMalformed).arg(file_, QStringLiteral("kind")));
         else
-            fail(ExitUsage, profileText(ProfileText::ProfileKind).arg(file_, terminalSafe(error.detail),
+            fail(ExitUsage, profileText(ProfileText::ProfileKind).arg(file_, quotedValue(error.detail),
                                                               QStringLiteral("XB or XC")));
         break;
     case ProfileError::BadField:
         fail(ExitUsage, ctlText(CtlText::Refused).arg(error.detail));
+        break;
+    case ProfileError::TooLarge:
+        fail(ExitUsage, ctlText(CtlText::ProfileMalformed).arg(file_, error.detail));
+        break;
+    case ProfileError::DuplicateKey:
+    case ProfileError::NothingToWrite:
+        fail(ExitUsage, ctlText(CtlText::Refused).arg(QStringLiteral("%1: %2").arg(file_, error.detail)));
+        break;
+    case ProfileError::OnlyIdentity:
+        fail(ExitUsage, ctlText(CtlText::Refused)
+                            .arg(QStringLiteral("%1: %2 (--with-identity)").arg(file_, error.detail)));
         break;
     }
     return std::nullopt;

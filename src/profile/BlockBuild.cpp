@@ -17,8 +17,10 @@ QString fieldError(p7::PageField field, const ModuleRecords& records)
     if (field == p7::PageField::IdType)
         return QStringLiteral("Options: %1").arg(profileText(ProfileText::XcIdType).arg(records.base.Options));
     const std::string_view name = p7::RecordFieldName(field);
+    // The module's own login, which nobody named, may be one the commands cannot carry.
+    const bool login = field == p7::PageField::Username || field == p7::PageField::Password;
     return QStringLiteral("%1: %2").arg(QString::fromUtf8(name.data(), static_cast<int>(name.size())),
-                                        profileText(ProfileText::DoesNotFit));
+                                        profileText(login ? ProfileText::LoginSpace : ProfileText::DoesNotFit));
 }
 
 QString refusal(const char* field, ProfileText why)

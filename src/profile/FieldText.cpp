@@ -66,4 +66,25 @@ bool hasControlCharacters(const QString& text)
     return false;
 }
 
+QString quotedValue(const QString& value)
+{
+    const QList<uint> chars = value.toUcs4();
+    if (chars.size() <= QuotedValueChars)
+        return terminalSafe(value);
+    return terminalSafe(QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), QuotedValueChars)) +
+           QStringLiteral("\u2026");
+}
+
+bool hasLoneSurrogate(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
+
 }  // namespace p7::profile

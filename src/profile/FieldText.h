@@ -19,4 +19,13 @@ std::optional<QString> fourPartAddress(const QString& text);
 QString terminalSafe(const QString& text);
 bool hasControlCharacters(const QString& text);
 
+// A value as every refusal quotes it: terminal-safe, and cut after QuotedValueChars characters
+// with "…" added, so that a refused 100 MB name is not echoed whole.
+inline constexpr int QuotedValueChars = 40;
+QString quotedValue(const QString& value);
+
+// Half of a UTF-16 surrogate pair with no other half: a JSON text can hold one ("\ud800"), but
+// it is no character and would reach the module as "?".
+bool hasLoneSurrogate(const QString& text);
+
 }  // namespace p7::profile

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Profile.h"
 
+#include "DuplicateKeys.h"
+#include "FieldText.h"
 #include "ProfileTexts.h"
 
 #include "ParamBlocks.h"
 #include "Unit_ProFun.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
 
@@ -31,6 +34,18 @@ std::variant<ModuleRecords, PageField> recordsOfBlocks(std::variant<WriteBlocks,
     if (blocks.cloud)
         records.cloud = DecodeCloudParam(*blocks.cloud);
     return records;
+}
+
+// Whether a group of the profile holds a secret as export masks it.
+bool namesMaskedSecret(const QJsonObject& json)
+{
+    for (auto group = json.begin(); group != json.end(); ++group) {
+        const QJsonObject fields = group.value().toObject();
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            if (isSecretField(it.key()) && it.value().toString() == SecretMask)
+                return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -113,8 +128,22 @@ bool isIdentityField(const QString& name)
     return false;
 }
 
+std::variant<QByteArray, QString> loadProfileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    // One byte past the limit is enough for parseProfile to refuse the file.
+    QByteArray bytes = file.read(MaxProfileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return file.errorString();
+    return bytes;
+}
+
 std::variant<Profile, ProfileError> parseProfile(const QByteArray& bytes, const ApplyOptions& options)
 {
+    if (bytes.size() > MaxProfileBytes)
+        return ProfileError{ProfileError::TooLarge, profileText(ProfileText::ProfileTooLarge).arg(MaxProfileBytes)};
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (doc.isNull())
@@ -122,6 +151,8 @@ std::variant<Profile, ProfileError> parseProfile(const QByteArray& bytes, const 
                             QStringLiteral("%1 (byte %2)").arg(parseError.errorString()).arg(parseError.offset)};
     if (!doc.isObject())
         return ProfileError{ProfileError::NotObject, {}};
+    if (const auto key = firstDuplicateKey(bytes))
+        return ProfileError{ProfileError::DuplicateKey, profileText(ProfileText::GivenTwice).arg(quotedValue(*key))};
     return readProfile(doc.object(), options);
 }
 
@@ -139,7 +170,8 @@ std::variant<Profile, ProfileError> readProfile(const QJsonObject& json, const A
     // Every value is checked, also one that is kept: a profile holding a value no module can
     // take is refused as a whole.
     ModuleRecords scratch;
-    if (auto error = assignRecordFields(scratch, json))
+    QStringList allNamed;
+    if (auto error = assignRecordFields(scratch, json, &allNamed))
         return ProfileError{ProfileError::BadField, *error};
     profile.fields = json;
     if (!options.withIdentity && json.contains(QStringLiteral("base"))) {
@@ -149,6 +181,15 @@ std::variant<Profile, ProfileError> readProfile(const QJsonObject& json, const A
         profile.fields.insert(QStringLiteral("base"), base);
     }
     assignRecordFields(scratch, profile.fields, &profile.named);
+    // Nothing to write is not a write: a module would get its own blocks back and a restart.
+    if (profile.named.isEmpty()) {
+        if (!allNamed.isEmpty())
+            return ProfileError{ProfileError::OnlyIdentity,
+                                profileText(ProfileText::OnlyIdentity).arg(allNamed.join(QStringLiteral(", ")))};
+        return ProfileError{ProfileError::NothingToWrite,
+                            profileText(namesMaskedSecret(json) ? ProfileText::OnlyMaskedSecrets
+                                                                : ProfileText::NamesNoField)};
+    }
     for (const QString& name : profile.named)
         profile.withCloud = profile.withCloud || isCloudField(name);
     return profile;

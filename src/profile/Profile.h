@@ -66,16 +66,28 @@ struct Profile {
 
 struct ProfileError {
     enum Kind {
-        NotJson,    // detail: the parser's reason and where
-        NotObject,  // the document is not an object
-        BadKind,    // "kind" is no text (detail empty) or no kind a profile is for (detail: it)
-        BadField,   // detail: the field and why, from the field checks
+        NotJson,         // detail: the parser's reason and where
+        NotObject,       // the document is not an object
+        BadKind,         // "kind" is no text (detail empty) or no kind a profile is for (detail: it)
+        BadField,        // detail: the field and why, from the field checks
+        TooLarge,        // more than MaxProfileBytes; detail: a sentence saying so
+        DuplicateKey,    // an object names a key twice; detail: a sentence naming its path
+        NothingToWrite,  // no field, or only masked secrets; detail: a sentence saying which
+        OnlyIdentity,    // only fields kept unless asked for; detail: a sentence naming them
     };
     Kind kind;
     QString detail;
 };
 
-// The profile in a file's bytes, checked for its form and every value.
+// A profile is a few KB; anything larger is refused before it is parsed.
+inline constexpr qsizetype MaxProfileBytes = 64 * 1024;
+
+// A profile file's bytes for parseProfile, read no further than one byte past MaxProfileBytes, so
+// that a huge file is refused without being read whole. The reason when it cannot be read.
+std::variant<QByteArray, QString> loadProfileBytes(const QString& path);
+
+// The profile in a file's bytes, checked for its size, its form, keys given twice, every value,
+// and that it writes something.
 std::variant<Profile, ProfileError> parseProfile(const QByteArray& bytes, const ApplyOptions& options = {});
 std::variant<Profile, ProfileError> readProfile(const QJsonObject& json, const ApplyOptions& options = {});
 

@@ -58,6 +58,23 @@ const Entry Texts[] = {
      "只有工作模式 TCP Client（1）和 TCP Server（3）使用它；当前工作模式为%1"},
     {ProfileText::ProfileKind, "%1 is a profile of an %2 module; this module is %3",
      "%1 是 %2 模块的参数文件；该模块为 %3"},
+    {ProfileText::LoginSpace, "a login cannot hold a space: every command drops the spaces of the login it carries, "
+                              "so the module would refuse every later command, a factory reset included",
+     "登录信息不能含空格：每条命令都会去掉所带登录信息中的空格，此后模块将拒绝所有命令，包括恢复出厂设置"},
+    {ProfileText::LoneSurrogate, "holds half of a character (a lone UTF-16 surrogate), which no module can store",
+     "含有不完整的字符（孤立的UTF-16代理项），模块无法保存"},
+    {ProfileText::ProfileTooLarge, "larger than %1 bytes, the most a profile may have",
+     "超过参数文件的上限 %1 字节"},
+    {ProfileText::GivenTwice, "\"%1\" is given twice",
+     "“%1”出现了两次"},
+    {ProfileText::NamesNoField, "it names no field to write",
+     "其中没有要写入的参数"},
+    {ProfileText::OnlyMaskedSecrets, "it names only secrets masked as ******, which leave each module its own: "
+                                     "nothing to write",
+     "其中只有以 ****** 隐藏的密码，各模块保留自己的值：没有要写入的参数"},
+    {ProfileText::OnlyIdentity, "it names only fields each module keeps unless they are asked for (%1): "
+                                "nothing else to write",
+     "其中只有各模块默认保留的参数（%1）：没有其他要写入的参数"},
 };
 
 }  // namespace

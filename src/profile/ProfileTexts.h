@@ -31,6 +31,13 @@ enum class ProfileText {
     CloudNotRead,
     ModbusNeedsTcp,        // %1 work mode
     ProfileKind,           // %1 file, %2 its kind, %3 the module's kind
+    LoginSpace,
+    LoneSurrogate,
+    ProfileTooLarge,       // %1 the most bytes a profile may have
+    GivenTwice,            // %1 the field or key path
+    NamesNoField,
+    OnlyMaskedSecrets,
+    OnlyIdentity,          // %1 the identity fields it names
 };
 
 QString profileText(ProfileText id);

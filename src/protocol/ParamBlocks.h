@@ -1,64 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The write blocks of XB and XC modules, built from page values on top of the last reply, and the
-// records of a read shown as page values.
+// The write blocks of XB and XC modules, built from page values on top of the last reply.
 //
 // A block is built in place of the module's last parameter or cloud reply (over the network or
 // the serial line alike), so every byte the page does not edit goes back as the module sent it;
-// the port block's bytes 8-11 are the one exception: the layout sets them to 0. A builder checks every field first and writes nothing unless
-// all of them convert: after a failure the block holds exactly what it held before.
+// the port block's bytes 8-11 are the one exception: the layout sets them to 0. A builder checks
+// every field first and writes nothing unless all of them convert: after a failure the block
+// holds exactly what it held before. A login the commands could not carry (StoredLogin.h) does
+// not convert. The reads shown as page values are in PageFill.h, included here for the callers
+// that show a read and build it back.
 #pragma once
 
+#include "PageField.h"
+#include "PageFill.h"
 #include "PageValues.h"
+#include "StoredLogin.h"
 #include "Unit_Public.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <variant>
 
 namespace p7 {
 
 inline constexpr std::size_t CloudBlockLen = CloudReplyLen;
-
-// The page fields a block is built from; a failed build names the first one that did not
-// convert.
-enum class PageField {
-    BlockLength,  // the block given has the wrong length
-    AddrType,
-    LocationURLPort,
-    HTTPServerPort,
-    StaticIP,
-    GatewayIP,
-    SubnetMask,
-    ModName,
-    Username,
-    Password,
-    Id3,
-    IdType,
-    UserMAC,
-    BaudRate,
-    DataBits,
-    Parity,
-    StopBits,
-    FlowControl,
-    LocalPort,
-    RemotePort,
-    RemoteIP,
-    ModbusTCP,
-    WorkMode,
-    UARTLength,
-    UARTTime,
-    TCPSvrCount,
-    TCPStyle,
-    CloudId,
-    CloudPswd,  // last: the name table in ParamBlocks.cpp checks its order against this
-};
-
-// The record field the page field stands for ("WebPort", "RemoteAddr"...). The XC ID type
-// travels in TBaseParam::Options.
-std::string_view RecordFieldName(PageField field);
 
 struct [[nodiscard]] BlockResult {
     std::optional<PageField> badField;  // empty when the block was built
@@ -93,18 +59,5 @@ std::variant<WriteBlocks, PageField> BuildXcWriteBlocks(const XcPageValues& page
 
 RzChecks FlagsToRzChecks(int options);
 std::uint8_t RzChecksToFlags(const RzChecks& checks);
-
-// A read shown on the XB page, as the page shows it: the base group always; the port group
-// only when exactly one port record came. A list whose value has no item shows none (NoItem),
-// and so does the Modbus list for a bit that the work mode ignores: built on top of the same
-// reply, those lists keep the module's bits. The baud-sync box keeps what it had for a value it
-// does not know. The baud rate's text is the rate in decimal, which is what the list shows
-// after the baud-rate choice, whichever item it picks.
-void FillXbPage(XbPageValues& page, const TBaseParam& base, const TarrComParam& ports);
-// The cloud ID and code, when exactly one cloud record came.
-void FillXbPageCloud(XbPageValues& page, const TarrCloudParam& clouds);
-// The same for the XC page, which has no option boxes and no cloud group: its ID type is the
-// option byte in decimal.
-void FillXcPage(XcPageValues& page, const TBaseParam& base, const TarrComParam& ports);
 
 }  // namespace p7

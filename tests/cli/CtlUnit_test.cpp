@@ -125,6 +125,36 @@ TEST(CtlFields, ASecretIsNeverEchoed)
     EXPECT_FALSE(error->contains("longpassword")) << error->toStdString();
 }
 
+// FIELD=VALUE arguments: two values for one field are refused, not "the last one wins"; what is
+// no assignment is quoted cut; a value is never echoed.
+TEST(CtlAssignments, RefusedBeforeAnythingIsSent)
+{
+    const struct {
+        QStringList args;
+        const char* refusal;  // null: accepted
+    } cases[] = {
+        {{"ModName=A", "DevId=1"}, nullptr},
+        {{"ModName=A", "modname=B"}, nullptr},  // another name, refused later as no such field
+        {{"ModName=A", "ModName=B"}, "\"ModName\" is given twice"},
+        {{"Password=s3cret1", "DevId=1", "Password=s3cret2"}, "\"Password\" is given twice"},
+        {{"ModName=A", "ModName=A"}, "\"ModName\" is given twice"},
+        {{QString(100000, QLatin1Char('x'))}, "\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\u2026\" is not FIELD=VALUE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').left(60).toStdString());
+        const auto split = splitAssignments(c.args);
+        if (!c.refusal) {
+            ASSERT_TRUE(std::holds_alternative<Assignments>(split));
+            EXPECT_EQ(std::get<Assignments>(split).size(), c.args.size());
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<QString>(split));
+        const QString error = std::get<QString>(split);
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.refusal))) << error.toStdString();
+        EXPECT_FALSE(error.contains("s3cret")) << error.toStdString();
+    }
+}
+
 TEST(CtlFields, JsonMasksSecretsAndImportKeepsThem)
 {
     ModuleRecords records = sampleRecords();
@@ -202,6 +232,15 @@ TEST(CtlBlocks, BuiltOnTheReplyAndRefusedWithTheFieldNamed)
     auto kept = buildBlocks(p7::KindXB, reply, std::nullopt, records, false);
     ASSERT_TRUE(std::holds_alternative<BuiltBlocks>(kept));
     EXPECT_EQ(std::get<BuiltBlocks>(kept).port[p7::layout::PortDataBits], 9);
+
+    // A login the module keeps but no command could carry (set over the serial line) is
+    // refused with the reason, even when nobody named it.
+    ModuleRecords locked = records;
+    locked.base.Username = "a b";
+    auto refused = buildBlocks(p7::KindXB, reply, std::nullopt, locked, false);
+    ASSERT_TRUE(std::holds_alternative<QString>(refused));
+    EXPECT_TRUE(std::get<QString>(refused).startsWith("Username: a login cannot hold a space"))
+        << std::get<QString>(refused).toStdString();
 
     // The XC ID type is named as the field the user knows.
     records.base.Options = 0x84;

@@ -295,6 +295,10 @@ TEST(Blocks, ConversionErrorsLeaveTheBlockUntouched)
         {"name of 17", [](auto& p) { p.Base.ModName = std::string(17, 'n'); }, PageField::ModName},
         {"user of 7", [](auto& p) { p.Base.Username = "1234567"; }, PageField::Username},
         {"password of 7", [](auto& p) { p.Base.Password = "1234567"; }, PageField::Password},
+        // Logins the commands cannot carry: the module would be locked out.
+        {"user with a space", [](auto& p) { p.Base.Username = "ab cd"; }, PageField::Username},
+        {"password ending in a space", [](auto& p) { p.Base.Password = "pw "; }, PageField::Password},
+        {"user with a zero byte", [](auto& p) { p.Base.Username = std::string("a\0b", 3); }, PageField::Username},
         {"ID 65536", [](auto& p) { p.Base.Id3 = "65536"; }, PageField::Id3},
         {"ID empty", [](auto& p) { p.Base.Id3 = ""; }, PageField::Id3},
         {"short MAC", [](auto& p) { p.Base.UserMAC = "02 00 5E 10 20"; }, PageField::UserMAC},

@@ -290,6 +290,47 @@ TEST(XbPage, AFreeTextFieldWithoutGbkFormIsNamed)
     EXPECT_EQ(std::get<PageField>(page.values()), PageField::Password);
 }
 
+// Every command drops the spaces of its login: a stored login with one would lock the module
+// out, so the page refuses it as a field that does not convert, also one a read put there.
+TEST(XbPage, ALoginNoCommandCanCarryIsNamed)
+{
+    const struct {
+        const char* edit;
+        QString text;
+        std::optional<PageField> refused;
+    } cases[] = {
+        {"edt_username", "ab cd", PageField::Username},
+        {"edt_username", " adm", PageField::Username},
+        {"edt_password", "pw ", PageField::Password},
+        {"edt_password", QString::fromUtf8("密 码"), PageField::Password},
+        {"edt_username", QString::fromUtf8("用户"), std::nullopt},
+        {"edt_password", "", std::nullopt},
+        {"edt_ModName", "a b", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.edit) + "=" + c.text.toStdString());
+        XbPage page;
+        child<QLineEdit>(&page, c.edit)->setText(c.text);
+        const auto v = page.values();
+        if (c.refused) {
+            ASSERT_TRUE(std::holds_alternative<PageField>(v));
+            EXPECT_EQ(std::get<PageField>(v), *c.refused);
+        } else {
+            EXPECT_TRUE(std::holds_alternative<XbPageValues>(v));
+        }
+    }
+    // A module that keeps such a login (set over the serial line) shows it, and a save is refused
+    // until the user changes it.
+    Bytes reply = xbReply();
+    putText(reply, BaseUsername, BaseLoginLen, "a b");
+    XbPage page;
+    page.showParams(decodeBase(reply), {decodePort(reply)});
+    EXPECT_EQ(child<QLineEdit>(&page, "edt_username")->text(), "a b");
+    EXPECT_EQ(std::get<PageField>(page.values()), PageField::Username);
+    child<QLineEdit>(&page, "edt_username")->setText("ab");
+    EXPECT_TRUE(std::holds_alternative<XbPageValues>(page.values()));
+}
+
 TEST(XbPage, FieldCaptionIsTheLabelInTheCurrentLanguageWithoutStar)
 {
     InitBuiltInAppLang();

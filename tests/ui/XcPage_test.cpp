@@ -148,3 +148,29 @@ TEST(XcPage, AFreeTextFieldWithoutGbkFormIsNamed)
         EXPECT_EQ(std::get<PageField>(v), field);
     }
 }
+
+// The XC page's login is the XB page's: what no command can carry is refused.
+TEST(XcPage, ALoginNoCommandCanCarryIsNamed)
+{
+    const struct {
+        const char* edit;
+        const char* text;
+        std::optional<PageField> refused;
+    } cases[] = {
+        {"edt_usernameXC", "ab cd", PageField::Username},
+        {"edt_passwordXC", "pw ", PageField::Password},
+        {"edt_usernameXC", "admin", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.edit) + "=" + c.text);
+        XcPage page;
+        child<QLineEdit>(&page, c.edit)->setText(QString::fromUtf8(c.text));
+        const auto v = page.values();
+        if (c.refused) {
+            ASSERT_TRUE(std::holds_alternative<PageField>(v));
+            EXPECT_EQ(std::get<PageField>(v), *c.refused);
+        } else {
+            EXPECT_TRUE(std::holds_alternative<XcPageValues>(v));
+        }
+    }
+}

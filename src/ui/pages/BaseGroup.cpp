@@ -108,8 +108,8 @@ BasePageValues BaseGroup::read(PageReader& reader) const
     v.HTTPServerPort = reader.text(httpPort_);
     v.LocationURLPort = reader.text(upnpPort_);
     v.ModName = reader.gbk(modName_, PageField::ModName);
-    v.Username = reader.gbk(username_, PageField::Username);
-    v.Password = reader.gbk(password_, PageField::Password);
+    v.Username = reader.login(username_, PageField::Username);
+    v.Password = reader.login(password_, PageField::Password);
     v.Id3 = reader.text(id3_);
     v.UserMAC = reader.text(userMAC_);
     return v;

@@ -244,11 +244,24 @@ std::string PageReader::gbk(const QLineEdit* edit, PageField field)
 {
     auto bytes = GbkText(edit);
     if (!bytes) {
-        if (!badField)
-            badField = field;
+        note(field);
         return {};
     }
     return *bytes;
+}
+
+std::string PageReader::login(const QLineEdit* edit, PageField field)
+{
+    std::string bytes = gbk(edit, field);
+    if (!CommandsCarryLogin(bytes))
+        note(field);
+    return bytes;
+}
+
+void PageReader::note(PageField field)
+{
+    if (!badField)
+        badField = field;
 }
 
 }  // namespace p7

@@ -83,12 +83,18 @@ std::optional<std::string> GbkText(const QLineEdit* edit);
 // The caption a label shows, without the " ★" of the base fields.
 QString CaptionWithoutStar(const QLabel* label);
 
-// Reads a page's controls into values, noting the first free-text field that has no GBK form.
+// Reads a page's controls into values, noting the first free-text field that has no GBK form,
+// or the first login the commands could not carry.
 class PageReader {
 public:
     std::string text(const QLineEdit* edit) const;
     std::string gbk(const QLineEdit* edit, PageField field);
+    // The module's own login: a space in it would lock the module out (StoredLogin.h).
+    std::string login(const QLineEdit* edit, PageField field);
     std::optional<PageField> badField;
+
+private:
+    void note(PageField field);
 };
 
 }  // namespace p7

@@ -16,8 +16,12 @@ QString profileErrorText(const ProfileError& error)
     case ProfileError::NotObject: return ownText(OwnText::ProfileNotObject);
     case ProfileError::BadKind:
         return error.detail.isEmpty() ? ownText(OwnText::ProfileKindNotText)
-                                      : ownText(OwnText::ProfileKindUnknown).arg(terminalSafe(error.detail));
-    case ProfileError::BadField: return error.detail;
+                                      : ownText(OwnText::ProfileKindUnknown).arg(quotedValue(error.detail));
+    case ProfileError::BadField:
+    case ProfileError::TooLarge:
+    case ProfileError::DuplicateKey:
+    case ProfileError::NothingToWrite:
+    case ProfileError::OnlyIdentity: return error.detail;
     }
     return error.detail;
 }

@@ -59,8 +59,12 @@ void ApplyHints(QWidget* root, std::span<const HintText> table);
 // table by their key. Run after the captions, at creation and at every language switch.
 void ApplyAccessibleNames(QWidget* root, std::span<const NameText> table);
 
-// The caption text of one control as a table would set it (the looked-up text, " ★" when asked).
-// Empty when no table lists the control.
+// The mark after the captions of the fields usually set.
+inline constexpr const char* CaptionStar = " \u2605";
+
+// The caption text of one entry as a table sets it (the looked-up text, " ★" when asked).
+QString CaptionOf(const CaptionText& entry);
+// The same for a control by name; empty when the table does not list it.
 QString CaptionOf(std::span<const CaptionText> table, const char* control);
 
 }  // namespace p7
