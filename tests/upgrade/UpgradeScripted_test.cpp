@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Faults a real network and a real boot loader bring, each at the moment the test chooses,
 // against the engine on loopback: a lost final block, the module's ERROR packet, requests with
-// another hardware tag or address, an image that is no regular file, and giving up before the
-// first block.
+// another hardware tag or address, an image that is no regular file or cannot be served whole,
+// an image file changed during the transfer, and giving up before the first block.
 #include "ScriptedBootLoader.h"
 
 #include "BoundSockets.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+
+#include <functional>
 
 using namespace p7;
 using namespace p7test;
@@ -34,6 +37,7 @@ struct Record {
             blocks.push_back({n, length, resend});
         });
         QObject::connect(&engine, &UpgradeEngine::cancellableChanged, [this](bool on) { cancellable.push_back(on); });
+        QObject::connect(&engine, &UpgradeEngine::detailChanged, [this](const QString& text) { details << text; });
     }
     struct Block {
         int number, length;
@@ -45,19 +49,20 @@ struct Record {
     std::vector<UpgradeNote> notes;
     std::vector<Block> blocks;
     std::vector<bool> cancellable;
+    QStringList details;
     bool verdictWithin(int ms) { return runUntil([&] { return !verdicts.empty(); }, ms); }
 };
 
 class UpgradeScripted : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    QString image(qsizetype payload, const QByteArray& tag = Tag)
+    QString image(qsizetype payload, const QByteArray& tag = Tag, const QString& name = "image.bin", int seed = 31)
     {
-        QFile file(dir.filePath("image.bin"));
+        QFile file(dir.filePath(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QByteArray bytes = tag;
         for (qsizetype i = 0; i < payload; ++i)
-            bytes.append(static_cast<char>(i * 31));
+            bytes.append(static_cast<char>(i * seed));
         file.write(bytes);
         return file.fileName();
     }
@@ -201,37 +206,158 @@ TEST_F(UpgradeScripted, ARequestWithAnotherTagIsToldAndExplainsTheTimeOut)
 }
 
 // A request from another hardware address than the target's is answered (a boot loader may
-// present another one) and told with that address; the upgrade goes on to its end.
-TEST_F(UpgradeScripted, ARequestFromAnotherHardwareAddressIsAnsweredAndTold)
+// present another one) and told with that address, and the verdict names it: not a plain
+// success. Another address reporting a mismatch does not end the target's attempt.
+TEST_F(UpgradeScripted, ARequestFromAnotherHardwareAddressIsAnsweredAndNamedInTheVerdict)
 {
     UpgradeEngine engine(UpgradeTimings{5000, 500, 3});
     module.attach(engine);
     Record record(engine);
     ASSERT_EQ(engine.start(target(image(700))), UpgradeStart::Started);
     EXPECT_TRUE(module.wokenWithin(1000));
+    module.sendRequest(ScriptedBootLoader::OtherMac, "XB02", 1);
+    EXPECT_FALSE(module.nextOffer(ScriptedBootLoader::OtherMac, 200));
+    EXPECT_TRUE(record.verdicts.empty());
+    EXPECT_TRUE(engine.running());
     module.sendRequest(ScriptedBootLoader::OtherMac, Tag);
     const auto offer = module.nextOffer(ScriptedBootLoader::OtherMac, 2000);
     ASSERT_TRUE(offer);
     EXPECT_EQ(offer->file, "firmware.bin");
-    ASSERT_EQ(record.notes.size(), 1u);
-    EXPECT_EQ(record.notes[0].kind, UpgradeNote::Kind::OtherModule);
-    EXPECT_EQ(record.notes[0].mac, "02 77 00 00 00 99");
-    EXPECT_TRUE(upgradeNoteText(record.notes[0], false).contains("02 77 00 00 00 99"));
+    ASSERT_EQ(record.notes.size(), 2u);
+    EXPECT_EQ(record.notes[0].kind, UpgradeNote::Kind::TagDiffers);
+    EXPECT_EQ(record.notes[1].kind, UpgradeNote::Kind::OtherModule);
+    EXPECT_EQ(record.notes[1].mac, "02 77 00 00 00 99");
+    EXPECT_TRUE(upgradeNoteText(record.notes[1], false).contains("02 77 00 00 00 99"));
 
     module.fetchUpTo(1);
     ASSERT_EQ(module.nextBlock(2000).number, 2);
     module.sendAck(2);
     ASSERT_TRUE(record.verdictWithin(2000));
-    EXPECT_EQ(record.verdicts, std::vector<UpgradeVerdict>{UpgradeVerdict::Succeeded});
-    EXPECT_FALSE(engine.verdictReason());
-    // The target's own request tells nothing.
+    EXPECT_EQ(record.verdicts, std::vector<UpgradeVerdict>{UpgradeVerdict::ServedOther});
+    EXPECT_FALSE(record.statuses.contains(upgradekey::Success));
+    ASSERT_TRUE(engine.verdictReason());
+    EXPECT_EQ(engine.verdictReason()->kind, UpgradeNote::Kind::OtherModule);
+    EXPECT_EQ(upgradeReasonText(*engine.verdictReason(), false), "Image served to MAC 02 77 00 00 00 99, not the target.");
+    // The target's own request tells nothing and ends in a plain success.
     engine.exit();
     Record again(engine);
     ASSERT_EQ(engine.start(target(image(700))), UpgradeStart::Started);
     module.sendRequest(ScriptedBootLoader::TargetMac, Tag);
     EXPECT_TRUE(module.nextOffer(ScriptedBootLoader::TargetMac, 2000));
+    module.fetchUpTo(1);
+    ASSERT_EQ(module.nextBlock(2000).number, 2);
+    module.sendAck(2);
+    ASSERT_TRUE(again.verdictWithin(2000));
+    EXPECT_EQ(again.verdicts, std::vector<UpgradeVerdict>{UpgradeVerdict::Succeeded});
     EXPECT_TRUE(again.notes.empty());
+    EXPECT_FALSE(engine.verdictReason());
     engine.exit();
+}
+
+// The image is read whole before the wake and served from memory: a file rewritten, cut short,
+// replaced or removed after the first block changes nothing the module receives.
+TEST_F(UpgradeScripted, TheModuleGetsTheImageAsItWasWhenTheAttemptBegan)
+{
+    constexpr int Payload = 5 * 512 + 100;  // blocks 1 to 5 full, block 6 the final one
+    const QString path = dir.filePath("image.bin");
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"rewritten in place", [&] {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(4);
+             f.write(QByteArray(Payload, '\x5A'));
+         }},
+        {"cut short", [&] { ASSERT_TRUE(QFile::resize(path, 700)); }},
+        {"replaced by another file", [&] {
+             const QString other = image(Payload, Tag, "other.bin", 7);
+             ASSERT_TRUE(QFile::remove(path));
+             ASSERT_TRUE(QFile::rename(other, path));
+         }},
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(path)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        image(Payload);
+        QFile original(path);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        original.close();
+        UpgradeEngine engine(UpgradeTimings{5000, 1000, 3});
+        module.attach(engine);
+        Record record(engine);
+        ASSERT_EQ(engine.start(target(path)), UpgradeStart::Started);
+        QByteArray received;
+        module.fetchUpTo(1, &received);
+        c.change();
+        module.fetchFrom(2, 6, &received);
+        ASSERT_TRUE(record.verdictWithin(2000));
+        EXPECT_EQ(record.verdicts, std::vector<UpgradeVerdict>{UpgradeVerdict::Succeeded});
+        const QByteArray digest = QCryptographicHash::hash(Tag + received, QCryptographicHash::Sha256);
+        EXPECT_EQ(digest, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+        ASSERT_TRUE(engine.image());
+        EXPECT_EQ(engine.image()->sha256, digest);
+        engine.exit();
+    }
+}
+
+// A file that cannot be served whole is refused before any port is bound or the module woken,
+// with its path and why: over 32 MiB (a sparse file; refused before it is read), exactly 32 MiB
+// (more blocks than 16 bits number), only its tag, or not there.
+TEST_F(UpgradeScripted, AnImageThatCannotBeServedWholeIsRefusedBeforeTheWake)
+{
+    const QString huge = dir.filePath("huge.bin"), full = dir.filePath("full.bin");
+    for (const auto& [path, size] : {std::pair{huge, MaxImageBytes + 1}, std::pair{full, MaxImageBytes}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(Tag) == 4 && f.resize(size));
+    }
+    struct Case {
+        const char* name;
+        QString path;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"over 32 MiB", huge, "more than the 32 MiB"},
+        {"exactly 32 MiB", full, "65536 blocks of 512 bytes, at most 65535"},
+        {"only its tag", image(0), "holds no firmware after its 4-byte hardware tag"},
+        {"missing", dir.filePath("missing.bin"), "No such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpgradeEngine engine;
+        module.attach(engine);
+        Record record(engine);
+        EXPECT_EQ(engine.start(target(c.path)), UpgradeStart::Started);
+        EXPECT_EQ(record.verdicts, std::vector<UpgradeVerdict>{UpgradeVerdict::Failed});
+        EXPECT_FALSE(record.statuses.contains(upgradekey::Searching));
+        ASSERT_FALSE(record.details.isEmpty());
+        EXPECT_TRUE(record.details.back().contains(c.path)) << record.details.back().toStdString();
+        EXPECT_TRUE(record.details.back().contains(QLatin1String(c.why))) << record.details.back().toStdString();
+        EXPECT_FALSE(engine.image());
+        EXPECT_TRUE(endpointsClosed());
+    }
+    EXPECT_FALSE(module.wokenWithin(200));
+}
+
+// What identifies an image, read without starting anything: size, tag and SHA-256.
+TEST(UpgradeImageLoad, DescribesTheImageWithoutStartingAnything)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("fw.bin"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray("XC01") + QByteArray(1000, 'x')) == 1004);
+    file.close();
+    const ImageLoad load = loadUpgradeImage(file.fileName());
+    ASSERT_TRUE(load.ok()) << load.error.toStdString();
+    EXPECT_EQ(load.image->size, 1004);
+    EXPECT_EQ(load.image->tag, "XC01");
+    EXPECT_EQ(load.image->blockCount(), 2);
+    // sha256sum of the same 1004 bytes
+    EXPECT_EQ(load.image->sha256Hex(), "d6fb633b77952c7c52aeebfc6a3e3c0f37022615cf59f77400b9715d86ca6e4e");
+    EXPECT_EQ(imageLoadText(load, false), "1004 bytes, hardware tag XC01, SHA-256 d6fb633b77952c7c52aeebfc6a3e3c0f37022615cf59f77400b9715d86ca6e4e");
+    EXPECT_EQ(imageLoadText(load, true), QString::fromUtf8("1004 字节，硬件标签 XC01，SHA-256 d6fb633b77952c7c52aeebfc6a3e3c0f37022615cf59f77400b9715d86ca6e4e"));
 }
 
 // Only a regular file is opened: a named pipe would block the event loop in open() until some

@@ -124,6 +124,7 @@ constexpr Pair Texts[] = {
     {OwnText::ApplySkipped, " 跳过模块 %1（%2）：%3", " Module %1 (%2) skipped: %3"},
     {OwnText::ApplyNotSupported, "该模块不支持此命令", "the module takes no such command"},
     {OwnText::ApplyCancelled, "已取消", "cancelled"},
+    {OwnText::UpgradeImageInfoName, "固件信息", "Image size, tag and SHA-256"},
 };
 
 }  // namespace

@@ -95,6 +95,7 @@ enum class OwnText {
     ApplySkipped,          // %1 MAC, %2 address, %3 why
     ApplyNotSupported,     // why: a module that takes no commands
     ApplyCancelled,        // why: the batch was cancelled before it was sent anything
+    UpgradeImageInfoName,  // what a screen reader calls the upgrade window's line of the image
 };
 
 // The text in the current language.
