@@ -270,8 +270,9 @@ TEST_F(CtlUpgradeLab, CtrlCDuringAQueueLeavesALineForEveryModule)
                 labtest::settle(500);
             for (int i = 0; i < c.presses; ++i) {
                 interrupt(ctl);
-                if (i + 1 < c.presses)
+                if (i + 1 < c.presses) {
                     EXPECT_FALSE(ctl.waitForFinished(500));
+                }
             }
             ASSERT_TRUE(ctl.waitForFinished(5000));
             EXPECT_EQ(ctl.exitCode(), 130);

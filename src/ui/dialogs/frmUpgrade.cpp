@@ -99,7 +99,8 @@ void Tfrm_Upgrade::buildControls()
     btn_Browse = makeButton(grp2, "btn_Browse", 282, 20, 32, 21);
     btn_Browse->setText(QStringLiteral("..."));
     // Read-only but selectable: the digest is longer than the line and is copied to be compared.
-    edt_ImageInfo = makeField(grp2, "edt_ImageInfo", 12, 44, 302, 18);
+    edt_ImageInfo = makeField(grp2, "edt_ImageInfo", 12, 0, 302, 0);
+    edt_ImageInfo->setGeometry(12, 43, 302, 19);
     edt_ImageInfo->setReadOnly(true);
     edt_ImageInfo->setFrame(false);
     QPalette info = edt_ImageInfo->palette();
