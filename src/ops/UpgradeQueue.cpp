@@ -105,16 +105,14 @@ QStringList UpgradeQueue::peersOf(int index) const
     QStringList macs;
     for (int i = 0; i < int(items_.size()); ++i)
         if (i != index)
-            macs << items_[std::size_t(i)].target.mac;
+            if (const auto mac = NormaliseMacText(items_[std::size_t(i)].target.mac.toStdString()))
+                macs << QString::fromStdString(*mac);
     return macs;
 }
 
 void UpgradeQueue::startNext()
 {
     current_ = -1;
-    // Once for every module: they all get the same bytes, whatever happens to the file.
-    if (!image_ && !imageFile_.isEmpty())
-        image_ = loadUpgradeImage(imageFile_);
     while (next_ < int(items_.size())) {
         const int index = next_++;
         const BatchItem& item = items_[std::size_t(index)];
@@ -139,6 +137,9 @@ void UpgradeQueue::startNext()
                                       [&refused](const QString& key, const QString&) { refused = key; });
         const auto onMessage = connect(&engine_, &UpgradeEngine::messageRequested, this,
                                        [&refused](const QString& key) { refused = key; });
+        // Once for every module: they all get the same bytes, whatever happens to the file.
+        if (!image_ && !imageFile_.isEmpty())
+            image_ = loadUpgradeImage(imageFile_);
         engine_.setQueuePeers(peersOf(index));
         starting_ = true;
         const UpgradeStart started = image_ ? engine_.start(target, *image_) : engine_.start(target);

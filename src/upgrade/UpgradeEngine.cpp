@@ -157,11 +157,18 @@ bool UpgradeEngine::prepareWake(std::optional<Bytes>& wake)
     return true;
 }
 
+void UpgradeEngine::stopServing()
+{
+    m_serving = false;
+    if (m_image)
+        m_image->bytes.clear();  // up to 32 MiB; what identifies the image stays
+}
+
 void UpgradeEngine::exit()
 {
     closeEndpoints();
     m_timer.stop();
-    m_serving = false;
+    stopServing();
     emit progressChanged(0);
     setCancellable(false);
     if (m_running) {

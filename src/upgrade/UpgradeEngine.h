@@ -117,7 +117,8 @@ public:
     std::optional<UpgradeNote> verdictReason() const { return m_reason; }
     int retryCount() const { return m_retryCount; }
     int currentBlock() const { return m_curBlock; }
-    // The image of the last attempt (also after its verdict), as it was served.
+    // The image of the last attempt, as it was served: its size, tag and digest stay after the
+    // verdict, its bytes only while it is served.
     const std::optional<UpgradeImage>& image() const { return m_image; }
     // The highest block number sent in the last attempt, and how many the image has.
     int blocksSent() const { return m_blocksSent; }
@@ -142,9 +143,9 @@ signals:
     void blockSent(int blockNumber, int dataLength, bool resend);
     // The image of an attempt, read and checked, before the wake.
     void imageLoaded(const p7::UpgradeImage& image);
-    // The end of an attempt. Succeeded and Mismatch keep the endpoints open until the next
-    // attempt or exit(), so a further final acknowledgement or mismatching request reports the
-    // same verdict again.
+    // The end of an attempt. Succeeded, ServedOther and Mismatch keep the endpoints open until
+    // the next attempt or exit(), so a further final acknowledgement or mismatching request
+    // reports the same verdict again.
     void finished(p7::UpgradeVerdict verdict);
 
 private:
@@ -156,9 +157,10 @@ private:
     void beginAttempt();
     bool takeImage(const ImageLoad& image);
     bool prepareWake(std::optional<Bytes>& wake);
-    void sendWake(const Bytes& wake);
+    void stopServing();
 
-    // UpgradeWake.cpp: the endpoints and what arrives on them.
+    // UpgradeWake.cpp: the wake, the endpoints and what arrives on them.
+    void sendWake(const Bytes& wake);
     bool openEndpoints();
     void closeEndpoints();
     void readPending(Endpoint endpoint);

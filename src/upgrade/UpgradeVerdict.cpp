@@ -51,7 +51,7 @@ void UpgradeEngine::endAttempt(UpgradeVerdict verdict, const char* key, bool clo
     // Succeeded and Mismatch keep the endpoints, never the image: a mismatch has served nothing
     // yet and a success has served it all.
     if (closeServer || transferred)
-        m_serving = false;
+        stopServing();
     m_timer.stop();
     // A reason belongs to the verdict it explains: a request not answered explains only a search
     // that timed out.

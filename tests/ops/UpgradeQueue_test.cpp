@@ -88,7 +88,19 @@ TEST_F(UpgradeQueueLoopback, EachModuleHasItsOwnAttemptAndAFailureStopsNoOther)
                        image_, UpgradeTimings{2500, 500, 3});
     attach(queue);
     std::vector<int> order, started;
-    QObject::connect(&queue, &BatchSource::itemFinished, [&](int i) { order.push_back(i); });
+    QFile sent(image_);
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    const QByteArray original = sent.readAll();
+    sent.close();
+    QObject::connect(&queue, &BatchSource::itemFinished, [&](int i) {
+        order.push_back(i);
+        // The image is read once for the whole queue: a file rewritten meanwhile changes nothing.
+        if (i == 0) {
+            QFile rewritten(image_);
+            ASSERT_TRUE(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            rewritten.write(QByteArray("LB01") + QByteArray(100, '\x11'));
+        }
+    });
     QObject::connect(&queue, &UpgradeQueue::itemStarted, [&](int i) {
         EXPECT_EQ(queue.current(), i);
         started.push_back(i);
@@ -121,10 +133,12 @@ TEST_F(UpgradeQueueLoopback, EachModuleHasItsOwnAttemptAndAFailureStopsNoOther)
     EXPECT_NE(queue.itemDetail(2, false), queue.itemDetail(2, true));
     EXPECT_TRUE(queue.itemDetail(0, false).isEmpty()) << queue.itemDetail(0, false).toStdString();
 
-    // The last module received the image after its tag.
-    QFile sent(image_), received(dir_.filePath("received.bin"));
-    ASSERT_TRUE(sent.open(QIODevice::ReadOnly) && received.open(QIODevice::ReadOnly));
-    EXPECT_EQ(received.readAll(), sent.readAll().mid(4));
+    // The last module received the image after its tag, as it was when the queue began.
+    QFile received(dir_.filePath("received.bin"));
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+    EXPECT_EQ(received.readAll(), original.mid(4));
+    ASSERT_TRUE(queue.image() && queue.image()->image);
+    EXPECT_EQ(queue.image()->image->bytes, original);
 }
 
 // A cancel while the first module is being searched gives that attempt up (nothing was sent to
