@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// upgrade: loads a firmware image into one module by BOOTP and TFTP.
+// upgrade: loads a firmware image into one module, or several one after another, by BOOTP and
+// TFTP. The image is read once, shown (size, hardware tag, SHA-256) and checked before any
+// module is woken.
+#include "UpgradeCommand.h"
+
 #include "Commands.h"
 #include "CtlInterrupt.h"
 #include "CtlOutput.h"
@@ -9,39 +13,35 @@
 #include "LocalAddresses.h"
 #include "Unit_ProFun.h"
 #include "UpgradeEngine.h"
-#include "UpgradeQueue.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 namespace p7ctl {
+namespace upgradecmd {
 
-namespace {
-
-struct VerdictInfo {
-    p7::UpgradeVerdict verdict;
-    const char* name;
-    int exitCode;
-};
-
-constexpr VerdictInfo Verdicts[] = {
-    {p7::UpgradeVerdict::Succeeded, "succeeded", ExitDone},
-    {p7::UpgradeVerdict::Failed, "failed", ExitLocalFailure},
-    {p7::UpgradeVerdict::Mismatch, "mismatch", ExitModuleError},
-    {p7::UpgradeVerdict::TimedOut, "timed out", ExitNoAnswer},
-    {p7::UpgradeVerdict::Cancelled, "cancelled", ExitInterrupted},
-};
+const VerdictInfo& infoOf(p7::UpgradeVerdict verdict)
+{
+    for (const VerdictInfo& v : Verdicts)
+        if (v.verdict == verdict)
+            return v;
+    return Verdicts[1];
+}
 
 bool chinese()
 {
     return p7::CurrentUiLanguage() == p7::UiLanguage::Chinese;
+}
+
+QString pick(const char* en, const char* cn)
+{
+    return QString::fromUtf8(chinese() ? cn : en);
 }
 
 // What the engine knows of a verdict beyond its name, for scripts.
@@ -50,26 +50,31 @@ QJsonObject reasonJson(const p7::UpgradeNote& reason)
     QJsonObject o{{"reason", p7::upgradeNoteText(reason, chinese())}};
     if (reason.kind == p7::UpgradeNote::Kind::ModuleError)
         o.insert("moduleError", QJsonObject{{"code", reason.code}, {"message", reason.text}});
+    if (reason.kind == p7::UpgradeNote::Kind::OtherModule)
+        o.insert("servedMac", reason.mac);
     return o;
 }
 
-void describeUpgrade(CommandSyntax& parser)
+QJsonObject imageJson(const p7::UpgradeImage& image)
 {
-    parser.addOption({QStringLiteral("ip"),
-                      QStringLiteral("The address the module is given. Several modules: repeat it, or a "
-                                     "comma-separated list, in the order of --mac."),
-                      QStringLiteral("IP")});
-    parser.addOption({QStringLiteral("mac"),
-                      QStringLiteral("The module's MAC address. Several modules: repeat it, or a "
-                                     "comma-separated list; they are upgraded one after another."),
-                      QStringLiteral("MAC")});
-    parser.addOption({QStringLiteral("file"),
-                      QStringLiteral("The firmware image: its 4-byte hardware tag, then the firmware."),
-                      QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("local-ip"),
-                      QStringLiteral("This computer's address on the module's segment (default: found "
-                                     "from --ip)."),
-                      QStringLiteral("IP")});
+    return {{"size", static_cast<double>(image.size)}, {"tag", p7::tagText(image.tag)}, {"sha256", image.sha256Hex()}};
+}
+
+void insertAll(QJsonObject& into, const QJsonObject& from)
+{
+    for (auto it = from.begin(); it != from.end(); ++it)
+        into.insert(it.key(), it.value());
+}
+
+// The line on standard output for a verdict: its name, or what it means in full where the name
+// alone would hide it (how far an abandoned transfer got, who took the image).
+QString verdictLine(p7::UpgradeVerdict verdict, const std::optional<p7::UpgradeNote>& reason, int sent, int blocks)
+{
+    if (verdict == p7::UpgradeVerdict::Abandoned)
+        return p7::abandonedText(sent, blocks, false);
+    if (verdict == p7::UpgradeVerdict::ServedOther && reason)
+        return QStringLiteral("served to MAC %1, not the target").arg(reason->mac);
+    return QLatin1String(infoOf(verdict).name);
 }
 
 // The options checked before the engine is started: a mistake here wakes no module.
@@ -93,6 +98,57 @@ std::optional<QString> checkOptions(const QString& ip, const QString& macText, c
     return std::nullopt;
 }
 
+// Reads the image once and says what it is, before anything is sent; an image whose digest is
+// not the one expected ends the program. A file that cannot be served is handed on as it is:
+// the engine reports it as the failed verdict, naming the file and why.
+std::optional<p7::ImageLoad> loadImage(const QString& file, const QString& digest)
+{
+    p7::ImageLoad load = p7::loadUpgradeImage(file);
+    if (!load.image)
+        return load;
+    const p7::UpgradeImage& image = *load.image;
+    note(pick("Image %1: %2", "固件 %1：%2").arg(terminalSafe(image.path), p7::imageIdentityText(image, chinese())));
+    if (!digest.isEmpty() && digest != image.sha256Hex()) {
+        fail(ExitUsage,
+             pick("The image's SHA-256 is %1, not the %2 of --sha256: no module was woken.",
+                  "固件的SHA-256为 %1，不是 --sha256 给出的 %2：未唤醒任何模块。")
+                 .arg(image.sha256Hex(), digest),
+             QJsonObject{{"image", imageJson(image)}});
+        return std::nullopt;
+    }
+    return load;
+}
+
+}  // namespace upgradecmd
+
+namespace {
+
+using namespace upgradecmd;
+
+void describeUpgrade(CommandSyntax& parser)
+{
+    parser.addOption({QStringLiteral("ip"),
+                      QStringLiteral("The address the module is given. Several modules: repeat it, or a "
+                                     "comma-separated list, in the order of --mac."),
+                      QStringLiteral("IP")});
+    parser.addOption({QStringLiteral("mac"),
+                      QStringLiteral("The module's MAC address. Several modules: repeat it, or a "
+                                     "comma-separated list; they are upgraded one after another."),
+                      QStringLiteral("MAC")});
+    parser.addOption({QStringLiteral("file"),
+                      QStringLiteral("The firmware image: its 4-byte hardware tag, then the firmware (at most "
+                                     "32 MiB). Read once, before any module is woken."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("sha256"),
+                      QStringLiteral("The image's expected SHA-256 (64 hexadecimal digits): another image is "
+                                     "refused before any module is woken (exit status 1)."),
+                      QStringLiteral("HEX")});
+    parser.addOption({QStringLiteral("local-ip"),
+                      QStringLiteral("This computer's address on the module's segment (default: found "
+                                     "from --ip)."),
+                      QStringLiteral("IP")});
+}
+
 // The values of a repeatable option, each of which may be a comma-separated list.
 QStringList listValues(const QCommandLineParser& parser, const QString& name)
 {
@@ -103,149 +159,27 @@ QStringList listValues(const QCommandLineParser& parser, const QString& name)
     return out;
 }
 
-// One module's line of a queue: its verdict, and what the engine knew, as the single upgrade
-// reports them.
-QJsonObject queueItemJson(const p7::UpgradeQueue& queue, int index, const char* verdict)
+// --sha256 as 64 lower-case hex digits (spaces and colons, as some tools print it, dropped);
+// empty when not given; nullopt, with the program ended, when it is no digest.
+std::optional<QString> expectedDigest(const QCommandLineParser& parser)
 {
-    const p7::BatchItem& item = queue.items()[std::size_t(index)];
-    const p7::UpgradeItemResult& r = queue.result(index);
-    QJsonObject json{{"ip", item.target.ip}, {"mac", item.target.macText()},
-                     {"verdict", QLatin1String(verdict)}};
-    if (!r.notes.isEmpty()) {
-        QJsonArray notes;
-        for (const p7::UpgradeNote& n : r.notes)
-            notes.append(p7::upgradeNoteText(n, chinese()));
-        json.insert("notes", notes);
+    if (!parser.isSet(QStringLiteral("sha256")))
+        return QString();
+    const QString given = parser.value(QStringLiteral("sha256"));
+    const QString digest = QString(given).remove(QRegularExpression(QStringLiteral("[\\s:]"))).toLower();
+    if (!QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(digest).hasMatch()) {
+        fail(ExitUsage, pick("--sha256 \"%1\" is not a SHA-256 digest (64 hexadecimal digits)",
+                             "--sha256 “%1”不是SHA-256摘要（64个十六进制数字）")
+                            .arg(terminalSafe(given)));
+        return std::nullopt;
     }
-    if (r.reason) {
-        const QJsonObject extra = reasonJson(*r.reason);
-        for (auto it = extra.begin(); it != extra.end(); ++it)
-            json.insert(it.key(), it.value());
-    }
-    const QString why = queue.itemDetail(index, chinese());
-    if (!why.isEmpty() && item.outcome != p7::BatchOutcome::Done)
-        json.insert("why", why);
-    return json;
+    return digest;
 }
 
-// Several modules, one after another on the queue both front ends use: one result per module as
-// it ends (a line, or with --json one JSON object per line), then the exit code of the first that
-// did not succeed.
-void runQueue(const QStringList& ips, const QStringList& macTexts, const QString& file, const QString& localIp,
-              bool localIpGiven, const GlobalOptions& options)
+// One module: the engine alone, its verdict the program's result.
+void runSingle(const QString& ip, const QString& mac, const QString& file, const p7::ImageLoad& image,
+               const QString& localIp, const GlobalOptions& options)
 {
-    const p7::NetScope scope = options.scope();
-    std::vector<p7::Module> targets;
-    for (int i = 0; i < ips.size(); ++i) {
-        const QString mac = normaliseMac(macTexts[i]);
-        const QString local = localIpGiven ? localIp
-                                           : QString::fromStdString(scope.FindLocalIP(ips[i].toStdString(), p7::GetLocalNetworks));
-        if (auto error = checkOptions(ips[i], macTexts[i], mac, local, localIpGiven, scope))
-            return fail(ExitUsage, *error);
-        p7::Module target;
-        target.ip = ips[i];
-        target.mac = *p7::MacAddress::parse(mac.toStdString());
-        targets.push_back(target);
-    }
-    p7::UpgradeTimings timings = p7::UpgradeTimings::defaults();
-    if (options.waitGiven)
-        timings.searchTimeoutMs = options.waitMs;
-    auto* queue = new p7::UpgradeQueue(std::move(targets), file, timings, QCoreApplication::instance());
-    // The user named each module: no kind is known, none is skipped for it.
-    queue->setSkipUnsupported(false);
-    if (localIpGiven)
-        queue->setLocalIP(localIp);
-    if (options.demo)
-        queue->setNetwork({options.demo->upgradePorts, scope});
-
-    auto progress = std::make_shared<ProgressLine>();
-    auto firstFailure = std::make_shared<int>(ExitDone);
-    p7::UpgradeEngine& engine = queue->engine();
-    QObject::connect(&engine, &p7::UpgradeEngine::statusChanged, queue,
-                     [queue, progress](const QString& key, const QString& suffix) {
-                         const int i = queue->current();
-                         const QString who = i >= 0 ? queue->items()[std::size_t(i)].target.ip + QLatin1String(": ") : QString();
-                         progress->show(who + langText(key.toUtf8().constData()) + suffix);
-                     });
-    QObject::connect(&engine, &p7::UpgradeEngine::noted, queue, [progress](const p7::UpgradeNote& n) {
-        progress->clear();
-        note(terminalSafe(p7::upgradeNoteText(n, chinese())));
-    });
-    QObject::connect(queue, &p7::BatchSource::itemFinished, queue, [queue, progress, firstFailure](int index) {
-        progress->clear();
-        const p7::BatchItem& item = queue->items()[std::size_t(index)];
-        const auto verdict = queue->result(index).verdict;
-        const char* name = "skipped";
-        int code = item.skip == p7::SkipReason::Cancelled ? ExitInterrupted : ExitLocalFailure;
-        if (verdict && *verdict != p7::UpgradeVerdict::Cancelled) {
-            for (const VerdictInfo& v : Verdicts)
-                if (v.verdict == *verdict) {
-                    name = v.name;
-                    code = v.exitCode;
-                }
-            const auto reason = queue->result(index).reason;
-            if (code != ExitDone && reason && reason->kind == p7::UpgradeNote::Kind::ModuleError)
-                code = ExitModuleError;
-        }
-        if (code != ExitDone && *firstFailure == ExitDone)
-            *firstFailure = code;
-        QJsonObject json = queueItemJson(*queue, index, name);
-        json.insert("exit", code);
-        if (jsonMode()) {
-            // One line per module (JSON Lines): a script reads each result as it comes.
-            printResult(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
-            return;
-        }
-        printResult(QStringLiteral("%1 %2 %3").arg(item.target.ip, item.target.macText(), QLatin1String(name)));
-        if (json.contains("why"))
-            printMessage(terminalSafe(item.target.ip + QLatin1String(": ") + json.value("why").toString()));
-    });
-    QObject::connect(queue, &p7::BatchSource::finished, queue, [firstFailure] { finish(*firstFailure); });
-
-    // Ctrl+C: the modules not begun are skipped and the one being searched is given up; one that
-    // receives blocks is writing its flash, and only a second Ctrl+C leaves it mid-transfer.
-    auto pressed = std::make_shared<int>(0);
-    catchInterrupts(queue, [queue, progress, pressed] {
-        progress->clear();
-        if (++*pressed == 1) {
-            queue->cancel();
-            if (queue->engine().running())
-                printMessage(ctlText(CtlText::UpgradePressAgain));
-            return;
-        }
-        queue->engine().exit();
-        fail(ExitInterrupted, ctlText(CtlText::UpgradeAbandoned),
-             QJsonObject{{"verdict", QStringLiteral("abandoned")}});
-    });
-    queue->start();
-}
-
-void runUpgrade(const QCommandLineParser& parser, const QStringList&, const GlobalOptions& options)
-{
-    const QString ip = parser.value(QStringLiteral("ip")).trimmed();
-    const QString macText = parser.value(QStringLiteral("mac"));
-    // A demo's boot loader takes the demo's image.
-    const QString file = parser.isSet(QStringLiteral("file")) || !options.demo
-                             ? parser.value(QStringLiteral("file"))
-                             : options.demo->firmwareFile;
-    if (ip.isEmpty() || file.isEmpty() || macText.isEmpty())
-        return fail(ExitUsage, ctlText(CtlText::UpgradeNeeds));
-    const QStringList ips = listValues(parser, QStringLiteral("ip"));
-    const QStringList macs = listValues(parser, QStringLiteral("mac"));
-    if (macs.size() > 1 || ips.size() > 1) {
-        if (ips.size() != macs.size())
-            return fail(ExitUsage, ctlText(CtlText::UpgradePairs));
-        const bool given = parser.isSet(QStringLiteral("local-ip"));
-        return runQueue(ips, macs, file, parser.value(QStringLiteral("local-ip")).trimmed(), given, options);
-    }
-    const QString mac = normaliseMac(macText);
-    const p7::NetScope scope = options.scope();
-    const bool localIpGiven = parser.isSet(QStringLiteral("local-ip"));
-    const QString localIp = localIpGiven ? parser.value(QStringLiteral("local-ip")).trimmed()
-                                         : QString::fromStdString(scope.FindLocalIP(ip.toStdString(), p7::GetLocalNetworks));
-    if (auto error = checkOptions(ip, macText, mac, localIp, localIpGiven, scope))
-        return fail(ExitUsage, *error);
-
     // --wait sets how long the module may take to ask for its image after the wake.
     p7::UpgradeTimings timings = p7::UpgradeTimings::defaults();
     if (options.waitGiven)
@@ -253,7 +187,7 @@ void runUpgrade(const QCommandLineParser& parser, const QStringList&, const Glob
     auto* engine = new p7::UpgradeEngine(timings, QCoreApplication::instance());
     engine->setLocalIP(localIp);
     if (options.demo)
-        engine->setNetwork({options.demo->upgradePorts, scope});
+        engine->setNetwork({options.demo->upgradePorts, options.scope()});
 
     // The status and the progress share one line on a terminal; scripts get only the verdict.
     auto progress = std::make_shared<ProgressLine>();
@@ -284,38 +218,40 @@ void runUpgrade(const QCommandLineParser& parser, const QStringList&, const Glob
                          progress->clear();
                          const auto reason = engine->verdictReason();
                          engine->exit();
-                         for (const VerdictInfo& v : Verdicts) {
-                             if (v.verdict != verdict)
-                                 continue;
-                             QJsonObject json{{"verdict", QLatin1String(v.name)}};
-                             if (!notes->isEmpty())
-                                 json.insert("notes", *notes);
-                             if (reason) {
-                                 const QJsonObject extra = reasonJson(*reason);
-                                 for (auto it = extra.begin(); it != extra.end(); ++it)
-                                     json.insert(it.key(), it.value());
-                             }
-                             if (v.exitCode == ExitDone)
-                                 return succeed(QLatin1String(v.name), json);
-                             // The verdict on standard output, as for a success; why on
-                             // standard error (or in the JSON).
-                             if (!jsonMode())
-                                 printResult(QLatin1String(v.name));
-                             QString why = verdict == p7::UpgradeVerdict::Cancelled
-                                               ? ctlText(CtlText::UpgradeCancelled)
-                                               : *status;
-                             if (reason)
-                                 why += QLatin1Char(' ') + terminalSafe(p7::upgradeReasonText(*reason, chinese()));
-                             if (!detail->isEmpty())
-                                 why += QLatin1Char('\n') + terminalSafe(*detail);
-                             // The module's own error is the module's, not this computer's.
-                             const bool moduleSaidNo = reason && reason->kind == p7::UpgradeNote::Kind::ModuleError;
-                             return fail(moduleSaidNo ? ExitModuleError : v.exitCode, why, json);
+                         const VerdictInfo& v = infoOf(verdict);
+                         QJsonObject json{{"verdict", QLatin1String(v.name)}};
+                         if (engine->image())
+                             json.insert("image", imageJson(*engine->image()));
+                         if (verdict == p7::UpgradeVerdict::Abandoned) {
+                             json.insert("blocksSent", engine->blocksSent());
+                             json.insert("blocks", engine->blockCount());
                          }
+                         if (!notes->isEmpty())
+                             json.insert("notes", *notes);
+                         if (reason)
+                             insertAll(json, reasonJson(*reason));
+                         const QString line = verdictLine(verdict, reason, engine->blocksSent(), engine->blockCount());
+                         if (v.exitCode == ExitDone)
+                             return succeed(line, json);
+                         // The verdict on standard output, as for a success; why on standard
+                         // error (or in the JSON).
+                         if (!jsonMode())
+                             printResult(line);
+                         QString why = verdict == p7::UpgradeVerdict::Cancelled   ? ctlText(CtlText::UpgradeCancelled)
+                                       : verdict == p7::UpgradeVerdict::Abandoned ? ctlText(CtlText::UpgradeAbandoned)
+                                       : verdict == p7::UpgradeVerdict::ServedOther ? QString()
+                                                                                    : *status;
+                         if (reason)
+                             why += QLatin1Char(' ') + terminalSafe(p7::upgradeReasonText(*reason, chinese()));
+                         if (!detail->isEmpty())
+                             why += QLatin1Char('\n') + terminalSafe(*detail);
+                         // The module's own error is the module's, not this computer's.
+                         const bool moduleSaidNo = reason && reason->kind == p7::UpgradeNote::Kind::ModuleError;
+                         return fail(moduleSaidNo ? ExitModuleError : v.exitCode, why.trimmed(), json);
                      });
 
     // Ctrl+C gives up at once while the module has received nothing; once blocks flow it is
-    // writing its flash, and only a second Ctrl+C leaves it mid-transfer.
+    // writing its flash, and only a second Ctrl+C abandons it mid-transfer.
     auto warned = std::make_shared<bool>(false);
     catchInterrupts(engine, [engine, progress, warned] {
         if (!engine->running() || engine->cancel())
@@ -326,12 +262,10 @@ void runUpgrade(const QCommandLineParser& parser, const QStringList&, const Glob
             printMessage(ctlText(CtlText::UpgradePressAgain));
             return;
         }
-        engine->exit();  // closes the ports; exit() reports no verdict
-        fail(ExitInterrupted, ctlText(CtlText::UpgradeAbandoned),
-             QJsonObject{{"verdict", QStringLiteral("abandoned")}});
+        engine->abandon();  // the Abandoned verdict ends the program
     });
 
-    switch (engine->start({ip, mac, file})) {
+    switch (engine->start({ip, mac, file}, image)) {
     case p7::UpgradeStart::Started:
         break;
     case p7::UpgradeStart::NoClient:
@@ -342,16 +276,52 @@ void runUpgrade(const QCommandLineParser& parser, const QStringList&, const Glob
     }
 }
 
+void runUpgrade(const QCommandLineParser& parser, const QStringList&, const GlobalOptions& options)
+{
+    const QString ip = parser.value(QStringLiteral("ip")).trimmed();
+    const QString macText = parser.value(QStringLiteral("mac"));
+    // A demo's boot loader takes the demo's image.
+    const QString file = parser.isSet(QStringLiteral("file")) || !options.demo
+                             ? parser.value(QStringLiteral("file"))
+                             : options.demo->firmwareFile;
+    if (ip.isEmpty() || file.isEmpty() || macText.isEmpty())
+        return fail(ExitUsage, ctlText(CtlText::UpgradeNeeds));
+    const auto digest = expectedDigest(parser);
+    if (!digest)
+        return;
+    const QStringList ips = listValues(parser, QStringLiteral("ip"));
+    const QStringList macs = listValues(parser, QStringLiteral("mac"));
+    const bool localIpGiven = parser.isSet(QStringLiteral("local-ip"));
+    if (macs.size() > 1 || ips.size() > 1) {
+        if (ips.size() != macs.size())
+            return fail(ExitUsage, ctlText(CtlText::UpgradePairs));
+        return runQueue(ips, macs, file, *digest, parser.value(QStringLiteral("local-ip")).trimmed(), localIpGiven,
+                        options);
+    }
+    const QString mac = normaliseMac(macText);
+    const p7::NetScope scope = options.scope();
+    const QString localIp = localIpGiven ? parser.value(QStringLiteral("local-ip")).trimmed()
+                                         : QString::fromStdString(scope.FindLocalIP(ip.toStdString(), p7::GetLocalNetworks));
+    if (auto error = checkOptions(ip, macText, mac, localIp, localIpGiven, scope))
+        return fail(ExitUsage, *error);
+    if (const auto image = loadImage(file, *digest))
+        runSingle(ip, mac, file, *image, localIp, options);
+}
+
 }  // namespace
 
 void addUpgradeCommand(QList<Command>& list)
 {
-    list.append({"upgrade", "--ip IP --mac MAC [--ip IP --mac MAC...] --file FILE [--local-ip IP]",
-                 "Loads new firmware into the module; prints the verdict (a progress line on a terminal), "
-                 "and on standard error what the module reports. Ctrl+C gives up at once until the first "
-                 "block, then only when pressed again. Several modules are upgraded one after another, each "
-                 "with its own result (a line, or with --json one JSON object per line); the exit status is the first "
-                 "failure's.",
+    list.append({"upgrade", "--ip IP --mac MAC [--ip IP --mac MAC...] --file FILE [--sha256 HEX] [--local-ip IP]",
+                 "Loads new firmware into the module; first shows the image (size, hardware tag, SHA-256) on "
+                 "standard error, then prints the verdict (a progress line on a terminal), and on standard error "
+                 "what the module reports. A verdict \"served to MAC ..., not the target\" (exit status 5) means "
+                 "a request from another hardware address than the target's was answered: that module may "
+                 "hold the image. Ctrl+C gives up at once until the "
+                 "first block, then only when pressed again. Several modules are upgraded one after another, each "
+                 "with its own result (a line, or with --json one JSON object per line; after Ctrl+C also the "
+                 "module abandoned and those not started); the exit status is the highest of theirs, as for "
+                 "restart, reset and import.",
                  0, 0, describeUpgrade, runUpgrade});
 }
 

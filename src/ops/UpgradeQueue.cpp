@@ -23,6 +23,9 @@ QString verdictText(UpgradeVerdict verdict, bool chinese)
     case UpgradeVerdict::Mismatch: return pick(chinese, "固件与模块硬件不匹配。", "The image does not match the module's hardware.");
     case UpgradeVerdict::TimedOut: return pick(chinese, "模块未请求固件（超时）。", "The module did not ask for the image (timed out).");
     case UpgradeVerdict::Cancelled: return {};
+    case UpgradeVerdict::ServedOther: return {};  // the reason names the module served
+    case UpgradeVerdict::Abandoned:
+        return pick(chinese, "模块可能无法启动，需重新升级。", "The module may not start until it is upgraded again.");
     }
     return {};
 }
@@ -48,6 +51,9 @@ BatchOutcome BatchOutcomeOf(UpgradeVerdict verdict, const std::optional<UpgradeN
     case UpgradeVerdict::Mismatch: return BatchOutcome::ModuleError;
     case UpgradeVerdict::TimedOut: return BatchOutcome::NoAnswer;
     case UpgradeVerdict::Cancelled: return BatchOutcome::Skipped;
+    // Another module may hold the image: the target's upgrade is not done.
+    case UpgradeVerdict::ServedOther: return BatchOutcome::ModuleError;
+    case UpgradeVerdict::Abandoned: return BatchOutcome::NoAnswer;
     case UpgradeVerdict::Failed:
         // A failure of this computer (a port, the file) is not the module's; it has the reason.
         return reason && reason->kind == UpgradeNote::Kind::ModuleError ? BatchOutcome::ModuleError
@@ -72,6 +78,14 @@ UpgradeQueue::UpgradeQueue(std::vector<Module> targets, const QString& imageFile
     });
 }
 
+UpgradeQueue::UpgradeQueue(std::vector<Module> targets, const ImageLoad& image, UpgradeTimings timings,
+                           QObject* parent)
+    : UpgradeQueue(std::move(targets), image.image ? image.image->path : image.note ? image.note->text : QString(),
+                   timings, parent)
+{
+    image_ = image;
+}
+
 UpgradeQueue::~UpgradeQueue()
 {
     engine_.exit();
@@ -84,6 +98,15 @@ void UpgradeQueue::start()
     started_ = true;
     // Never from inside the caller's call: it connects to the signals first.
     QTimer::singleShot(0, this, &UpgradeQueue::startNext);
+}
+
+QStringList UpgradeQueue::peersOf(int index) const
+{
+    QStringList macs;
+    for (int i = 0; i < int(items_.size()); ++i)
+        if (i != index)
+            macs << items_[std::size_t(i)].target.macText();
+    return macs;
 }
 
 void UpgradeQueue::startNext()
@@ -112,8 +135,12 @@ void UpgradeQueue::startNext()
                                       [&refused](const QString& key, const QString&) { refused = key; });
         const auto onMessage = connect(&engine_, &UpgradeEngine::messageRequested, this,
                                        [&refused](const QString& key) { refused = key; });
+        // Once for every module: they all get the same bytes, whatever happens to the file.
+        if (!image_ && !imageFile_.isEmpty())
+            image_ = loadUpgradeImage(imageFile_);
+        engine_.setQueuePeers(peersOf(index));
         starting_ = true;
-        const UpgradeStart started = engine_.start(target);
+        const UpgradeStart started = image_ ? engine_.start(target, *image_) : engine_.start(target);
         starting_ = false;
         disconnect(onStatus);
         disconnect(onMessage);
@@ -142,6 +169,8 @@ void UpgradeQueue::onVerdict(UpgradeVerdict verdict)
     UpgradeItemResult& r = results_[std::size_t(index)];
     r.verdict = verdict;
     r.reason = engine_.verdictReason();
+    r.blocksSent = engine_.blocksSent();
+    r.blockCount = engine_.blockCount();
     const bool beforeSending = starting_ || verdict == UpgradeVerdict::Cancelled;
     // Endpoints closed before the next target's: a late datagram of this module counts for none.
     engine_.exit();
@@ -170,6 +199,13 @@ void UpgradeQueue::cancel()
     // Between attempts the next startNext, already queued, skips the rest.
 }
 
+void UpgradeQueue::abandon()
+{
+    cancel();
+    if (current_ >= 0 && engine_.running())
+        engine_.abandon();
+}
+
 QString UpgradeQueue::itemDetail(int index, bool chinese) const
 {
     const BatchItem& item = items_[std::size_t(index)];
@@ -177,6 +213,11 @@ QString UpgradeQueue::itemDetail(int index, bool chinese) const
     QStringList parts;
     if (!r.refusal.isEmpty())
         parts << refusalText(r.refusal, chinese);
+    if (r.verdict == UpgradeVerdict::Abandoned) {
+        QString abandoned = abandonedText(r.blocksSent, r.blockCount, chinese);
+        abandoned[0] = abandoned[0].toUpper();
+        parts << abandoned + (chinese ? QStringLiteral("。") : QStringLiteral("."));
+    }
     if (r.verdict)
         parts << verdictText(*r.verdict, chinese);
     if (r.reason)

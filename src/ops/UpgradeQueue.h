@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One firmware image into several modules, one after another: the upgrade endpoints (wake, BOOTP,
 // TFTP) serve one target at a time, so each module gets its own attempt of the engine, and the
-// next begins when its verdict is in. A module that fails does not stop the others; a module whose
+// next begins when its verdict is in. The image is read once, at the start, for all of them; in
+// each attempt the other modules' BOOTP requests go unanswered, so that a late one cannot take
+// the next one's address and image. A module that fails does not stop the others; a module whose
 // firmware takes no upgrade (kind none) is skipped with its reason. The window's results view and
 // "p7ctl upgrade" with several modules both run this; its items have the shape of a ModuleBatch's.
 #pragma once
@@ -21,12 +23,18 @@ struct UpgradeItemResult {
     QString detail;                         // the engine's untranslated second line
     QList<UpgradeNote> notes;               // what it noticed during the attempt
     QString refusal;                        // the status key of a start the engine refused
+    int blocksSent = 0;                     // the highest block number sent to it
+    int blockCount = 0;                     // of the image
 };
 
 class UpgradeQueue : public BatchSource {
     Q_OBJECT
 public:
+    // The image file is read when the queue starts.
     UpgradeQueue(std::vector<Module> targets, const QString& imageFile,
+                 UpgradeTimings timings = UpgradeTimings::defaults(), QObject* parent = nullptr);
+    // An image read before (whose identity the caller has shown or checked).
+    UpgradeQueue(std::vector<Module> targets, const ImageLoad& image,
                  UpgradeTimings timings = UpgradeTimings::defaults(), QObject* parent = nullptr);
     ~UpgradeQueue() override;
 
@@ -43,6 +51,8 @@ public:
     // Targets not begun are skipped; the running attempt is given up while it has sent no data
     // block (the module got nothing), else it runs to its verdict.
     void cancel() override;
+    // As cancel, but the running attempt ends at once even mid-transfer (Abandoned).
+    void abandon();
 
     QString itemDetail(int index, bool chinese) const override;
     const UpgradeItemResult& result(int index) const { return results_[std::size_t(index)]; }
@@ -50,6 +60,8 @@ public:
     int current() const { return current_; }
     // The engine of the attempts, for its status and progress reports.
     UpgradeEngine& engine() { return engine_; }
+    // The image all attempts serve; none before the queue has started.
+    const std::optional<ImageLoad>& image() const { return image_; }
 
 signals:
     // An attempt began (its status and progress come from engine()).
@@ -57,12 +69,14 @@ signals:
 
 private:
     void startNext();
+    QStringList peersOf(int index) const;
     void onVerdict(UpgradeVerdict verdict);
     void finishItem(int index, BatchOutcome outcome, SkipReason skip = SkipReason::None,
                     const QString& detail = {});
 
     UpgradeEngine engine_;
     QString imageFile_;
+    std::optional<ImageLoad> image_;
     std::vector<UpgradeItemResult> results_;
     int next_ = 0;
     int current_ = -1;

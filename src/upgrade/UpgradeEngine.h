@@ -6,10 +6,10 @@
 #pragma once
 
 #include "NetScope.h"
+#include "UpgradeImage.h"
 #include "UpgradeNotes.h"
 #include "UpgradePackets.h"
 
-#include <QFile>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -17,6 +17,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 class QUdpSocket;
 
@@ -47,7 +48,10 @@ struct UpgradeNetwork {
 };
 
 // Cancelled: the user gave up before the first data block went out; the module got nothing.
-enum class UpgradeVerdict { Succeeded, Failed, Mismatch, TimedOut, Cancelled };
+// ServedOther: the whole image went out, but a BOOTP request from another hardware address than
+// the target's was answered, so another module may have taken it (the reason names it).
+// Abandoned: the user gave up mid-transfer; the module holds part of the image.
+enum class UpgradeVerdict { Succeeded, Failed, Mismatch, TimedOut, Cancelled, ServedOther, Abandoned };
 
 // Why start() did not begin an attempt.
 enum class UpgradeStart { Started, NoClient, NoFileName, NoSameNetwork };
@@ -83,17 +87,28 @@ public:
     const UpgradeNetwork& network() const { return m_network; }
     void setNetwork(const UpgradeNetwork& network) { m_network = network; }
 
+    // The hardware addresses of the other modules of a queue: their BOOTP requests are never
+    // answered in this module's attempt (each gets its own), only told. Taken by the next start.
+    void setQueuePeers(const QStringList& macTexts);
+
     // Begins an attempt. Anything but Started means nothing else happened: the reason was
     // reported through statusChanged (NoClient, NoFileName) or messageRequested (NoSameNetwork).
     // Started with a failure while starting (a port, the file, the MAC) has already reported
-    // the Failed verdict when this returns; running() then is false.
+    // the Failed verdict when this returns; running() then is false. The image file is read
+    // whole here, before the wake; what is served is that copy.
     UpgradeStart start(const UpgradeTarget& target);
+    // The same with an image read before (a queue reads it once, p7ctl checks its digest first);
+    // a load that failed fails the attempt before the wake, as a file read here would.
+    UpgradeStart start(const UpgradeTarget& target, const ImageLoad& image);
     // Ends everything: endpoints closed, timer stopped, progress 0. No verdict is reported.
     void exit();
     // Gives up the attempt while no data block has gone out: endpoints closed, nothing more
     // reaches the module, the Cancelled verdict. Once blocks flow the module is writing its
     // flash and the attempt runs to its verdict: false, and nothing happens.
     bool cancel();
+    // Gives up the attempt whatever its state: Cancelled before the first block, else the
+    // Abandoned verdict with the module holding part of the image. False when none runs.
+    bool abandon();
 
     bool running() const { return m_running; }
     bool cancellable() const { return m_cancellable; }
@@ -102,6 +117,12 @@ public:
     std::optional<UpgradeNote> verdictReason() const { return m_reason; }
     int retryCount() const { return m_retryCount; }
     int currentBlock() const { return m_curBlock; }
+    // The image of the last attempt, as it was served: its size, tag and digest stay after the
+    // verdict, its bytes only while it is served.
+    const std::optional<UpgradeImage>& image() const { return m_image; }
+    // The highest block number sent in the last attempt, and how many the image has.
+    int blocksSent() const { return m_blocksSent; }
+    int blockCount() const { return m_image ? m_image->blockCount() : 0; }
 
 signals:
     // The status line: a language key, then a suffix to append as it is ("50%" after the
@@ -120,31 +141,45 @@ signals:
     // Something the user should read, when it happens (once per module and tag in an attempt).
     void noted(const p7::UpgradeNote& note);
     void blockSent(int blockNumber, int dataLength, bool resend);
-    // The end of an attempt. Succeeded and Mismatch keep the endpoints open until the next
-    // attempt or exit(), so a further final acknowledgement or mismatching request reports the
-    // same verdict again.
+    // The image of an attempt, read and checked, before the wake.
+    void imageLoaded(const p7::UpgradeImage& image);
+    // The end of an attempt. Succeeded, ServedOther and Mismatch keep the endpoints open until
+    // the next attempt or exit(), so a further final acknowledgement or mismatching request
+    // reports the same verdict again.
     void finished(p7::UpgradeVerdict verdict);
 
 private:
     enum Endpoint { WakeEndpoint, BootpEndpoint, TftpEndpoint, TransferEndpoint, EndpointCount };
+    using Mac = std::array<std::uint8_t, upgrade::WakeMacLen>;
 
+    // start, in order: the checks of the target, the image, the endpoints, the wake.
+    std::optional<UpgradeStart> checkTarget(const UpgradeTarget& target);
+    void beginAttempt();
+    bool takeImage(const ImageLoad& image);
+    bool prepareWake(std::optional<Bytes>& wake);
+    void stopServing();
+
+    // UpgradeWake.cpp: the wake, the endpoints and what arrives on them.
+    void sendWake(const Bytes& wake);
+    bool openEndpoints();
+    void closeEndpoints();
     void readPending(Endpoint endpoint);
+    QHostAddress broadcastAddress() const;
+    // UpgradeBootp.cpp
     void handleBootpRequest(const QByteArray& datagram);
+    void answerBootpRequest(ByteView request, const Mac& mac);
+    bool isQueuePeer(const Mac& mac) const;
+    // UpgradeTftp.cpp
     void handleReadRequest(const QByteArray& datagram);
     void handleAck(const QByteArray& datagram);
     void handleModuleError(const upgrade::TftpError& error);
-    void note(const UpgradeNote& note);
-    void setCancellable(bool cancellable);
     void sendUpgradeData(int blockNumber, bool resend);
     void onTimer();
-
-    // Opens the image and checks it can be served: a payload after the tag, blocks that can be
-    // numbered. A failure reports the Failed verdict.
-    bool openImage(const QString& fileName);
-    bool openEndpoints();
-    void closeEndpoints();
-    QHostAddress broadcastAddress() const;
+    // UpgradeVerdict.cpp
+    void note(const UpgradeNote& note);
+    void setCancellable(bool cancellable);
     void setStatus(const char* key, const QString& suffix = {});
+    void succeed();
     void endAttempt(UpgradeVerdict verdict, const char* key, bool closeServer);
     void fail(const QString& detail, const std::optional<UpgradeNote>& reason = std::nullopt);
 
@@ -155,10 +190,12 @@ private:
     QHostAddress m_targetAddress;
     QString m_targetIP;
     QString m_targetMAC;
-    std::array<std::uint8_t, upgrade::WakeMacLen> m_targetMacBytes{};
-    QByteArray m_imageTag;
-    QFile m_image;
-    qint64 m_imageSize = 0;
+    Mac m_targetMacBytes{};
+    std::vector<Mac> m_queuePeers;
+    std::optional<UpgradeImage> m_image;
+    bool m_serving = false;  // the image is served: from the start until the verdict
+    std::optional<QString> m_servedOther;  // a hardware address other than the target's answered
+    int m_blocksSent = 0;
     bool m_lastBlockSent = false;
     int m_curBlock = 0;
     int m_retryCount = -1;

@@ -53,6 +53,11 @@ QString upgradeNoteText(const UpgradeNote& note, bool chinese)
         return pick(chinese, "固件“%1”是%2，不是普通文件，未唤醒模块。",
                     "The image \"%1\" is %2, not a regular file: no module was woken.")
             .arg(note.text, fileKindText(note.fileKind, chinese));
+    case UpgradeNote::Kind::QueuedModule:
+        return pick(chinese, "未应答硬件地址为 %1 的请求：它是本次队列中的另一个模块，在它自己的升级中应答。",
+                    "Did not answer a request from hardware address %1: another module of this queue, "
+                    "answered in its own attempt.")
+            .arg(note.mac);
     }
     return {};
 }
@@ -66,11 +71,20 @@ QString upgradeReasonText(const UpgradeNote& note, bool chinese)
         return pick(chinese, "模块标签 %1，固件标签 %2。", "Module tag %1, image tag %2.")
             .arg(tagText(note.moduleTag), tagText(note.imageTag));
     case UpgradeNote::Kind::OtherModule:
-        return pick(chinese, "硬件地址 %1。", "Hardware address %1.").arg(note.mac);
+        return pick(chinese, "固件已发送给 MAC %1，不是目标模块。", "Image served to MAC %1, not the target.")
+            .arg(note.mac);
     case UpgradeNote::Kind::NotARegularFile:
         return pick(chinese, "固件不是普通文件。", "The image is not a regular file.");
+    case UpgradeNote::Kind::QueuedModule:
+        return pick(chinese, "硬件地址 %1 属于队列中的另一个模块。", "Hardware address %1 is another module of the queue.")
+            .arg(note.mac);
     }
     return {};
+}
+
+QString abandonedText(int blocksSent, int blockCount, bool chinese)
+{
+    return pick(chinese, "在发送 %1 / %2 个数据块后放弃", "abandoned after %1 of %2 blocks").arg(blocksSent).arg(blockCount);
 }
 
 }  // namespace p7

@@ -17,8 +17,9 @@ struct UpgradeNote {
     enum class Kind {
         ModuleError,      // the module sent a TFTP ERROR: code, text
         TagDiffers,       // a request with another hardware tag that reports no mismatch: mac, tags
-        OtherModule,      // a request from another hardware address than the target's: mac
+        OtherModule,      // a request from another hardware address than the target's, answered: mac
         NotARegularFile,  // the image path: text, fileKind
+        QueuedModule,     // a request from another module of the same queue, not answered: mac
     };
     Kind kind = Kind::ModuleError;
     QString mac;            // as the device list shows it: "02 00 4C 11 22 33"
@@ -35,6 +36,9 @@ struct UpgradeNote {
 QString upgradeNoteText(const UpgradeNote& note, bool chinese);
 // The same, short enough to follow a verdict on its status line.
 QString upgradeReasonText(const UpgradeNote& note, bool chinese);
+
+// How far an attempt given up mid-transfer got: "abandoned after 3 of 10 blocks".
+QString abandonedText(int blocksSent, int blockCount, bool chinese);
 
 // "XC01" when the tag is printable ASCII, else its bytes in hex ("12 34 56 78").
 QString tagText(const QByteArray& tag);

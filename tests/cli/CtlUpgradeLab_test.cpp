@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// "p7ctl upgrade" meeting a module's error, an image that is no regular file, and Ctrl+C before
-// and after the first block, against p7sim's boot loader in the network lab.
+// "p7ctl upgrade" meeting a module's error, an image that is no regular file or not the one
+// expected, a request from another hardware address, and Ctrl+C before and after the first
+// block, of one module or of a queue, against p7sim's boot loader in the network lab.
 #include "CtlBootLoader.h"
 #include "CtlProcess.h"
 #include "LabFixture.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -47,6 +49,14 @@ protected:
         ASSERT_TRUE(ctl.waitForStarted(5000));
     }
     static void interrupt(QProcess& ctl) { ::kill(static_cast<pid_t>(ctl.processId()), SIGINT); }
+    // The image's digest as sha256sum prints it.
+    QString digest() const
+    {
+        QFile file(image);
+        return file.open(QIODevice::ReadOnly)
+                   ? QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex())
+                   : QString();
+    }
 
     QTemporaryDir dir;
     QString image;
@@ -148,8 +158,10 @@ TEST_F(CtlUpgradeLab, SaysWhyAModuleDoesNotTakeTheImageAndWhoAsked)
         {"another tag", {"--tag", "58423032"}, 4, "timed out",
          "Module 02 00 4C 00 00 01 asks with hardware tag XB02, the image is for 12 34 56 78: not answered.",
          "Upgrade time out! Module tag XB02, image tag 12 34 56 78."},
-        {"another hardware address", {"--request-mac", "02004C0000AA"}, 0, "succeeded",
-         "Answered a request from hardware address 02 00 4C 00 00 AA (not the target's MAC).", ""},
+        {"another hardware address", {"--request-mac", "02004C0000AA"}, 5,
+         "served to MAC 02 00 4C 00 00 AA, not the target",
+         "Answered a request from hardware address 02 00 4C 00 00 AA (not the target's MAC).",
+         "Image served to MAC 02 00 4C 00 00 AA, not the target."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,4 +181,119 @@ TEST_F(CtlUpgradeLab, SaysWhyAModuleDoesNotTakeTheImageAndWhoAsked)
     EXPECT_EQ(json.value("verdict").toString(), "timed out");
     EXPECT_TRUE(json.value("reason").toString().contains("hardware tag XB02"));
     EXPECT_EQ(json.value("notes").toArray().size(), 1);
+}
+
+// Before anything is sent the image is shown (size, hardware tag, SHA-256); --sha256 refuses
+// another image, or a value that is no digest, with no module woken; the right digest, in any
+// case and with colons, lets the upgrade go.
+TEST_F(CtlUpgradeLab, ShowsTheImageAndRefusesAnotherDigestBeforeTheWake)
+{
+    const QString sha = digest();
+    QString colons;
+    for (int i = 0; i < sha.size(); i += 2)
+        colons += (i ? ":" : "") + sha.mid(i, 2).toUpper();
+    const QString other = QString(sha).replace(0, 1, sha[0] == '0' ? "1" : "0");
+    struct Case {
+        const char* name;
+        QString given;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"another image's digest", other, 1, "no module was woken"},
+        {"no digest", "12ab", 1, "is not a SHA-256 digest"},
+        {"the image's, upper case with colons", colons, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BootLoader module(image, dir.filePath("received.bin"), {});
+        ASSERT_TRUE(module.ready());
+        const CtlRun run = runCtl({"--lang", "en", "upgrade", "--ip", "10.77.1.10", "--mac", BootLoader::BootMac,
+                                   "--file", image, "--sha256", c.given});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.says))) << run.err.toStdString();
+        if (c.exitCode == 0) {
+            EXPECT_EQ(run.out.trimmed(), "succeeded");
+            EXPECT_TRUE(run.err.contains("Image " + image + ": 5004 bytes, hardware tag 12 34 56 78, SHA-256 " + sha))
+                << run.err.toStdString();
+        } else {
+            EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+            EXPECT_FALSE(module.waitForOutput("wake", 300));
+        }
+    }
+    BootLoader module(image, dir.filePath("received.bin"), {});
+    ASSERT_TRUE(module.ready());
+    const CtlRun json = upgrade({"--json"}, image);
+    EXPECT_EQ(json.exitCode, 0) << json.out.toStdString();
+    EXPECT_EQ(json.json().object().value("image").toObject(),
+              (QJsonObject{{"size", 5004}, {"tag", "12 34 56 78"}, {"sha256", sha}}));
+}
+
+// Ctrl+C during a queue leaves a result for every module, as a line or a JSON line: the one
+// woken and given up is "cancelled", the one abandoned mid-transfer says how far it got, those
+// not begun are "not started"; the exit status is the highest, an interrupt's.
+TEST_F(CtlUpgradeLab, CtrlCDuringAQueueLeavesALineForEveryModule)
+{
+    const QString nobody = "02 00 4C 00 00 99", second = "02 00 4C 00 00 02", third = "02 00 4C 00 00 03";
+    struct Case {
+        const char* name;
+        QStringList moduleOptions;
+        QStringList modules;  // IP, MAC, ...
+        const char* before;   // what the module prints before the first Ctrl+C; empty: a pause
+        int presses;
+        QStringList lines;    // "verdict" of each module, in order
+        QStringList jsonVerdicts;
+    };
+    const Case cases[] = {
+        {"while the first is searched", {}, {"10.77.1.20", nobody, "10.77.1.10", BootLoader::BootMac, "10.77.1.11", second},
+         "", 1, {"cancelled", "not started", "not started"}, {"cancelled", "not started", "not started"}},
+        {"mid-transfer", {"--fault", "no-ack"}, {"10.77.1.10", BootLoader::BootMac, "10.77.1.11", second, "10.77.1.12", third},
+         "data 1 ", 2, {"abandoned after 1 of 10 blocks", "not started", "not started"},
+         {"abandoned", "not started", "not started"}},
+    };
+    for (const Case& c : cases) {
+        for (bool json : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (json ? ", json" : ", text"));
+            BootLoader module(image, dir.filePath("received.bin"), c.moduleOptions);
+            ASSERT_TRUE(module.ready());
+            QStringList args{"--config-dir", ctlConfigDir(), "--lang", "en", "upgrade", "--file", image};
+            if (json)
+                args << "--json";
+            for (int i = 0; i < c.modules.size(); i += 2)
+                args << "--ip" << c.modules[i] << "--mac" << c.modules[i + 1];
+            QProcess ctl;
+            ctl.start(P7CTL_PATH, args);
+            ASSERT_TRUE(ctl.waitForStarted(5000));
+            if (*c.before)
+                ASSERT_TRUE(module.waitForOutput(c.before, 10000));
+            else
+                labtest::settle(500);
+            for (int i = 0; i < c.presses; ++i) {
+                interrupt(ctl);
+                if (i + 1 < c.presses) {
+                    EXPECT_FALSE(ctl.waitForFinished(500));
+                }
+            }
+            ASSERT_TRUE(ctl.waitForFinished(5000));
+            EXPECT_EQ(ctl.exitCode(), 130);
+            const QStringList out = QString::fromUtf8(ctl.readAllStandardOutput()).trimmed().split('\n');
+            ASSERT_EQ(out.size(), c.lines.size()) << out.join('\n').toStdString();
+            for (int i = 0; i < out.size(); ++i) {
+                const QString ip = c.modules[2 * i], mac = c.modules[2 * i + 1];
+                if (!json) {
+                    EXPECT_EQ(out[i], ip + " " + mac + " " + c.lines[i]);
+                    continue;
+                }
+                const QJsonObject o = QJsonDocument::fromJson(out[i].toUtf8()).object();
+                EXPECT_EQ(o.value("ip").toString(), ip);
+                EXPECT_EQ(o.value("verdict").toString(), c.jsonVerdicts[i]) << out[i].toStdString();
+                EXPECT_EQ(o.value("exit").toInt(), 130);
+                EXPECT_EQ(o.value("image").toObject().value("size").toInt(), 5004);
+                if (c.jsonVerdicts[i] == QLatin1String("abandoned")) {
+                    EXPECT_EQ(o.value("blocksSent").toInt(), 1);
+                    EXPECT_EQ(o.value("blocks").toInt(), 10);
+                }
+            }
+        }
+    }
 }

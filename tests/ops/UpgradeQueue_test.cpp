@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Several modules upgraded one after another on loopback, against one p7sim boot loader that
-// plays two of them (a wake names either; after each transfer it waits for the next wake).
+// plays two of them (a wake names either; after each transfer it waits for the next wake), and
+// against a boot loader the test plays itself where the order of requests matters.
 #include "UpgradeQueue.h"
+
+#include "ScriptedBootLoader.h"
 
 #include "Unit_Public.h"
 
@@ -86,7 +89,19 @@ TEST_F(UpgradeQueueLoopback, EachModuleHasItsOwnAttemptAndAFailureStopsNoOther)
                        image_, UpgradeTimings{2500, 500, 3});
     attach(queue);
     std::vector<int> order, started;
-    QObject::connect(&queue, &BatchSource::itemFinished, [&](int i) { order.push_back(i); });
+    QFile sent(image_);
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    const QByteArray original = sent.readAll();
+    sent.close();
+    QObject::connect(&queue, &BatchSource::itemFinished, [&](int i) {
+        order.push_back(i);
+        // The image is read once for the whole queue: a file rewritten meanwhile changes nothing.
+        if (i == 0) {
+            QFile rewritten(image_);
+            ASSERT_TRUE(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            rewritten.write(QByteArray("LB01") + QByteArray(100, '\x11'));
+        }
+    });
     QObject::connect(&queue, &UpgradeQueue::itemStarted, [&](int i) {
         EXPECT_EQ(queue.current(), i);
         started.push_back(i);
@@ -119,10 +134,12 @@ TEST_F(UpgradeQueueLoopback, EachModuleHasItsOwnAttemptAndAFailureStopsNoOther)
     EXPECT_NE(queue.itemDetail(2, false), queue.itemDetail(2, true));
     EXPECT_TRUE(queue.itemDetail(0, false).isEmpty()) << queue.itemDetail(0, false).toStdString();
 
-    // The last module received the image after its tag.
-    QFile sent(image_), received(dir_.filePath("received.bin"));
-    ASSERT_TRUE(sent.open(QIODevice::ReadOnly) && received.open(QIODevice::ReadOnly));
-    EXPECT_EQ(received.readAll(), sent.readAll().mid(4));
+    // The last module received the image after its tag, as it was when the queue began.
+    QFile received(dir_.filePath("received.bin"));
+    ASSERT_TRUE(received.open(QIODevice::ReadOnly));
+    EXPECT_EQ(received.readAll(), original.mid(4));
+    ASSERT_TRUE(queue.image() && queue.image()->image);
+    EXPECT_EQ(queue.image()->image->bytes, original);
 }
 
 // A cancel while the first module is being searched gives that attempt up (nothing was sent to
@@ -182,6 +199,57 @@ TEST_F(UpgradeQueueLoopback, ARefusedStartSkipsWithItsReason)
         EXPECT_NE(q->itemDetail(0, false), q->itemDetail(0, true));
     }
     EXPECT_NE(noImage.itemDetail(0, false), elsewhere.itemDetail(0, false));
+}
+
+// In each module's attempt the other modules of the queue are not answered (a late one would
+// take this one's address and image, and its row would credit this one); each is answered in
+// its own attempt, and told in the others'.
+TEST(UpgradeQueueScripted, AnotherModuleOfTheQueueIsNotAnsweredInThisOnesAttempt)
+{
+    using p7test::ScriptedBootLoader;
+    ScriptedBootLoader module;
+    QTemporaryDir dir;
+    const QString image = dir.filePath("image.bin");
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray("LB01") + QByteArray(600, 'x')) == 604);
+    file.close();
+    UpgradeQueue queue({p7test::moduleAt(module.moduleIP(), "027700000042", KindXB, module.subnet + "1"),
+                        p7test::moduleAt(module.subnet + "11", "027700000099", KindXB, module.subnet + "1")},
+                       image, UpgradeTimings{5000, 1000, 3});
+    module.attach(queue.engine());
+    QSignalSpy started(&queue, &UpgradeQueue::itemStarted);
+    QSignalSpy finished(&queue, &BatchSource::finished);
+    queue.start();
+    const struct {
+        ScriptedBootLoader::Mac asks, answered;
+        const char* told;
+    } attempts[] = {{ScriptedBootLoader::OtherMac, ScriptedBootLoader::TargetMac, "02 77 00 00 00 99"},
+                    {ScriptedBootLoader::TargetMac, ScriptedBootLoader::OtherMac, "02 77 00 00 00 42"}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(p7test::runUntil([&] { return started.count() == i + 1; }, 3000));
+        ASSERT_TRUE(module.wokenWithin(2000));
+        module.sendRequest(attempts[i].asks, "LB01");
+        EXPECT_FALSE(module.nextOffer(attempts[i].asks, 300));
+        module.sendRequest(attempts[i].answered, "LB01");
+        const auto offer = module.nextOffer(attempts[i].answered, 2000);
+        ASSERT_TRUE(offer);
+        EXPECT_EQ(QString("%1.%2.%3.%4").arg(offer->clientIP[0]).arg(offer->clientIP[1]).arg(offer->clientIP[2]).arg(offer->clientIP[3]),
+                  queue.items()[std::size_t(i)].target.ip);
+        const QList<UpgradeNote>& notes = queue.result(i).notes;
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_EQ(notes[0].kind, UpgradeNote::Kind::QueuedModule);
+        EXPECT_EQ(notes[0].mac, attempts[i].told);
+        if (i == 0) {
+            module.fetchUpTo(2);  // 512 bytes, then the final 88
+            ASSERT_TRUE(p7test::runUntil([&] { return queue.result(0).verdict.has_value(); }, 3000));
+            EXPECT_EQ(queue.result(0).verdict, UpgradeVerdict::Succeeded);
+        }
+    }
+    // The second module is played only up to its boot reply: given up before its first block.
+    queue.cancel();
+    ASSERT_TRUE(p7test::runUntil([&] { return finished.count() == 1; }, 3000));
+    EXPECT_EQ(queue.result(1).verdict, UpgradeVerdict::Cancelled);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The upgrade window over a real engine on loopback, against a boot loader the test plays:
 // an image that is no regular file, Exit (and Esc and the close box) before and after the first
-// block, and a status line and log that follow the language and start empty at each opening.
+// block, a status line and log that follow the language and start empty at each opening, the
+// line that says which image is served, and a verdict that names another module served.
 #include "DialogTestSupport.h"
 #include "ScriptedBootLoader.h"
 #include "UiTestSupport.h"
@@ -11,6 +12,7 @@
 #include "UpgradeEngine.h"
 #include "frmUpgrade.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,9 +54,9 @@ protected:
         child<QLineEdit>(m_window.get(), "edt_BinFileName")->setText(image);
         m_window->showModal();
     }
-    QString image(qsizetype payload)
+    QString image(qsizetype payload, const QString& name = "image.bin")
     {
-        QFile file(m_dir.filePath("image.bin"));
+        QFile file(m_dir.filePath(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(Tag + QByteArray(payload, '\x5A'));
         return file.fileName();
@@ -198,5 +200,43 @@ TEST_F(UpgradeWindowAttempt, TheCancelledStatusFollowsTheLanguage)
     SetUiLanguage(UiLanguage::Chinese);
     m_window->applyTexts();
     EXPECT_EQ(status(), QString::fromUtf8(" 升级已取消，未向模块发送固件。"));
+    uitest::expectTextsFit(m_window.get(), {"lbl_Info"});
+}
+
+// The line under the file field says what Program will serve: it follows the field, and once an
+// attempt begins it is the image read then. A request answered from another hardware address
+// makes the verdict line name it instead of a success.
+TEST_F(UpgradeWindowAttempt, TheImageLineAndAVerdictThatNamesAnotherModule)
+{
+    auto identity = [](const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        return QStringLiteral("%1 bytes, hardware tag LB01, SHA-256 %2")
+            .arg(bytes.size())
+            .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    };
+    auto* line = child<QLineEdit>(m_window.get(), "edt_ImageInfo");
+    const QString small = image(100, "small.bin"), served = image(600);
+    open(small);
+    EXPECT_EQ(line->text(), identity(small));
+    EXPECT_TRUE(line->isReadOnly());
+    child<QLineEdit>(m_window.get(), "edt_BinFileName")->setText(served);
+    EXPECT_EQ(line->text(), identity(served));
+    image(300);  // rewritten before Program: the line shows the image the attempt reads
+    program();
+    EXPECT_EQ(line->text(), identity(served));
+    EXPECT_TRUE(line->text().startsWith("304 bytes"));
+    m_module.sendRequest(ScriptedBootLoader::OtherMac, Tag);
+    ASSERT_TRUE(m_module.nextOffer(ScriptedBootLoader::OtherMac, 2000));
+    m_module.fetchUpTo(1);
+    ASSERT_TRUE(verdictWithin(2000));
+    ASSERT_EQ(m_verdicts.front(), UpgradeVerdict::ServedOther);
+    EXPECT_EQ(status(), " Image served to MAC 02 77 00 00 00 99, not the target.");
+    EXPECT_TRUE(log()->toPlainText().contains("02 77 00 00 00 99"));
+    EXPECT_TRUE(button("btn_Program")->isEnabled());
+    SetUiLanguage(UiLanguage::Chinese);
+    m_window->applyTexts();
+    EXPECT_EQ(status(), QString::fromUtf8(" 固件已发送给 MAC 02 77 00 00 00 99，不是目标模块。"));
     uitest::expectTextsFit(m_window.get(), {"lbl_Info"});
 }

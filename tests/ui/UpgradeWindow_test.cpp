@@ -227,7 +227,8 @@ TEST_F(UpgradeWindow, LayoutFitsInBothLanguages)
     EXPECT_EQ(field(*window, "edt_IP")->maxLength(), 15);
     EXPECT_EQ(field(*window, "edt_MAC")->maxLength(), 17);
     const QStringList placed = {"grp1", "grp2", "btn_Program", "btn_Exit", "edt_Detail", "lbl_Info", "pb1"};
-    const QStringList inGroups = {"lbl_IP", "edt_IP", "lbl_MAC", "edt_MAC", "edt_BinFileName", "btn_Browse"};
+    const QStringList inGroups = {"lbl_IP", "edt_IP", "lbl_MAC", "edt_MAC", "edt_BinFileName", "btn_Browse",
+                                  "edt_ImageInfo"};
     const char* longest[] = {"lang_Hint_UpSuccess", "lang_Hint_BinNotMatch", "lang_Hint_UpNoFileName",
                              "lang_Hint_UpNoClient", "lang_Hint_UpReady"};
     for (UiLanguage language : {UiLanguage::Chinese, UiLanguage::English}) {
@@ -241,4 +242,56 @@ TEST_F(UpgradeWindow, LayoutFitsInBothLanguages)
             uitest::expectTextsFit(window.get(), {"lbl_Info"});
         }
     }
+}
+
+// The line under the file field: what the file is (size, hardware tag, SHA-256) or why it cannot
+// be served, read when the window opens and when the field changes, in the current language,
+// named for a screen reader; nothing for an empty field.
+TEST_F(UpgradeWindow, TheImageLineSaysWhatTheFileIs)
+{
+    const QString good = m_dir.filePath("xc.bin"), tagOnly = m_dir.filePath("tag.bin");
+    for (const auto& [path, bytes] : {std::pair{good, QByteArray("XC01") + QByteArray(1000, 'x')},
+                                      std::pair{tagOnly, QByteArray("XC01")}}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    const QString digest = "d6fb633b77952c7c52aeebfc6a3e3c0f37022615cf59f77400b9715d86ca6e4e";
+    auto window = makeWindow();
+    window->showModal();
+    auto* line = field(*window, "edt_ImageInfo");
+    struct Case {
+        const char* name;
+        QString path;
+        QString english;  // the whole line, or a part of it
+        QString chinese;
+    };
+    const Case cases[] = {
+        {"an image", good, "1004 bytes, hardware tag XC01, SHA-256 " + digest,
+         QString::fromUtf8("1004 字节，硬件标签 XC01，SHA-256 ") + digest},
+        {"only a tag", tagOnly, "holds no firmware after its 4-byte hardware tag", tagOnly},
+        {"no such file", m_dir.filePath("missing.bin"), "No such file", "missing.bin"},
+        {"empty", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUiLanguage(UiLanguage::English);
+        window->applyTexts();
+        field(*window, "edt_BinFileName")->setText(c.path);
+        EXPECT_TRUE(c.english.isEmpty() ? line->text().isEmpty() : line->text().contains(c.english))
+            << line->text().toStdString();
+        EXPECT_EQ(line->toolTip(), line->text());
+        EXPECT_EQ(line->accessibleName(), "Image size, tag and SHA-256");
+        SetUiLanguage(UiLanguage::Chinese);
+        window->applyTexts();
+        EXPECT_TRUE(c.chinese.isEmpty() ? line->text().isEmpty() : line->text().contains(c.chinese))
+            << line->text().toStdString();
+    }
+    // The file changed on disk is read again when the window opens again.
+    field(*window, "edt_BinFileName")->setText(good);
+    QFile f(good);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(QByteArray("XC02") + QByteArray(10, 'y')) == 14);
+    f.close();
+    window->hide();
+    window->showModal();
+    EXPECT_TRUE(line->text().startsWith(QString::fromUtf8("14 字节，硬件标签 XC02"))) << line->text().toStdString();
 }

@@ -23,6 +23,7 @@ inline const p7::upgrade::UpgradePortMap ScriptPorts{42009, 42067, 42068, 42069,
 struct ScriptedBlock {
     int number = -1;
     int length = 0;
+    QByteArray data;
 };
 
 class ScriptedBootLoader {
@@ -64,9 +65,13 @@ public:
         const QByteArray data = read(offers);
         return p7::upgrade::ParseBootpReply(bytes(data), 0x1234, mac);
     }
+    // A wake came (and is taken, so that the next call waits for the next one).
     bool wokenWithin(int ms)
     {
-        return runUntil([&] { return wakes.hasPendingDatagrams(); }, ms);
+        if (!runUntil([&] { return wakes.hasPendingDatagrams(); }, ms))
+            return false;
+        read(wakes);
+        return true;
     }
     void sendReadRequest() { send(tftp, p7::upgrade::BuildTftpReadRequest(), ScriptPorts.tftpServer); }
     void sendAck(int n) { send(tftp, p7::upgrade::BuildTftpAck(static_cast<std::uint16_t>(n)), ScriptPorts.transfer); }
@@ -81,14 +86,26 @@ public:
             return {};
         const QByteArray data = read(tftp);
         const auto block = p7::upgrade::ParseDataBlock(bytes(data));
-        return block ? ScriptedBlock{block->blockNumber, static_cast<int>(block->data.size())} : ScriptedBlock{};
+        if (!block)
+            return {};
+        const QByteArray payload(reinterpret_cast<const char*>(block->data.data()), static_cast<qsizetype>(block->data.size()));
+        return {block->blockNumber, static_cast<int>(payload.size()), payload};
     }
-    // The read request, then every block acknowledged up to and including block last.
-    void fetchUpTo(int last)
+    // The read request, then every block acknowledged up to and including block last; the
+    // firmware received is appended to received when given.
+    void fetchUpTo(int last, QByteArray* received = nullptr)
     {
         sendReadRequest();
-        for (int n = 1; n <= last; ++n) {
-            ASSERT_EQ(nextBlock(5000).number, n);
+        fetchFrom(1, last, received);
+    }
+    // Blocks first to last, each acknowledged, the read request already sent.
+    void fetchFrom(int first, int last, QByteArray* received = nullptr)
+    {
+        for (int n = first; n <= last; ++n) {
+            const ScriptedBlock block = nextBlock(5000);
+            ASSERT_EQ(block.number, n);
+            if (received)
+                received->append(block.data);
             sendAck(n);
         }
     }

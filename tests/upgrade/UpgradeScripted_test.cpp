@@ -1,79 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Faults a real network and a real boot loader bring, each at the moment the test chooses,
 // against the engine on loopback: a lost final block, the module's ERROR packet, requests with
-// another hardware tag or address, an image that is no regular file, and giving up before the
-// first block.
-#include "ScriptedBootLoader.h"
+// another hardware tag or address, and giving up before the first block.
+#include "ScriptedFixture.h"
 
-#include "BoundSockets.h"
-
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <sys/stat.h>
 
 using namespace p7;
 using namespace p7test;
 
 namespace {
-
-const QByteArray Tag = QByteArrayLiteral("LB01");
-
-// Everything an engine reports, in order.
-struct Record {
-    explicit Record(UpgradeEngine& engine)
-    {
-        QObject::connect(&engine, &UpgradeEngine::finished, [this](UpgradeVerdict v) { verdicts.push_back(v); });
-        QObject::connect(&engine, &UpgradeEngine::statusChanged,
-                         [this](const QString& key, const QString&) { statuses << key; });
-        QObject::connect(&engine, &UpgradeEngine::noted, [this](const UpgradeNote& n) { notes.push_back(n); });
-        QObject::connect(&engine, &UpgradeEngine::blockSent, [this](int n, int length, bool resend) {
-            blocks.push_back({n, length, resend});
-        });
-        QObject::connect(&engine, &UpgradeEngine::cancellableChanged, [this](bool on) { cancellable.push_back(on); });
-    }
-    struct Block {
-        int number, length;
-        bool resend;
-        bool operator==(const Block&) const = default;
-    };
-    std::vector<UpgradeVerdict> verdicts;
-    QStringList statuses;
-    std::vector<UpgradeNote> notes;
-    std::vector<Block> blocks;
-    std::vector<bool> cancellable;
-    bool verdictWithin(int ms) { return runUntil([&] { return !verdicts.empty(); }, ms); }
-};
-
-class UpgradeScripted : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    QString image(qsizetype payload, const QByteArray& tag = Tag)
-    {
-        QFile file(dir.filePath("image.bin"));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QByteArray bytes = tag;
-        for (qsizetype i = 0; i < payload; ++i)
-            bytes.append(static_cast<char>(i * 31));
-        file.write(bytes);
-        return file.fileName();
-    }
-    UpgradeTarget target(const QString& file) const { return {module.moduleIP(), module.targetMacText(), file}; }
-    // No socket of this process is left on the subnet: the attempt has let go of its ports.
-    bool endpointsClosed() const
-    {
-        for (const auto& s : sockettest::boundUdpSockets(QCoreApplication::applicationPid()))
-            if (s.address.toString() == module.pcIP())
-                return false;
-        return true;
-    }
-
-    QTemporaryDir dir;
-    ScriptedBootLoader module;
-};
 
 // A lost final block (or its acknowledgement) is sent again like any other block: one resend
 // finishes the upgrade; with none answered the resends run out as for any block.
@@ -201,87 +137,51 @@ TEST_F(UpgradeScripted, ARequestWithAnotherTagIsToldAndExplainsTheTimeOut)
 }
 
 // A request from another hardware address than the target's is answered (a boot loader may
-// present another one) and told with that address; the upgrade goes on to its end.
-TEST_F(UpgradeScripted, ARequestFromAnotherHardwareAddressIsAnsweredAndTold)
+// present another one) and told with that address, and the verdict names it: not a plain
+// success. Another address reporting a mismatch does not end the target's attempt.
+TEST_F(UpgradeScripted, ARequestFromAnotherHardwareAddressIsAnsweredAndNamedInTheVerdict)
 {
     UpgradeEngine engine(UpgradeTimings{5000, 500, 3});
     module.attach(engine);
     Record record(engine);
     ASSERT_EQ(engine.start(target(image(700))), UpgradeStart::Started);
     EXPECT_TRUE(module.wokenWithin(1000));
+    module.sendRequest(ScriptedBootLoader::OtherMac, "XB02", 1);
+    EXPECT_FALSE(module.nextOffer(ScriptedBootLoader::OtherMac, 200));
+    EXPECT_TRUE(record.verdicts.empty());
+    EXPECT_TRUE(engine.running());
     module.sendRequest(ScriptedBootLoader::OtherMac, Tag);
     const auto offer = module.nextOffer(ScriptedBootLoader::OtherMac, 2000);
     ASSERT_TRUE(offer);
     EXPECT_EQ(offer->file, "firmware.bin");
-    ASSERT_EQ(record.notes.size(), 1u);
-    EXPECT_EQ(record.notes[0].kind, UpgradeNote::Kind::OtherModule);
-    EXPECT_EQ(record.notes[0].mac, "02 77 00 00 00 99");
-    EXPECT_TRUE(upgradeNoteText(record.notes[0], false).contains("02 77 00 00 00 99"));
+    ASSERT_EQ(record.notes.size(), 2u);
+    EXPECT_EQ(record.notes[0].kind, UpgradeNote::Kind::TagDiffers);
+    EXPECT_EQ(record.notes[1].kind, UpgradeNote::Kind::OtherModule);
+    EXPECT_EQ(record.notes[1].mac, "02 77 00 00 00 99");
+    EXPECT_TRUE(upgradeNoteText(record.notes[1], false).contains("02 77 00 00 00 99"));
 
     module.fetchUpTo(1);
     ASSERT_EQ(module.nextBlock(2000).number, 2);
     module.sendAck(2);
     ASSERT_TRUE(record.verdictWithin(2000));
-    EXPECT_EQ(record.verdicts, std::vector<UpgradeVerdict>{UpgradeVerdict::Succeeded});
-    EXPECT_FALSE(engine.verdictReason());
-    // The target's own request tells nothing.
+    EXPECT_EQ(record.verdicts, std::vector<UpgradeVerdict>{UpgradeVerdict::ServedOther});
+    EXPECT_FALSE(record.statuses.contains(upgradekey::Success));
+    ASSERT_TRUE(engine.verdictReason());
+    EXPECT_EQ(engine.verdictReason()->kind, UpgradeNote::Kind::OtherModule);
+    EXPECT_EQ(upgradeReasonText(*engine.verdictReason(), false), "Image served to MAC 02 77 00 00 00 99, not the target.");
+    // The target's own request tells nothing and ends in a plain success.
     engine.exit();
     Record again(engine);
     ASSERT_EQ(engine.start(target(image(700))), UpgradeStart::Started);
     module.sendRequest(ScriptedBootLoader::TargetMac, Tag);
     EXPECT_TRUE(module.nextOffer(ScriptedBootLoader::TargetMac, 2000));
+    module.fetchUpTo(1);
+    ASSERT_EQ(module.nextBlock(2000).number, 2);
+    module.sendAck(2);
+    ASSERT_TRUE(again.verdictWithin(2000));
+    EXPECT_EQ(again.verdicts, std::vector<UpgradeVerdict>{UpgradeVerdict::Succeeded});
     EXPECT_TRUE(again.notes.empty());
-    engine.exit();
-}
-
-// Only a regular file is opened: a named pipe would block the event loop in open() until some
-// writer came. Refused before any port is bound or the module woken, with the path and what it is.
-TEST_F(UpgradeScripted, AnImageThatIsNoRegularFileIsRefusedBeforeTheWake)
-{
-    const QString pipe = dir.filePath("pipe.bin");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const QString folder = dir.filePath("folder.bin");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    const QString link = dir.filePath("link.bin");
-    ASSERT_TRUE(QFile::link(pipe, link));
-    struct Case {
-        const char* name;
-        QString path;
-        FileKind kind;
-    };
-    const Case cases[] = {
-        {"named pipe", pipe, FileKind::NamedPipe},
-        {"link to a named pipe", link, FileKind::NamedPipe},
-        {"folder", folder, FileKind::Directory},
-        {"device", "/dev/null", FileKind::Device},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        UpgradeEngine engine;
-        module.attach(engine);
-        Record record(engine);
-        EXPECT_EQ(engine.start(target(c.path)), UpgradeStart::Started);
-        EXPECT_EQ(record.verdicts, std::vector<UpgradeVerdict>{UpgradeVerdict::Failed});
-        EXPECT_FALSE(engine.running());
-        ASSERT_TRUE(engine.verdictReason());
-        EXPECT_EQ(engine.verdictReason()->kind, UpgradeNote::Kind::NotARegularFile);
-        EXPECT_EQ(engine.verdictReason()->fileKind, c.kind);
-        ASSERT_EQ(record.notes.size(), 1u);
-        EXPECT_TRUE(upgradeNoteText(record.notes[0], false).contains(c.path));
-        EXPECT_FALSE(record.statuses.contains(upgradekey::Searching));
-        EXPECT_TRUE(endpointsClosed());
-    }
-    EXPECT_FALSE(module.wokenWithin(200));
-    // A link to a regular file is that file.
-    const QString good = image(700);
-    const QString goodLink = dir.filePath("good-link.bin");
-    ASSERT_TRUE(QFile::link(good, goodLink));
-    UpgradeEngine engine;
-    module.attach(engine);
-    Record record(engine);
-    EXPECT_EQ(engine.start(target(goodLink)), UpgradeStart::Started);
-    EXPECT_TRUE(record.verdicts.empty());
-    EXPECT_TRUE(module.wokenWithin(1000));
+    EXPECT_FALSE(engine.verdictReason());
     engine.exit();
 }
 

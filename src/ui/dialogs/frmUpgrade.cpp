@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace p7 {
 
 namespace {
@@ -74,6 +76,9 @@ Tfrm_Upgrade::Tfrm_Upgrade(UpgradeEngine& engine, const TCfgFile& settingsFile, 
     edt_IP->setText(QString::fromStdString(saved.UpgradeIP));
     edt_MAC->setText(QString::fromStdString(saved.UpgradeMAC));
     edt_BinFileName->setText(QString::fromStdString(saved.UpgradeFileName));
+    // Read when the window opens, not at the program's start.
+    connect(edt_BinFileName, &QLineEdit::textChanged, this, &Tfrm_Upgrade::describeImage);
+    connect(&m_engine, &UpgradeEngine::imageLoaded, this, &Tfrm_Upgrade::onImageLoaded);
     applyTexts();
 }
 
@@ -89,22 +94,30 @@ void Tfrm_Upgrade::buildControls()
 
     grp2 = new QGroupBox(this);
     grp2->setObjectName(QStringLiteral("grp2"));
-    grp2->setGeometry(8, 76, 326, 50);
+    grp2->setGeometry(8, 76, 326, 66);
     edt_BinFileName = makeField(grp2, "edt_BinFileName", 12, 20, 264, 0);
     btn_Browse = makeButton(grp2, "btn_Browse", 282, 20, 32, 21);
     btn_Browse->setText(QStringLiteral("..."));
+    // Read-only but selectable: the digest is longer than the line and is copied to be compared.
+    edt_ImageInfo = makeField(grp2, "edt_ImageInfo", 12, 0, 302, 0);
+    edt_ImageInfo->setGeometry(12, 43, 302, 19);
+    edt_ImageInfo->setReadOnly(true);
+    edt_ImageInfo->setFrame(false);
+    QPalette info = edt_ImageInfo->palette();
+    info.setColor(QPalette::Base, info.color(QPalette::Window));
+    edt_ImageInfo->setPalette(info);
 
-    btn_Program = makeButton(this, "btn_Program", 62, 132, 90, 26);
-    btn_Exit = makeButton(this, "btn_Exit", 190, 132, 90, 26);
+    btn_Program = makeButton(this, "btn_Program", 62, 148, 90, 26);
+    btn_Exit = makeButton(this, "btn_Exit", 190, 148, 90, 26);
 
-    // Three lines of a failure's cause (a port that needs privilege names the command that
-    // grants it); longer text scrolls and can be selected and copied.
+    // Up to three lines of a failure's cause, as room allows (a port that needs privilege names
+    // the command that grants it); longer text scrolls and can be selected and copied.
     edt_Detail = new QPlainTextEdit(this);
     edt_Detail->setObjectName(QStringLiteral("edt_Detail"));
     edt_Detail->setReadOnly(true);
     edt_Detail->setFrameShape(QFrame::NoFrame);
     edt_Detail->document()->setDocumentMargin(2);
-    const int detailHeight = 3 * edt_Detail->fontMetrics().lineSpacing() + 6;
+    const int detailHeight = std::min(3 * edt_Detail->fontMetrics().lineSpacing() + 6, 214 - 176);
     edt_Detail->setGeometry(8, 214 - detailHeight, 326, detailHeight);
     QPalette detail = edt_Detail->palette();
     detail.setColor(QPalette::Base, detail.color(QPalette::Window));
@@ -131,9 +144,46 @@ void Tfrm_Upgrade::buildControls()
 
 void Tfrm_Upgrade::showModal()
 {
-    if (!isVisible() && !m_running)
+    if (!isVisible() && !m_running) {
         clearAttempt();
+        describeImage();  // the file may have changed since
+    }
     ShowModalOrRaise(this);
+}
+
+void Tfrm_Upgrade::describeImage()
+{
+    const QString path = edt_BinFileName->text();
+    m_image = path.isEmpty() ? ImageLoad{} : loadUpgradeImage(path);
+    if (m_image.image)
+        m_image.image->bytes.clear();  // the line needs what identifies it, not the firmware
+    showImageInfo();
+}
+
+void Tfrm_Upgrade::onImageLoaded(const UpgradeImage& image)
+{
+    // What the attempt serves, read at its start: the line shows that one.
+    m_image = {};
+    m_image.image = image;
+    m_image.image->bytes.clear();
+    showImageInfo();
+}
+
+void Tfrm_Upgrade::showImageInfo()
+{
+    const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
+    const bool described = m_image.image || m_image.note || !m_image.error.isEmpty();
+    const QString text = described ? imageLoadText(m_image, chinese) : QString();
+    edt_ImageInfo->setText(text);
+    edt_ImageInfo->setCursorPosition(0);
+    edt_ImageInfo->setToolTip(text);
+    edt_ImageInfo->setAccessibleName(ownText(OwnText::UpgradeImageInfoName));
+    edt_ImageInfo->setAccessibleDescription(text);
+    // A file that cannot be served in the colour of the failure detail.
+    QPalette palette = edt_ImageInfo->palette();
+    palette.setColor(QPalette::Text, m_image.image || !described ? edt_IP->palette().color(QPalette::Text)
+                                                                 : QColor(0x80, 0, 0));
+    edt_ImageInfo->setPalette(palette);
 }
 
 void Tfrm_Upgrade::clearAttempt()
@@ -156,6 +206,7 @@ void Tfrm_Upgrade::applyTexts()
         m_status = {lbl_Info->text(), {}, std::nullopt, std::nullopt};
     showStatus();
     showLog();
+    showImageInfo();
     updateExit();
 }
 
@@ -243,6 +294,9 @@ void Tfrm_Upgrade::onFinished(UpgradeVerdict verdict)
 {
     if (verdict == UpgradeVerdict::Cancelled)
         m_status = {{}, {}, OwnText::UpgradeCancelled, std::nullopt};
+    // Not a success: the verdict line is the reason alone, naming the module served.
+    if (verdict == UpgradeVerdict::ServedOther)
+        m_status = {};
     m_status.reason = m_engine.verdictReason();
     showStatus();
 }

@@ -4,12 +4,14 @@
 // (status line, progress, a log of what the engine noticed, a message box for a target on no
 // local segment); the transfer itself is the engine's. While an attempt runs Program is off;
 // Exit, Esc and the close box cancel it until the first block goes out, and are refused after
-// that, while the module writes its flash.
+// that, while the module writes its flash. Under the file field a line says what the image is
+// (size, hardware tag, SHA-256) before anything is sent, or why it cannot be served.
 #pragma once
 
 #include "OwnTexts.h"
 #include "Unit_AppLang.h"
 #include "Unit_Ini.h"
+#include "UpgradeImage.h"
 #include "UpgradeNotes.h"
 
 #include <QDialog>
@@ -54,6 +56,8 @@ public:
 
     TUpgradeSettings settings() const;
     bool attemptRunning() const { return m_running; }
+    // The image the file field names, as the line under it describes it (its bytes dropped).
+    const ImageLoad& describedImage() const { return m_image; }
 
 public slots:
     // Before the first block cancels the attempt and keeps the window with its verdict; later
@@ -71,6 +75,9 @@ private:
     void onFinished(UpgradeVerdict verdict);
     void onMessage(const QString& key);
     void onRunning(bool running);
+    void onImageLoaded(const UpgradeImage& image);
+    void describeImage();
+    void showImageInfo();
     void updateExit();
     void showStatus();
     void showLog();
@@ -91,6 +98,9 @@ private:
     // The log below the buttons: the engine's notes of this attempt, then the cause of a failure.
     QList<UpgradeNote> m_notes;
     QString m_detail;
+    // What the file field names: read when it changes and when the window opens, and as the
+    // engine served it.
+    ImageLoad m_image;
 
     QGroupBox* grp1 = nullptr;
     QLabel* lbl_IP = nullptr;
@@ -100,6 +110,7 @@ private:
     QGroupBox* grp2 = nullptr;
     QLineEdit* edt_BinFileName = nullptr;
     QPushButton* btn_Browse = nullptr;
+    QLineEdit* edt_ImageInfo = nullptr;  // size, hardware tag and SHA-256 of the image
     QPushButton* btn_Program = nullptr;
     QPushButton* btn_Exit = nullptr;
     QPlainTextEdit* edt_Detail = nullptr;  // the cause of a failure and what to do about it

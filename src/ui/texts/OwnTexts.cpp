@@ -132,6 +132,7 @@ constexpr Pair Texts[] = {
      " %1 (%2): the answers did not add up; whether the module took the profile cannot be told."},
     {OwnText::NoInterfaces, " 无法列出本机的网络接口，不能搜索。",
      " This computer's network interfaces cannot be listed: nothing can be searched."},
+    {OwnText::UpgradeImageInfoName, "固件信息", "Image size, tag and SHA-256"},
 };
 
 }  // namespace

@@ -100,6 +100,7 @@ enum class OwnText {
     NoInterfaces,          // the network interfaces cannot be listed
     ResultsOtherAddress,   // an outcome: answered from another address
     ResultsUnsure,         // an outcome: the answers did not add up
+    UpgradeImageInfoName,  // what a screen reader calls the upgrade window's line of the image
 };
 
 // The text in the current language.

@@ -1,19 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// POSIX only: open(O_NONBLOCK) and fstat() tell a regular file from a pipe, a device, a folder
+// or a socket on the handle itself. A Windows build needs its own file with CreateFileW
+// (FILE_FLAG_OVERLAPPED, so that a named pipe never blocks) and GetFileType() ==
+// FILE_TYPE_DISK plus GetFileInformationByHandle() to refuse a folder, the handle then given to
+// QFile through _open_osfhandle().
 #include "ImageFile.h"
 
-#include <QFileInfo>
-
-#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace p7 {
-
-#ifdef Q_OS_UNIX
 
 namespace {
 
@@ -59,21 +58,5 @@ ImageOpenResult openRegularFile(QFile& file, const QString& path)
     }
     return {true, std::nullopt, {}};
 }
-
-#else
-
-ImageOpenResult openRegularFile(QFile& file, const QString& path)
-{
-    file.close();
-    file.setFileName(path);
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        return {false, info.isDir() ? FileKind::Directory : FileKind::Other, {}};
-    if (!file.open(QIODevice::ReadOnly))
-        return {false, std::nullopt, file.errorString()};
-    return {true, std::nullopt, {}};
-}
-
-#endif
 
 }  // namespace p7
