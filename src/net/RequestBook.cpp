@@ -232,6 +232,11 @@ void RequestBook::finish(RequestId id, std::optional<RequestOutcome> outcome)
                                            : RequestOutcome::NoAnswer;
     else
         r.outcome = OutcomeOfVerdicts(r.verdicts, r.expectedVerdicts);
+    // Nothing from the module's address, but answers from another while it waited: the module
+    // may well have done it, answering from elsewhere. Said so, never "no answer" alone.
+    if (r.kind != RequestKind::Read && r.outcome == RequestOutcome::NoAnswer && r.verdicts.isEmpty() &&
+        !r.otherSenders.isEmpty())
+        r.outcome = RequestOutcome::OtherAddress;
     // Answers no request awaited came from the module's address while this one was active: an
     // acknowledgement may not have been the module's.
     if (r.outcome == RequestOutcome::Done && p->active && r.kind != RequestKind::Read &&

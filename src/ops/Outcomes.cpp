@@ -101,8 +101,9 @@ QString RequestDetail(const RequestResult& r, bool chinese)
     const QString others = r.otherSenders.join(QStringLiteral(", "));
     switch (r.outcome) {
     case RequestOutcome::OtherAddress:
-        return pick(chinese, "The module answered from %1, not from %2 where the search found it.",
-                    "模块从 %1 应答，而不是搜索时发现它的地址 %2。")
+        return pick(chinese, "Answers came from %1, not from %2 where the search found the module: it may have "
+                             "done it, answering from another address.",
+                    "应答来自 %1，而不是搜索时发现模块的地址 %2：模块可能已执行，但从另一个地址应答。")
             .arg(others, r.target.answerAddress());
     case RequestOutcome::Unsure: {
         QString text = pick(chinese,

@@ -64,13 +64,16 @@ bool addModuleAddresses(const QString& ns, const QJsonObject& config)
         deviceOfSubnet[address.section('.', 0, 2)] = f[1];
     }
     for (const QJsonValue& m : config.value("modules").toArray()) {
-        const QString ip = m.toObject().value("ip").toString();
-        const QString device = deviceOfSubnet.value(ip.section('.', 0, 2));
-        if (own.contains(ip) || device.isEmpty())
-            continue;
-        if (QProcess::execute("ip", {"-n", ns, "addr", "add", ip + "/24", "dev", device}) != 0)
-            return false;
-        own.insert(ip);
+        // Its address, and the second one a module scripted to answer from elsewhere uses.
+        for (const char* key : {"ip", "answerFromIp"}) {
+            const QString ip = m.toObject().value(QLatin1String(key)).toString();
+            const QString device = deviceOfSubnet.value(ip.section('.', 0, 2));
+            if (ip.isEmpty() || own.contains(ip) || device.isEmpty())
+                continue;
+            if (QProcess::execute("ip", {"-n", ns, "addr", "add", ip + "/24", "dev", device}) != 0)
+                return false;
+            own.insert(ip);
+        }
     }
     return true;
 }

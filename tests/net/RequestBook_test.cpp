@@ -242,11 +242,11 @@ TEST_F(Book, AReadTakesOnlyItsModulesReplyFromItsOwnAddress)
     EXPECT_EQ(results_[elsewhere].outcome, RequestOutcome::OtherAddress);
     EXPECT_EQ(results_[elsewhere].otherSenders, QStringList{"10.77.1.66"});
 
-    // A command whose verdicts come from another address ends unanswered, saying where they came from.
+    // A command whose verdicts come only from another address says where they came from.
     const RequestId command = book_.start(RequestKind::Command, m, XCCmdPort, {{CmdRestart, {}}});
     EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.66", Ack));
     ASSERT_TRUE(ended(command));
-    EXPECT_EQ(results_[command].outcome, RequestOutcome::NoAnswer);
+    EXPECT_EQ(results_[command].outcome, RequestOutcome::OtherAddress);
     EXPECT_EQ(results_[command].otherSenders, QStringList{"10.77.1.66"});
 }
 
