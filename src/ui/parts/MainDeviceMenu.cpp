@@ -5,6 +5,7 @@
 #include "CommandRules.h"
 #include "DeviceListModel.h"
 #include "DeviceListView.h"
+#include "NeighbourCache.h"
 #include "ResetQuestion.h"
 #include "SaveController.h"
 #include "Unit_Udp.h"
@@ -14,27 +15,10 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHostAddress>
 #include <QLineEdit>
-#include <QNetworkInterface>
 #include <QPushButton>
 
 namespace p7 {
-
-namespace {
-
-// The interface that holds a local address: the neighbour entry of a module lives there.
-QString interfaceOf(const QString& localAddress)
-{
-    const QHostAddress address(localAddress);
-    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces())
-        for (const QNetworkAddressEntry& entry : iface.addressEntries())
-            if (entry.ip() == address)
-                return iface.name();
-    return {};
-}
-
-}  // namespace
 
 QString TFrm_Main::pageWebPort() const
 {
@@ -86,14 +70,9 @@ void TFrm_Main::mni_OpenWebClick()
     const auto row = selectedRowOrHide();
     if (!row)
         return;
-    // The module may have moved to another MAC or address since the PC last spoke to it:
-    // forget the neighbour entry of that one address first (without rights this fails, which
-    // only means the entry stays).
-    if (parts_.udp) {
-        const QString iface = interfaceOf(parts_.udp->bindingAddress(row->ipIndex));
-        if (!iface.isEmpty() && !QHostAddress(row->ip).isNull())
-            RunDetached("ip", {"neigh", "del", row->ip, "dev", iface});
-    }
+    // The module may have moved to another MAC since the PC last spoke to it.
+    if (parts_.udp)
+        ForgetNeighbour(row->ip, parts_.udp->bindingAddress(row->ipIndex));
     OpenUrlOrReport(QUrl(WebAddress(*row, saves_->pageSource(), pageWebPort())), logs_);
 }
 
