@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Profile.h"
 
+#include "FileWriter.h"
 #include "ProfileTexts.h"
 
 #include "ParamBlocks.h"
 #include "Unit_ProFun.h"
 
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace p7::profile {
 
@@ -60,19 +60,7 @@ QByteArray profileBytes(const QJsonObject& profile)
 
 std::optional<QString> saveProfile(const QString& path, const QJsonObject& profile)
 {
-    const QByteArray bytes = profileBytes(profile);
-    // Unbuffered, so that a short write is seen here and not lost in a later flush.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return why;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return WriteWholeFile(path, profileBytes(profile));
 }
 
 std::optional<ModuleRecords> recordsOfReply(const Bytes& paramReply, const std::optional<Bytes>& cloudReply)
