@@ -88,13 +88,15 @@ void endAsWithoutHandler(int number)
 
 void dispatch(int number)
 {
-    forgetGoneOwners();
     const std::optional<StopSignal> which = stopSignalOf(number);
+    if (!which)
+        return;
+    forgetGoneOwners();
     // A copy: a handler may end owners, or set new handlers.
     const std::vector<Handler> now = handlers();
     bool taken = false;
     for (const Handler& h : now) {
-        if (!which || h.owner.isNull() || std::find(h.numbers.begin(), h.numbers.end(), number) == h.numbers.end())
+        if (h.owner.isNull() || std::find(h.numbers.begin(), h.numbers.end(), number) == h.numbers.end())
             continue;
         taken = true;
         h.call(*which);
