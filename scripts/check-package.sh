@@ -38,7 +38,7 @@ bin="$root/usr/bin"
 # hardening findings as information only (-I), so those fail here too.
 command -v lintian >/dev/null && command -v hardening-check >/dev/null \
   || fail "lintian and hardening-check (devscripts) are missing: run scripts/setup.sh"
-lintian_args=(--fail-on error,warning --display-info --no-tag-display-limit)
+lintian_args=(--fail-on error,warning --display-info --tag-display-limit 0)
 [ "$(id -u)" -ne 0 ] || lintian_args+=(--allow-root)
 findings=$(lintian "${lintian_args[@]}" "$deb" 2>&1) || { printf '%s\n' "$findings" >&2; fail "lintian found warnings"; }
 if grep -E ': hardening-' <<<"$findings" >&2; then
