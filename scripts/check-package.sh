@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from an already built folder (default: build), unpacks it into a
-# scratch root and checks what it installs: the desktop and AppStream files validate, the
-# programs run from there (the demo too), the p7ctl man page names every command, and the
-# installed programs keep their files in the user's config folder (an ordinary user, and root
-# running /usr/bin).
+# scratch root and checks what it installs: lintian finds no warning and every program has each
+# hardening feature (hardening-check), the desktop and AppStream files validate, the programs run
+# from there (the demo too), the p7ctl man page names every command, and the installed programs
+# keep their files in the user's config folder (an ordinary user, and root running /usr/bin).
 # The checks as users need root (CI runs as root); elsewhere they are skipped with a note.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +32,23 @@ chmod 755 "$scratch"
 root="$scratch/root"
 dpkg -x "$deb" "$root"
 bin="$root/usr/bin"
+
+# The programs parse what any host on the LAN sends: they are built as Debian builds such
+# programs (dpkg-buildflags with every hardening feature, see CMakeLists.txt). lintian shows its
+# hardening findings as information only (-I), so those fail here too.
+command -v lintian >/dev/null && command -v hardening-check >/dev/null \
+  || fail "lintian and hardening-check (devscripts) are missing: run scripts/setup.sh"
+lintian_args=(--fail-on error,warning --display-info --tag-display-limit 0)
+[ "$(id -u)" -ne 0 ] || lintian_args+=(--allow-root)
+findings=$(lintian "${lintian_args[@]}" "$deb" 2>&1) || { printf '%s\n' "$findings" >&2; fail "lintian found warnings"; }
+if grep -E ': hardening-' <<<"$findings" >&2; then
+  fail "lintian: a program lacks a hardening feature"
+fi
+# Control-flow protection needs every linked object marked for CET, and Debian 12's C start files
+# are not (its own programs fail that check too): it is left out, every other one must pass.
+for program in p7config p7ctl p7sim; do
+  report=$(hardening-check --nocfprotection "$bin/$program" 2>&1) || { printf '%s\n' "$report" >&2; fail "$program lacks a hardening feature"; }
+done
 
 desktop-file-validate "$root/usr/share/applications/p7config.desktop"
 appstreamcli validate --no-net --strict "$root"/usr/share/metainfo/*.metainfo.xml >/dev/null \

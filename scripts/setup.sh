@@ -13,8 +13,11 @@ packages=(
   iproute2 curl tftpd-hpa
   clang-14 libclang-rt-14-dev
 )
-# Desktop files and the Debian package: icon sizes, man pages, validators, dpkg-shlibdeps.
+# Desktop files and the Debian package: icon sizes, man pages, validators, dpkg-shlibdeps and
+# dpkg-buildflags (the hardening flags of the release build).
 packages+=(librsvg2-bin help2man desktop-file-utils appstream dpkg-dev file)
+# The package's checks (scripts/check-package.sh): lintian, and hardening-check from devscripts.
+packages+=(lintian devscripts)
 # The protocol core for Windows (scripts/windows-core.sh): mingw-w64, GoogleTest's sources to
 # build it with, and wine (Debian 12's wine needs wine64 beside it on amd64) to run the tests.
 packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)

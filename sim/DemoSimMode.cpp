@@ -11,6 +11,7 @@
 // When ready it prints its description as one JSON line and publishes it (DemoFile.h); it ends,
 // withdrawing it, on SIGTERM, SIGINT or SIGHUP, or with the process named by --parent-pid.
 #include "BootLoader.h"
+#include "ParentProcess.h"
 #include "SerialSimLine.h"
 #include "SimMode.h"
 #include "UdpModuleJson.h"
@@ -27,18 +28,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
-
-#ifdef Q_OS_LINUX
-#include <sys/prctl.h>
-#endif
 
 namespace p7sim {
 
@@ -55,40 +49,6 @@ constexpr int DemoAckDelayMs = 3;  // a transfer takes about a second, so its pr
 // Tests that restart modules and read them back at once start the demo with a shorter restart.
 constexpr char RestartMsVariable[] = "P7SIM_DEMO_RESTART_MS";
 constexpr int MaxRestartMs = 60000;
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    (void)!::write(signalPipe[1], &byte, 1);
-}
-
-// Ends the event loop on SIGTERM, SIGINT and SIGHUP, so that the description is withdrawn.
-bool catchStopSignals(QObject* owner)
-{
-    if (::pipe(signalPipe) != 0)
-        return false;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] { QCoreApplication::quit(); });
-    struct sigaction action{};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        if (::sigaction(sig, &action, nullptr) != 0)
-            return false;
-    return true;
-}
-
-// Ends with the parent (p7config), even when that is killed.
-bool followParent(qint64 parent)
-{
-#ifdef Q_OS_LINUX
-    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0)
-        return false;
-#endif
-    return ::getppid() == static_cast<pid_t>(parent);  // it may have gone before the line above
-}
 
 QString address(int subnet, int host)
 {
@@ -226,13 +186,9 @@ int runDemo(const QStringList& args)
         return 2;
     }
 
-    auto* owner = new QObject(QCoreApplication::instance());
-    if (parser.isSet(parentOpt) && !followParent(parser.value(parentOpt).toLongLong()))
+    // The stop signals end the event loop (main), so that the description is withdrawn.
+    if (parser.isSet(parentOpt) && !EndWithParent(parser.value(parentOpt).toLongLong()))
         return 1;  // the parent is gone already
-    if (!catchStopSignals(owner)) {
-        err << "p7sim demo: cannot catch the stop signals\n";
-        return 1;
-    }
 
     QTemporaryDir run(QDir::tempPath() + QStringLiteral("/p7sim-demo-XXXXXX"));
     QString error;

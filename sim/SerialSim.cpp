@@ -9,11 +9,6 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace p7sim {
 
 namespace {
@@ -25,19 +20,14 @@ int openLine(const QCommandLineParser& parser, QString& error)
     if (parser.isSet("fd")) {
         bool ok = false;
         const int fd = parser.value("fd").toInt(&ok);
-        if (!ok || fd < 0 || ::fcntl(fd, F_GETFD) < 0) {
+        if (!ok || !IsOpenDescriptor(fd)) {
             error = "--fd " + parser.value("fd") + ": not an open descriptor";
             return -1;
         }
         return fd;
     }
-    if (parser.isSet("device")) {
-        const QByteArray path = parser.value("device").toLocal8Bit();
-        const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            error = parser.value("device") + ": " + std::strerror(errno);
-        return fd;
-    }
+    if (parser.isSet("device"))
+        return OpenSerialDevice(parser.value("device"), error);
     return OpenPtyMaster(error);
 }
 

@@ -54,6 +54,10 @@ private:
 
 // A new pty pair's master, or -1 with the reason.
 int OpenPtyMaster(QString& error);
+// A serial device (a real port, a pty) opened for reading and writing, or -1 with the reason.
+int OpenSerialDevice(const QString& path, QString& error);
+// Whether fd is an open descriptor of this process (one inherited from the parent).
+bool IsOpenDescriptor(int fd);
 
 // The module's values at start: the XA factory values, and an XB module with a name, a login
 // and a static address. baudRate: the baud rate setting, empty for the factory one.

@@ -2,6 +2,8 @@
 // p7sim: simulated series X modules for the tests, the benchmarks and demonstrations.
 #include "SimMode.h"
 
+#include "SignalPipe.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 
@@ -52,6 +54,15 @@ int main(int argc, char** argv)
     if (found == p7sim::modes().end()) {
         err << "p7sim: unknown mode \"" << args.first() << "\"\n";
         p7sim::printUsage(err);
+        return 1;
+    }
+    // A stop signal ends the mode's event loop instead of the process, so that what it holds is
+    // given back: the demo withdraws its description, temporary folders are removed.
+    const bool caught = p7::CatchStopSignals(
+        &app, {p7::StopSignal::Terminate, p7::StopSignal::Interrupt, p7::StopSignal::HangUp},
+        [](p7::StopSignal) { QCoreApplication::quit(); });
+    if (!caught) {
+        err << "p7sim: cannot catch the stop signals\n";
         return 1;
     }
     return found->second.run(args);

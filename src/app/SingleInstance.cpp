@@ -2,6 +2,7 @@
 #include "SingleInstance.h"
 
 #include "AppLogging.h"
+#include "UserAccess.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -12,8 +13,6 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
-
-#include <unistd.h>
 
 namespace p7 {
 
@@ -37,7 +36,7 @@ QString InstanceKey(const QString& filesFolder)
 {
     const QByteArray folder = QDir(filesFolder).canonicalPath().toUtf8();
     const QByteArray hash = QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16);
-    return QStringLiteral("p7config-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
+    return QStringLiteral("p7config-%1-%2").arg(CurrentUserId()).arg(QString::fromLatin1(hash));
 }
 
 SingleInstance::SingleInstance(const QString& key, QObject* parent)

@@ -7,6 +7,7 @@
 #include "ProgramWindows.h"
 #include "QtPath.h"
 #include "SerialExchange.h"
+#include "SignalPipe.h"
 #include "SingleInstance.h"
 #include "Unit_AppLang.h"
 #include "Unit_Ini.h"
@@ -138,6 +139,19 @@ int main(int argc, char** argv)
     p7::TCfgFile cfg = p7::TCfgFile::InFolders(*dirs);
     p7::UpgradeEngine upgrade;
     std::unique_ptr<p7::ProgramWindows> windows;
+    // A session that ends (SIGTERM, SIGHUP) or Ctrl+C in the terminal closes the window as File >
+    // Quit does, on the event loop, so that the settings are saved; then the program ends, also
+    // when a dialog is still open or the demo's window never came. Caught before the windows
+    // are made: a signal that comes meanwhile waits for the event loop.
+    const bool caught = p7::CatchStopSignals(
+        &app, {p7::StopSignal::Terminate, p7::StopSignal::HangUp, p7::StopSignal::Interrupt},
+        [&windows](p7::StopSignal) {
+            if (windows)
+                windows->main().close();
+            QCoreApplication::quit();
+        });
+    if (!caught)
+        std::fputs("p7config: cannot catch the stop signals: ending the session loses the settings\n", stderr);
     auto openWindows = [&](const std::optional<p7::DemoInfo>& demoInfo) {
         windows = std::make_unique<p7::ProgramWindows>(p7::MainParts{&udp, &serial, &cfg, *dirs, demoInfo},
                                                        upgrade);

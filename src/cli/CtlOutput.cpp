@@ -3,6 +3,7 @@
 
 #include "CtlTexts.h"
 #include "SerialLog.h"
+#include "Terminal.h"
 #include "Unit_AppLang.h"
 
 #include <QJsonArray>
@@ -12,14 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
 
 namespace p7ctl {
 
@@ -47,11 +40,6 @@ void writeResult(const QString& line)
         outputFailed = true;
         outputError = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
     }
-}
-
-bool bothStreamsAreTerminals()
-{
-    return isatty(fileno(stdout)) && isatty(fileno(stderr));
 }
 
 }  // namespace
@@ -93,7 +81,7 @@ QString standardOutputError()
     return outputError;
 }
 
-ProgressLine::ProgressLine() : enabled_(!jsonMode() && bothStreamsAreTerminals()) {}
+ProgressLine::ProgressLine() : enabled_(!jsonMode() && p7::StandardStreamsAreTerminals()) {}
 
 ProgressLine::~ProgressLine()
 {

@@ -31,4 +31,8 @@ std::optional<EndpointError> bindEndpoint(QUdpSocket& socket, const QHostAddress
 bool sendFrom(QUdpSocket& socket, const QByteArray& datagram, const QHostAddress& localIP,
               const QHostAddress& to, quint16 port, QString* error);
 
+// Sets the socket's receive buffer to bytes past the system's limit, where this process may
+// (CAP_NET_ADMIN). False when it may not: the caller asks within the limit instead.
+bool forceReceiveBuffer(QUdpSocket& socket, int bytes);
+
 }  // namespace p7

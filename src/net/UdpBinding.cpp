@@ -10,8 +10,6 @@
 #ifdef Q_OS_WIN
 #include <winsock2.h>
 #include <mstcpip.h>
-#else
-#include <sys/socket.h>
 #endif
 
 namespace p7 {
@@ -25,11 +23,8 @@ constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
 // the limit keeps it smaller, which is not an error.
 void askForLargeReceiveBuffer(QUdpSocket& socket)
 {
-#ifdef Q_OS_LINUX
-    const int fd = static_cast<int>(socket.socketDescriptor());
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &ReceiveBufferBytes, sizeof ReceiveBufferBytes) == 0)
+    if (forceReceiveBuffer(socket, ReceiveBufferBytes))
         return;
-#endif
     socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(ReceiveBufferBytes));
 }
 

@@ -3,6 +3,7 @@
 
 #include "DuplicateKeys.h"
 #include "FieldText.h"
+#include "FileWriter.h"
 #include "ProfileTexts.h"
 
 #include "ParamBlocks.h"
@@ -10,7 +11,6 @@
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace p7::profile {
 
@@ -75,19 +75,7 @@ QByteArray profileBytes(const QJsonObject& profile)
 
 std::optional<QString> saveProfile(const QString& path, const QJsonObject& profile)
 {
-    const QByteArray bytes = profileBytes(profile);
-    // Unbuffered, so that a short write is seen here and not lost in a later flush.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return why;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return WriteWholeFile(path, profileBytes(profile));
 }
 
 std::optional<ModuleRecords> recordsOfReply(const Bytes& paramReply, const std::optional<Bytes>& cloudReply)

@@ -32,7 +32,8 @@ QByteArray profileBytes(const QJsonObject& profile);
 
 // Writes the profile file whole or not at all: written aside and renamed into place only once
 // every byte is on disk, so a full disk or a folder that cannot be written leaves an old file as
-// it was. The reason when it failed.
+// it was. "-", a device or a pipe is written to directly, anything else but a file is refused
+// (WriteWholeFile). The reason when it failed.
 std::optional<QString> saveProfile(const QString& path, const QJsonObject& profile);
 
 // A module's records as its parameter reply (130 bytes) and cloud reply (when one came) hold

@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit_Comm.h"
 
+#include "PortAccess.h"
 #include "SerialLogging.h"
 
-#include <QFileInfo>
 #include <QSerialPortInfo>
 
 #include <algorithm>
-
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
 
 namespace p7 {
 
@@ -80,18 +76,10 @@ bool ComPort::OpenComPort()
         openError_ = port_.errorString();
         openErrorKind_ = port_.error();
         if (port_.error() == QSerialPort::PermissionError) {
-            const QString path = port_.portName().startsWith('/') ? port_.portName()
-                                                                   : "/dev/" + port_.portName();
-            const QFileInfo device(path);
-            // A device this user may open is held by another program; otherwise the user is
-            // usually not in the group that owns it.
-#ifdef Q_OS_WIN
-            openHeldElsewhere_ = true;  // Windows refuses a port only while another program has it
-#else
-            openHeldElsewhere_ = ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
-#endif
-            if (!openHeldElsewhere_ && device.exists() && !device.group().isEmpty())
-                openError_ += "; the port belongs to group " + device.group();
+            const PortRefusal why = ExplainPortRefusal(port_.portName());
+            openHeldElsewhere_ = why.heldElsewhere;
+            if (!why.group.isEmpty())
+                openError_ += "; the port belongs to group " + why.group;
         }
         qCDebug(lcSerial) << "cannot open" << name_ << "-" << openError_;
         port_.clearError();

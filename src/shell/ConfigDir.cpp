@@ -3,15 +3,12 @@
 
 #include "InstallDirs.h"
 #include "QtPath.h"
+#include "UserAccess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
 
 namespace p7 {
 
@@ -20,14 +17,7 @@ namespace {
 // Whether this user may create files in the folder (root passes where the bits say no).
 bool folderWritable(const QString& dir)
 {
-    const QFileInfo info(dir);
-    if (!info.isDir())
-        return false;
-#ifdef Q_OS_WIN
-    return info.isWritable();
-#else
-    return ::access(QFile::encodeName(dir).constData(), W_OK) == 0;
-#endif
+    return QFileInfo(dir).isDir() && UserMayWriteIn(dir);
 }
 
 // Symbolic links resolved (/bin is /usr/bin on a merged-/usr system); a missing folder as written.

@@ -2,18 +2,13 @@
 #include "DemoFile.h"
 
 #include "ConfigDir.h"
+#include "UserAccess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
-
-#ifdef Q_OS_UNIX
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace p7 {
 
@@ -23,20 +18,6 @@ constexpr const char* DemoFileName = "demo.json";
 // A description is a few hundred bytes; anything far larger is not one.
 constexpr qint64 MaxDemoFileBytes = 64 * 1024;
 
-#ifdef Q_OS_UNIX
-// The file must be this user's and writable by nobody else: it decides where datagrams go.
-bool ownedByUser(const QString& path, QString& error)
-{
-    struct stat st{};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return true;  // gone meanwhile: reading it fails with its own reason
-    if (st.st_uid != ::getuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
-        error = QStringLiteral("%1 belongs to another user or is writable by others").arg(path);
-        return false;
-    }
-    return true;
-}
-#endif
 
 }  // namespace
 
@@ -92,13 +73,10 @@ std::optional<DemoInfo> DemoInfoFromJson(const QJsonObject& o, QString& error)
             return std::nullopt;
         }
     }
-#ifdef Q_OS_LINUX
-    // The simulated serial module is on a pty: a real port is never a demo's.
-    if (!info.serialPort.isEmpty() && !info.serialPort.startsWith(QLatin1String("/dev/pts/"))) {
+    if (!info.serialPort.isEmpty() && !IsDemoSerialPort(info.serialPort)) {
         error = QStringLiteral("\"%1\" is not a pty").arg(info.serialPort);
         return std::nullopt;
     }
-#endif
     return info;
 }
 
@@ -114,35 +92,15 @@ QString DemoFilePath()
     return UserConfigFolder() + QLatin1Char('/') + QLatin1String(DemoFileName);
 }
 
-bool DemoProcessRunning(qint64 pid)
-{
-    if (pid < 1)
-        return false;
-#ifdef Q_OS_LINUX
-    // The number alone may have been given to another program since: look at what runs.
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!cmdline.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> args = cmdline.readAll().split('\0');
-    return args.size() >= 2 && QFileInfo(QFile::decodeName(args[0])).fileName().startsWith(QLatin1String("p7sim")) &&
-           args[1] == "demo";
-#elif defined(Q_OS_UNIX)
-    return ::kill(static_cast<pid_t>(pid), 0) == 0;
-#else
-    return true;
-#endif
-}
-
 DemoLookup FindRunningDemo(DemoInfo& info, QString& error)
 {
     const QString path = DemoFilePath();
     QFile file(path);
     if (!file.exists())
         return DemoLookup::NoneRunning;
-#ifdef Q_OS_UNIX
-    if (!ownedByUser(path, error))
+    // The file decides where datagrams go: only this user may have written it.
+    if (!FileIsPrivateToUser(path, error))
         return DemoLookup::Unusable;
-#endif
     if (!file.open(QIODevice::ReadOnly)) {
         if (!file.exists())
             return DemoLookup::NoneRunning;  // the demo ended meanwhile

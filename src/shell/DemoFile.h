@@ -38,6 +38,8 @@ QString DemoFilePath();
 
 // Whether pid is a running "p7sim demo" (not another program that got the number since).
 bool DemoProcessRunning(qint64 pid);
+// Whether a demo may name this serial port: only a pty, so a real port is never a demo's.
+bool IsDemoSerialPort(const QString& path);
 
 enum class DemoLookup { Running, NoneRunning, Unusable };
 

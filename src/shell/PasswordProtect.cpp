@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PasswordProtect.h"
 
+#include "SecretKeyFile.h"
+
 #include <sodium.h>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace p7 {
@@ -29,117 +26,6 @@ bool sodiumReady(std::string& error)
     return true;
 }
 
-std::string failure(const std::string& what, const std::filesystem::path& path)
-{
-    return what + " " + path.string() + ": " + std::strerror(errno);
-}
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool closeChecked()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-enum class ReadOutcome { Ok, Missing, Failed };
-
-ReadOutcome readKey(const std::filesystem::path& file, unsigned char* key, std::string& error)
-{
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.get() < 0) {
-        if (errno == ENOENT)
-            return ReadOutcome::Missing;
-        error = failure("cannot open the key file", file);
-        return ReadOutcome::Failed;
-    }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)
-        || st.st_size != static_cast<off_t>(TSecretKey::KeyBytes)) {
-        error = "the key file " + file.string() + " is damaged (not a file of "
-                + std::to_string(TSecretKey::KeyBytes) + " bytes)";
-        return ReadOutcome::Failed;
-    }
-    std::size_t done = 0;
-    while (done < TSecretKey::KeyBytes) {
-        const ssize_t n = ::read(fd.get(), key + done, TSecretKey::KeyBytes - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = failure("cannot read the key file", file);
-            return ReadOutcome::Failed;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return ReadOutcome::Ok;
-}
-
-bool writeAll(int fd, const unsigned char* data, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Written under a temporary name and linked into place, so a second process never reads a half
-// key and a key that appeared meanwhile is never replaced.
-bool createKey(const std::filesystem::path& file, std::string& error)
-{
-    const std::filesystem::path dir = file.parent_path();
-    std::error_code ec;
-    if (!dir.empty() && !std::filesystem::exists(dir, ec)) {
-        std::filesystem::create_directories(dir, ec);
-        if (ec) {
-            error = "cannot create the key folder " + dir.string() + ": " + ec.message();
-            return false;
-        }
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
-    }
-    std::string name = file.string() + ".XXXXXX";
-    Fd fd(::mkstemp(name.data()));  // mode 0600
-    if (fd.get() < 0) {
-        error = failure("cannot create the key file", file);
-        return false;
-    }
-    std::array<unsigned char, TSecretKey::KeyBytes> key{};
-    randombytes_buf(key.data(), key.size());
-    const bool written = writeAll(fd.get(), key.data(), key.size()) && ::fsync(fd.get()) == 0;
-    sodium_memzero(key.data(), key.size());
-    if (!written || !fd.closeChecked()) {
-        error = failure("cannot write the key file", file);
-        ::unlink(name.c_str());
-        return false;
-    }
-    if (::link(name.c_str(), file.c_str()) != 0 && errno != EEXIST) {
-        error = failure("cannot create the key file", file);
-        ::unlink(name.c_str());
-        return false;
-    }
-    ::unlink(name.c_str());
-    return true;
-}
-
 }  // namespace
 
 std::optional<TSecretKey> TSecretKey::LoadOrCreate(const std::filesystem::path& keyFile,
@@ -148,13 +34,18 @@ std::optional<TSecretKey> TSecretKey::LoadOrCreate(const std::filesystem::path& 
     if (!sodiumReady(error))
         return std::nullopt;
     TSecretKey key;
-    ReadOutcome outcome = readKey(keyFile, key.key_.data(), error);
-    if (outcome == ReadOutcome::Missing) {
-        if (!createKey(keyFile, error))
+    KeyFileRead outcome = ReadKeyFile(keyFile, key.key_.data(), KeyBytes, error);
+    if (outcome == KeyFileRead::Missing) {
+        std::array<unsigned char, KeyBytes> fresh{};
+        randombytes_buf(fresh.data(), fresh.size());
+        const bool created = CreateKeyFile(keyFile, fresh.data(), fresh.size(), error);
+        sodium_memzero(fresh.data(), fresh.size());
+        if (!created)
             return std::nullopt;
-        outcome = readKey(keyFile, key.key_.data(), error);
+        // Read back: another process may have created it first, and its key is the one.
+        outcome = ReadKeyFile(keyFile, key.key_.data(), KeyBytes, error);
     }
-    if (outcome != ReadOutcome::Ok)
+    if (outcome != KeyFileRead::Ok)
         return std::nullopt;
     return key;
 }

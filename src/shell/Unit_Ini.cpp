@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit_Ini.h"
 
+#include "FileWriter.h"
 #include "IniDocument.h"
 #include "PasswordProtect.h"
 #include "QtPath.h"
@@ -9,7 +10,6 @@
 #include "Unit_Public.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <charconv>
 #include <climits>
@@ -84,22 +84,11 @@ std::optional<std::string> TCfgFile::readFile(std::string& error) const
 
 bool TCfgFile::writeFile(const std::string& bytes, std::string& error) const
 {
-    // The new text goes to a temporary file that replaces the old one only when complete: a
-    // crash or a full disk leaves the old file as it was. Unbuffered, so that a short write shows
-    // here (a buffered flush can drop the rest of a short write and still commit).
-    QSaveFile file(ToQtPath(settingsFile_));
-    const auto size = static_cast<qint64>(bytes.size());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-        || file.write(bytes.data(), size) != size) {
-        error = file.errorString().toStdString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString().toStdString();
-        return false;
-    }
-    return true;
+    // Whole or not at all: a crash or a full disk leaves the old file as it was.
+    const auto why = WriteWholeFile(ToQtPath(settingsFile_), QByteArray::fromStdString(bytes));
+    if (why)
+        error = why->toStdString();
+    return !why;
 }
 
 void TCfgFile::fail(const std::string& why)

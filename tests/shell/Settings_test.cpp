@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -307,6 +310,20 @@ TEST_F(SettingsTest, ASaveThatCannotCompleteLeavesTheOldFileIntact)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"P7Cfg.ini", "keys"})) << "no temporary files left";
+}
+
+// Settings kept nowhere on purpose (P7Cfg.ini made /dev/null): the save goes to the device, which
+// stays a device. The node is the test's own; a user who may not make one skips.
+TEST_F(SettingsTest, ASettingsFileThatIsADeviceIsWrittenToNotReplaced)
+{
+    ASSERT_TRUE(dir.isValid());
+    if (::mknod(ini().c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "this user may not make device nodes";
+    TCfgFile file = cfg();
+    EXPECT_TRUE(file.SaveSettings(sample())) << file.lastError();
+    EXPECT_TRUE(file.SaveLanguage(true)) << file.lastError();
+    EXPECT_TRUE(fs::is_character_file(ini()));
+    EXPECT_EQ(file.LoadSettings().LocalCom, p7::DefaultLocalCom);
 }
 
 TEST_F(SettingsTest, ASettingsPathThatIsNoFileGivesDefaultsAndAnError)

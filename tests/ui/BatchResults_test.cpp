@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -142,13 +143,15 @@ TEST_F(BatchResults, CancelThenRetrySelectsTheFailedRows)
     EXPECT_EQ(selected, (QList<int>{0, 2, 3}));
 }
 
-// The table goes to the clipboard tab-separated and to a file as CSV (quoted where a name needs
-// it), through a file dialog that opens without an event loop of its own; a file that cannot be
-// written says why on the window's status line.
+// The table goes to the clipboard tab-separated and to a file as CSV (every cell quoted, UTF-8
+// after a byte-order mark), through a file dialog that opens without an event loop of its own; a
+// name a spreadsheet would run as a formula is text in both; a file that cannot be written says
+// why on the window's status line.
 TEST_F(BatchResults, CopyAndSaveAsCsv)
 {
-    auto q = queue({KindNone, KindNone}, 200);
-    BatchResultsWindow w(*q, {QStringLiteral("Hall, \"east\""), QStringLiteral("tab\there")});
+    auto q = queue({KindNone, KindNone, KindNone}, 200);
+    const QString formula = QStringLiteral("=HYPERLINK(\"http://x\",\"y\")");
+    BatchResultsWindow w(*q, {QStringLiteral("Hall, \"east\""), QStringLiteral("tab\there"), formula});
     w.show();
     q->start();
     ASSERT_TRUE(p7test::runUntil([&] { return q->isFinished(); }, 3000));
@@ -157,7 +160,8 @@ TEST_F(BatchResults, CopyAndSaveAsCsv)
     const QString skipped = "skipped: the module's firmware is not supported";
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               "Address\tName\tMAC\tOutcome\n" + subnet_ + "10\tHall, \"east\"\t02 77 00 00 00 00\t" + skipped + "\n" +
-                  subnet_ + "11\ttab here\t02 77 00 00 00 01\t" + skipped + "\n");
+                  subnet_ + "11\ttab here\t02 77 00 00 00 01\t" + skipped + "\n" + subnet_ + "12\t'" + formula +
+                  "\t02 77 00 00 00 02\t" + skipped + "\n");
 
     QTest::mouseClick(child<QPushButton>(&w, "btn_SaveCsv"), Qt::LeftButton);
     auto* dialog = w.findChild<QFileDialog*>("dlg_SaveCsv");
@@ -168,15 +172,40 @@ TEST_F(BatchResults, CopyAndSaveAsCsv)
     dialog->reject();
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(saved.readAll()),
-              "Address,Name,MAC,Outcome\r\n" + subnet_ + "10,\"Hall, \"\"east\"\"\",02 77 00 00 00 00," + skipped + "\r\n" +
-                  subnet_ + "11,tab\there,02 77 00 00 00 01," + skipped + "\r\n");
+    const QString row = "\"" + subnet_ + "%1\",\"%2\",\"02 77 00 00 00 0%3\",\"" + skipped + "\"\r\n";
+    EXPECT_EQ(saved.readAll(), QByteArray("\xEF\xBB\xBF") +
+                                   ("\"Address\",\"Name\",\"MAC\",\"Outcome\"\r\n" +
+                                    row.arg("10", "Hall, \"\"east\"\"", "0") + row.arg("11", "tab\there", "1") +
+                                    row.arg("12", "'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")", "2"))
+                                       .toUtf8());
+    saved.close();
     EXPECT_TRUE(child<QLabel>(&w, "lbl_Status")->text().endsWith(path));
 
-    EXPECT_FALSE(w.saveCsv(dir_.filePath("missing/results.csv")));
+    // The Chinese header reaches a spreadsheet as Chinese.
+    SetUiLanguage(UiLanguage::Chinese);
+    w.applyTexts();
+    ASSERT_TRUE(w.saveCsv(path));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray chinese = saved.readAll();
+    saved.close();
+    EXPECT_TRUE(chinese.startsWith("\xEF\xBB\xBF\"" + QString::fromUtf8("IP地址\"").toUtf8())) << chinese.left(40).toStdString();
+    SetUiLanguage(UiLanguage::English);
+    w.applyTexts();
+
+    // Neither a folder nor a path in a missing folder is written; the status line says why.
+    const struct {
+        QString path;
+        const char* reason;
+    } refused[] = {{dir_.filePath("missing/results.csv"), ""}, {dir_.path(), "it is a folder"}};
     auto* status = child<QLabel>(&w, "lbl_Status");
-    EXPECT_TRUE(status->text().startsWith("Could not save")) << status->text().toStdString();
-    EXPECT_EQ(status->accessibleName(), status->text());
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.path.toStdString());
+        EXPECT_FALSE(w.saveCsv(r.path));
+        EXPECT_TRUE(status->text().startsWith("Could not save")) << status->text().toStdString();
+        EXPECT_TRUE(status->text().contains(r.reason)) << status->text().toStdString();
+        EXPECT_EQ(status->accessibleName(), status->text());
+    }
+    EXPECT_TRUE(QFileInfo(dir_.path()).isDir());
     // The status line turns with the rest on a language switch.
     SetUiLanguage(UiLanguage::Chinese);
     w.applyTexts();

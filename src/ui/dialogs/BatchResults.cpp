@@ -2,7 +2,9 @@
 #include "BatchResults.h"
 
 #include "BatchResultsModel.h"
+#include "FileWriter.h"
 #include "OwnTexts.h"
+#include "TableText.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -12,7 +14,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -26,21 +27,6 @@ QPushButton* makeButton(QWidget* parent, const char* name)
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     return b;
-}
-
-QString csvField(const QString& text)
-{
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-}
-
-// A tab or a line break inside a cell would break the clipboard's table.
-QString tsvField(QString text)
-{
-    return text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '))
-        .replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
 }  // namespace
@@ -154,32 +140,29 @@ void BatchResultsWindow::cancelRemaining()
     source_.cancel();
 }
 
-QString BatchResultsWindow::rowsText(QChar separator, bool quote) const
+QString BatchResultsWindow::rowsText(QString (*line)(const QStringList&)) const
 {
-    const auto field = [quote](const QString& text) { return quote ? csvField(text) : tsvField(text); };
-    const QString lineEnd = quote ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    QString out;
     QStringList cells;
     for (int c = 0; c < BatchResultsModel::ColumnCount; ++c)
-        cells << field(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-    out += cells.join(separator) + lineEnd;
+        cells << model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    QString out = line(cells);
     for (int r = 0; r < model_->rowCount(); ++r) {
         cells.clear();
         for (int c = 0; c < BatchResultsModel::ColumnCount; ++c)
-            cells << field(model_->cellText(r, c));
-        out += cells.join(separator) + lineEnd;
+            cells << model_->cellText(r, c);
+        out += line(cells);
     }
     return out;
 }
 
 QString BatchResultsWindow::tableText() const
 {
-    return rowsText(QLatin1Char('\t'), false);
+    return rowsText(&TabLine);
 }
 
 QString BatchResultsWindow::csvText() const
 {
-    return rowsText(QLatin1Char(','), true);
+    return rowsText(&CsvLine);
 }
 
 void BatchResultsWindow::copyTable()
@@ -203,13 +186,11 @@ void BatchResultsWindow::chooseCsvFile()
 
 bool BatchResultsWindow::saveCsv(const QString& path)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = csvText().toUtf8();
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    const auto why = WriteWholeFile(path, CsvFileBytes(csvText()));
     statusFile_ = path;
-    statusError_ = saved ? QString() : file.errorString();
+    statusError_ = why.value_or(QString());
     showStatus();
-    return saved;
+    return !why;
 }
 
 void BatchResultsWindow::retryFailed()

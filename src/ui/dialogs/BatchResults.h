@@ -34,10 +34,13 @@ public:
     void applyTexts();
 
     // The table as the clipboard gets it: a header line, then one line per module, tab-separated.
+    // A cell a spreadsheet would run as a formula (a module's name is anyone's to set) is made
+    // inert (TableText.h).
     QString tableText() const;
-    // The same as CSV (RFC 4180 quoting, CRLF line ends).
+    // The same as CSV (every cell quoted, CRLF line ends).
     QString csvText() const;
-    // Writes the CSV atomically; false with the reason shown on the status line.
+    // Writes the CSV, UTF-8 after a byte-order mark, whole or not at all (WriteWholeFile); false
+    // with the reason shown on the status line.
     bool saveCsv(const QString& path);
     // The results that failed selected in the table, their modules emitted by retryRequested.
     void retryFailed();
@@ -56,7 +59,7 @@ private:
     void copyTable();
     void chooseCsvFile();
     void cancelRemaining();
-    QString rowsText(QChar separator, bool quote) const;
+    QString rowsText(QString (*line)(const QStringList&)) const;
 
     BatchSource& source_;
     BatchResultsModel* model_;

@@ -8,6 +8,7 @@
 #include "DeviceMenu.h"
 #include "LogPane.h"
 #include "ModuleBatch.h"
+#include "NeighbourCache.h"
 #include "OwnTexts.h"
 #include "PageCode.h"
 #include "ResetQuestion.h"
@@ -22,28 +23,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHostAddress>
 #include <QLineEdit>
 #include <QMultiHash>
-#include <QNetworkInterface>
 #include <QWidget>
 
 namespace p7 {
-
-namespace {
-
-// The interface that holds a local address: the neighbour entry of a module lives there.
-QString interfaceOf(const QString& localAddress)
-{
-    const QHostAddress address(localAddress);
-    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces())
-        for (const QNetworkAddressEntry& entry : iface.addressEntries())
-            if (entry.ip() == address)
-                return iface.name();
-    return {};
-}
-
-}  // namespace
 
 ModuleActions::ModuleActions(const Parts& parts, QObject* parent) : QObject(parent), parts_(parts) {}
 
@@ -96,12 +80,8 @@ void ModuleActions::mni_OpenWebClick()
     const auto row = selectedOrHide();
     if (!row)
         return;
-    // The module may have moved to another MAC or address since the PC last spoke to it:
-    // forget the neighbour entry of that one address first (without rights this fails, which
-    // only means the entry stays).
-    const QString iface = interfaceOf(row->route.local);
-    if (!iface.isEmpty() && !QHostAddress(row->ip).isNull())
-        RunDetached("ip", {"neigh", "del", row->ip, "dev", iface});
+    // The module may have moved to another MAC since the PC last spoke to it.
+    ForgetNeighbour(row->ip, row->route.local);
     OpenUrlOrReport(QUrl(WebAddress(*row, parts_.saves->pageSource(), pageWebPort())), parts_.logs);
 }
 

@@ -5,7 +5,6 @@
 #include "OwnTexts.h"
 
 #include <QDesktopServices>
-#include <QProcess>
 
 namespace p7 {
 
@@ -15,12 +14,6 @@ UrlOpener& currentOpener()
 {
     static UrlOpener opener;
     return opener;
-}
-
-DetachedRunner& currentRunner()
-{
-    static DetachedRunner runner;
-    return runner;
 }
 
 }  // namespace
@@ -44,20 +37,6 @@ bool OpenUrlOrReport(const QUrl& url, LogPane* logs)
     if (logs)
         logs->LogOp(ownText(OwnText::UrlNotOpened) + url.toString(), logcolour::Red);
     return false;
-}
-
-void RunDetached(const QString& program, const QStringList& arguments)
-{
-    if (const DetachedRunner& runner = currentRunner()) {
-        runner(program, arguments);
-        return;
-    }
-    QProcess::startDetached(program, arguments);
-}
-
-void SetDetachedRunner(DetachedRunner runner)
-{
-    currentRunner() = std::move(runner);
 }
 
 }  // namespace p7

@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SO_BINDTODEVICE, IP_PKTINFO and SO_RCVBUFFORCE are Linux's. Windows needs none of the first two:
+// a socket bound to a unicast address hears the broadcasts to its port there and sends from that
+// address, so bindEndpoint is QUdpSocket::bind and sendFrom is writeDatagram; the large receive
+// buffer is Qt's ReceiveBufferSizeSocketOption alone.
 #include "LocalEndpoint.h"
 
 #include <QNetworkInterface>
@@ -8,12 +12,10 @@
 #include <cstring>
 #include <optional>
 
-#ifdef Q_OS_LINUX
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#endif
 
 namespace p7 {
 
@@ -24,7 +26,6 @@ QString where(const QHostAddress& localIP, quint16 port)
     return QStringLiteral("%1:%2").arg(localIP.toString()).arg(port);
 }
 
-#ifdef Q_OS_LINUX
 // The interface that holds address, or an invalid one.
 QNetworkInterface interfaceOf(const QHostAddress& address)
 {
@@ -106,7 +107,6 @@ bool sendWithSource(int fd, const QByteArray& datagram, const QHostAddress& loca
     while (sent < 0 && errno == EINTR);
     return sent == datagram.size();
 }
-#endif
 
 }  // namespace
 
@@ -115,14 +115,10 @@ std::optional<EndpointError> bindEndpoint(QUdpSocket& socket, const QHostAddress
 {
     if (localIP.protocol() != QAbstractSocket::IPv4Protocol)
         return EndpointError{QStringLiteral("\"%1\" is not a local IPv4 address").arg(localIP.toString())};
-#ifdef Q_OS_LINUX
     // Nothing is broadcast on loopback, and a loopback address (a demo's own 127.x) need not be
     // an interface's address: it is bound as it stands, so the socket takes nothing else.
     if (receiveBroadcast && !localIP.isLoopback())
         return bindOnInterface(socket, localIP, port);
-#else
-    Q_UNUSED(receiveBroadcast)  // a socket bound to a unicast address receives broadcasts here
-#endif
     if (socket.bind(localIP, port, QAbstractSocket::DontShareAddress))
         return std::nullopt;
     return EndpointError{QStringLiteral("cannot bind %1: %2").arg(where(localIP, port), socket.errorString()),
@@ -134,15 +130,12 @@ bool sendFrom(QUdpSocket& socket, const QByteArray& datagram, const QHostAddress
 {
     bool sent = false;
     QString why;
-#ifdef Q_OS_LINUX
     if (socket.localAddress() != localIP) {
         // A wildcard binding names its source per datagram (IP_PKTINFO), so it is localIP even
         // where localIP is not the first address of its interface.
         sent = sendWithSource(static_cast<int>(socket.socketDescriptor()), datagram, localIP, to, port);
         why = QString::fromLocal8Bit(std::strerror(errno));
-    } else
-#endif
-    {
+    } else {
         sent = socket.writeDatagram(datagram, to, port) == datagram.size();
         why = socket.errorString();
     }
@@ -150,6 +143,12 @@ bool sendFrom(QUdpSocket& socket, const QByteArray& datagram, const QHostAddress
         *error = QStringLiteral("cannot send to %1:%2 from %3: %4")
                      .arg(to.toString()).arg(port).arg(localIP.toString(), why);
     return sent;
+}
+
+bool forceReceiveBuffer(QUdpSocket& socket, int bytes)
+{
+    const int fd = static_cast<int>(socket.socketDescriptor());
+    return fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) == 0;
 }
 
 }  // namespace p7

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The line is a POSIX descriptor: a pty (posix_openpt), termios, read and write. Windows needs a
+// virtual COM pair (com0com) opened with CreateFileW, SetCommState for 9600 8N1, and overlapped
+// reads through a QWinEventNotifier in place of the socket notifiers.
 #include "SerialSimLine.h"
 
 #include "SerialFrames.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QSocketNotifier>
@@ -163,6 +167,19 @@ void SerialSimLine::saveState()
         return;
     file.write(QJsonDocument(module_.state()).toJson());
     file.commit();
+}
+
+bool IsOpenDescriptor(int fd)
+{
+    return fd >= 0 && ::fcntl(fd, F_GETFD) >= 0;
+}
+
+int OpenSerialDevice(const QString& path, QString& error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        error = path + ": " + std::strerror(errno);
+    return fd;
 }
 
 int OpenPtyMaster(QString& error)

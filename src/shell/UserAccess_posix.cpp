@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// getuid, access(2) and stat(2). Windows needs the user's SID (GetTokenInformation with
+// TokenUser) for the id, QFileInfo::isWritable for a folder, and for the private file an owner
+// and a DACL check (GetNamedSecurityInfoW) in place of the mode bits.
+#include "UserAccess.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace p7 {
+
+QString CurrentUserId()
+{
+    return QString::number(::getuid());
+}
+
+bool UserMayWriteIn(const QString& folder)
+{
+    return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+}
+
+bool FileIsPrivateToUser(const QString& path, QString& error)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return true;
+    if (st.st_uid != ::getuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+        error = QStringLiteral("%1 belongs to another user or is writable by others").arg(path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace p7
