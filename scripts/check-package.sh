@@ -72,7 +72,7 @@ for _ in $(seq 200); do
 done
 found=$("$bin/p7ctl" --demo search --wait 500 --config-dir "$scratch/demo-config") \
   || fail "installed p7ctl --demo search failed"
-[ "$(grep -c 127. <<<"$found")" -eq 5 ] || fail "installed p7ctl --demo search found: $found"
+[ "$(grep -c 127. <<<"$found")" -eq 8 ] || fail "installed p7ctl --demo search found: $found"
 kill "$demo_pid"
 wait "$demo_pid" || fail "installed p7sim demo did not end cleanly"
 [ ! -e "$P7_DEMO_FILE" ] || fail "p7sim demo left its description behind"
