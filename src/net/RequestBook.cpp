@@ -55,6 +55,7 @@ struct RequestBook::Pending {
     Login login;
     std::string mac;  // compact, as the datagrams take it
     MacAddress owner;
+    CloudReply cloud = CloudReply::Awaited;
     std::uint16_t port = 0;
     std::vector<WriteStep> steps;
     std::size_t nextStep = 0;
@@ -97,8 +98,16 @@ RequestBook::Pending* RequestBook::activeAt(const QString& key)
     return it == active_.end() ? nullptr : find(it->second);
 }
 
+Login RequestBook::loginFor(const MacAddress& mac) const
+{
+    if (loginLookup_)
+        if (auto own = loginLookup_(mac))
+            return *own;
+    return login_;
+}
+
 RequestId RequestBook::start(RequestKind kind, const Module& target, std::uint16_t port,
-                             std::vector<WriteStep> steps, const MacAddress& owner)
+                             std::vector<WriteStep> steps, const MacAddress& owner, CloudReply cloud)
 {
     if (steps.empty() || target.mac.isNull())
         return 0;
@@ -112,9 +121,10 @@ RequestId RequestBook::start(RequestKind kind, const Module& target, std::uint16
     r.expectedVerdicts = kind == RequestKind::Read ? 0 : int(steps.size());
     for (const WriteStep& s : steps)
         r.steps.push_back({s.code, false, std::nullopt});
-    pending->login = login_;
+    pending->login = loginFor(target.mac);
     pending->mac = target.mac.compact();
     pending->owner = owner.isNull() ? target.mac : owner;
+    pending->cloud = cloud;
     pending->port = port;
     pending->steps = std::move(steps);
     pending->key = keyOf(target);
@@ -397,6 +407,7 @@ bool RequestBook::takeParams(const QString& local, const QString& peer, std::uin
         reply.peer = peer;
         reply.kind = udp::KindFromPort(peerPort);
         p->result.reply = reply;
+        const bool awaitCloud = p->cloud == CloudReply::Awaited;
         // A cloud reply may follow from the same address.
         p->timer->stop();
         p->timer->disconnect();
@@ -404,6 +415,8 @@ bool RequestBook::takeParams(const QString& local, const QString& peer, std::uin
         p->timer->start(std::min(answerWaitMs_, CloudReplyGraceMs));
         const Module target = p->result.target;
         emit params(id, target, reply);
+        if (!awaitCloud)
+            finish(id);
         return true;
     }
     // The reply of a module that a read awaits, from another address than the one it was found
