@@ -32,14 +32,14 @@ void describeSearch(CommandSyntax& parser)
 
 // The marks of a search line: modules that share their address, or their MAC, with another, and
 // those still on the factory login; "-" for none, so that every line has the same columns.
-QString marksOf(const p7::Module& m, const p7::SharedAnswers& shared, const std::optional<bool>& factoryLogin)
+QString marksOf(const p7::Module& m, const p7::SharedAnswers& shared, bool factoryLogin)
 {
     QStringList marks;
     if (shared.sharesAddress(m))
         marks << QStringLiteral("shared-ip");
     if (shared.sharesMac(m))
         marks << QStringLiteral("shared-mac");
-    if (factoryLogin.value_or(false))
+    if (factoryLogin)
         marks << QStringLiteral("factory-login");
     return marks.isEmpty() ? QStringLiteral("-") : marks.join(QLatin1Char(','));
 }
@@ -59,8 +59,9 @@ void printSearch(NetSession* session, const QList<p7::Module>& found, const QMap
     };
     for (const p7::Module& d : found) {
         const QString name = d.nameText();
-        const std::optional<bool> factoryLogin =
-            factoryLogins.contains(d.mac.key()) ? std::optional<bool>(factoryLogins.value(d.mac.key())) : std::nullopt;
+        // Known only for the modules a read reached.
+        const auto known = factoryLogins.constFind(d.mac.key());
+        const bool factoryLogin = known != factoryLogins.cend() && *known;
         if (jsonMode()) {
             QJsonObject o{{"ip", d.ip},
                           {"name", name},
@@ -71,8 +72,8 @@ void printSearch(NetSession* session, const QList<p7::Module>& found, const QMap
                           {"local_ip", d.route.local},
                           {"shared_ip", shared.sharesAddress(d)},
                           {"shared_mac", shared.sharesMac(d)}};
-            if (factoryLogin)
-                o.insert(QStringLiteral("factory_login"), *factoryLogin);
+            if (known != factoryLogins.cend())
+                o.insert(QStringLiteral("factory_login"), *known);
             array.append(o);
         } else {
             // One module per line, fields split by tabs: the name from the module cannot add
