@@ -40,6 +40,8 @@ struct GlobalOptions {
     std::optional<p7::DemoInfo> demo;
     // The module login every command carries (GBK bytes).
     p7::Login login;
+    // --user, --password or P7_PASSWORD: that login for every module, not the ones kept per module.
+    bool loginGiven = false;
 
     p7::NetScope scope() const { return demo ? demo->scope() : p7::NetScope(); }
 };

@@ -138,6 +138,19 @@ const Entry Texts[] = {
      "没有模块应答搜索：未执行任何操作。"},
     {CtlText::BadLang, "--lang: \"%1\" is neither en nor zh",
      "--lang：“%1”既不是 en 也不是 zh"},
+    {CtlText::AssignNeeds, "assign takes --first IP with MAC... or --shared, or --plan FILE alone",
+     "assign 需要 --first IP 加 MAC... 或 --shared，或者单独使用 --plan FILE"},
+    {CtlText::AssignNothing, "No module to give an address to: nothing was sent.",
+     "没有需要分配地址的模块：未发送任何内容。"},
+    {CtlText::PlanUnreadable, "The address plan %1 cannot be read: %2", "无法读取地址表 %1：%2"},
+    {CtlText::PlanRefused, "The address plan %1 is refused, nothing was sent:", "地址表 %1 被拒绝，未发送任何内容："},
+    {CtlText::AddressSkipped, "%1 skipped: %2", "跳过 %1：%2"},
+    {CtlText::BadRestartWait, "--restart-wait: \"%1\" is not a number of milliseconds",
+     "--restart-wait：“%1”不是毫秒数"},
+    {CtlText::LoginsUnread, "The modules' own logins are not used: %1", "未使用各模块自己的用户名密码：%1"},
+    {CtlText::IdentityToSeveral,
+     "Refused: %1 from one profile would give several modules one address or one MAC; give them one module at a time",
+     "已拒绝：同一个参数文件中的 %1 会使多个模块使用同一地址或同一MAC；请逐个模块写入"},
 };
 
 }  // namespace

@@ -79,6 +79,14 @@ enum class CtlText {
     OutcomeCancelled,
     OutcomeOtherAddress,
     OutcomeUnsure,
+    AssignNeeds,           // --first or --plan, and modules for --first
+    AssignNothing,         // no module to give an address to
+    PlanUnreadable,        // %1 file, %2 why
+    PlanRefused,           // %1 file
+    AddressSkipped,        // %1 address, %2 why
+    BadRestartWait,        // %1 value
+    LoginsUnread,          // %1 why
+    IdentityToSeveral,     // %1 the fields
 };
 
 QString ctlText(CtlText id);

@@ -6,7 +6,10 @@
 #include "BatchSteps.h"
 #include "NetSteps.h"
 
+#include "AssignBlocks.h"
 #include "GbkCodec.h"
+#include "ModuleBatch.h"
+#include "SharedAnswers.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -20,48 +23,101 @@ void describeMac(CommandSyntax& parser)
     parser.addPositionalArgument(QStringLiteral("MAC"), QStringLiteral("The module's MAC address."));
 }
 
-void describeSearch(CommandSyntax&) {}
-
-void runSearch(const QCommandLineParser&, const QStringList&, const GlobalOptions& options)
+void describeSearch(CommandSyntax& parser)
 {
+    parser.addOption({QStringLiteral("check-login"),
+                      QStringLiteral("Also read every module found, to tell which still keep the factory login "
+                                     "(factory_login in JSON, \"factory-login\" in the marks).")});
+}
+
+// The marks of a search line: modules that share their address, or their MAC, with another, and
+// those still on the factory login; "-" for none, so that every line has the same columns.
+QString marksOf(const p7::Module& m, const p7::SharedAnswers& shared, bool factoryLogin)
+{
+    QStringList marks;
+    if (shared.sharesAddress(m))
+        marks << QStringLiteral("shared-ip");
+    if (shared.sharesMac(m))
+        marks << QStringLiteral("shared-mac");
+    if (factoryLogin)
+        marks << QStringLiteral("factory-login");
+    return marks.isEmpty() ? QStringLiteral("-") : marks.join(QLatin1Char(','));
+}
+
+void printSearch(NetSession* session, const QList<p7::Module>& found, const QMap<quint64, bool>& factoryLogins)
+{
+    p7::SharedAnswers shared;
+    for (const p7::Module& d : found)
+        shared.add(d);
+    QJsonArray array;
+    // The binding by its number as well as its address, as scripts have always read it.
+    const auto bindingOf = [session](const p7::Module& m) {
+        for (int i = 0; i < session->udp().bindingCount(); ++i)
+            if (session->udp().bindingAddress(i) == m.route.local)
+                return i;
+        return -1;
+    };
+    for (const p7::Module& d : found) {
+        const QString name = d.nameText();
+        // Known only for the modules a read reached.
+        const auto known = factoryLogins.constFind(d.mac.key());
+        const bool factoryLogin = known != factoryLogins.cend() && *known;
+        if (jsonMode()) {
+            QJsonObject o{{"ip", d.ip},
+                          {"name", name},
+                          {"mac", d.macText()},
+                          {"version", d.version},
+                          {"kind", kindName(d.kind)},
+                          {"binding", bindingOf(d)},
+                          {"local_ip", d.route.local},
+                          {"shared_ip", shared.sharesAddress(d)},
+                          {"shared_mac", shared.sharesMac(d)}};
+            if (known != factoryLogins.cend())
+                o.insert(QStringLiteral("factory_login"), *known);
+            array.append(o);
+        } else {
+            // One module per line, fields split by tabs: the name from the module cannot add
+            // either, nor steer the terminal. The marks come last.
+            printResult(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8")
+                            .arg(d.ip, terminalSafe(name), d.macText())
+                            .arg(d.version)
+                            .arg(kindName(d.kind))
+                            .arg(bindingOf(d))
+                            .arg(d.route.local, marksOf(d, shared, factoryLogin)));
+        }
+    }
+    if (jsonMode())
+        printJson(array);
+    else if (found.isEmpty())
+        note(ctlText(CtlText::NoModules));
+    finish(ExitDone);
+}
+
+void runSearch(const QCommandLineParser& parser, const QStringList&, const GlobalOptions& options)
+{
+    const bool checkLogin = parser.isSet(QStringLiteral("check-login"));
     NetSession* session = newSession(options);
     session->search(std::nullopt, [=](const QList<p7::Module>& found) {
         if (searchFailed(session))
             return;
-        QJsonArray array;
-        // The binding by its number as well as its address, as scripts have always read it.
-        const auto bindingOf = [session](const p7::Module& m) {
-            for (int i = 0; i < session->udp().bindingCount(); ++i)
-                if (session->udp().bindingAddress(i) == m.route.local)
-                    return i;
-            return -1;
-        };
-        for (const p7::Module& d : found) {
-            const QString name = d.nameText();
-            if (jsonMode()) {
-                array.append(QJsonObject{{"ip", d.ip},
-                                         {"name", name},
-                                         {"mac", d.macText()},
-                                         {"version", d.version},
-                                         {"kind", kindName(d.kind)},
-                                         {"binding", bindingOf(d)},
-                                         {"local_ip", d.route.local}});
-            } else {
-                // One module per line, fields split by tabs: the name from the module cannot add
-                // either, nor steer the terminal.
-                printResult(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7")
-                                .arg(d.ip, terminalSafe(name), d.macText())
-                                .arg(d.version)
-                                .arg(kindName(d.kind))
-                                .arg(bindingOf(d))
-                                .arg(d.route.local));
-            }
-        }
-        if (jsonMode())
-            printJson(array);
-        else if (found.isEmpty())
-            note(ctlText(CtlText::NoModules));
-        finish(ExitDone);
+        std::vector<p7::Module> readable;
+        for (const p7::Module& m : found)
+            if (m.configurable() && std::none_of(readable.begin(), readable.end(),
+                                                 [&](const p7::Module& r) { return r.mac == m.mac; }))
+                readable.push_back(m);
+        if (!checkLogin || readable.empty())
+            return printSearch(session, found, {});
+        // Each module's read says which login it keeps; one that does not answer stays unknown.
+        auto* batch = new p7::ModuleBatch(session->udp(), readable, session);
+        QObject::connect(batch, &p7::ModuleBatch::finished, batch, [=] {
+            QMap<quint64, bool> factoryLogins;
+            for (const p7::BatchItem& item : batch->items())
+                if (item.outcome == p7::BatchOutcome::Done && item.before)
+                    factoryLogins.insert(item.target.mac.key(), p7::KeepsFactoryLogin(item.before->base));
+            batch->deleteLater();
+            printSearch(session, found, factoryLogins);
+        });
+        batch->runReadThenWrite({}, p7::CloudReply::NotNeeded);
     });
 }
 
@@ -70,11 +126,15 @@ void runRead(const QCommandLineParser&, const QStringList& args, const GlobalOpt
     NetSession* session = newSession(options);
     withModule(session, args.at(0), true, [=](const p7::Module& device) {
         readModule(session, device, [=](const ReadResult& read) {
-            const QJsonObject json = moduleJson(device.kind, device.macText(), read.records);
-            if (jsonMode())
+            QJsonObject json = moduleJson(device.kind, device.macText(), read.records);
+            const bool factoryLogin = p7::KeepsFactoryLogin(read.records.base);
+            if (jsonMode()) {
+                json.insert(QStringLiteral("factory_login"), factoryLogin);
                 printJson(json);
-            else
+            } else {
+                printResult(QStringLiteral("factory_login = %1").arg(factoryLogin ? "true" : "false"));
                 printRecordsText(device.kind, device.macText(), json);
+            }
             finish(ExitDone);
         });
     });
@@ -190,7 +250,8 @@ void runReset(const QCommandLineParser& parser, const QStringList& args, const G
 
 void addNetCommands(QList<Command>& list)
 {
-    list.append({"search", "", "Lists every module that answers: ip, name, mac, version, kind, binding, local_ip.",
+    list.append({"search", "", "Lists every module that answers: ip, name, mac, version, kind, binding, local_ip, "
+                 "and marks (shared-ip, shared-mac, factory-login; JSON: shared_ip, shared_mac, factory_login).",
                  0, 0, describeSearch, runSearch});
     list.append({"read", "MAC", "Reads the module's base and port records, and cloud when it sends one.",
                  1, 1, describeMac, runRead});

@@ -2,6 +2,11 @@
 #include "NetSession.h"
 
 #include "CtlContext.h"
+#include "CtlOutput.h"
+#include "CtlTexts.h"
+
+#include "ConfigDir.h"
+#include "ModuleLogins.h"
 
 #include <QTimer>
 
@@ -20,6 +25,8 @@ NetSession::NetSession(const GlobalOptions& options, QObject* parent)
     : QObject(parent), udp_(options.scope())
 {
     udp_.setLogin(options.login);
+    if (!options.loginGiven)
+        useKeptLogins(options);
     if (options.waitGiven)
         udp_.setAnswerWaitMs(options.waitMs);
     connect(&udp_, &p7::TUdpSvr::OnMessage, this, [this](int code, const QString&) {
@@ -27,6 +34,25 @@ NetSession::NetSession(const GlobalOptions& options, QObject* parent)
             portInUse_ = true;
         else if (code == p7::MsgNoInterfaces)
             noInterfaces_ = true;
+    });
+}
+
+void NetSession::useKeptLogins(const GlobalOptions& options)
+{
+    // The logins the window keeps per module: each module is asked with its own.
+    std::string error;
+    const auto dirs = p7::ResolveConfigDirs(options.configDir, error);
+    if (!dirs)
+        return;
+    auto logins = std::make_shared<p7::TModuleLogins>(p7::TModuleLogins::InFolders(*dirs));
+    if (!logins->load(&error) || !error.empty())
+        printMessage(ctlText(CtlText::LoginsUnread).arg(QString::fromStdString(error)));
+    if (logins->size() == 0)
+        return;
+    udp_.setLoginLookup([logins](const p7::MacAddress& mac) -> std::optional<p7::Login> {
+        if (const auto kept = logins->find(mac))
+            return p7::Login{kept->user, kept->password};
+        return std::nullopt;
     });
 }
 

@@ -31,6 +31,8 @@ public:
     void search(const std::optional<p7::MacAddress>& stopAt, std::function<void(const QList<p7::Module>&)> done);
 
 private:
+    void useKeptLogins(const GlobalOptions& options);
+
     p7::TUdpSvr udp_;
     bool portInUse_ = false;
     bool noInterfaces_ = false;

@@ -59,8 +59,9 @@ void describeImport(CommandSyntax& parser)
                       QStringLiteral("Every module that answers the search; modules of another kind than the "
                                      "profile's are skipped.")});
     parser.addOption({QStringLiteral("with-identity"),
-                      QStringLiteral("Also write the file's StaticIP, UserMAC, Username and Password (each "
-                                     "module keeps its own by default).")});
+                      QStringLiteral("Also write the file's StaticIP, UserMAC, ModName, Username and Password "
+                                     "(each module keeps its own by default; StaticIP and UserMAC are refused for "
+                                     "several modules).")});
     parser.addOption({QStringLiteral("verify"), QStringLiteral("Read the module back and compare (one module).")});
 }
 
@@ -139,8 +140,16 @@ void runImport(const QCommandLineParser& parser, const QStringList& args, const 
     if (!read)
         return;
     const Profile profile = *read;
-    if (!selection->single())
+    if (!selection->single()) {
+        // One address or one MAC on several modules: none of them could be told apart again.
+        QStringList identity;
+        for (const char* field : {"StaticIP", "UserMAC"})
+            if (profile.named.contains(QLatin1String(field)))
+                identity << QLatin1String(field);
+        if (!identity.isEmpty())
+            return fail(ExitUsage, ctlText(CtlText::IdentityToSeveral).arg(identity.join(QStringLiteral(", "))));
         return runImportBatch(*selection, fileName, profile, options);
+    }
     NetSession* session = newSession(options);
     withModule(session, macs.at(0), true, [=](const p7::Module& device) {
         if (!fitsKind(profile, device.kind))
@@ -170,7 +179,7 @@ void addProfileCommands(QList<Command>& list)
     list.append({"export", "MAC FILE", "Reads the module and saves its parameters as a JSON profile.", 2, 2,
                  describeExport, runExport});
     list.append({"import", "MAC...|--all FILE",
-                 "Writes the parameters of a JSON profile (each module's own StaticIP, UserMAC and login kept).",
+                 "Writes the parameters of a JSON profile (each module's own StaticIP, UserMAC, name and login kept).",
                  1, -1, describeImport, runImport});
 }
 

@@ -27,7 +27,8 @@ namespace {
 const char* const OptionsText =
     "\nOptions (before or after the command):\n"
     "  --json            results, and errors as {\"error\", \"exit\"}, as JSON on standard output\n"
-    "  --user U          the login user the module is asked with (default: the factory login)\n"
+    "  --user U          the login user the module is asked with (default: the login kept for\n"
+    "                    that module by the window, else the factory login)\n"
     "  --password P      its password. Other users of this computer can see a password given\n"
     "                    on the command line: prefer the environment variable P7_PASSWORD.\n"
     "  --lang en|zh      the language of the messages (default: the system's)\n"
@@ -243,6 +244,7 @@ std::optional<int> readGlobals(const QCommandLineParser& parser, const Globals& 
         }
     }
     options.login = {gbkUser, gbkPassword};
+    options.loginGiven = parser.isSet(g.user) || parser.isSet(g.password) || envPassword;
 
     if (parser.isSet(g.demo)) {
         p7::DemoInfo demo;

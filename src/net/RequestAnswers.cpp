@@ -134,6 +134,7 @@ bool RequestBook::takeParams(const QString& local, const QString& peer, std::uin
         reply.peer = peer;
         reply.kind = udp::KindFromPort(peerPort);
         p->result.reply = reply;
+        const bool awaitCloud = p->cloud == CloudReply::Awaited;
         // A cloud reply may follow from the same address.
         p->timer->stop();
         p->timer->disconnect();
@@ -141,6 +142,8 @@ bool RequestBook::takeParams(const QString& local, const QString& peer, std::uin
         p->timer->start(std::min(answerWaitMs_, CloudReplyGraceMs));
         const Module target = p->result.target;
         emit params(id, target, reply);
+        if (!awaitCloud)
+            finish(id);
         return true;
     }
     // The reply of a module that a read awaits, from another address than the one it was found

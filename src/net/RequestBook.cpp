@@ -79,8 +79,16 @@ RequestBook::Pending* RequestBook::activeAt(const QString& key)
     return it == active_.end() ? nullptr : find(it->second);
 }
 
+Login RequestBook::loginFor(const MacAddress& mac) const
+{
+    if (loginLookup_)
+        if (auto own = loginLookup_(mac))
+            return *own;
+    return login_;
+}
+
 RequestId RequestBook::start(RequestKind kind, const Module& target, std::uint16_t port,
-                             std::vector<WriteStep> steps, const MacAddress& owner)
+                             std::vector<WriteStep> steps, const MacAddress& owner, CloudReply cloud)
 {
     if (steps.empty() || target.mac.isNull())
         return 0;
@@ -94,9 +102,10 @@ RequestId RequestBook::start(RequestKind kind, const Module& target, std::uint16
     r.expectedVerdicts = kind == RequestKind::Read ? 0 : int(steps.size());
     for (const WriteStep& s : steps)
         r.steps.push_back({s.code, false, std::nullopt});
-    pending->login = login_;
+    pending->login = loginFor(target.mac);
     pending->mac = target.mac.compact();
     pending->owner = owner.isNull() ? target.mac : owner;
+    pending->cloud = cloud;
     pending->port = port;
     pending->steps = std::move(steps);
     pending->key = keyOf(target);

@@ -41,6 +41,12 @@ inline constexpr int CloudReplyGraceMs = 300;
 // too many before it is done.
 inline constexpr int SettleMs = 100;
 
+// Whether a read waits for the cloud reply that may follow the parameter reply.
+enum class CloudReply { Awaited, NotNeeded };
+
+// The login of one module, when one is kept for it (by its MAC); none: the default login.
+using LoginLookup = std::function<std::optional<Login>(const MacAddress& mac)>;
+
 struct WriteStep {
     std::uint8_t code = 0;
     std::optional<Bytes> block;  // a framed write's block; none for a plain command
@@ -64,12 +70,15 @@ public:
     void setStepSpacingMs(int ms) { stepSpacingMs_ = ms; }
     void setLogin(const Login& login) { login_ = login; }
     const Login& login() const { return login_; }
+    // Logins kept per module: a request carries its module's own, else the default above.
+    void setLoginLookup(LoginLookup lookup) { loginLookup_ = std::move(lookup); }
+    Login loginFor(const MacAddress& mac) const;
 
     // A request of the module with the login as it is now, on port. A read takes the first
     // parameter reply from the module's address whose UserMAC is owner (the module's MAC when
     // null) or the own-MAC marker. 0 when nothing can be sent (no steps, a null MAC).
     RequestId start(RequestKind kind, const Module& target, std::uint16_t port, std::vector<WriteStep> steps,
-                    const MacAddress& owner = {});
+                    const MacAddress& owner = {}, CloudReply cloud = CloudReply::Awaited);
 
     // What of the request has not left yet never leaves; it ends at once (NotSent when nothing
     // had left, else with what came so far).
@@ -117,6 +126,7 @@ private:
     Sender sender_;
     Dropper dropper_;
     Login login_;
+    LoginLookup loginLookup_;
     int answerWaitMs_ = DefaultAnswerWaitMs;
     int stepSpacingMs_ = WriteStepMs;
     RequestId lastId_ = 0;

@@ -14,6 +14,7 @@ struct RequestBook::Pending {
     Login login;
     std::string mac;  // compact, as the datagrams take it
     MacAddress owner;
+    CloudReply cloud = CloudReply::Awaited;
     std::uint16_t port = 0;
     std::vector<WriteStep> steps;
     std::size_t nextStep = 0;

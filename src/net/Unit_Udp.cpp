@@ -215,12 +215,12 @@ void TUdpSvr::sendPaced(RequestId tag, const Route& route, Bytes datagram, std::
     });
 }
 
-RequestId TUdpSvr::Read(const Module& target, const MacAddress& owner)
+RequestId TUdpSvr::Read(const Module& target, const MacAddress& owner, CloudReply cloud)
 {
     const auto port = ModulePort(target.kind);
     if (!port)
         return 0;
-    return book_.start(RequestKind::Read, target, *port, {{CmdReadParam, std::nullopt}}, owner);
+    return book_.start(RequestKind::Read, target, *port, {{CmdReadParam, std::nullopt}}, owner, cloud);
 }
 
 RequestId TUdpSvr::Command(const Module& target, std::uint8_t code)

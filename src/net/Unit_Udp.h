@@ -50,6 +50,9 @@ public:
     // The login every request carries from its start on (the factory login until set).
     void setLogin(const Login& login) { book_.setLogin(login); }
     const Login& login() const { return book_.login(); }
+    // Logins kept per module (by MAC): a request carries its module's own, else the one above.
+    void setLoginLookup(LoginLookup lookup) { book_.setLoginLookup(std::move(lookup)); }
+    Login loginFor(const MacAddress& mac) const { return book_.loginFor(mac); }
     // How long a request waits for its answers after its last datagram left: one wait for the
     // window and p7ctl alike (tests make it short).
     void setAnswerWaitMs(int ms) { book_.setAnswerWaitMs(ms); }
@@ -72,7 +75,8 @@ public:
     // A read: the first parameter reply from the module's address whose UserMAC is owner (the
     // module's MAC when null) or the own-MAC marker, and a cloud reply from the same address
     // within CloudReplyGraceMs.
-    RequestId Read(const Module& target, const MacAddress& owner = {});
+    // A read whose caller needs no cloud reply ends with the parameter reply (CloudReply::NotNeeded).
+    RequestId Read(const Module& target, const MacAddress& owner = {}, CloudReply cloud = CloudReply::Awaited);
     // One command (restart, factory reset, ...) and its verdict.
     RequestId Command(const Module& target, std::uint8_t code);
     // XB: base, port, cloud (when given), restart. XC: base, port, end-write. WriteStepMs apart;

@@ -38,11 +38,12 @@ void ModuleBatch::runRead(const MacAddress& owner)
     runReadThenWrite({});
 }
 
-void ModuleBatch::runReadThenWrite(BlockBuilder build)
+void ModuleBatch::runReadThenWrite(BlockBuilder build, CloudReply cloud)
 {
     build_ = std::move(build);
+    cloud_ = cloud;
     for (int i = 0; i < int(items_.size()); ++i) {
-        const RequestId id = udp_.Read(items_[i].target, owner_);
+        const RequestId id = udp_.Read(items_[i].target, owner_, cloud_);
         if (id)
             track(id, i);
         else

@@ -8,6 +8,7 @@
 #include "BatchSource.h"
 #include "Module.h"
 #include "ModuleRequest.h"
+#include "RequestBook.h"
 
 #include <QObject>
 #include <QString>
@@ -43,8 +44,9 @@ public:
     // Reads each module (the reply is the item's `before`): its reply carries owner as its UserMAC
     // (the module's MAC when null), as after a write that gave it a new one.
     void runRead(const MacAddress& owner = {});
-    // Reads each module, builds its blocks on its own reply and writes them.
-    void runReadThenWrite(BlockBuilder build);
+    // Reads each module, builds its blocks on its own reply and writes them. Blocks that never
+    // carry the cloud block need no cloud reply: each read then ends with the parameter reply.
+    void runReadThenWrite(BlockBuilder build, CloudReply cloud = CloudReply::Awaited);
     // A module that has not been sent anything yet is skipped; what has left runs to its end.
     void cancel() override;
 
@@ -66,6 +68,7 @@ private:
     std::unordered_map<RequestId, int> itemOf_;  // the request each module waits on now
     BlockBuilder build_;
     MacAddress owner_;
+    CloudReply cloud_ = CloudReply::Awaited;
     bool cancelled_ = false;
 };
 

@@ -16,7 +16,9 @@ namespace p7::profile {
 
 namespace {
 
-const QString IdentityFields[] = {QStringLiteral("StaticIP"), QStringLiteral("UserMAC"),
+// What tells one module from another: written from a profile only when asked, so that a profile
+// applied to several modules never gives them one address, one MAC or one name.
+const QString IdentityFields[] = {QStringLiteral("StaticIP"), QStringLiteral("UserMAC"), QStringLiteral("ModName"),
                                   QStringLiteral("Username"), QStringLiteral("Password")};
 
 // The records a write's blocks put on the module, as a read would give them back.

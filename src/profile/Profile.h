@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The JSON profile of a module, for the window and p7ctl alike: what export writes (a module's
 // records, secrets masked), what a profile carries into a module (every field it names, but the
-// module's address, MAC and login only when asked), the preview of what it would change, and
+// module's address, MAC, name and login only when asked), the preview of what it would change, and
 // the write blocks built on the module's own reply, so that every byte the profile does not
 // name goes back as the module sent it.
 #pragma once
@@ -48,7 +48,7 @@ std::variant<ModuleRecords, PageField> recordsOfXbPage(const XbPageValues& page,
                                                        const std::optional<Bytes>& cloudReply);
 std::variant<ModuleRecords, PageField> recordsOfXcPage(const XcPageValues& page, const Bytes& paramReply);
 
-// The address, MAC and login of a module (StaticIP, UserMAC, Username, Password): a profile
+// The address, MAC, name and login of a module (StaticIP, UserMAC, ModName, Username, Password): a profile
 // changes them only when the user asks for it.
 bool isIdentityField(const QString& name);
 

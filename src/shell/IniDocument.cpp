@@ -88,6 +88,18 @@ std::optional<std::string> TIniDocument::value(std::string_view section,
     return std::nullopt;
 }
 
+std::vector<std::string> TIniDocument::keys(std::string_view section) const
+{
+    std::vector<std::string> names;
+    const std::optional<std::size_t> start = findSection(section);
+    if (!start)
+        return names;
+    for (std::size_t i = *start + 1; i < lines_.size() && parsed_[i].kind != Kind::Section; ++i)
+        if (parsed_[i].kind == Kind::Key)
+            names.push_back(parsed_[i].name);
+    return names;
+}
+
 namespace {
 
 // The GBK form of a text that reads back as exactly that text once it stands in a line, or

@@ -21,6 +21,9 @@ public:
     [[nodiscard]] std::optional<std::string> value(std::string_view section,
                                                    std::string_view key) const;
 
+    // The names of the keys of the first such section, in file order (UTF-8).
+    [[nodiscard]] std::vector<std::string> keys(std::string_view section) const;
+
     // Replaces the value of the key where it stands, or adds the key at the end of its section,
     // or the section at the end of the file. False, with the document unchanged, when the value
     // would not read back as given: no GBK form, a line break (it would spill into a line of its

@@ -233,8 +233,8 @@ TEST_F(CtlDemo, RestartsAndImportsSeveralModulesWithOneResultEach)
     EXPECT_EQ(ctl({"restart"}).exitCode, 1);
     EXPECT_EQ(ctl({"reset", MacXB, "--all"}).exitCode, 1);
 
-    // A profile exported from one XB, renamed by hand, onto several modules: the XB ones take
-    // it and keep their own address; the XC one is skipped for its kind.
+    // A profile exported from one XB, edited by hand, onto several modules: the XB ones take it
+    // and keep their own address and name; the XC one is skipped for its kind.
     QTemporaryDir dir;
     const QString file = dir.filePath("xb.json");
     ASSERT_EQ(ctl({"export", MacXB, file}).exitCode, 0);
@@ -243,6 +243,7 @@ TEST_F(CtlDemo, RestartsAndImportsSeveralModulesWithOneResultEach)
     QJsonObject profile = QJsonDocument::fromJson(f.readAll()).object();
     f.close();
     QJsonObject base = profile["base"].toObject();
+    base["DevId"] = 4444;
     base["ModName"] = "Line 4";
     profile["base"] = base;
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -256,13 +257,19 @@ TEST_F(CtlDemo, RestartsAndImportsSeveralModulesWithOneResultEach)
     EXPECT_EQ(outcomes(imported), (QMap<QString, QString>{{MacXB, "done"}, {MacCloud, "done"}, {MacXC, "skipped"}}));
     for (const QJsonValue& v : imported.json().array()) {
         if (v["outcome"] == "done") {
-            EXPECT_TRUE(v["written"].toArray().contains("ModName"));
+            EXPECT_TRUE(v["written"].toArray().contains("DevId"));
+            EXPECT_FALSE(v["written"].toArray().contains("ModName"));
         } else {
             EXPECT_TRUE(v["error"].toString().contains("XC")) << v["error"].toString().toStdString();
         }
     }
     for (const QString& mac : {MacXB, MacCloud})
-        EXPECT_EQ(readBase(mac)["ModName"].toString(), "Line 4");
+        EXPECT_EQ(readBase(mac)["DevId"].toInt(), 4444);
+    EXPECT_EQ(readBase(MacCloud)["ModName"].toString(), p7::demo::NameOf(p7::demo::CloudXB));
+    // One address or one MAC onto several modules is refused before anything is sent.
+    const CtlRun identity = ctl({"import", MacXB, MacCloud, file, "--with-identity"});
+    EXPECT_EQ(identity.exitCode, 1);
+    EXPECT_TRUE(identity.err.contains("StaticIP, UserMAC")) << identity.err.toStdString();
     EXPECT_EQ(readBase(MacCloud)["StaticIP"].toString(), cloudIp);
     EXPECT_EQ(ctl({"read", MacCloud, "--json"}).json().object()["cloud"].toObject()["CloudId"].toString(),
               QLatin1String(p7::demo::CloudId));

@@ -175,7 +175,9 @@ TEST_F(CtlLab, SearchListsEveryModuleWithItsBindingAsJson)
     QMap<QString, QJsonObject> byMac;
     for (const QJsonValue& v : found) {
         const QJsonObject o = v.toObject();
-        EXPECT_EQ(o.keys(), (QStringList{"binding", "ip", "kind", "local_ip", "mac", "name", "version"}));
+        EXPECT_EQ(o.keys(), (QStringList{"binding", "ip", "kind", "local_ip", "mac", "name", "shared_ip", "shared_mac",
+                                         "version"}));
+        EXPECT_FALSE(o.value("shared_ip").toBool());
         byMac.insert(o.value("mac").toString(), o);
     }
     EXPECT_EQ(byMac[MacA].value("kind").toString(), "XB");
@@ -470,7 +472,7 @@ TEST_F(CtlLab, TextFromTheModuleCannotSteerTheTerminal)
     const QStringList lines = search.out.split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), 8) << search.out.toStdString();
     for (const QString& line : lines)
-        EXPECT_EQ(line.count('\t'), 6) << line.toStdString();
+        EXPECT_EQ(line.count('\t'), 7) << line.toStdString();
     EXPECT_FALSE(search.out.contains(QChar(0x1B)));
     const CtlRun read = ctl({"read", MacH});
     EXPECT_FALSE(read.out.contains(QChar(0x1B)));

@@ -80,7 +80,7 @@ bool addModuleAddresses(const QString& ns, const QJsonObject& config)
 
 }  // namespace
 
-SimHost::SimHost(const QString& host, const QJsonObject& config)
+SimHost::SimHost(const QString& host, const QJsonObject& config, const QStringList& extraArgs)
 {
     const QString configPath = dir_.filePath("config.json");
     statePath_ = dir_.filePath("state.json");
@@ -95,8 +95,8 @@ SimHost::SimHost(const QString& host, const QJsonObject& config)
     // the address it comes from.
     if (!addModuleAddresses(ns, config))
         return;
-    process_->start("ip", {"netns", "exec", ns, P7SIM_PATH, "udp", "--config", configPath,
-                           "--state", statePath_, "--own-addresses"});
+    process_->start("ip", QStringList{"netns", "exec", ns, P7SIM_PATH, "udp", "--config", configPath,
+                                      "--state", statePath_, "--own-addresses"} + extraArgs);
     // The state file appears once both ports are bound.
     started_ = process_->waitForStarted(5000) &&
                waitFor([&] { return QFile::exists(statePath_) ||

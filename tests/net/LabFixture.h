@@ -29,7 +29,8 @@ void settle(int ms);
 // One p7sim udp process in a lab host's namespace.
 class SimHost {
 public:
-    SimHost(const QString& host, const QJsonObject& config);
+    // extraArgs: more options of p7sim udp (--add-addresses: modules that move take their new address).
+    SimHost(const QString& host, const QJsonObject& config, const QStringList& extraArgs = {});
     ~SimHost();
     bool started() const { return started_; }
     QJsonObject state() const;             // the last state file

@@ -195,7 +195,7 @@ TEST(ProfilePreview, ListsWhatWouldChangeAndIdentityOnlyWhenAsked)
     const Case cases[] = {
         {"the module's own profile", sameAsModule, false, {}},
         {"the module's own profile with identity", sameAsModule, true, {}},
-        {"edited, identity kept", edited, false, {"ModName", "BaudRate"}},
+        {"edited, identity kept (the name too)", edited, false, {"BaudRate"}},
         {"edited, identity ticked", edited, true, {"StaticIP", "ModName", "Username", "Password", "BaudRate"}},
         {"a partial profile", QJsonObject{{"port", QJsonObject{{"WorkMode", 0}, {"LocalPort", 4002}}}}, false,
          {"WorkMode"}},

@@ -290,6 +290,7 @@ TEST_F(DemoWindow, AProfileTheWindowExportsIsImportedByP7ctl)
     search();
     read(MacXB, PageXB);
     type("edt_ModName", "From-window");
+    type("edt_RemotePort", "4321");
     w().findChild<QAction*>("mni_ExportConfig")->trigger();
     auto* chooser = child<QFileDialog>(&w(), "dlg_ExportConfig");
     ASSERT_TRUE(chooser);
@@ -304,7 +305,9 @@ TEST_F(DemoWindow, AProfileTheWindowExportsIsImportedByP7ctl)
     const auto after = ctl({"read", compact(MacCloud), "--json"});
     ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
     const QJsonObject base = after.json().object()["base"].toObject();
-    EXPECT_EQ(base["ModName"].toString(), "From-window");
+    EXPECT_EQ(after.json().object()["port"].toObject()["RemotePort"].toInt(), 4321);
+    // The module keeps its own name, as its address and MAC.
+    EXPECT_EQ(base["ModName"], before.json().object()["base"].toObject()["ModName"]);
     EXPECT_EQ(base["StaticIP"], before.json().object()["base"].toObject()["StaticIP"]);
     EXPECT_EQ(base["UserMAC"], before.json().object()["base"].toObject()["UserMAC"]);
 }
@@ -314,7 +317,7 @@ TEST_F(DemoWindow, AProfileTheWindowExportsIsImportedByP7ctl)
 // keeps its own address. The same profile on a module of another kind is skipped with the reason.
 TEST_F(DemoWindow, AProfileP7ctlExportsIsAppliedFromTheWindow)
 {
-    const auto renamed = ctl({"write", compact(MacXB), "ModName=Ctl-profile"});
+    const auto renamed = ctl({"write", compact(MacXB), "ModName=Ctl-profile", "RemotePort=4322"});
     ASSERT_EQ(renamed.exitCode, 0) << renamed.err.toStdString();
     QTemporaryDir dir;
     const QString path = dir.filePath("xb.json");
@@ -350,7 +353,7 @@ TEST_F(DemoWindow, AProfileP7ctlExportsIsAppliedFromTheWindow)
         if (c.page == PageXB) {
             bool named = false;
             for (const auto& change : dialog->shownFields())
-                named = named || (change.name == "ModName" && change.after.toString() == "Ctl-profile");
+                named = named || (change.name == "RemotePort" && change.after.toInt() == 4322);
             EXPECT_TRUE(named);
         }
         w().logs()->clearBoth();
@@ -365,11 +368,12 @@ TEST_F(DemoWindow, AProfileP7ctlExportsIsAppliedFromTheWindow)
     const auto after = ctl({"read", compact(MacCloud), "--json"});
     ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
     const QJsonObject base = after.json().object()["base"].toObject();
-    EXPECT_EQ(base["ModName"].toString(), "Ctl-profile");
+    EXPECT_EQ(after.json().object()["port"].toObject()["RemotePort"].toInt(), 4322);
+    EXPECT_EQ(base["ModName"], before.json().object()["base"].toObject()["ModName"]);
     EXPECT_EQ(base["StaticIP"], before.json().object()["base"].toObject()["StaticIP"]);
     const auto xc = ctl({"read", compact(MacXC), "--json"});
     ASSERT_EQ(xc.exitCode, 0) << xc.err.toStdString();
-    EXPECT_NE(xc.json().object()["base"].toObject()["ModName"].toString(), "Ctl-profile");
+    EXPECT_NE(xc.json().object()["port"].toObject()["RemotePort"].toInt(), 4322);
 }
 
 TEST(DemoProcess, EndsItsChildAndWithdrawsTheDescriptionWhenStopped)

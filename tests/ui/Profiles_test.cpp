@@ -311,25 +311,27 @@ TEST_F(ProfileWindow, ThePreviewShowsWhatChangesOnThePagesModuleAndIdentityOnlyW
         EXPECT_EQ(child<QLabel>(dialog, "lbl_ProfileModules")->text(), "Module: " + MacXB + " (10.77.1.10)");
         EXPECT_EQ(child<QLabel>(dialog, "lbl_ProfileFields")->text(), "These fields will change:");
         EXPECT_FALSE(child<QLabel>(dialog, "lbl_ProfileKind")->isVisibleTo(dialog));
-        EXPECT_EQ(namesOf(dialog->shownFields()), (QStringList{"BaudRate", "ModName"}));
+        // The name is kept as the address is unless ticked.
+        EXPECT_EQ(namesOf(dialog->shownFields()), (QStringList{"BaudRate"}));
         auto* table = child<QTreeWidget>(dialog, "tv_ProfileFields");
-        ASSERT_EQ(table->topLevelItemCount(), 2);
+        ASSERT_EQ(table->topLevelItemCount(), 1);
         EXPECT_FALSE(table->isColumnHidden(1));
-        const QList<QTreeWidgetItem*> named = table->findItems("base.ModName", Qt::MatchExactly);
+
+        auto* identity = child<QCheckBox>(dialog, "chk_ProfileIdentity");
+        EXPECT_TRUE(identity->isEnabled());  // one module: offered
+        identity->setChecked(true);
+        EXPECT_EQ(namesOf(dialog->shownFields()), (QStringList{"BaudRate", "ModName", "StaticIP"}));
+        const QList<QTreeWidgetItem*> named = table->findItems("base.ModName (address/MAC/name/login)", Qt::MatchExactly);
         ASSERT_EQ(named.size(), 1);
         EXPECT_EQ(named[0]->text(1), "mod");
         EXPECT_EQ(named[0]->text(2), "new name");
-
-        auto* identity = child<QCheckBox>(dialog, "chk_ProfileIdentity");
-        identity->setChecked(true);
-        EXPECT_EQ(namesOf(dialog->shownFields()), (QStringList{"BaudRate", "ModName", "StaticIP"}));
         const QList<QTreeWidgetItem*> address =
-            table->findItems("base.StaticIP (address/MAC/login)", Qt::MatchExactly);
+            table->findItems("base.StaticIP (address/MAC/name/login)", Qt::MatchExactly);
         ASSERT_EQ(address.size(), 1);
         EXPECT_EQ(address[0]->text(1), "10.77.1.10");
         EXPECT_EQ(address[0]->text(2), "10.77.9.9");
         identity->setChecked(tick);
-        EXPECT_EQ(dialog->shownFields().size(), tick ? 3 : 2);
+        EXPECT_EQ(dialog->shownFields().size(), tick ? 3 : 1);
 
         std::optional<Profile> handed;
         std::vector<Module> targets;
@@ -342,7 +344,7 @@ TEST_F(ProfileWindow, ThePreviewShowsWhatChangesOnThePagesModuleAndIdentityOnlyW
         ASSERT_TRUE(handed);
         EXPECT_EQ(handed->named.contains("StaticIP"), tick);
         EXPECT_EQ(handed->named.contains("UserMAC"), tick);
-        EXPECT_TRUE(handed->named.contains("ModName"));
+        EXPECT_EQ(handed->named.contains("ModName"), tick);
         ASSERT_EQ(targets.size(), 1u);
         EXPECT_EQ(targets[0].compactMac(), "001A2B3C4D5E");
         EXPECT_FALSE(shown<ApplyProfileDialog>(&w, "TFrm_ApplyProfile"));
@@ -370,7 +372,7 @@ TEST_F(ProfileWindow, ForAModuleNotOnThePageThePreviewListsTheProfilesFields)
     auto* kind = child<QLabel>(dialog, "lbl_ProfileKind");
     EXPECT_TRUE(kind->isVisibleTo(dialog));
     EXPECT_EQ(kind->text(), "This is a profile of an XB module and the module is an XC: it will be skipped.");
-    EXPECT_EQ(namesOf(dialog->shownFields()), (QStringList{"BaudRate", "ModName"}));
+    EXPECT_EQ(namesOf(dialog->shownFields()), (QStringList{"BaudRate"}));
     auto* table = child<QTreeWidget>(dialog, "tv_ProfileFields");
     EXPECT_TRUE(table->isColumnHidden(1));
     ASSERT_EQ(table->findItems("port.BaudRate", Qt::MatchExactly).size(), 1);
@@ -390,7 +392,7 @@ TEST_F(ProfileWindow, ForAModuleNotOnThePageThePreviewListsTheProfilesFields)
 TEST_F(ProfileWindow, TheItemsAndTheDialogSpeakBothLanguages)
 {
     readXb();
-    const QString path = writeFile("p.json", R"({"base": {"ModName": "n"}})");
+    const QString path = writeFile("p.json", R"({"base": {"ModName": "n", "DevId": 7}})");
     ApplyProfileDialog* dialog = applyFile(path);
     ASSERT_TRUE(dialog);
     struct Sample {
@@ -412,7 +414,7 @@ TEST_F(ProfileWindow, TheItemsAndTheDialogSpeakBothLanguages)
         {w.findChild<QAction*>("mni_ApplyProfile"), "Apply profile…", "应用配置文件…"},
         {w.deviceMenu()->findChild<QAction*>("mni_DevApplyProfile"), "Apply profile…", "应用配置文件…"},
         {dialog, "Apply profile", "应用配置文件"},
-        {dialog->findChild<QCheckBox*>("chk_ProfileIdentity"), "Also address, MAC and login", "同时写入地址、MAC 和登录名密码"},
+        {dialog->findChild<QCheckBox*>("chk_ProfileIdentity"), "Also address, MAC, name and login", "同时写入地址、MAC、名称和登录名密码"},
         {dialog->findChild<QLabel*>("lbl_ProfileFields"), "These fields will change:", "将改变以下参数："},
         {dialog->findChild<QPushButton*>("btn_ApplyProfileOK"), "OK", "确定"},
         {dialog->findChild<QPushButton*>("btn_ApplyProfileCancel"), "Cancel", "取消"},

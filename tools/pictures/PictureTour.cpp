@@ -337,6 +337,7 @@ void PictureTour::addNetworkTour(bool chinese)
                   chinese);
     addOpenDialog("mni_About", [this]() -> QDialog* { return &windows_->windows->about(); }, "btn_About_Yes",
                   "about", chinese);
+    addFreshModules(chinese);
     addResultsWindow(chinese);
 }
 

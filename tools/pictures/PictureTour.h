@@ -48,6 +48,8 @@ private:
     void addSerialTour();
     void addLanguageSwitch(bool chinese);
     void addResultsWindow(bool chinese);
+    // FreshTour.cpp: the modules sharing the factory address and the assign dialog's preview.
+    void addFreshModules(bool chinese);
     void addOpenDialog(const char* menuItem, const std::function<QDialog*()>& dialog, const char* closeButton,
                        const char* picture, bool chinese);
     QString shoot(QWidget* widget, const QString& picture, bool chinese);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DeviceListModel.h"
 
+#include "AssignTexts.h"
 #include "OwnTexts.h"
 #include "Unit_AppLang.h"
 #include "Unit_Public.h"
@@ -66,6 +67,7 @@ void DeviceListModel::flush()
         r.ipKey = ip ? ip->value() : 0;
         r.macKey = r.module.mac.key();
         r.arrival = arrivals_++;
+        shared_.add(r.module);
         // Nothing known of the PC's networks yet: nothing is marked.
         r.outsideNetworks = ip && !networks_.empty() &&
                             std::none_of(networks_.begin(), networks_.end(),
@@ -78,6 +80,12 @@ void DeviceListModel::flush()
                  std::make_move_iterator(queued_.end()));
     queued_.clear();
     endInsertRows();
+    // A new row may share its address or MAC with rows listed before: their marks change too.
+    const bool marked = std::any_of(rows_.begin() + first, rows_.end(), [this](const DeviceRow& r) {
+        return shared_.sharesAddress(r.module) || shared_.sharesMac(r.module);
+    });
+    if (marked && first > 0)
+        emit dataChanged(index(0, ColIP), index(first - 1, ColName));
     if (sortColumn_ >= 0) {
         // The batch sorted on its own, then merged with the rows already in order: linear in
         // the list, no matter how many batches come.
@@ -97,7 +105,18 @@ void DeviceListModel::clearRows()
     queued_.clear();
     beginResetModel();
     rows_.clear();
+    shared_.clear();
     endResetModel();
+}
+
+void DeviceListModel::setFactoryLogin(const MacAddress& mac, bool factory)
+{
+    if (factoryLogins_.value(mac.key(), !factory) == factory && factoryLogins_.contains(mac.key()))
+        return;
+    factoryLogins_.insert(mac.key(), factory);
+    for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
+        if (rows_[std::size_t(i)].module.mac == mac)
+            emit dataChanged(index(i, ColIP), index(i, ColName));
 }
 
 void DeviceListModel::beginSearch()
@@ -225,6 +244,17 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
         QString tip = ownText(kind);
         if (r->outsideNetworks)
             tip += '\n' + ownText(OwnText::RowOutsideNetworks);
+        if (const int n = shared_.modulesAt(r->module); n > 1)
+            tip += '\n' + assignText(AssignText::SharedAddressTip).arg(n).arg(r->module.answerAddress());
+        if (shared_.sharesMac(r->module)) {
+            QStringList addresses;
+            for (const DeviceRow& other : rows_)
+                if (other.module.mac == r->module.mac && !addresses.contains(other.module.answerAddress()))
+                    addresses << other.module.answerAddress();
+            tip += '\n' + assignText(AssignText::SharedMacTip).arg(r->module.macText(), addresses.join(", "));
+        }
+        if (keepsFactoryLogin(r->module.mac))
+            tip += '\n' + assignText(AssignText::FactoryLoginTip);
         return tip;
     }
     case Qt::ForegroundRole:
@@ -233,8 +263,13 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
             return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     case Qt::DecorationRole:
+        // Modules the network cannot tell apart are marked first: nothing reaches them alone.
+        if (index.column() == ColIP && (shared_.sharesAddress(r->module) || shared_.sharesMac(r->module)))
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
         if (index.column() == ColIP && r->outsideNetworks)
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        if (index.column() == ColName && keepsFactoryLogin(r->module.mac))
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
         return {};
     default:
         return {};

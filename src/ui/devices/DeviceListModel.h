@@ -11,10 +11,12 @@
 
 #include "Ipv4.h"
 #include "Module.h"
+#include "SharedAnswers.h"
 
 #include <QAbstractTableModel>
 #include <QCollator>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -68,6 +70,12 @@ public:
     // when the language changes, so a list sorted by name is collated again.
     void setCaptions(const QStringList& captions);
 
+    // Rows that share their address or MAC with another (every row inserted so far).
+    const SharedAnswers& shared() const { return shared_; }
+    // What a read showed of the module's stored login: marked while it keeps the factory one.
+    void setFactoryLogin(const MacAddress& mac, bool factory);
+    bool keepsFactoryLogin(const MacAddress& mac) const { return factoryLogins_.value(mac.key(), false); }
+
     // Sorts by column (address and version as numbers, MAC as hex, name in the UI language's
     // collation; equal keys keep arrival order); a negative column goes back to arrival order.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
@@ -107,6 +115,8 @@ private:
     QTimer quietTimer_;
     QElapsedTimer lastAnswer_;
     bool searching_ = false;
+    SharedAnswers shared_;
+    QHash<quint64, bool> factoryLogins_;  // by MAC key, from the last read of each
 };
 
 }  // namespace p7

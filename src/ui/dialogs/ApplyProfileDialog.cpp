@@ -2,6 +2,7 @@
 #include "ApplyProfileDialog.h"
 
 #include "FieldText.h"
+#include "FreshTexts.h"
 #include "OwnTexts.h"
 #include "ProfilePreview.h"
 #include "UiText.h"
@@ -56,6 +57,8 @@ ApplyProfileDialog::ApplyProfileDialog(Input input, QWidget* parent)
     listNote_->setBuddy(fields_);
     identity_ = new QCheckBox(this);
     identity_->setObjectName(QStringLiteral("chk_ProfileIdentity"));
+    // One profile's address, MAC and name on several modules would make them one: never offered.
+    identity_->setEnabled(input_.targets.size() == 1);
     auto* buttons = new QDialogButtonBox(this);
     buttons->setObjectName(QStringLiteral("bbx_ApplyProfile"));
     ok_ = buttons->addButton(QDialogButtonBox::Ok);
@@ -150,6 +153,7 @@ void ApplyProfileDialog::applyTexts()
     fields_->setHeaderLabels({ownText(OwnText::ApplyColumnField), ownText(OwnText::ApplyColumnNow),
                               ownText(OwnText::ApplyColumnProfile)});
     identity_->setText(ownText(OwnText::ApplyWithIdentity));
+    identity_->setToolTip(input_.targets.size() == 1 ? QString() : freshText(FreshText::IdentityOneModuleOnly));
     ok_->setText(langText("lang_Log_OK"));
     cancel_->setText(langText("lang_Log_Cancel"));
 

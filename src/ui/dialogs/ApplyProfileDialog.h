@@ -2,7 +2,7 @@
 // The question before a profile is applied: which profile, to which modules, and which fields it
 // will change. For one module whose reply is on the page it lists the fields whose value would
 // differ (the module's value beside the profile's); for modules not read yet it lists every field
-// the profile sets. The address, MAC and login stay each module's own unless the tick box asks
+// the profile sets. The address, MAC, name and login stay each module's own unless the tick box asks
 // for them, which reads the file again with them. OK hands the profile and the modules on; the
 // dialog opens with open() and deletes itself when it closes.
 #pragma once

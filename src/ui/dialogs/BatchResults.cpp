@@ -205,8 +205,21 @@ void BatchResultsWindow::retryFailed()
     tbl_Results->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     if (!rows.isEmpty())
         tbl_Results->scrollTo(model_->index(rows.front(), 0));
-    if (!targets.empty())
+    if (targets.empty())
+        return;
+    std::vector<Module> rejected;
+    for (int r : rows)
+        if (source_.items()[std::size_t(r)].outcome == BatchOutcome::LoginRejected)
+            rejected.push_back(source_.items()[std::size_t(r)].target);
+    if (rejected.empty() || !loginAsker_) {
         emit retryRequested(targets);
+        return;
+    }
+    QPointer<BatchResultsWindow> self(this);
+    loginAsker_(rejected, [self, targets] {
+        if (self)
+            emit self->retryRequested(targets);
+    });
 }
 
 }  // namespace p7

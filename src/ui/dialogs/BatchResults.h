@@ -12,6 +12,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
+
 #include <vector>
 
 class QFileDialog;
@@ -44,6 +46,10 @@ public:
     bool saveCsv(const QString& path);
     // The results that failed selected in the table, their modules emitted by retryRequested.
     void retryFailed();
+    // Asks once for the login of the modules that refused it before a retry goes; go() sends
+    // the retry. Without one the retry goes at once.
+    using LoginAsker = std::function<void(const std::vector<Module>& rejected, std::function<void()> go)>;
+    void setLoginAsker(LoginAsker asker) { loginAsker_ = std::move(asker); }
 
     BatchSource& source() const { return source_; }
     BatchResultsModel* model() const { return model_; }
@@ -75,6 +81,7 @@ private:
     QString statusFile_;   // what the status line names, kept for a language switch
     QString statusError_;  // empty after a save that worked
     bool cancelled_ = false;
+    LoginAsker loginAsker_;
 };
 
 }  // namespace p7

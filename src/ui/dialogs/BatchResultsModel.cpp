@@ -128,7 +128,8 @@ void BatchResultsModel::flush()
 {
     timer_->stop();
     if (firstDirty_ >= 0)
-        emit dataChanged(index(firstDirty_, OutcomeColumn), index(lastDirty_, OutcomeColumn));
+        // The whole row: an operation may say where its module is now (an address given).
+        emit dataChanged(index(firstDirty_, 0), index(lastDirty_, OutcomeColumn));
     firstDirty_ = lastDirty_ = -1;
     shownFinished_ = source_.finishedCount();
     emit flushed(shownFinished_);

@@ -3,11 +3,13 @@
 
 #include "DialogSupport.h"
 #include "DrawnPictures.h"
+#include "FreshTexts.h"
 #include "HoverHelp.h"
 #include "TextTables.h"
 #include "UiText.h"
 #include "Unit_Public.h"
 
+#include <QCheckBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,7 +115,28 @@ TFrm_Pswd::TFrm_Pswd(QWidget* parent) : QDialog(parent)
     connect(btn_OK, &QPushButton::clicked, this, &TFrm_Pswd::btn_OKClick);
     connect(btn_Cancel, &QPushButton::clicked, this, &TFrm_Pswd::btn_CancelClick);
 
+    // Shown only when the dialog was opened by modules that refused the login.
+    lbl_PswdModule = new QLabel(this);
+    lbl_PswdModule->setObjectName(QStringLiteral("lbl_PswdModule"));
+    lbl_PswdModule->setGeometry(8, 6, 306, 22);
+    lbl_PswdModule->setTextFormat(Qt::PlainText);
+    lbl_PswdModule->setAlignment(Qt::AlignCenter);
+    chk_PswdDefault = new QCheckBox(this);
+    chk_PswdDefault->setObjectName(QStringLiteral("chk_PswdDefault"));
+    chk_PswdDefault->setGeometry(67, 62, 240, 22);
+    setTabOrder(edt_Paswd, chk_PswdDefault);
+    setRejectedModules({});
+
     FillLoginFields();
+    applyTexts();
+}
+
+void TFrm_Pswd::setRejectedModules(const std::vector<Module>& modules)
+{
+    rejected_ = modules;
+    chk_PswdDefault->setChecked(false);
+    lbl_PswdModule->setVisible(!rejected_.empty());
+    chk_PswdDefault->setVisible(!rejected_.empty());
     applyTexts();
 }
 
@@ -129,6 +152,15 @@ void TFrm_Pswd::applyTexts()
     setWindowTitle(langText("lang_Log_Title"));
     ApplyCaptions(this, PswdCaptionTexts());
     ApplyAccessibleNames(this, PswdNameTexts());
+    if (rejected_.size() == 1) {
+        const Module& m = rejected_.front();
+        lbl_PswdModule->setText(freshText(FreshText::PswdOneModule).arg(m.ip, m.nameText(), m.macText()));
+    } else {
+        lbl_PswdModule->setText(freshText(FreshText::PswdManyModules).arg(rejected_.size()));
+    }
+    lbl_PswdModule->setAccessibleName(lbl_PswdModule->text());
+    chk_PswdDefault->setText(freshText(FreshText::PswdMakeDefault));
+    chk_PswdDefault->setAccessibleName(chk_PswdDefault->text());
 }
 
 void TFrm_Pswd::setLogin(const Login& login)
@@ -146,9 +178,16 @@ void TFrm_Pswd::FillLoginFields()
 void TFrm_Pswd::btn_OKClick()
 {
     // The validator keeps both fields GBK-encodable.
-    login_ = {toGbk(edt_UsrName->text()).value_or(std::string()),
-              toGbk(edt_Paswd->text()).value_or(std::string())};
-    emit loginChosen(login_);
+    const Login typed{toGbk(edt_UsrName->text()).value_or(std::string()),
+                      toGbk(edt_Paswd->text()).value_or(std::string())};
+    if (!rejected_.empty() && !chk_PswdDefault->isChecked()) {
+        // Those modules' own login; the default stays what it was.
+        emit moduleLoginChosen(rejected_, typed);
+        FillLoginFields();
+    } else {
+        login_ = typed;
+        emit loginChosen(login_);
+    }
     accept();
 }
 

@@ -4,10 +4,14 @@
 // and then cancelled still hold their text at the next opening; only OK changes the login.
 #pragma once
 
+#include "Module.h"
 #include "ModuleRequest.h"
 
 #include <QDialog>
 
+#include <vector>
+
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -28,9 +32,17 @@ public:
     void setLogin(const Login& login);
     const Login& login() const { return login_; }
 
+    // Opened because these modules refused the login: the dialog names them, and OK keeps the
+    // login for them alone unless the tick makes it every module's. Empty: the default login,
+    // as opened from the menu.
+    void setRejectedModules(const std::vector<Module>& modules);
+    const std::vector<Module>& rejectedModules() const { return rejected_; }
+
 signals:
     // OK: the login every command carries from now on (GBK bytes, as the commands take them).
     void loginChosen(const p7::Login& login);
+    // OK for the modules that refused the login, without the tick: their own login from now on.
+    void moduleLoginChosen(const std::vector<p7::Module>& modules, const p7::Login& login);
 
 private:
     void FillLoginFields();
@@ -44,6 +56,9 @@ private:
     QLineEdit* edt_Paswd = nullptr;
     QPushButton* btn_OK = nullptr;
     QPushButton* btn_Cancel = nullptr;
+    QLabel* lbl_PswdModule = nullptr;
+    QCheckBox* chk_PswdDefault = nullptr;
+    std::vector<Module> rejected_;
     Login login_{FactoryLoginUser(), FactoryLoginPassword()};
 };
 

@@ -26,7 +26,10 @@ DeviceMenu::DeviceMenu(QWidget* parent)
       mni_Reset(item(this, items_, "mni_Reset", "恢复出厂设置")),
       mni_DevApplyProfile(item(this, items_, "mni_DevApplyProfile", "应用配置文件…")),
       mni_CopyTheMac((item(this, items_, "mniN5", nullptr), item(this, items_, "mni_CopyTheMac", "复制选中MAC"))),
-      mni_CopeAllMac(item(this, items_, "mni_CopeAllMac", "复制所有MAC"))
+      mni_CopeAllMac(item(this, items_, "mni_CopeAllMac", "复制所有MAC")),
+      mni_SelectSharing((item(this, items_, "mniN6", nullptr), item(this, items_, "mni_SelectSharing", "选择共用此地址的模块"))),
+      mni_AssignAddresses(item(this, items_, "mni_AssignAddresses", "分配地址…")),
+      mni_SetLogin(item(this, items_, "mni_SetLogin", "设置用户名密码…"))
 {
     setObjectName("pm_NetDev");
     mniReadTheParam->setVisible(false);

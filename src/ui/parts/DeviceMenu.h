@@ -32,6 +32,10 @@ public:
     QAction* const mni_DevApplyProfile;  // reads each module itself: enabled as the copy items
     QAction* const mni_CopyTheMac;
     QAction* const mni_CopeAllMac;
+    // Modules fresh from the factory: enabled by FreshActions as the menu opens.
+    QAction* const mni_SelectSharing;
+    QAction* const mni_AssignAddresses;
+    QAction* const mni_SetLogin;
 };
 
 }  // namespace p7

@@ -156,6 +156,8 @@ BatchResultsWindow* ModuleActions::showResults(BatchSource& source, const std::v
 {
     auto* window = new BatchResultsWindow(source, namesOf(targets), parts_.window);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    if (loginAsker_)
+        window->setLoginAsker(loginAsker_);
     source.setParent(window);  // the batch lives as long as its results are shown
     window->show();
     return window;
@@ -171,8 +173,10 @@ void ModuleActions::runCommand(const std::vector<Module>& targets, std::uint8_t 
         // credentials dialog.
         batch->setParent(this);
         connect(batch, &ModuleBatch::finished, batch, [this, batch] {
-            if (batch->items().front().outcome == BatchOutcome::LoginRejected)
+            if (batch->items().front().outcome == BatchOutcome::LoginRejected) {
+                emit loginRejectedBy(batch->items().front().target);
                 emit loginRejected();
+            }
             batch->deleteLater();
         });
         batch->runCommand(code);

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,11 @@ public:
     void setShownPage(int page) { shownPage_ = page; }
     // The language changed: the texts of the open dialogs of these commands.
     void applyTexts();
+    // Asks for the login of modules that refused it before a results window's retry goes.
+    void setLoginAsker(std::function<void(const std::vector<Module>&, std::function<void()>)> asker)
+    {
+        loginAsker_ = std::move(asker);
+    }
 
 public slots:
     // The device menu at the row (right click, the Menu key, Shift+F10).
@@ -78,6 +84,8 @@ signals:
     void pageWanted(int page);
     // The module refused the login of a command on one module: the credentials dialog opens.
     void loginRejected();
+    // The same, first, with the module that refused it.
+    void loginRejectedBy(const p7::Module& module);
     // mniReadTheParam: the search runs again.
     void searchWanted();
 
@@ -99,6 +107,7 @@ private:
     Parts parts_;
     Tfrm_Upgrade* upgrade_ = nullptr;
     int shownPage_ = -1;
+    std::function<void(const std::vector<Module>&, std::function<void()>)> loginAsker_;
 };
 
 }  // namespace p7

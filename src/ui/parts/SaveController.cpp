@@ -120,8 +120,10 @@ void SaveController::requestDone(const RequestResult& result)
 {
     if (result.id == pendingSave_) {
         pendingSave_ = 0;
-        if (result.outcome == RequestOutcome::LoginRejected)
+        if (result.outcome == RequestOutcome::LoginRejected) {
+            emit loginRejectedBy(result.target);
             emit loginRejected();
+        }
         if (const QString detail = RequestDetail(result, CurrentUiLanguage() == UiLanguage::Chinese); !detail.isEmpty())
             refuse(detail);
     }
@@ -139,6 +141,7 @@ void SaveController::requestDone(const RequestResult& result)
     case RequestOutcome::LoginRejected:
         // OK in the credentials dialog reads this module again.
         loginRetry_ = result.target;
+        emit loginRejectedBy(result.target);
         emit loginRejected();
         break;
     default:

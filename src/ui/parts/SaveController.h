@@ -83,6 +83,8 @@ signals:
     void pageWanted(int page);
     // The module refused the login of this controller's read or save: the credentials dialog opens.
     void loginRejected();
+    // The same, first, with the module that refused it.
+    void loginRejectedBy(const p7::Module& module);
 
 private:
     void networkSave(SaveButton button);

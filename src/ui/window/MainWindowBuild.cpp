@@ -8,6 +8,7 @@
 #include "EngineLog.h"
 #include "UiText.h"
 #include "FixedTabWidget.h"
+#include "FreshActions.h"
 #include "LogPane.h"
 #include "ModuleActions.h"
 #include "PageCode.h"
@@ -112,7 +113,9 @@ void TFrm_Main::buildSearchTabs(QWidget* bg)
     connect(btnSearch_, &QPushButton::clicked, this, &TFrm_Main::btn_SearchClick);
     connect(srchTabs_->tabBar(), &QTabBar::tabBarClicked, this, &TFrm_Main::rzpgcntrl_SrchTabClick);
     connect(devModel_, &DeviceListModel::searchSettled, this,
-            [this](int count) { logs_->LogOpOk(langText("lang_Hint_DevNum") + QString::number(count)); });
+            [this](int count) {
+                logs_->LogOpOk(langText("lang_Hint_DevNum") + QString::number(count) + fresh_->countNote());
+            });
 }
 
 void TFrm_Main::buildParamPane(QWidget* bg)
@@ -145,6 +148,13 @@ void TFrm_Main::buildDeviceMenu()
     connect(pmNetDev_->mni_DevApplyProfile, &QAction::triggered, actions_, &ModuleActions::mni_ApplyProfileClick);
     connect(mniExportConfig_, &QAction::triggered, actions_, &ModuleActions::mni_ExportConfigClick);
     connect(mniApplyProfile_, &QAction::triggered, actions_, &ModuleActions::mni_ApplyProfileClick);
+
+    fresh_ = new FreshActions({parts_.udp, devList_, pmNetDev_, logs_, this, parts_.cfg, parts_.demo}, this);
+    actions_->setLoginAsker([this](const std::vector<Module>& rejected, std::function<void()> go) {
+        fresh_->askLoginFor(rejected, std::move(go));
+    });
+    connect(actions_, &ModuleActions::loginRejectedBy, fresh_, &FreshActions::moduleRefusedLogin);
+    connect(saves_, &SaveController::loginRejectedBy, fresh_, &FreshActions::moduleRefusedLogin);
 }
 
 void TFrm_Main::buildStatusBar()

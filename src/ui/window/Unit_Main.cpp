@@ -10,6 +10,7 @@
 #include "HoverHelp.h"
 #include "LogPane.h"
 #include "ModuleActions.h"
+#include "FreshActions.h"
 #include "ModuleLogin.h"
 #include "OwnTexts.h"
 #include "PageCode.h"
@@ -182,6 +183,7 @@ void TFrm_Main::ApplyMainTexts()
     mniExportConfig_->setText(ownText(OwnText::ExportConfigItem));
     mniApplyProfile_->setText(ownText(OwnText::ApplyProfileItem));
     actions_->applyTexts();
+    fresh_->applyTexts();
 }
 
 void TFrm_Main::pageBuilt(QWidget* page)
@@ -225,6 +227,7 @@ void TFrm_Main::attachWindows(TFrm_About* about, TFrm_Pswd* pswd, Tfrm_Upgrade* 
     pswd_ = pswd;
     upgrade_ = upgrade;
     actions_->setUpgradeWindow(upgrade);
+    fresh_->setPswd(pswd);
     connect(saves_, &SaveController::loginRejected, this, &TFrm_Main::showPswd);
     connect(actions_, &ModuleActions::loginRejected, this, &TFrm_Main::showPswd);
     if (pswd_) {
@@ -242,6 +245,7 @@ void TFrm_Main::mni_PswdClick()
 {
     if (pswd_ && !pswd_->isVisible())
         saves_->forgetLoginRetry();  // opened by the user, not by a refused read
+    fresh_->pswdFromMenu();
     showPswd();
 }
 
@@ -363,6 +367,7 @@ void TFrm_Main::btn_SearchClick()
 {
     logs_->clearBoth();
     devModel_->beginSearch();
+    fresh_->searchStarted();
     if (parts_.udp) {
         parts_.udp->Search();
         devModel_->setLocalNetworks(parts_.udp->bindingNetworks());

@@ -35,6 +35,7 @@ class EngineLog;
 class FixedTabWidget;
 class LogPane;
 class ModuleActions;
+class FreshActions;
 class ParamPane;
 class SaveController;
 class SerialExchange;
@@ -94,6 +95,7 @@ public:
     ParamPane* paramPane() const { return paramPane_; }
     SaveController* saves() const { return saves_; }
     ModuleActions* actions() const { return actions_; }
+    FreshActions* freshActions() const { return fresh_; }
     DeviceMenu* deviceMenu() const { return pmNetDev_; }
 
     const TSettings& settings() const { return settings_; }
@@ -158,6 +160,7 @@ private:
     ParamPane* paramPane_ = nullptr;
     SaveController* saves_ = nullptr;
     ModuleActions* actions_ = nullptr;
+    FreshActions* fresh_ = nullptr;
     DeviceMenu* pmNetDev_ = nullptr;
 
     // The main menu's items whose state the window sets.

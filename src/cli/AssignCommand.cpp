@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// assign: modules given addresses of their own, over a range (--first, for the named MACs or
+// every module that shares its address with another) or from a plan file of mac,ip[,name]. The
+// plan is checked against what the search found and what the LAN answers for before anything
+// is sent; each module is read and written on its own reply, then found again at its new address.
+#include "BatchSteps.h"
+#include "Commands.h"
+#include "CtlInterrupt.h"
+#include "CtlOutput.h"
+#include "CtlTexts.h"
+#include "NetSteps.h"
+
+#include "AddressAssignment.h"
+#include "AddressPlanner.h"
+#include "AssignTexts.h"
+#include "NeighbourProbe.h"
+#include "Outcomes.h"
+#include "SharedAnswers.h"
+#include "Unit_AppLang.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace p7ctl {
+
+namespace {
+
+// A restarted module takes this long before it answers again, unless told otherwise.
+constexpr int DefaultRestartWaitMs = 3000;
+constexpr int DefaultFindWithinMs = 15000;
+
+bool chinese()
+{
+    return p7::CurrentUiLanguage() == p7::UiLanguage::Chinese;
+}
+
+void describeAssign(CommandSyntax& parser)
+{
+    parser.addPositionalArgument(QStringLiteral("MAC"),
+                                 QStringLiteral("The modules to give addresses to, in this order (with --first)."),
+                                 QStringLiteral("[MAC...]"));
+    parser.addOption({QStringLiteral("first"), QStringLiteral("The first address of the range."), QStringLiteral("IP")});
+    parser.addOption({QStringLiteral("mask"), QStringLiteral("The subnet mask (default 255.255.255.0)."),
+                      QStringLiteral("M"), QStringLiteral("255.255.255.0")});
+    parser.addOption({QStringLiteral("gateway"),
+                      QStringLiteral("The gateway (default: each module keeps its own)."), QStringLiteral("G")});
+    parser.addOption({QStringLiteral("dhcp"), QStringLiteral("Set the modules to DHCP instead of a range.")});
+    parser.addOption({QStringLiteral("shared"),
+                      QStringLiteral("Every module that answers from the same address as another (sorted by MAC).")});
+    parser.addOption({QStringLiteral("plan"),
+                      QStringLiteral("A CSV of mac,ip[,name] rows (a header line is allowed; the results window's "
+                                     "CSV is one); rows whose MAC does not answer are reported, not guessed."),
+                      QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("restart-wait"),
+                      QStringLiteral("How long the modules take to restart, in milliseconds (default 3000), "
+                                     "before they are looked for at their new addresses."),
+                      QStringLiteral("MS")});
+    parser.addOption({QStringLiteral("dry-run"),
+                      QStringLiteral("Only print which module would get which address, and which addresses are "
+                                     "skipped and why.")});
+}
+
+QString entryAddress(const p7::PlanEntry& e, const p7::AddressSettings& s)
+{
+    return s.dhcp && e.address.isEmpty() ? QStringLiteral("DHCP") : e.address;
+}
+
+// One module's line or JSON object.
+void report(const QString& mac, const QString& oldIp, const QString& newIp, const QString& key, int status,
+            const QString& message, QJsonArray& json)
+{
+    if (jsonMode()) {
+        QJsonObject o{{"mac", mac}, {"old_ip", oldIp}, {"new_ip", newIp}, {"outcome", key}, {"exit", status}};
+        if (!message.isEmpty())
+            o.insert(status == ExitDone ? QStringLiteral("detail") : QStringLiteral("error"), message);
+        json.append(o);
+        return;
+    }
+    QString line = QStringLiteral("%1\t%2\t%3\t%4").arg(mac, oldIp.isEmpty() ? QStringLiteral("-") : oldIp,
+                                                        newIp.isEmpty() ? QStringLiteral("-") : newIp, key);
+    if (!message.isEmpty())
+        line += QLatin1Char('\t') + message;
+    printResult(line);
+}
+
+// What the plan leaves out: skipped addresses as remarks, modules skipped and plan rows not
+// found as results. The highest status among them.
+int reportLeftOut(const p7::AddressPlan& plan, QJsonArray& json)
+{
+    int worst = ExitDone;
+    for (const p7::PlanEntry& e : plan.entries) {
+        switch (e.kind) {
+        case p7::PlanEntryKind::Assign:
+            break;
+        case p7::PlanEntryKind::SkippedAddress:
+            note(ctlText(CtlText::AddressSkipped).arg(e.address, e.reason));
+            break;
+        case p7::PlanEntryKind::SkippedModule:
+            worst = std::max(worst, int(ExitModuleError));
+            report(e.module.macText(), e.module.ip, {}, QStringLiteral("skipped"), ExitModuleError, e.reason, json);
+            break;
+        case p7::PlanEntryKind::NotFound:
+            worst = std::max(worst, int(ExitNotFound));
+            report(QString::fromStdString(e.mac.text()), {}, e.address, QStringLiteral("not-found"), ExitNotFound,
+                   e.reason, json);
+            break;
+        }
+    }
+    return worst;
+}
+
+void printDryRun(const p7::AddressPlan& plan, QJsonArray json)
+{
+    for (const p7::PlanEntry& e : plan.entries)
+        if (e.kind == p7::PlanEntryKind::Assign)
+            report(e.module.macText(), e.module.ip, entryAddress(e, plan.settings), QStringLiteral("planned"), ExitDone,
+                   e.name, json);
+    const int worst = reportLeftOut(plan, json);
+    if (jsonMode())
+        printJson(json);
+    finish(worst == ExitNotFound || worst == ExitDone ? ExitDone : worst);
+}
+
+void runAssignment(NetSession* session, const p7::AddressPlan& plan, int restartWaitMs, const QJsonArray& missing,
+                   int missingWorst)
+{
+    auto* assignment = new p7::AddressAssignment(session->udp(), plan, session);
+    p7::AddressAssignment::Timing timing;
+    timing.restartMs = restartWaitMs;
+    timing.findWithinMs = std::max(DefaultFindWithinMs, session->udp().answerWaitMs());
+    assignment->setTiming(timing);
+    catchInterrupts(assignment, [assignment] { assignment->cancel(); });
+    QObject::connect(assignment, &p7::AddressAssignment::finished, assignment, [=] {
+        QJsonArray json = missing;
+        int worst = missingWorst;
+        for (int i = 0; i < int(assignment->items().size()); ++i) {
+            const p7::BatchItem& item = assignment->items()[std::size_t(i)];
+            QString message;
+            const QString detail = assignment->itemDetail(i, chinese());
+            const int status = batchItemStatus(item, message, detail);
+            worst = std::max(worst, status);
+            const p7::Module& before = assignment->before(i);
+            const QString newIp = !assignment->foundAddress(i).isEmpty() ? assignment->foundAddress(i)
+                                                                         : assignment->plannedAddress(i);
+            report(before.macText(), before.ip, newIp.isEmpty() ? QStringLiteral("DHCP") : newIp,
+                   p7::OutcomeKey(item), status, status == ExitDone ? detail : message, json);
+        }
+        worst = std::max(worst, reportLeftOut(plan, json));
+        if (jsonMode())
+            printJson(json);
+        finish(worst);
+    });
+    assignment->start();
+}
+
+std::optional<std::vector<p7::PlanRow>> readPlan(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(ExitLocalFailure, ctlText(CtlText::PlanUnreadable).arg(terminalSafe(fileName), file.errorString()));
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.read(p7::MaxPlanBytes + 1);
+    auto parsed = p7::ParsePlanFile(bytes);
+    if (auto* errors = std::get_if<QStringList>(&parsed)) {
+        QStringList safe;
+        for (const QString& e : *errors)
+            safe << terminalSafe(e);
+        fail(ExitUsage, ctlText(CtlText::PlanRefused).arg(terminalSafe(fileName)) + QLatin1Char('\n') +
+                            safe.join(QLatin1Char('\n')));
+        return std::nullopt;
+    }
+    return std::get<std::vector<p7::PlanRow>>(parsed);
+}
+
+void runAssign(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
+{
+    const bool withPlan = parser.isSet(QStringLiteral("plan"));
+    const bool shared = parser.isSet(QStringLiteral("shared"));
+    const bool dhcp = parser.isSet(QStringLiteral("dhcp"));
+    const bool withFirst = parser.isSet(QStringLiteral("first"));
+    // A range needs its modules; a plan names them itself.
+    const bool rangeOk = !withPlan && (withFirst != dhcp) && (shared != !args.isEmpty());
+    const bool planOk = withPlan && !withFirst && !dhcp && !shared && args.isEmpty();
+    if (!rangeOk && !planOk)
+        return fail(ExitUsage, ctlText(CtlText::AssignNeeds));
+    int restartWaitMs = DefaultRestartWaitMs;
+    if (parser.isSet(QStringLiteral("restart-wait"))) {
+        bool ok = false;
+        restartWaitMs = parser.value(QStringLiteral("restart-wait")).trimmed().toInt(&ok);
+        if (!ok || restartWaitMs < 0)
+            return fail(ExitUsage, ctlText(CtlText::BadRestartWait)
+                                       .arg(terminalSafe(parser.value(QStringLiteral("restart-wait")))));
+    }
+    auto settings = p7::ParseAddressSettings(parser.value(QStringLiteral("first")), parser.value(QStringLiteral("mask")),
+                                             parser.value(QStringLiteral("gateway")), dhcp, withFirst);
+    if (const QString* why = std::get_if<QString>(&settings))
+        return fail(ExitUsage, terminalSafe(*why));
+    std::vector<p7::PlanRow> rows;
+    if (withPlan) {
+        auto read = readPlan(parser.value(QStringLiteral("plan")));
+        if (!read)
+            return;
+        rows = *read;
+    }
+    const auto selection = shared || withPlan ? std::optional<ModuleSelection>(ModuleSelection{})
+                                              : selectModules(args, false);
+    if (!selection)
+        return;
+    const bool dryRun = parser.isSet(QStringLiteral("dry-run"));
+    const p7::AddressSettings s = std::get<p7::AddressSettings>(settings);
+
+    NetSession* session = newSession(options);
+    session->search(std::nullopt, [=](const QList<p7::Module>& found) {
+        if (searchFailed(session))
+            return;
+        p7::AddressUse use;
+        use.found.assign(found.begin(), found.end());
+        for (const p7::Ipv4Subnet& n : session->udp().bindingNetworks())
+            use.pcAddresses.insert(n.address().value());
+        QJsonArray missingJson;
+        int missingWorst = ExitDone;
+        std::vector<p7::Module> modules;
+        const auto once = [&](const p7::Module& m) {
+            if (std::none_of(modules.begin(), modules.end(), [&](const p7::Module& t) { return t.mac == m.mac; }))
+                modules.push_back(m);
+        };
+        if (shared) {
+            p7::SharedAnswers answers;
+            for (const p7::Module& m : found)
+                answers.add(m);
+            for (const p7::Module& m : found)
+                if (answers.sharesAddress(m))
+                    once(m);
+            std::sort(modules.begin(), modules.end(), [](const p7::Module& a, const p7::Module& b) { return a.mac < b.mac; });
+        } else if (!withPlan) {
+            for (const QString& mac : selection->macs) {
+                const auto it = std::find_if(found.begin(), found.end(), [&](const p7::Module& m) { return m.macText() == mac; });
+                if (it != found.end()) {
+                    once(*it);
+                } else {
+                    missingWorst = ExitNotFound;
+                    report(mac, {}, {}, QStringLiteral("not-found"), ExitNotFound, ctlText(CtlText::NotFound).arg(mac),
+                           missingJson);
+                }
+            }
+        }
+        if (!withPlan && modules.empty() && missingJson.isEmpty())
+            return fail(ExitNotFound, ctlText(CtlText::AssignNothing));
+        const p7::AddressPlanner::Maker make = withPlan
+            ? p7::AddressPlanner::Maker([rows, s](const p7::AddressUse& u) { return p7::PlanFromRows(rows, s, u); })
+            : p7::AddressPlanner::Maker([modules, s](const p7::AddressUse& u) { return p7::PlanRange(modules, s, u); });
+        auto* probe = p7::NeighbourProbe::available() ? new p7::NeighbourProbe(session) : nullptr;
+        auto* planner = new p7::AddressPlanner(make, use, probe, session->udp().bindingNetworks(), session);
+        QObject::connect(planner, &p7::AddressPlanner::ready, session, [=](const p7::AddressPlan& plan) {
+            // Named MACs that did not answer are in missingJson (printed already in text).
+            if (dryRun)
+                return printDryRun(plan, missingJson);
+            if (plan.assignments().empty()) {
+                QJsonArray json = missingJson;
+                const int worst = std::max(missingWorst, reportLeftOut(plan, json));
+                if (jsonMode())
+                    printJson(json);
+                else
+                    note(ctlText(CtlText::AssignNothing));
+                return finish(std::max(worst, int(ExitNotFound)));
+            }
+            runAssignment(session, plan, restartWaitMs, missingJson, missingWorst);
+        });
+        planner->start();
+    });
+}
+
+}  // namespace
+
+void addAssignCommand(QList<Command>& list)
+{
+    list.append({"assign", "--first IP [--mask M] [--gateway G] MAC...|--shared, or --plan FILE",
+                 "Gives modules addresses of their own (one result per module: mac, old_ip, new_ip, outcome).",
+                 0, -1, describeAssign, runAssign});
+}
+
+}  // namespace p7ctl

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Gives modules the addresses of a plan: each module is read and written on its own reply (only
+// the address fields change), with the write sequence and restart of any save; then, once the
+// modules have had their restart time, the program searches again until each is found at its
+// new address or the time to find them is over. One item per module, in the plan's order: done
+// ("now at 10.0.0.21") when found there, no answer ("written, not found at ...") when not, or
+// what the read or write gave. Modules that share one address take their turns there (the
+// engine's request book), so each gets its own verdict.
+#pragma once
+
+#include "AddressPlan.h"
+#include "BatchSource.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+#include <vector>
+
+namespace p7 {
+
+class ModuleBatch;
+class TUdpSvr;
+
+class AddressAssignment : public BatchSource {
+    Q_OBJECT
+public:
+    struct Timing {
+        int restartMs = 3000;      // how long a module takes to restart before it answers again
+        int findWithinMs = 15000;  // then, how long the searches go on for modules not found yet
+        int searchEveryMs = 1000;  // how often the search is sent again meanwhile
+    };
+
+    AddressAssignment(TUdpSvr& udp, const AddressPlan& plan, QObject* parent = nullptr);
+
+    void setTiming(const Timing& timing) { timing_ = timing; }
+    const Timing& timing() const { return timing_; }
+    void start();
+    // What has not been sent is skipped; written modules are looked for no longer.
+    void cancel() override;
+    QString itemDetail(int index, bool chinese) const override;
+
+    // The address each item was to get (empty with DHCP), and where it was found again.
+    QString plannedAddress(int index) const { return planned_[std::size_t(index)]; }
+    QString foundAddress(int index) const { return found_[std::size_t(index)]; }
+    // The module as it was before the assignment (the item's target follows it to its new address).
+    const Module& before(int index) const { return before_[std::size_t(index)]; }
+
+signals:
+    // Before each search again: a front end that lists modules starts its list anew.
+    void searchingAgain();
+
+private:
+    void writeEnded(int index);
+    void writesEnded();
+    void searchAgain();
+    void moduleFound(const Module& module);
+    void giveUp();
+    int secondsAllowed() const;
+
+    TUdpSvr& udp_;
+    AddressPlan plan_;
+    Timing timing_;
+    QPointer<ModuleBatch> batch_;
+    std::vector<Module> before_;
+    std::vector<QString> planned_;
+    std::vector<QString> found_;
+    std::vector<bool> written_;  // written and looked for
+    QTimer searchTimer_;
+    QElapsedTimer searching_;
+    bool cancelled_ = false;
+};
+
+}  // namespace p7

@@ -1,0 +1,295 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "AssignAddressesDialog.h"
+
+#include "AddressPlanner.h"
+#include "AssignTexts.h"
+#include "FreshTexts.h"
+#include "NeighbourProbe.h"
+#include "UiText.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace p7 {
+
+namespace {
+
+QLabel* label(QWidget* parent, const char* name)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QLineEdit* edit(QWidget* parent, const char* name, QLabel* buddy)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    buddy->setBuddy(e);
+    return e;
+}
+
+// A first address to offer: the 21st host of the first module's network, as technicians number
+// a box of modules after the few addresses a LAN keeps for itself.
+void suggest(const AssignAddressesDialog::Input& input, QLineEdit* first, QLineEdit* mask)
+{
+    mask->setText(QStringLiteral("255.255.255.0"));
+    if (input.modules.empty())
+        return;
+    const auto local = Ipv4Address::parse(input.modules.front().route.local.toStdString());
+    for (const Ipv4Subnet& n : input.networks) {
+        if (!local || n.address() != *local)
+            continue;
+        mask->setText(QString::fromStdString(Ipv4Address(n.mask()).text()));
+        const Ipv4Range hosts = Ipv4Range::hostsOf(n);
+        const Ipv4Address candidate(n.network().value() + 21);
+        if (hosts.contains(candidate))
+            first->setText(QString::fromStdString(candidate.text()));
+    }
+}
+
+}  // namespace
+
+AssignAddressesDialog::AssignAddressesDialog(Input input, QWidget* parent) : QDialog(parent), input_(std::move(input))
+{
+    setObjectName(QStringLiteral("dlg_AssignAddresses"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    resize(620, 460);
+
+    lbl_AssignModules = label(this, "lbl_AssignModules");
+    lbl_AssignFirst = label(this, "lbl_AssignFirst");
+    edt_AssignFirst = edit(this, "edt_AssignFirst", lbl_AssignFirst);
+    lbl_AssignMask = label(this, "lbl_AssignMask");
+    edt_AssignMask = edit(this, "edt_AssignMask", lbl_AssignMask);
+    lbl_AssignGateway = label(this, "lbl_AssignGateway");
+    edt_AssignGateway = edit(this, "edt_AssignGateway", lbl_AssignGateway);
+    chk_AssignDhcp = new QCheckBox(this);
+    chk_AssignDhcp->setObjectName(QStringLiteral("chk_AssignDhcp"));
+    btn_AssignLoadPlan = new QPushButton(this);
+    btn_AssignLoadPlan->setObjectName(QStringLiteral("btn_AssignLoadPlan"));
+    btn_AssignUseRange = new QPushButton(this);
+    btn_AssignUseRange->setObjectName(QStringLiteral("btn_AssignUseRange"));
+    lbl_AssignPlan = label(this, "lbl_AssignPlan");
+    tbl_AssignPreview = new QTreeWidget(this);
+    tbl_AssignPreview->setObjectName(QStringLiteral("tbl_AssignPreview"));
+    tbl_AssignPreview->setColumnCount(ColumnCount);
+    tbl_AssignPreview->setRootIsDecorated(false);
+    tbl_AssignPreview->setUniformRowHeights(true);
+    tbl_AssignPreview->setSelectionMode(QAbstractItemView::NoSelection);
+    tbl_AssignPreview->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tbl_AssignPreview->header()->setStretchLastSection(true);
+    lbl_AssignStatus = label(this, "lbl_AssignStatus");
+    lbl_AssignStatus->setWordWrap(true);
+    auto* buttons = new QDialogButtonBox(this);
+    btn_AssignOK = buttons->addButton(QDialogButtonBox::Ok);
+    btn_AssignCancel = buttons->addButton(QDialogButtonBox::Cancel);
+    btn_AssignOK->setObjectName(QStringLiteral("btn_AssignOK"));
+    btn_AssignCancel->setObjectName(QStringLiteral("btn_AssignCancel"));
+    // Nothing is written by a stray Enter.
+    btn_AssignOK->setAutoDefault(false);
+    btn_AssignCancel->setDefault(true);
+
+    auto* form = new QFormLayout;
+    form->addRow(lbl_AssignFirst, edt_AssignFirst);
+    form->addRow(lbl_AssignMask, edt_AssignMask);
+    form->addRow(lbl_AssignGateway, edt_AssignGateway);
+    form->addRow(nullptr, chk_AssignDhcp);
+    auto* planRow = new QHBoxLayout;
+    planRow->addWidget(btn_AssignLoadPlan);
+    planRow->addWidget(btn_AssignUseRange);
+    planRow->addWidget(lbl_AssignPlan, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lbl_AssignModules);
+    layout->addLayout(form);
+    layout->addLayout(planRow);
+    layout->addWidget(tbl_AssignPreview, 1);
+    layout->addWidget(lbl_AssignStatus);
+    layout->addWidget(buttons);
+
+    suggest(input_, edt_AssignFirst, edt_AssignMask);
+    for (QLineEdit* e : {edt_AssignFirst, edt_AssignMask, edt_AssignGateway})
+        connect(e, &QLineEdit::textChanged, this, &AssignAddressesDialog::replan);
+    connect(chk_AssignDhcp, &QCheckBox::toggled, this, &AssignAddressesDialog::replan);
+    connect(btn_AssignLoadPlan, &QPushButton::clicked, this, &AssignAddressesDialog::chooseFile);
+    connect(btn_AssignUseRange, &QPushButton::clicked, this, &AssignAddressesDialog::useRange);
+    connect(btn_AssignCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btn_AssignOK, &QPushButton::clicked, this, [this] {
+        if (!ready_ || plan_.assignments().empty())
+            return;
+        emit assignWanted(plan_);
+        accept();
+    });
+    applyTexts();
+    replan();
+}
+
+void AssignAddressesDialog::chooseFile()
+{
+    if (!fileDialog_) {
+        fileDialog_ = new QFileDialog(this);
+        fileDialog_->setObjectName(QStringLiteral("dlg_AssignPlanFile"));
+        fileDialog_->setFileMode(QFileDialog::ExistingFile);
+        connect(fileDialog_, &QFileDialog::fileSelected, this, &AssignAddressesDialog::loadPlanFile);
+    }
+    fileDialog_->setNameFilters(freshText(FreshText::AssignPlanFilter).split(QStringLiteral(";;")));
+    fileDialog_->setWindowTitle(freshText(FreshText::AssignLoadPlan));
+    fileDialog_->open();
+}
+
+void AssignAddressesDialog::loadPlanFile(const QString& path)
+{
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.read(MaxPlanBytes + 1);
+    planFile_ = QFileInfo(path).fileName();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        rows_.reset();
+        problem_ = planFile_ + QStringLiteral(": ") + file.errorString();
+        replan();
+        return;
+    }
+    auto parsed = ParsePlanFile(bytes);
+    if (auto* errors = std::get_if<QStringList>(&parsed)) {
+        rows_.reset();
+        problem_ = planFile_ + QStringLiteral(":\n") + errors->join(QLatin1Char('\n'));
+    } else {
+        rows_ = std::get<std::vector<PlanRow>>(parsed);
+        problem_.clear();
+    }
+    replan();
+}
+
+void AssignAddressesDialog::useRange()
+{
+    rows_.reset();
+    planFile_.clear();
+    problem_.clear();
+    replan();
+}
+
+void AssignAddressesDialog::replan()
+{
+    const int generation = ++generation_;
+    delete planner_;
+    const bool withPlan = rows_.has_value();
+    const bool dhcp = chk_AssignDhcp->isChecked() && !withPlan;
+    edt_AssignFirst->setEnabled(!dhcp && !withPlan);
+    edt_AssignMask->setEnabled(!dhcp);
+    edt_AssignGateway->setEnabled(!dhcp);
+    chk_AssignDhcp->setEnabled(!withPlan);
+    btn_AssignUseRange->setVisible(withPlan);
+    applyTexts();
+    if (!problem_.isEmpty() && !withPlan) {
+        // A plan file that was refused: its errors until another is chosen or the range is used.
+        showPlan(AddressPlan{}, false);
+        lbl_AssignStatus->setText(problem_);
+        return;
+    }
+    auto settings = ParseAddressSettings(edt_AssignFirst->text(), edt_AssignMask->text(), edt_AssignGateway->text(),
+                                         dhcp, !withPlan);
+    if (const QString* why = std::get_if<QString>(&settings)) {
+        showPlan(AddressPlan{}, false);
+        lbl_AssignStatus->setText(*why);
+        return;
+    }
+    const AddressSettings s = std::get<AddressSettings>(settings);
+    AddressUse use;
+    use.found = input_.found;
+    for (const Ipv4Subnet& n : input_.networks)
+        use.pcAddresses.insert(n.address().value());
+    const std::vector<Module> modules = input_.modules;
+    const std::optional<std::vector<PlanRow>> rows = rows_;
+    AddressPlanner::Maker make = [modules, rows, s](const AddressUse& u) {
+        return rows ? PlanFromRows(*rows, s, u) : PlanRange(modules, s, u);
+    };
+    planner_ = new AddressPlanner(make, use, input_.probe, input_.networks, this);
+    showPlan(planner_->planNow(), false);
+    connect(planner_, &AddressPlanner::ready, this, [this, generation](const AddressPlan& plan) {
+        if (generation == generation_)
+            showPlan(plan, true);
+    });
+    planner_->start();
+}
+
+void AssignAddressesDialog::showPlan(const AddressPlan& plan, bool ready)
+{
+    plan_ = plan;
+    ready_ = ready;
+    tbl_AssignPreview->clear();
+    QList<QTreeWidgetItem*> items;
+    const QString skipped = freshText(FreshText::AssignSkipped);
+    for (const PlanEntry& e : plan.entries) {
+        QStringList cells(ColumnCount);
+        switch (e.kind) {
+        case PlanEntryKind::Assign:
+            cells = {e.module.macText(), e.name.isEmpty() ? e.module.nameText() : e.name, e.module.ip,
+                     e.address.isEmpty() ? QStringLiteral("DHCP") : e.address};
+            break;
+        case PlanEntryKind::SkippedAddress:
+            cells[NewColumn] = e.address + QStringLiteral(" — ") + skipped.arg(e.reason);
+            break;
+        case PlanEntryKind::SkippedModule:
+            cells = {e.module.macText(), e.module.nameText(), e.module.ip, skipped.arg(e.reason)};
+            break;
+        case PlanEntryKind::NotFound:
+            cells = {QString::fromStdString(e.mac.text()), e.name, QString(),
+                     e.address + QStringLiteral(" — ") + skipped.arg(e.reason)};
+            break;
+        }
+        auto* item = new QTreeWidgetItem(cells);
+        if (e.kind != PlanEntryKind::Assign)
+            for (int c = 0; c < ColumnCount; ++c)
+                item->setForeground(c, palette().brush(QPalette::Disabled, QPalette::Text));
+        items << item;
+    }
+    tbl_AssignPreview->addTopLevelItems(items);
+    const std::size_t count = plan.assignments().size();
+    if (!ready)
+        lbl_AssignStatus->setText(count ? freshText(FreshText::AssignChecking) : QString());
+    else
+        lbl_AssignStatus->setText(count ? freshText(FreshText::AssignReady).arg(count)
+                                        : freshText(FreshText::AssignNothing));
+    btn_AssignOK->setEnabled(ready && count > 0);
+}
+
+void AssignAddressesDialog::applyTexts()
+{
+    setWindowTitle(freshText(FreshText::AssignTitle));
+    lbl_AssignModules->setText(freshText(FreshText::AssignModulesCount).arg(input_.modules.size()));
+    lbl_AssignFirst->setText(freshText(FreshText::AssignFirst));
+    lbl_AssignMask->setText(freshText(FreshText::AssignMask));
+    lbl_AssignGateway->setText(freshText(FreshText::AssignGateway));
+    edt_AssignGateway->setPlaceholderText(freshText(FreshText::AssignGatewayHint));
+    chk_AssignDhcp->setText(freshText(FreshText::AssignDhcp));
+    btn_AssignLoadPlan->setText(freshText(FreshText::AssignLoadPlan));
+    btn_AssignUseRange->setText(freshText(FreshText::AssignUseRange));
+    lbl_AssignPlan->setText(rows_ ? freshText(FreshText::AssignPlanFile).arg(planFile_) : QString());
+    tbl_AssignPreview->setHeaderLabels({freshText(FreshText::AssignColumnMac), freshText(FreshText::AssignColumnName),
+                                        freshText(FreshText::AssignColumnNow), freshText(FreshText::AssignColumnNew)});
+    tbl_AssignPreview->setAccessibleName(freshText(FreshText::AssignPreviewName));
+    btn_AssignOK->setText(freshText(FreshText::AssignOk));
+    btn_AssignCancel->setText(langText("lang_Log_Cancel"));
+    edt_AssignFirst->setAccessibleName(lbl_AssignFirst->text());
+    edt_AssignMask->setAccessibleName(lbl_AssignMask->text());
+    edt_AssignGateway->setAccessibleName(lbl_AssignGateway->text());
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{chk_AssignDhcp, btn_AssignLoadPlan,
+                                                                       btn_AssignUseRange, btn_AssignOK,
+                                                                       btn_AssignCancel})
+        b->setAccessibleName(b->text());
+}
+
+}  // namespace p7

@@ -1,0 +1,289 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A box of modules fresh from the factory in the window: rows the network cannot tell apart are
+// marked, the modules sharing an address are selected in one step, the assign dialog previews
+// which module gets which address (and which addresses are skipped and why) before anything is
+// sent, Apply profile offers its identity tick for one module only, and a refused login is kept
+// for the module that refused it.
+#include "MainWindowFixture.h"
+#include "UiTestSupport.h"
+#include "WindowActions.h"
+
+#include "ApplyProfileDialog.h"
+#include "AssignAddressesDialog.h"
+#include "BatchResults.h"
+#include "DeviceListModel.h"
+#include "FreshActions.h"
+#include "ModuleLogins.h"
+#include "NeighbourProbe.h"
+#include "Profile.h"
+#include "Unit_Pswd.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace p7;
+using namespace uitest;
+
+namespace {
+
+// A probe that asks nobody: the addresses it is told of answer.
+class FakeProbe : public NeighbourProbe {
+public:
+    FakeProbe(QSet<quint32> hosts, QObject* parent) : NeighbourProbe(parent), hosts_(std::move(hosts)) {}
+    void probe(const QList<quint32>& addresses, const std::vector<Ipv4Subnet>&) override
+    {
+        ++asked;
+        QSet<quint32> answered;
+        for (quint32 a : addresses)
+            if (hosts_.contains(a))
+                answered.insert(a);
+        QMetaObject::invokeMethod(this, [this, answered] { emit finished(answered); }, Qt::QueuedConnection);
+    }
+    int asked = 0;
+
+private:
+    QSet<quint32> hosts_;
+};
+
+quint32 ip(const char* text)
+{
+    return Ipv4Address::parse(text)->value();
+}
+
+template <typename T>
+T* shown(const QObject* root, const char* name)
+{
+    for (T* d : root->findChildren<T*>(QLatin1String(name)))
+        if (d->isVisible())
+            return d;
+    return nullptr;
+}
+
+const QString Fresh[] = {"02 77 00 00 00 15", "02 77 00 00 00 16", "02 77 00 00 00 17"};
+const QString Alone = "02 00 00 00 00 10";
+const QString Twin = "02 00 00 00 00 41";
+
+class FreshWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        w.show();
+        bindInLoopback(f.udp);  // whatever is sent goes out there and nowhere else
+        addRows(w, {{"10.77.1.250", "Fresh 1", Fresh[0], "2005"},
+                    {"10.77.1.10", "alone", Alone, "2005"},
+                    {"10.77.1.250", "Fresh 2", Fresh[1], "2005"},
+                    {"10.77.1.41", "twin a", Twin, "2005"},
+                    {"10.77.1.250", "Fresh 3", Fresh[2], "2005"},
+                    {"10.77.1.42", "twin b", Twin, "2005"}});
+        w.freshActions()->setProbeFactory([](QObject* owner) { return new FakeProbe({ip("10.77.1.11")}, owner); });
+    }
+
+    DeviceListModel* model() const { return w.deviceList()->deviceModel(); }
+    QVariant cell(int row, int column, int role) const { return model()->data(model()->index(row, column), role); }
+    void openMenuItem(const char* item)
+    {
+        emit w.deviceMenu()->aboutToShow();
+        auto* a = w.deviceMenu()->findChild<QAction*>(item);
+        ASSERT_TRUE(a) << item;
+        ASSERT_TRUE(a->isEnabled()) << item;
+        a->trigger();
+    }
+
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+};
+
+}  // namespace
+
+TEST_F(FreshWindow, RowsTheNetworkCannotTellApartAreMarked)
+{
+    struct Case {
+        int row;
+        bool marked;
+        const char* tip;  // a line the tooltip has; empty: no such line
+    } cases[] = {
+        {0, true, "3 modules answer from 10.77.1.250: give them their own addresses"},
+        {2, true, "3 modules answer from 10.77.1.250: give them their own addresses"},
+        {1, false, ""},
+        {3, true, "Modules at 10.77.1.41, 10.77.1.42 answer under the one MAC 02 00 00 00 00 41"},
+        {5, true, "Modules at 10.77.1.41, 10.77.1.42 answer under the one MAC 02 00 00 00 00 41"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(!cell(c.row, DeviceListModel::ColIP, Qt::DecorationRole).isNull(), c.marked);
+        const QString tip = cell(c.row, DeviceListModel::ColIP, Qt::ToolTipRole).toString();
+        if (*c.tip)
+            EXPECT_TRUE(tip.contains(QLatin1String(c.tip))) << tip.toStdString();
+        else
+            EXPECT_FALSE(tip.contains("answer")) << tip.toStdString();
+    }
+    EXPECT_EQ(w.freshActions()->countNote(), ", 1 addresses shared by several modules");
+
+    // A read shows which modules still keep the factory login.
+    for (bool factory : {true, false}) {
+        ParamReply reply;
+        reply.base.Username = FactoryLoginUser();
+        reply.base.Password = factory ? FactoryLoginPassword() : std::string("x9");
+        emit f.udp.OnParams(1, moduleOf(w, {"10.77.1.10", "alone", Alone, "2005"}), reply);
+        EXPECT_EQ(!cell(1, DeviceListModel::ColName, Qt::DecorationRole).isNull(), factory);
+        EXPECT_EQ(cell(1, DeviceListModel::ColIP, Qt::ToolTipRole).toString().contains("factory login"), factory);
+    }
+}
+
+TEST_F(FreshWindow, TheModulesSharingAnAddressAreSelectedInOneStep)
+{
+    selectRow(w, 2);
+    openMenuItem("mni_SelectSharing");
+    QList<int> rows;
+    for (const QModelIndex& i : w.deviceList()->selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (QList<int>{0, 2, 4}));
+    // A row that shares nothing offers nothing to select.
+    selectRow(w, 1);
+    emit w.deviceMenu()->aboutToShow();
+    EXPECT_FALSE(w.deviceMenu()->findChild<QAction*>("mni_SelectSharing")->isEnabled());
+}
+
+TEST_F(FreshWindow, TheAssignPreviewSaysWhichModuleGetsWhichAddressBeforeAnythingIsSent)
+{
+    selectRow(w, 0);  // one row that shares its address stands for all three
+    QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
+    openMenuItem("mni_AssignAddresses");
+    auto* dialog = shown<AssignAddressesDialog>(&w, "dlg_AssignAddresses");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    typeInto(dialog, "edt_AssignFirst", "10.77.1.9");
+    typeInto(dialog, "edt_AssignMask", "255.255.255.0");
+    ASSERT_TRUE(waitFor([&] { return dialog->planReady(); }, 3000));
+    auto* preview = child<QTreeWidget>(dialog, "tbl_AssignPreview");
+    QStringList rows;
+    for (int i = 0; i < preview->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < AssignAddressesDialog::ColumnCount; ++c)
+            cells << preview->topLevelItem(i)->text(c);
+        rows << cells.join(" | ");
+    }
+    EXPECT_EQ(rows, (QStringList{
+                        Fresh[0] + " | Fresh 1 | 10.77.1.250 | 10.77.1.9",
+                        " |  |  | 10.77.1.10 — skipped: module " + Alone + " already has it",
+                        " |  |  | 10.77.1.11 — skipped: a host on the LAN answers for it",
+                        Fresh[1] + " | Fresh 2 | 10.77.1.250 | 10.77.1.12",
+                        Fresh[2] + " | Fresh 3 | 10.77.1.250 | 10.77.1.13",
+                    }));
+    EXPECT_TRUE(child<QPushButton>(dialog, "btn_AssignOK")->isEnabled());
+    EXPECT_TRUE(child<QLabel>(dialog, "lbl_AssignStatus")->text().startsWith("3 modules get an address"));
+    EXPECT_EQ(readsIn(sent), 0);
+
+    // What is wrong is said instead of a plan, and nothing can be sent.
+    typeInto(dialog, "edt_AssignMask", "255.0.255.0");
+    EXPECT_EQ(child<QLabel>(dialog, "lbl_AssignStatus")->text(), "\"255.0.255.0\" is not a subnet mask");
+    EXPECT_FALSE(child<QPushButton>(dialog, "btn_AssignOK")->isEnabled());
+    EXPECT_EQ(preview->topLevelItemCount(), 0);
+
+    // A plan file instead of the range: a row whose MAC did not answer is listed, not guessed.
+    QTemporaryDir dir;
+    QFile plan(dir.filePath("plan.csv"));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.write(("mac,ip,name\n" + Fresh[2] + ",10.77.1.31,Pump\n02 77 00 00 00 99,10.77.1.32\n").toUtf8());
+    plan.close();
+    typeInto(dialog, "edt_AssignMask", "255.255.255.0");
+    dialog->loadPlanFile(plan.fileName());
+    ASSERT_TRUE(waitFor([&] { return dialog->planReady(); }, 3000));
+    ASSERT_EQ(preview->topLevelItemCount(), 2);
+    EXPECT_EQ(preview->topLevelItem(0)->text(AssignAddressesDialog::NameColumn), "Pump");
+    EXPECT_EQ(preview->topLevelItem(0)->text(AssignAddressesDialog::NewColumn), "10.77.1.31");
+    EXPECT_EQ(preview->topLevelItem(1)->text(AssignAddressesDialog::NewColumn),
+              "10.77.1.32 — skipped: no module answers under this MAC");
+
+    QTest::mouseClick(child<QPushButton>(dialog, "btn_AssignOK"), Qt::LeftButton);
+    auto* results = shown<BatchResultsWindow>(&w, "frm_BatchResults");
+    ASSERT_TRUE(results);
+    EXPECT_EQ(results->source().items().size(), 1u);
+    EXPECT_EQ(f.opLines().last(), " Assigning addresses to 1 modules");
+    ASSERT_TRUE(waitFor([&] { return readsIn(sent) == 1; }, 3000));
+    results->close();
+}
+
+TEST_F(FreshWindow, ApplyProfileOffersTheIdentityTickForOneModuleOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("profile.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"kind": "XB", "base": {"StaticIP": "10.77.1.60", "ModName": "one"}, "port": {"BaudRate": 9600}})");
+    file.close();
+    for (int count : {1, 2}) {
+        SCOPED_TRACE(count);
+        selectRow(w, 0);
+        if (count == 2)
+            w.deviceList()->selectionModel()->select(model()->index(1, 0),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        w.deviceMenu()->findChild<QAction*>("mni_DevApplyProfile")->trigger();
+        auto* chooser = shown<QFileDialog>(&w, "dlg_ApplyProfile");
+        ASSERT_TRUE(chooser);
+        emit chooser->fileSelected(path);
+        chooser->close();
+        auto* dialog = shown<ApplyProfileDialog>(&w, "TFrm_ApplyProfile");
+        ASSERT_TRUE(dialog);
+        auto* tick = child<QCheckBox>(dialog, "chk_ProfileIdentity");
+        EXPECT_EQ(tick->isEnabled(), count == 1);
+        EXPECT_EQ(tick->toolTip().isEmpty(), count == 1);
+        // Without the tick the name stays each module's own, as its address does.
+        EXPECT_FALSE(dialog->profile().named.contains("ModName"));
+        EXPECT_FALSE(dialog->profile().named.contains("StaticIP"));
+        dialog->close();
+    }
+}
+
+TEST_F(FreshWindow, ARefusedLoginIsKeptForTheModuleThatRefusedIt)
+{
+    const Module fresh1 = moduleOf(w, {"10.77.1.250", "Fresh 1", Fresh[0], "2005"});
+    TFrm_Pswd& pswd = f.windows->pswd();
+    const Login defaultLogin = f.udp.login();
+    struct Case {
+        const char* name;
+        bool tick;
+    } cases[] = {{"kept for the module", false}, {"made every module's", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emit w.actions()->loginRejectedBy(fresh1);
+        emit w.actions()->loginRejected();
+        ASSERT_TRUE(pswd.isVisible());
+        auto* named = child<QLabel>(&pswd, "lbl_PswdModule");
+        EXPECT_TRUE(named->isVisible());
+        EXPECT_EQ(named->text(), "Module 10.77.1.250 Fresh 1 (" + Fresh[0] + ") refused the login");
+        typeInto(&pswd, "edt_UsrName", "tech");
+        typeInto(&pswd, "edt_Paswd", "k3y");
+        child<QCheckBox>(&pswd, "chk_PswdDefault")->setChecked(c.tick);
+        QTest::mouseClick(child<QPushButton>(&pswd, "btn_OK"), Qt::LeftButton);
+        EXPECT_FALSE(pswd.isVisible());
+        if (!c.tick) {
+            EXPECT_EQ(f.udp.loginFor(fresh1.mac), (Login{"tech", "k3y"}));
+            EXPECT_EQ(f.udp.login(), defaultLogin);
+            EXPECT_EQ(f.udp.loginFor(moduleOf(w, {"10.77.1.10", "alone", Alone, "2005"}).mac), defaultLogin);
+            // Kept protected beside the settings, never in the clear, and read back by anyone.
+            QFile kept(QString::fromStdString((f.dirs.Files / ModuleLoginsFileName).string()));
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            const QByteArray text = kept.readAll();
+            EXPECT_TRUE(text.contains(fresh1.mac.compact().c_str()));
+            EXPECT_FALSE(text.contains("k3y"));
+            TModuleLogins again = TModuleLogins::InFolders(f.dirs);
+            ASSERT_TRUE(again.load());
+            EXPECT_EQ(again.find(fresh1.mac), (KeptLogin{"tech", "k3y"}));
+        } else {
+            EXPECT_EQ(f.udp.login(), (Login{"tech", "k3y"}));
+            EXPECT_FALSE(w.freshActions()->logins().find(fresh1.mac));
+        }
+    }
+    // Opened from the menu: the default login, no module named.
+    w.mni_PswdClick();
+    EXPECT_FALSE(child<QLabel>(&pswd, "lbl_PswdModule")->isVisible());
+    pswd.reject();
+}

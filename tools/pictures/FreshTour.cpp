@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The pictures of modules fresh from the factory: the demo's boxes that share the factory
+// address, marked in the list and selected together, and the assign dialog's preview of which
+// module gets which address.
+#include "PictureTour.h"
+
+#include "AssignAddressesDialog.h"
+#include "DemoModules.h"
+#include "DeviceListView.h"
+#include "DeviceMenu.h"
+#include "MainWindowFixture.h"
+
+#include <QAction>
+#include <QItemSelectionModel>
+
+namespace pictures {
+
+namespace {
+
+constexpr int SettleMs = 150;
+
+int freshRow(const p7::TFrm_Main& w)
+{
+    const auto& rows = w.deviceList()->deviceModel()->rows();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].name == p7::demo::NameOf(p7::demo::Fresh1))
+            return static_cast<int>(i);
+    return -1;
+}
+
+p7::AssignAddressesDialog* assignDialog(const p7::TFrm_Main& w)
+{
+    for (auto* d : w.findChildren<p7::AssignAddressesDialog*>())
+        if (d->isVisible())
+            return d;
+    return nullptr;
+}
+
+QString menuItem(p7::TFrm_Main& w, const char* name)
+{
+    emit w.deviceMenu()->aboutToShow();  // as the menu opening enables its items
+    auto* a = w.deviceMenu()->findChild<QAction*>(QLatin1String(name));
+    if (!a || !a->isEnabled())
+        return QStringLiteral("%1 cannot be chosen").arg(QLatin1String(name));
+    a->trigger();
+    return {};
+}
+
+}  // namespace
+
+void PictureTour::addFreshModules(bool chinese)
+{
+    auto w = [this]() -> p7::TFrm_Main& { return *windows_->window; };
+    steps_.act(QStringLiteral("select the modules sharing the factory address"), [w] {
+        const int row = freshRow(w());
+        if (row < 0)
+            return QStringLiteral("no row for %1").arg(p7::demo::NameOf(p7::demo::Fresh1));
+        w().deviceList()->selectionModel()->select(w().deviceList()->model()->index(row, 0),
+                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        const QString error = menuItem(w(), "mni_SelectSharing");
+        if (!error.isEmpty())
+            return error;
+        return w().deviceList()->selectedCount() == 3 ? QString() : QStringLiteral("not the three fresh modules");
+    });
+    steps_.pause(SettleMs);
+    steps_.act(QStringLiteral("picture of the marked rows"),
+               [this, w, chinese] { return shoot(&w(), QStringLiteral("main-shared-address"), chinese); });
+    steps_.act(QStringLiteral("choose mni_AssignAddresses"), [w] { return menuItem(w(), "mni_AssignAddresses"); });
+    steps_.waitUntil(QStringLiteral("the assign preview is ready"), [w] {
+        const p7::AssignAddressesDialog* d = assignDialog(w());
+        return d && d->planReady();
+    });
+    steps_.pause(SettleMs);
+    steps_.act(QStringLiteral("picture of the assign preview"),
+               [this, w, chinese] { return shoot(assignDialog(w()), QStringLiteral("assign-preview"), chinese); });
+    steps_.act(QStringLiteral("cancel the assign dialog"), [w] {
+        assignDialog(w())->reject();
+        return QString();
+    });
+    steps_.waitUntil(QStringLiteral("the assign dialog closed"), [w] { return assignDialog(w()) == nullptr; });
+}
+
+}  // namespace pictures
