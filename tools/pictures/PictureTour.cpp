@@ -338,6 +338,7 @@ void PictureTour::addNetworkTour(bool chinese)
     addOpenDialog("mni_About", [this]() -> QDialog* { return &windows_->windows->about(); }, "btn_About_Yes",
                   "about", chinese);
     addResultsWindow(chinese);
+    addWindowEdges(chinese);
 }
 
 // Every listed module restarted in one batch, its results window shown: done, the module whose

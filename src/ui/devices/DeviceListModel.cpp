@@ -2,6 +2,8 @@
 #include "DeviceListModel.h"
 
 #include "OwnTexts.h"
+#include "UdpDatagrams.h"
+#include "WindowTexts.h"
 #include "Unit_AppLang.h"
 #include "Unit_Public.h"
 
@@ -222,7 +224,9 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
                              : k == KindXC ? OwnText::RowKindXC
                              : k == KindXA ? OwnText::RowKindXA
                                            : OwnText::RowKindNone;
-        QString tip = ownText(kind);
+        // Old firmware: which versions are configured and what makes this one configurable.
+        QString tip = k == KindNone ? windowText(WindowText::RowUnsupported).arg(r->module.version).arg(udp::MinSupportedVersion)
+                                    : ownText(kind);
         if (r->outsideNetworks)
             tip += '\n' + ownText(OwnText::RowOutsideNetworks);
         return tip;

@@ -2,6 +2,7 @@
 #include "BatchResults.h"
 
 #include "BatchResultsModel.h"
+#include "FileFolders.h"
 #include "OwnTexts.h"
 
 #include <QClipboard>
@@ -51,6 +52,9 @@ BatchResultsWindow::BatchResultsWindow(BatchSource& source, QStringList names, Q
     setObjectName(QStringLiteral("frm_BatchResults"));
     resize(640, 420);
 
+    lbl_Command = new QLabel(this);
+    lbl_Command->setObjectName(QStringLiteral("lbl_Command"));
+    lbl_Command->setTextFormat(Qt::PlainText);
     lbl_Progress = new QLabel(this);
     lbl_Progress->setObjectName(QStringLiteral("lbl_Progress"));
     lbl_Progress->setTextFormat(Qt::PlainText);
@@ -69,6 +73,7 @@ BatchResultsWindow::BatchResultsWindow(BatchSource& source, QStringList names, Q
     tbl_Results->setColumnWidth(BatchResultsModel::AddressColumn, 110);
     tbl_Results->setColumnWidth(BatchResultsModel::NameColumn, 120);
     tbl_Results->setColumnWidth(BatchResultsModel::MacColumn, 130);
+    tbl_Results->setColumnWidth(BatchResultsModel::VersionColumn, 90);
     lbl_Status = new QLabel(this);
     lbl_Status->setObjectName(QStringLiteral("lbl_Status"));
     lbl_Status->setTextFormat(Qt::PlainText);
@@ -86,6 +91,7 @@ BatchResultsWindow::BatchResultsWindow(BatchSource& source, QStringList names, Q
     buttons->addStretch(1);
     buttons->addWidget(btn_Close);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lbl_Command);
     layout->addWidget(lbl_Progress);
     layout->addWidget(tbl_Results, 1);
     layout->addWidget(lbl_Status);
@@ -105,9 +111,45 @@ BatchResultsWindow::BatchResultsWindow(BatchSource& source, QStringList names, Q
     updateButtons();
 }
 
+namespace {
+
+QString timeText(const QDateTime& when)
+{
+    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+}  // namespace
+
+void BatchResultsWindow::setCommand(const ResultsCommand& command)
+{
+    command_ = command;
+    applyTexts();
+}
+
+void BatchResultsWindow::setClosingLine(std::optional<WindowText> line)
+{
+    closingLine_ = line;
+    showStatus();
+}
+
+QString BatchResultsWindow::commandText() const
+{
+    const QString what = windowText(command_.what);
+    return command_.argument.isEmpty() ? what.arg(QString()).trimmed() : what.arg(command_.argument);
+}
+
 void BatchResultsWindow::applyTexts()
 {
-    setWindowTitle(ownText(OwnText::ResultsTitle));
+    // The title names the command and its start, so that two results windows are told apart.
+    const QString command = commandText();
+    const QString title = windowText(WindowText::ResultsTitleOf).arg(command, timeText(command_.started));
+    setWindowTitle(command_.retryOf ? windowText(WindowText::ResultsRetryOf)
+                                          .arg(windowText(WindowText::ResultsTitleOf).arg(command, timeText(*command_.retryOf)))
+                                    : title);
+    lbl_Command->setText(windowText(WindowText::ResultsFirstLine)
+                             .arg(command, timeText(command_.started))
+                             .arg(source_.items().size()));
+    lbl_Command->setAccessibleName(lbl_Command->text());
     showProgress(model_->shownFinished());
     const std::pair<QPushButton*, OwnText> texts[] = {
         {btn_Cancel, OwnText::ResultsCancel},       {btn_Copy, OwnText::ResultsCopy},
@@ -127,16 +169,34 @@ void BatchResultsWindow::applyTexts()
 
 void BatchResultsWindow::showProgress(int finished)
 {
-    lbl_Progress->setText(ownText(OwnText::ResultsProgress).arg(finished).arg(source_.items().size()));
+    const int all = int(source_.items().size());
+    int cancelled = 0;
+    int notSent = 0;
+    for (const BatchItem& item : source_.items()) {
+        cancelled += item.skip == SkipReason::Cancelled ? 1 : 0;
+        notSent += item.outcome == BatchOutcome::Skipped ? 1 : 0;
+    }
+    // After Cancel: what went out and what never did, not just how many have ended.
+    if (cancelled_ || cancelled > 0)
+        lbl_Progress->setText(windowText(WindowText::ResultsProgressCancelled)
+                                  .arg(finished)
+                                  .arg(all)
+                                  .arg(all - notSent)
+                                  .arg(cancelled));
+    else
+        lbl_Progress->setText(ownText(OwnText::ResultsProgress).arg(finished).arg(all));
     lbl_Progress->setAccessibleName(lbl_Progress->text());
 }
 
 void BatchResultsWindow::showStatus()
 {
-    if (statusFile_.isEmpty())
-        return;
-    lbl_Status->setText(statusError_.isEmpty() ? ownText(OwnText::ResultsSaved) + statusFile_
-                                               : ownText(OwnText::ResultsNotSaved).arg(statusFile_, statusError_));
+    QStringList lines;
+    if (closingLine_)
+        lines << windowText(*closingLine_).trimmed();
+    if (!statusFile_.isEmpty())
+        lines << (statusError_.isEmpty() ? ownText(OwnText::ResultsSaved) + statusFile_
+                                         : ownText(OwnText::ResultsNotSaved).arg(statusFile_, statusError_));
+    lbl_Status->setText(lines.join(QLatin1Char('\n')));
     lbl_Status->setAccessibleName(lbl_Status->text());
 }
 
@@ -159,12 +219,19 @@ QString BatchResultsWindow::rowsText(QChar separator, bool quote) const
     const auto field = [quote](const QString& text) { return quote ? csvField(text) : tsvField(text); };
     const QString lineEnd = quote ? QStringLiteral("\r\n") : QStringLiteral("\n");
     QString out;
+    // A saved file says which command the rows are the results of and when it started.
+    const QString command = commandText();
+    const QString started = timeText(command_.started);
     QStringList cells;
+    if (quote)
+        cells << field(windowText(WindowText::ResultsCsvCommand)) << field(windowText(WindowText::ResultsCsvStarted));
     for (int c = 0; c < BatchResultsModel::ColumnCount; ++c)
         cells << field(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
     out += cells.join(separator) + lineEnd;
     for (int r = 0; r < model_->rowCount(); ++r) {
         cells.clear();
+        if (quote)
+            cells << field(command) << field(started);
         for (int c = 0; c < BatchResultsModel::ColumnCount; ++c)
             cells << field(model_->cellText(r, c));
         out += cells.join(separator) + lineEnd;
@@ -197,6 +264,7 @@ void BatchResultsWindow::chooseCsvFile()
         dlg_SaveCsv->setDefaultSuffix(QStringLiteral("csv"));
         dlg_SaveCsv->setNameFilter(ownText(OwnText::ResultsCsvFilter));
         connect(dlg_SaveCsv, &QFileDialog::fileSelected, this, &BatchResultsWindow::saveCsv);
+        dlg_SaveCsv->setDirectory(FileDialogFolder());
     }
     dlg_SaveCsv->open();
 }
@@ -208,6 +276,8 @@ bool BatchResultsWindow::saveCsv(const QString& path)
     const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     statusFile_ = path;
     statusError_ = saved ? QString() : file.errorString();
+    if (saved)
+        RememberFolderOf(path);
     showStatus();
     return saved;
 }

@@ -2,6 +2,7 @@
 #include "Unit_Main.h"
 
 #include "BatchResults.h"
+#include "DeviceFilter.h"
 #include "DeviceListModel.h"
 #include "DeviceListView.h"
 #include "DeviceMenu.h"
@@ -9,12 +10,15 @@
 #include "FixedTabWidget.h"
 #include "HoverHelp.h"
 #include "LogPane.h"
+#include "LogSaver.h"
 #include "ModuleActions.h"
 #include "ModuleLogin.h"
 #include "OwnTexts.h"
 #include "PageCode.h"
+#include "PageEdits.h"
 #include "ParamPane.h"
 #include "QtPath.h"
+#include "QtTranslations.h"
 #include "ResetQuestion.h"
 #include "SaveController.h"
 #include "SerialExchange.h"
@@ -25,6 +29,7 @@
 #include "Unit_About.h"
 #include "Unit_Pswd.h"
 #include "UrlOpener.h"
+#include "UpgradeQuestion.h"
 #include "Unit_AppLang.h"
 #include "Unit_Udp.h"
 #include "Unit_Version.h"
@@ -88,6 +93,7 @@ void TFrm_Main::LoadSettings()
         qCWarning(lcUi, "%s", error.c_str());
     if (LangList)
         LangList->IsChinese = settings_.Language;
+    UseQtTranslations(settings_.Language);
     mniCn_->setChecked(settings_.Language);
     mniEn_->setChecked(!settings_.Language);
     mniAbout_->setVisible(!settings_.CustomMode);
@@ -182,6 +188,9 @@ void TFrm_Main::ApplyMainTexts()
     mniExportConfig_->setText(ownText(OwnText::ExportConfigItem));
     mniApplyProfile_->setText(ownText(OwnText::ApplyProfileItem));
     actions_->applyTexts();
+    devFilter_->applyTexts();
+    edits_->applyTexts();
+    logSaver_->applyTexts();
 }
 
 void TFrm_Main::pageBuilt(QWidget* page)
@@ -257,11 +266,14 @@ void TFrm_Main::switchLanguage(bool chinese)
     mniEn_->setChecked(!chinese);
     if (LangList)
         LangList->IsChinese = chinese;
+    UseQtTranslations(chinese);
     ApplyMainTexts();
     for (ResetQuestion* question : findChildren<ResetQuestion*>())
         question->applyTexts();
     for (BatchResultsWindow* results : findChildren<BatchResultsWindow*>())
         results->applyTexts();
+    for (UpgradeQuestion* question : findChildren<UpgradeQuestion*>())
+        question->applyTexts();
     if (about_)
         about_->applyTexts();
     if (pswd_)

@@ -28,13 +28,16 @@ class QStatusBar;
 
 namespace p7 {
 
+class DeviceFilter;
 class DeviceListModel;
 class DeviceListView;
 class DeviceMenu;
 class EngineLog;
 class FixedTabWidget;
 class LogPane;
+class LogSaver;
 class ModuleActions;
+class PageEdits;
 class ParamPane;
 class SaveController;
 class SerialExchange;
@@ -95,6 +98,8 @@ public:
     SaveController* saves() const { return saves_; }
     ModuleActions* actions() const { return actions_; }
     DeviceMenu* deviceMenu() const { return pmNetDev_; }
+    DeviceFilter* deviceFilter() const { return devFilter_; }
+    PageEdits* pageEdits() const { return edits_; }
 
     const TSettings& settings() const { return settings_; }
     // The settings as the window holds them now (what SaveSettings writes).
@@ -159,6 +164,9 @@ private:
     SaveController* saves_ = nullptr;
     ModuleActions* actions_ = nullptr;
     DeviceMenu* pmNetDev_ = nullptr;
+    DeviceFilter* devFilter_ = nullptr;
+    PageEdits* edits_ = nullptr;
+    LogSaver* logSaver_ = nullptr;
 
     // The main menu's items whose state the window sets.
     QAction* mniCn_ = nullptr;
@@ -169,6 +177,7 @@ private:
     QAction* mniWorkOrder_ = nullptr;
     QAction* mniExportConfig_ = nullptr;
     QAction* mniApplyProfile_ = nullptr;
+    QAction* mniSaveLog_ = nullptr;
 
     // The secondary windows, not owned.
     TFrm_About* about_ = nullptr;
