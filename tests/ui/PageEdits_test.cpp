@@ -40,6 +40,7 @@ protected:
         addRows(w(), {{"10.77.1.10", "first", "00 1A 2B 3C 4D 01", "2005"},
                       {"10.77.1.11", "second", "00 1A 2B 3C 4D 02", "2005"}});
         base.ModName = "first";
+        base.AddrType = AddrTypeStatic;  // the static address is a field the save converts
         base.StaticIP = "10.77.1.10";
         base.SubnetMask = "255.255.255.0";
         base.GatewayIP = "10.77.1.1";
@@ -169,12 +170,13 @@ TEST_F(UnsavedEdits, EveryRefusedValueOfASaveIsMarkedAndSaysWhatItsFieldTakes)
         answerRead(w(), base, port);
         for (const auto& [edit, text] : c.typed)
             typeInto(&w(), edit, QString::fromLatin1(text));
+        settle(120);  // the engine's own read, answered above by hand, ends (its wait is 50 ms)
         w().logs()->clearBoth();
         QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
         QTest::mouseClick(child<QPushButton>(&w(), "btn_XBNetSet"), Qt::LeftButton);
         settle(20);
         EXPECT_EQ(sent.count(), 0);
-        EXPECT_EQ(f.opLines(), c.lines);
+        EXPECT_EQ(f.opLines(), c.lines) << f.opLines().join('\n').toStdString();
         for (const auto& [edit, text] : c.typed)
             EXPECT_TRUE(child<QLineEdit>(&w(), edit)->property(BadValueProperty).toBool()) << edit;
         EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(&w(), c.typed.front().first));

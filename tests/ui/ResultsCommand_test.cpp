@@ -116,7 +116,7 @@ TEST(ResultsCommand, AfterCancelTheProgressCountsSentAndCancelledAndTheCsvNamesT
     FreeAppLang();
 }
 
-class SeveralModules : public ::testing::Test {
+class SeveralRowsSelected : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -149,7 +149,7 @@ protected:
 };
 
 // A restart of several modules; its Retry opens a window beside it, titled as a retry of it.
-TEST_F(SeveralModules, ARetryOpensBesideTheWindowItRetriesTitledAsARetry)
+TEST_F(SeveralRowsSelected, ARetryOpensBesideTheWindowItRetriesTitledAsARetry)
 {
     selectAll();
     trigger("mni_Restart");
@@ -165,11 +165,12 @@ TEST_F(SeveralModules, ARetryOpensBesideTheWindowItRetriesTitledAsARetry)
     ASSERT_TRUE(retry);
     EXPECT_EQ(retry->windowTitle(), "Retry of " + first->windowTitle());
     EXPECT_EQ(retry->pos(), first->pos() + QPoint(32, 32));
-    EXPECT_EQ(retry->source().items().size(), 2u);  // the module that takes no commands is not retried
+    // Nobody answers here; a restart reaches old firmware too, so all three are retried.
+    EXPECT_EQ(retry->source().items().size(), 3u);
 }
 
 // The reset question names the modules it acts on and counts the one left out.
-TEST_F(SeveralModules, TheResetQuestionNamesOnlyTheModulesItActsOn)
+TEST_F(SeveralRowsSelected, TheResetQuestionNamesOnlyTheModulesItActsOn)
 {
     selectAll();
     trigger("mni_Reset");
@@ -193,7 +194,7 @@ TEST_F(SeveralModules, TheResetQuestionNamesOnlyTheModulesItActsOn)
 // Several modules upgraded: the image is read first and the question names the modules with the
 // version they run and the image's size and SHA-256; Cancel starts nothing. An image that cannot
 // be served is refused with its reason, before any question.
-TEST_F(SeveralModules, TheUpgradeOfSeveralAsksOnceNamingModulesAndImage)
+TEST_F(SeveralRowsSelected, TheUpgradeOfSeveralAsksOnceNamingModulesAndImage)
 {
     const QString image = f.dir.filePath("fw.bin");
     QFile file(image);

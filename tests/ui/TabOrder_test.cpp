@@ -9,6 +9,7 @@
 #include "ProgramStyle.h"
 #include "TabOrder.h"
 
+#include <QComboBox>
 #include <QTest>
 
 #include <cstdlib>
@@ -43,6 +44,9 @@ TEST(TabOrder, EveryPageIsWalkedTopToBottomAndLeftToRight)
         w.ShowParamPage(c.page);
         QWidget* page = w.paramPane()->currentWidget();
         ASSERT_TRUE(page);
+        // TCP Client: the work mode that enables every field of the port group, Modbus TCP too.
+        if (auto* mode = page->findChild<QComboBox*>(c.page == PageXC ? "cbb_WorkMode0XC" : "cbb_WorkMode0"))
+            mode->setCurrentIndex(1);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         // The shown controls in the focus chain, from the page's first one on.
         std::vector<QWidget*> expected;

@@ -104,7 +104,6 @@ void DeviceFilter::applyTexts()
 {
     edit_->setPlaceholderText(windowText(WindowText::FilterPlaceholder));
     edit_->setAccessibleName(windowText(WindowText::FilterName));
-    edit_->setToolTip(windowText(WindowText::FilterPlaceholder));
     showCounts();
     showSelected(selectedCount_);
 }

@@ -135,7 +135,7 @@ void BatchResultsWindow::setClosingLine(std::optional<WindowText> line)
 QString BatchResultsWindow::commandText() const
 {
     const QString what = windowText(command_.what);
-    return command_.argument.isEmpty() ? what.arg(QString()).trimmed() : what.arg(command_.argument);
+    return what.contains(QLatin1String("%1")) ? what.arg(command_.argument).trimmed() : what;
 }
 
 void BatchResultsWindow::applyTexts()

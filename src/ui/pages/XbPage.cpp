@@ -95,7 +95,8 @@ XbPage::XbPage(QWidget* parent) : QWidget(parent)
     serialSave_->setHidden(true);
 
     // The groups start with their design values; the page's own controls get theirs here.
-    fillOwnControls(XbPageValues{});    // Tab goes as the page reads, not as the controls were made.
+    fillOwnControls(XbPageValues{});
+    // Tab goes as the page reads, not as the controls were made.
     SetTabOrderByPosition(this);
 }
 

@@ -35,7 +35,8 @@ XcPage::XcPage(QWidget* parent) : QWidget(parent)
     save_ = MakeSaveButton(this, "btn_XCNetSet");
 
     // The groups start with their design values.
-    SetEditText(idType_, XcPageValues{}.IdType);    // Tab goes as the page reads, not as the controls were made.
+    SetEditText(idType_, XcPageValues{}.IdType);
+    // Tab goes as the page reads, not as the controls were made.
     SetTabOrderByPosition(this);
 }
 

@@ -152,7 +152,8 @@ void ModuleActions::mni_ResetClick()
     for (std::size_t i = 0; i < targets.size(); ++i)
         named.push_back({targets[i].ip, names[int(i)], targets[i].macText()});
     auto* question = new ResetQuestion(std::move(named), parts_.window, int(selected.size() - targets.size()));
-    connect(question, &ResetQuestion::confirmed, this, [this, targets] { runCommand(targets, CmdFactoryReset); });
+    // The batch keeps the modules left out, so that the results show them skipped and why.
+    connect(question, &ResetQuestion::confirmed, this, [this, selected] { runCommand(selected, CmdFactoryReset); });
     question->open();
 }
 

@@ -64,6 +64,11 @@ void PageEdits::readSelected()
     const PageSource& source = parts_.saves->pageSource();
     question_ = new EditsQuestion(QString::fromStdString(source.mac.text()), source.peerIP, parts_.window);
     connect(question_, &EditsQuestion::chosen, this, &PageEdits::answer);
+    // Closed without a button (its window's close box): as Cancel.
+    connect(question_, &QDialog::finished, this, [this] {
+        if (question_)
+            answer(EditsChoice::Cancel);
+    });
     question_->open();
 }
 
@@ -78,6 +83,8 @@ bool PageEdits::selectPageRow()
 
 void PageEdits::answer(EditsChoice choice)
 {
+    // The question is answered; it goes away on its own, and the next click may ask again.
+    question_ = nullptr;
     std::optional<Module> target;
     target.swap(target_);
     switch (choice) {
