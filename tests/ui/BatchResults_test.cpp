@@ -11,6 +11,7 @@
 #include "UpgradeQueue.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -87,9 +88,11 @@ TEST_F(BatchResults, RowsProgressAndTextsInBothLanguages)
         {subnet_ + "11", "Line 2", "02 77 00 00 00 01", "no answer: The module did not ask for the image (timed out)."},
         {subnet_ + "12", "", "02 77 00 00 00 02", "no answer: The module did not ask for the image (timed out)."},
     };
+    const int columns[] = {BatchResultsModel::AddressColumn, BatchResultsModel::NameColumn,
+                           BatchResultsModel::MacColumn, BatchResultsModel::OutcomeColumn};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
-            EXPECT_EQ(cell(w, r, c), expected[r][c]) << r << "," << c;
+            EXPECT_EQ(cell(w, r, columns[c]), expected[r][c]) << r << "," << c;
     EXPECT_FALSE(child<QPushButton>(&w, "btn_Cancel")->isEnabled());
 
     SetUiLanguage(UiLanguage::Chinese);
@@ -150,14 +153,17 @@ TEST_F(BatchResults, CopyAndSaveAsCsv)
     auto q = queue({KindNone, KindNone}, 200);
     BatchResultsWindow w(*q, {QStringLiteral("Hall, \"east\""), QStringLiteral("tab\there")});
     w.show();
+    w.setCommand({WindowText::CommandUpgrade, "image.bin", QDateTime({2026, 3, 4}, {5, 6, 7}), {}});
     q->start();
     ASSERT_TRUE(p7test::runUntil([&] { return q->isFinished(); }, 3000));
 
+    // The version column is empty for a module whose version is not known.
     QTest::mouseClick(child<QPushButton>(&w, "btn_Copy"), Qt::LeftButton);
     const QString skipped = "skipped: the module's firmware is not supported";
+    const QString version = "2001";  // the firmware the modules reported
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              "Address\tName\tMAC\tOutcome\n" + subnet_ + "10\tHall, \"east\"\t02 77 00 00 00 00\t" + skipped + "\n" +
-                  subnet_ + "11\ttab here\t02 77 00 00 00 01\t" + skipped + "\n");
+              "Address\tName\tMAC\tVersion\tOutcome\n" + subnet_ + "10\tHall, \"east\"\t02 77 00 00 00 00\t" + version +
+                  "\t" + skipped + "\n" + subnet_ + "11\ttab here\t02 77 00 00 00 01\t" + version + "\t" + skipped + "\n");
 
     QTest::mouseClick(child<QPushButton>(&w, "btn_SaveCsv"), Qt::LeftButton);
     auto* dialog = w.findChild<QFileDialog*>("dlg_SaveCsv");
@@ -169,8 +175,11 @@ TEST_F(BatchResults, CopyAndSaveAsCsv)
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()),
-              "Address,Name,MAC,Outcome\r\n" + subnet_ + "10,\"Hall, \"\"east\"\"\",02 77 00 00 00 00," + skipped + "\r\n" +
-                  subnet_ + "11,tab\there,02 77 00 00 00 01," + skipped + "\r\n");
+              "Command,Started,Address,Name,MAC,Version,Outcome\r\n"
+              "Firmware upgrade image.bin,2026-03-04 05:06:07," + subnet_ + "10,\"Hall, \"\"east\"\"\",02 77 00 00 00 00," +
+                  version + "," + skipped + "\r\n"
+              "Firmware upgrade image.bin,2026-03-04 05:06:07," + subnet_ + "11,tab\there,02 77 00 00 00 01," + version +
+                  "," + skipped + "\r\n");
     EXPECT_TRUE(child<QLabel>(&w, "lbl_Status")->text().endsWith(path));
 
     EXPECT_FALSE(w.saveCsv(dir_.filePath("missing/results.csv")));

@@ -91,6 +91,7 @@ TEST_F(UnsavedEdits, AClickOnAnotherRowAsksOnceAndEachAnswerDoesWhatItSays)
         answerRead(w(), base, port);
         typeInto(&w(), "edt_ModName", "edited");
         ASSERT_TRUE(w().pageEdits()->hasUnsavedEdits());
+        settle(30);  // the read of the click above goes out paced
         QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
 
         clickRow(w(), 1);
@@ -130,6 +131,7 @@ TEST_F(UnsavedEdits, NoQuestionWithoutEditsAndTheDeviceMenuNeverReadsOverEdits)
     clickRow(w(), 0);
     answerRead(w(), base, port);
     typeInto(&w(), "edt_ModName", "kept");
+    settle(30);  // the read of the click above goes out paced
     sent.clear();
     for (int row : {0, 1}) {
         SCOPED_TRACE(row);

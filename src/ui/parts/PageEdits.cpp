@@ -41,9 +41,18 @@ void PageEdits::pageSettled()
     settled_ = pageValues(&readable);
 }
 
+bool PageEdits::pageShown() const
+{
+    const int kind = parts_.saves->pageSource().kind;
+    QWidget* shown = parts_.pane->isHidden() ? nullptr : parts_.pane->currentWidget();
+    return shown && ((kind == KindXB && parts_.pane->builtPage(PageXB) && shown == parts_.pane->xbPage()) ||
+                     (kind == KindXC && parts_.pane->builtPage(PageXC) && shown == parts_.pane->xcPage()));
+}
+
 bool PageEdits::hasUnsavedEdits() const
 {
-    if (std::holds_alternative<std::monostate>(settled_))
+    // A page out of sight holds nothing the user is working on.
+    if (std::holds_alternative<std::monostate>(settled_) || !pageShown())
         return false;
     bool readable = true;
     const Values now = pageValues(&readable);

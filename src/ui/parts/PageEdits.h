@@ -49,6 +49,8 @@ private:
     // What the page of the source's kind holds now; monostate when a field does not read.
     Values pageValues(bool* readable) const;
     void answer(EditsChoice choice);
+    // The page of the source's kind is the one the pane shows.
+    bool pageShown() const;
     // Selects the row of the page's module; false when the list has none.
     bool selectPageRow();
 

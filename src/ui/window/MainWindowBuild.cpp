@@ -110,8 +110,10 @@ void TFrm_Main::buildSearchTabs(QWidget* bg)
     auto* countLine = new QLabel(netTab);
     countLine->setObjectName("lbl_DevCount");
     countLine->setGeometry(12, 167, 385, 18);
-    setTabOrder(filterEdit, devList_);
     btnSearch_ = button(netTab, "btn_Search", QString::fromUtf8("搜索设备"), {12, 188, 385, 35});
+    // Tab as the tab reads: the filter, the list, Search.
+    setTabOrder(filterEdit, devList_);
+    setTabOrder(devList_, btnSearch_);
     srchTabs_->addTab(netTab, QString::fromUtf8("通过网络操作"));
 
     serialTab_ = new SerialTab(parts_.serial);
