@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-serialport-dev
+  qt6-translations-l10n
   libsodium-dev
   libgtest-dev libgmock-dev
   fonts-wqy-microhei xvfb xauth

@@ -38,17 +38,15 @@ void BlockWriter::setByte(std::size_t offset, std::uint8_t value)
 
 void BlockWriter::word(PageField field, std::string_view text, std::size_t offset)
 {
-    if (!bad_ && !PutWordLE(bytes_, ParseDecimal(text).value_or(-1), offset))
-        bad_ = field;
+    if (!PutWordLE(bytes_, ParseDecimal(text).value_or(-1), offset))
+        fail(field);
 }
 
 void BlockWriter::dword(PageField field, std::string_view text, std::size_t offset)
 {
     const std::int64_t number = ParseDecimal(text).value_or(-1);
-    if (bad_)
-        return;
     if (number < 0 || number > DWordMax) {
-        bad_ = field;
+        fail(field);
         return;
     }
     for (std::size_t i = 0; i < DWordLen; ++i)
@@ -58,26 +56,25 @@ void BlockWriter::dword(PageField field, std::string_view text, std::size_t offs
 void BlockWriter::byteNumber(PageField field, std::string_view text, std::size_t offset)
 {
     const std::int64_t number = ParseDecimal(text).value_or(-1);
-    if (!bad_ && (number < 0 || number > ByteMax))
-        bad_ = field;
+    if (number < 0 || number > ByteMax)
+        fail(field);
     setByte(offset, static_cast<std::uint8_t>(number));
 }
 
 void BlockWriter::address(PageField field, std::string_view text, std::size_t offset)
 {
-    if (bad_)
-        return;
     if (!hasFourParts(text) ||
         !IPTextToBytesLE(text, std::span<std::uint8_t, IPv4Len>(bytes_.data() + offset, IPv4Len)))
-        bad_ = field;
+        fail(field);
 }
 
 void BlockWriter::text(PageField field, std::string_view text, std::size_t offset, std::size_t width)
 {
-    if (!bad_ && text.size() > width)
-        bad_ = field;
-    if (!bad_)
-        TextToBytes(text, std::span<std::uint8_t>(bytes_).subspan(offset, width));
+    if (text.size() > width) {
+        fail(field);
+        return;
+    }
+    TextToBytes(text, std::span<std::uint8_t>(bytes_).subspan(offset, width));
 }
 
 void BlockWriter::login(PageField field, std::string_view text, std::size_t offset, std::size_t width)
@@ -88,14 +85,22 @@ void BlockWriter::login(PageField field, std::string_view text, std::size_t offs
 
 void BlockWriter::mac(PageField field, std::string_view text, std::size_t offset)
 {
-    if (!bad_ && !MacTextToBytes(text, std::span<std::uint8_t, MacLen>(bytes_.data() + offset, MacLen)))
-        bad_ = field;
+    if (!MacTextToBytes(text, std::span<std::uint8_t, MacLen>(bytes_.data() + offset, MacLen)))
+        fail(field);
 }
 
 void BlockWriter::check(PageField field, bool valid)
 {
-    if (!bad_ && !valid)
+    if (!valid)
+        fail(field);
+}
+
+void BlockWriter::fail(PageField field)
+{
+    if (!bad_)
         bad_ = field;
+    if (std::find(allBad_.begin(), allBad_.end(), field) == allBad_.end())
+        allBad_.push_back(field);
 }
 
 std::optional<PageField> BlockWriter::commit(std::span<std::uint8_t> block) const

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace p7::blocks {
 
@@ -40,8 +41,8 @@ inline std::uint8_t withBit(std::uint8_t byte, std::uint8_t bit, bool set)
 }
 
 // Collects a block in a copy of the caller's bytes and hands it back only when every field
-// converted. After the first failure the other fields are skipped, so the result names the
-// first bad field in block order.
+// converted. Every field is checked, so the result names the first bad field in block order and
+// the list of all of them.
 class BlockWriter {
 public:
     explicit BlockWriter(std::span<const std::uint8_t> block) : bytes_(block.begin(), block.end()) {}
@@ -66,12 +67,10 @@ public:
     int listValue(PageField field, int index, const std::array<std::string_view, N>& list, int current,
                   ValueOf valueOf)
     {
-        if (bad_)
-            return current;
         if (index == NoItem && !listShows(list, current, valueOf))
             return current;
         if (itemIndex(index, list) < 0) {
-            bad_ = field;
+            fail(field);
             return current;
         }
         return valueOf(index);
@@ -88,10 +87,15 @@ public:
 
     // The first field that failed, or the block copied into place.
     std::optional<PageField> commit(std::span<std::uint8_t> block) const;
+    // Every field that failed, in block order.
+    const std::vector<PageField>& allBad() const { return allBad_; }
 
 private:
+    void fail(PageField field);
+
     Bytes bytes_;
     std::optional<PageField> bad_;
+    std::vector<PageField> allBad_;
 };
 
 }  // namespace p7::blocks

@@ -127,7 +127,7 @@ BlockResult BuildBaseBlock(const XbPageValues& page, std::span<std::uint8_t> blo
     writeBaseFields(w, page.Base);
     w.setByte(BaseOptions, RzChecksToFlags(page.Checks));
     w.mac(PageField::UserMAC, page.Base.UserMAC, BaseUserMAC);
-    return {w.commit(block)};
+    return {w.commit(block), w.allBad()};
 }
 
 BlockResult BuildBaseBlockXC(const XcPageValues& page, std::span<std::uint8_t> block)
@@ -142,7 +142,7 @@ BlockResult BuildBaseBlockXC(const XcPageValues& page, std::span<std::uint8_t> b
     w.check(PageField::IdType, idType >= 0 && idType <= IdTypeMax);
     w.setByte(BaseOptions, static_cast<std::uint8_t>(idType));
     w.mac(PageField::UserMAC, page.Base.UserMAC, BaseUserMAC);
-    return {w.commit(block)};
+    return {w.commit(block), w.allBad()};
 }
 
 BlockResult BuildPortBlock(const XbPageValues& page, std::span<std::uint8_t> block)
@@ -152,7 +152,7 @@ BlockResult BuildPortBlock(const XbPageValues& page, std::span<std::uint8_t> blo
     BlockWriter w(block);
     writePortFields(w, page.Port);
     w.setByte(PortFlags, withBit(w.byteAt(PortFlags), PortCloudBit, page.CloudEnable));
-    return {w.commit(block)};
+    return {w.commit(block), w.allBad()};
 }
 
 BlockResult BuildPortBlockXC(const XcPageValues& page, std::span<std::uint8_t> block)
@@ -161,7 +161,7 @@ BlockResult BuildPortBlockXC(const XcPageValues& page, std::span<std::uint8_t> b
         return wrongLength();
     BlockWriter w(block);
     writePortFields(w, page.Port);
-    return {w.commit(block)};
+    return {w.commit(block), w.allBad()};
 }
 
 BlockResult BuildCloudBlock(const XbPageValues& page, std::span<std::uint8_t> block)
@@ -173,7 +173,7 @@ BlockResult BuildCloudBlock(const XbPageValues& page, std::span<std::uint8_t> bl
     // longer one would run into the next field (or past the block), so it is refused.
     w.text(PageField::CloudId, page.CloudId, CloudIdOffset, CloudIdLen);
     w.text(PageField::CloudPswd, page.CloudPswd, CloudPswdOffset, CloudPswdLen);
-    return {w.commit(block)};
+    return {w.commit(block), w.allBad()};
 }
 
 std::variant<WriteBlocks, PageField> BuildXbWriteBlocks(const XbPageValues& page, const Bytes& paramReply,
@@ -204,6 +204,42 @@ std::variant<WriteBlocks, PageField> BuildXcWriteBlocks(const XcPageValues& page
     if (auto r = BuildPortBlockXC(page, blocks->port); !r)
         return *r.badField;
     return *std::move(blocks);
+}
+
+namespace {
+
+void append(std::vector<PageField>& all, const BlockResult& result)
+{
+    all.insert(all.end(), result.badFields.begin(), result.badFields.end());
+}
+
+}  // namespace
+
+std::vector<PageField> XbFieldsNotConverting(const XbPageValues& page, const Bytes& paramReply,
+                                             const std::optional<Bytes>& cloudReply, bool withCloud)
+{
+    auto blocks = blocksOfReply(paramReply);
+    if (!blocks)
+        return {PageField::BlockLength};
+    std::vector<PageField> all;
+    append(all, BuildBaseBlock(page, blocks->base));
+    append(all, BuildPortBlock(page, blocks->port));
+    if (withCloud) {
+        Bytes cloud = cloudReply.value_or(Bytes(CloudBlockLen, 0));
+        append(all, BuildCloudBlock(page, cloud));
+    }
+    return all;
+}
+
+std::vector<PageField> XcFieldsNotConverting(const XcPageValues& page, const Bytes& paramReply)
+{
+    auto blocks = blocksOfReply(paramReply);
+    if (!blocks)
+        return {PageField::BlockLength};
+    std::vector<PageField> all;
+    append(all, BuildBaseBlockXC(page, blocks->base));
+    append(all, BuildPortBlockXC(page, blocks->port));
+    return all;
 }
 
 }  // namespace p7

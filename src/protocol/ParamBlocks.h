@@ -21,6 +21,7 @@
 #include <optional>
 #include <span>
 #include <variant>
+#include <vector>
 
 namespace p7 {
 
@@ -28,6 +29,7 @@ inline constexpr std::size_t CloudBlockLen = CloudReplyLen;
 
 struct [[nodiscard]] BlockResult {
     std::optional<PageField> badField;  // empty when the block was built
+    std::vector<PageField> badFields;   // every field that did not convert, in block order
     bool ok() const { return !badField; }
     explicit operator bool() const { return ok(); }
 };
@@ -56,6 +58,12 @@ std::variant<WriteBlocks, PageField> BuildXbWriteBlocks(const XbPageValues& page
                                                         const std::optional<Bytes>& cloudReply, bool withCloud);
 // XC: base and port on the parameter reply's 130 bytes.
 std::variant<WriteBlocks, PageField> BuildXcWriteBlocks(const XcPageValues& page, const Bytes& paramReply);
+
+// Every field of a save that does not convert, in block order (base, port, cloud); empty when
+// the blocks can be built. PageField::BlockLength alone for a reply of another size.
+std::vector<PageField> XbFieldsNotConverting(const XbPageValues& page, const Bytes& paramReply,
+                                             const std::optional<Bytes>& cloudReply, bool withCloud);
+std::vector<PageField> XcFieldsNotConverting(const XcPageValues& page, const Bytes& paramReply);
 
 RzChecks FlagsToRzChecks(int options);
 std::uint8_t RzChecksToFlags(const RzChecks& checks);

@@ -9,8 +9,10 @@
 #include "BatchResultsModel.h"
 #include "Unit_Public.h"
 #include "UpgradeQueue.h"
+#include "WindowTexts.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -88,9 +90,11 @@ TEST_F(BatchResults, RowsProgressAndTextsInBothLanguages)
         {subnet_ + "11", "Line 2", "02 77 00 00 00 01", "no answer: The module did not ask for the image (timed out)."},
         {subnet_ + "12", "", "02 77 00 00 00 02", "no answer: The module did not ask for the image (timed out)."},
     };
+    const int columns[] = {BatchResultsModel::AddressColumn, BatchResultsModel::NameColumn,
+                           BatchResultsModel::MacColumn, BatchResultsModel::OutcomeColumn};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
-            EXPECT_EQ(cell(w, r, c), expected[r][c]) << r << "," << c;
+            EXPECT_EQ(cell(w, r, columns[c]), expected[r][c]) << r << "," << c;
     EXPECT_FALSE(child<QPushButton>(&w, "btn_Cancel")->isEnabled());
 
     SetUiLanguage(UiLanguage::Chinese);
@@ -153,15 +157,18 @@ TEST_F(BatchResults, CopyAndSaveAsCsv)
     const QString formula = QStringLiteral("=HYPERLINK(\"http://x\",\"y\")");
     BatchResultsWindow w(*q, {QStringLiteral("Hall, \"east\""), QStringLiteral("tab\there"), formula});
     w.show();
+    w.setCommand({WindowText::CommandUpgrade, "image.bin", QDateTime({2026, 3, 4}, {5, 6, 7}), {}});
     q->start();
     ASSERT_TRUE(p7test::runUntil([&] { return q->isFinished(); }, 3000));
 
+    // The version column is empty for a module whose version is not known.
     QTest::mouseClick(child<QPushButton>(&w, "btn_Copy"), Qt::LeftButton);
     const QString skipped = "skipped: the module's firmware is not supported";
+    const QString version = "2001";  // the firmware the modules reported
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              "Address\tName\tMAC\tOutcome\n" + subnet_ + "10\tHall, \"east\"\t02 77 00 00 00 00\t" + skipped + "\n" +
-                  subnet_ + "11\ttab here\t02 77 00 00 00 01\t" + skipped + "\n" + subnet_ + "12\t'" + formula +
-                  "\t02 77 00 00 00 02\t" + skipped + "\n");
+              "Address\tName\tMAC\tVersion\tOutcome\n" + subnet_ + "10\tHall, \"east\"\t02 77 00 00 00 00\t" + version +
+                  "\t" + skipped + "\n" + subnet_ + "11\ttab here\t02 77 00 00 00 01\t" + version + "\t" + skipped +
+                  "\n" + subnet_ + "12\t'" + formula + "\t02 77 00 00 00 02\t" + version + "\t" + skipped + "\n");
 
     QTest::mouseClick(child<QPushButton>(&w, "btn_SaveCsv"), Qt::LeftButton);
     auto* dialog = w.findChild<QFileDialog*>("dlg_SaveCsv");
@@ -172,9 +179,10 @@ TEST_F(BatchResults, CopyAndSaveAsCsv)
     dialog->reject();
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const QString row = "\"" + subnet_ + "%1\",\"%2\",\"02 77 00 00 00 0%3\",\"" + skipped + "\"\r\n";
+    const QString row = "\"Firmware upgrade image.bin\",\"2026-03-04 05:06:07\",\"" + subnet_ +
+                        "%1\",\"%2\",\"02 77 00 00 00 0%3\",\"" + version + "\",\"" + skipped + "\"\r\n";
     EXPECT_EQ(saved.readAll(), QByteArray("\xEF\xBB\xBF") +
-                                   ("\"Address\",\"Name\",\"MAC\",\"Outcome\"\r\n" +
+                                   ("\"Command\",\"Started\",\"Address\",\"Name\",\"MAC\",\"Version\",\"Outcome\"\r\n" +
                                     row.arg("10", "Hall, \"\"east\"\"", "0") + row.arg("11", "tab\there", "1") +
                                     row.arg("12", "'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")", "2"))
                                        .toUtf8());
@@ -188,7 +196,9 @@ TEST_F(BatchResults, CopyAndSaveAsCsv)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray chinese = saved.readAll();
     saved.close();
-    EXPECT_TRUE(chinese.startsWith("\xEF\xBB\xBF\"" + QString::fromUtf8("IP地址\"").toUtf8())) << chinese.left(40).toStdString();
+    EXPECT_TRUE(chinese.startsWith("\xEF\xBB\xBF\"" + windowText(WindowText::ResultsCsvCommand).toUtf8() + "\""))
+        << chinese.left(40).toStdString();
+    EXPECT_TRUE(chinese.contains(QString::fromUtf8("\"IP地址\"").toUtf8())) << chinese.left(80).toStdString();
     SetUiLanguage(UiLanguage::English);
     w.applyTexts();
 

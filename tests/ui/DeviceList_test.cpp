@@ -7,6 +7,7 @@
 #include "WindowActions.h"
 
 #include "OwnTexts.h"
+#include "WindowTexts.h"
 #include "ProgramStyle.h"
 #include "UiText.h"
 #include "Unit_AppLang.h"
@@ -14,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QSignalSpy>
+
+#include <functional>
 #include <QTest>
 
 using namespace p7;
@@ -202,7 +205,8 @@ TEST_F(DeviceList, CtrlAndShiftSelectSeveralRowsWithoutReading)
     EXPECT_EQ(readsIn(sent), 2);
 }
 
-// A row's tooltip names its kind in the current language; an unsupported module's row is grey;
+// A row's tooltip names its kind in the current language; an unsupported module's row is grey
+// and its tooltip names its version, the oldest one configured and the upgrade that helps;
 // a row on none of the PC's subnets carries an icon and says it can still be read.
 TEST_F(DeviceList, RowsShowTheirKindAndWhetherTheyAreOnThePCsNetworks)
 {
@@ -211,20 +215,21 @@ TEST_F(DeviceList, RowsShowTheirKindAndWhetherTheyAreOnThePCsNetworks)
                   {"192.168.200.3", "xc", "02 77 00 00 00 02", "2006", KindXC, 1},
                   {"10.77.2.20", "old", "02 77 00 00 00 03", "1999", KindNone, 0},
                   {"192.169.0.1", "away", "02 77 00 00 00 04", "2005", KindXB, 1}});
+    const auto unsupported = [] { return windowText(WindowText::RowUnsupported).arg(1999).arg(2002); };
     const struct {
-        OwnText kind;
+        std::function<QString()> kind;
         bool grey;
         bool outside;
-    } rows[] = {{OwnText::RowKindXB, false, false},
-                {OwnText::RowKindXC, false, false},
-                {OwnText::RowKindNone, true, true},
-                {OwnText::RowKindXB, false, true}};
+    } rows[] = {{[] { return ownText(OwnText::RowKindXB); }, false, false},
+                {[] { return ownText(OwnText::RowKindXC); }, false, false},
+                {unsupported, true, true},
+                {[] { return ownText(OwnText::RowKindXB); }, false, true}};
     for (const UiLanguage lang : {UiLanguage::English, UiLanguage::Chinese}) {
         SetUiLanguage(lang);
         for (int r = 0; r < 4; ++r) {
             SCOPED_TRACE(r);
             const QString tip = model().data(model().index(r, DeviceListModel::ColName), Qt::ToolTipRole).toString();
-            EXPECT_TRUE(tip.startsWith(ownText(rows[r].kind))) << tip.toStdString();
+            EXPECT_TRUE(tip.startsWith(rows[r].kind())) << tip.toStdString();
             EXPECT_EQ(tip.contains(ownText(OwnText::RowOutsideNetworks)), rows[r].outside);
             EXPECT_EQ(model().data(model().index(r, DeviceListModel::ColIP), Qt::DecorationRole).isValid(),
                       rows[r].outside);
@@ -233,6 +238,9 @@ TEST_F(DeviceList, RowsShowTheirKindAndWhetherTheyAreOnThePCsNetworks)
     }
     EXPECT_NE(ownText(OwnText::RowKindXB), ownText(OwnText::RowKindXC));
     SetUiLanguage(UiLanguage::English);
+    EXPECT_TRUE(unsupported().contains("1999") && unsupported().contains("2002") &&
+                unsupported().contains("Firmware upgrade"))
+        << unsupported().toStdString();
 }
 
 // After a search the operation log gives the number of modules that answered, once answers have

@@ -165,7 +165,7 @@ TEST_F(Keyboard, TabGoesListSearchPageFieldsSaveAndSkipsTheLogs)
     }
     ASSERT_GE(chain.size(), 4);
     EXPECT_EQ(chain[0], "lv_Dev");
-    EXPECT_EQ(chain[1], "btn_Search");
+    EXPECT_EQ(chain[1], "btn_Search") << chain.join(' ').toStdString();
     const int save = chain.indexOf("btn_XBNetSet");
     ASSERT_GT(save, 2) << chain.join(' ').toStdString();
     for (int i = 2; i < save; ++i)

@@ -284,8 +284,11 @@ TEST(MainWindow, ClicksOnAnIncompatibleRowAndOnEmptySpace)
     w.logs()->clearBoth();
     clickRow(w, 0);
     EXPECT_EQ(w.shownPage(), PageNone);
+    // The module is of the series; its firmware is too old, and the line says what helps.
     EXPECT_EQ(f.opLines(), (QStringList{"Read [ Mac : 00 11 22 33 44 30 ]",
-                                        "This program is only used for P7 Series"}));
+                                        " The module's firmware version 2001 is older than 2002, the oldest this "
+                                        "program configures: upgrade its firmware first (device menu > Firmware "
+                                        "upgrade)."}));
     EXPECT_EQ(w.logs()->operationLog()->lineColour(1), logcolour::Red);
     EXPECT_EQ(sent.count(), 0);
 

@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -60,6 +61,16 @@ T* shown(const QObject* root, const char* name)
         if (d->isVisible())
             return d;
     return nullptr;
+}
+
+// The preview's rows of a record field (its record name is the row's tooltip).
+QList<QTreeWidgetItem*> rowsOf(const QTreeWidget* table, const char* record)
+{
+    QList<QTreeWidgetItem*> rows;
+    for (int i = 0; i < table->topLevelItemCount(); ++i)
+        if (table->topLevelItem(i)->toolTip(0) == QLatin1String(record))
+            rows << table->topLevelItem(i);
+    return rows;
 }
 
 QStringList namesOf(const QList<FieldChange>& fields)
@@ -321,13 +332,14 @@ TEST_F(ProfileWindow, ThePreviewShowsWhatChangesOnThePagesModuleAndIdentityOnlyW
         EXPECT_TRUE(identity->isEnabled());  // one module: offered
         identity->setChecked(true);
         EXPECT_EQ(namesOf(dialog->shownFields()), (QStringList{"BaudRate", "ModName", "StaticIP"}));
-        const QList<QTreeWidgetItem*> named = table->findItems("base.ModName (address/MAC/name/login)", Qt::MatchExactly);
+        const QList<QTreeWidgetItem*> named = rowsOf(table, "base.ModName");
         ASSERT_EQ(named.size(), 1);
+        EXPECT_TRUE(named[0]->text(0).startsWith("Device Name")) << named[0]->text(0).toStdString();
         EXPECT_EQ(named[0]->text(1), "mod");
         EXPECT_EQ(named[0]->text(2), "new name");
-        const QList<QTreeWidgetItem*> address =
-            table->findItems("base.StaticIP (address/MAC/name/login)", Qt::MatchExactly);
+        const QList<QTreeWidgetItem*> address = rowsOf(table, "base.StaticIP");
         ASSERT_EQ(address.size(), 1);
+        EXPECT_TRUE(address[0]->text(0).endsWith(" (address/MAC/name/login)")) << address[0]->text(0).toStdString();
         EXPECT_EQ(address[0]->text(1), "10.77.1.10");
         EXPECT_EQ(address[0]->text(2), "10.77.9.9");
         identity->setChecked(tick);
@@ -375,8 +387,8 @@ TEST_F(ProfileWindow, ForAModuleNotOnThePageThePreviewListsTheProfilesFields)
     EXPECT_EQ(namesOf(dialog->shownFields()), (QStringList{"BaudRate"}));
     auto* table = child<QTreeWidget>(dialog, "tv_ProfileFields");
     EXPECT_TRUE(table->isColumnHidden(1));
-    ASSERT_EQ(table->findItems("port.BaudRate", Qt::MatchExactly).size(), 1);
-    EXPECT_EQ(table->findItems("port.BaudRate", Qt::MatchExactly)[0]->text(2), "115200");
+    ASSERT_EQ(rowsOf(table, "port.BaudRate").size(), 1);
+    EXPECT_EQ(rowsOf(table, "port.BaudRate")[0]->text(2), "115200");
     child<QCheckBox>(dialog, "chk_ProfileIdentity")->setChecked(true);
     EXPECT_EQ(namesOf(dialog->shownFields()), (QStringList{"BaudRate", "ModName", "StaticIP"}));
 
@@ -439,6 +451,70 @@ TEST_F(ProfileWindow, TheItemsAndTheDialogSpeakBothLanguages)
                   chinese ? QString::fromUtf8("将改变的参数") : QString("Fields to change"));
         expectTextsFit(dialog, {"chk_ProfileIdentity", "btn_ApplyProfileOK", "btn_ApplyProfileCancel",
                                 "lbl_ProfileFile", "lbl_ProfileFields"});
+    }
+    dialog->reject();
+}
+
+// The preview speaks the page's words in both languages: field captions and list items as the
+// page shows them (the record's name stays in the tooltip), and it names every target module and
+// why one will be skipped.
+TEST_F(ProfileWindow, ThePreviewShowsCaptionsAndItemsAndNamesTheModulesSkipped)
+{
+    readXb();
+    ModuleRecords wanted = pageRecords();
+    wanted.port.Parity = 3;    // EVEN (the module has NONE)
+    wanted.port.WorkMode = 1;  // TCP Client (the module has TCP Server)
+    const QString path = writeFile("terms.json", profileBytes(moduleJson(KindXB, MacXB, wanted)));
+    ApplyProfileDialog* dialog = applyFile(path);
+    ASSERT_TRUE(dialog);
+    auto* table = child<QTreeWidget>(dialog, "tv_ProfileFields");
+    const auto rowOf = [&](const char* record) { return rowsOf(table, record).value(0); };
+    const struct {
+        const char* record;
+        const char* captionEn;
+        const char* captionCn;
+        QString before;
+        QString after;
+    } rows[] = {
+        {"port.Parity", "Parity", "校验", "NONE", "EVEN"},
+        {"port.WorkMode", "Module work mode", "模块工作方式", "TCP Server", "TCP Client"},
+    };
+    for (bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese);
+        w.switchLanguage(chinese);
+        ASSERT_EQ(table->topLevelItemCount(), 2);
+        for (const auto& r : rows) {
+            QTreeWidgetItem* row = rowOf(r.record);
+            ASSERT_TRUE(row) << r.record;
+            EXPECT_EQ(row->text(0), QString::fromUtf8(chinese ? r.captionCn : r.captionEn)) << r.record;
+            EXPECT_FALSE(row->text(0).contains('.')) << row->text(0).toStdString();
+            EXPECT_EQ(row->text(1), r.before);
+            EXPECT_EQ(row->text(2), r.after);
+        }
+    }
+    w.switchLanguage(false);
+    dialog->reject();
+
+    // Three modules selected: the XB module is written, the XC and the old one are skipped, each
+    // with its reason.
+    addRows(w, {{"10.77.1.12", "old", "00 1A 2B 3C 4D 60", "2001", KindNone, 0}});
+    w.deviceList()->selectAll();
+    dialog = applyFile(path);
+    ASSERT_TRUE(dialog);
+    const QStringList lines = child<QPlainTextEdit>(dialog, "edt_ProfileTargets")->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    const struct {
+        const char* mac;
+        const char* reason;  // empty: written
+    } targets[] = {{"00 1A 2B 3C 4D 5E", ""},
+                   {"00 1A 2B 3C 4D 5F", "skipped: an XC module, the profile is for XB"},
+                   {"00 1A 2B 3C 4D 60", "skipped: its firmware is too old to take commands"}};
+    for (const auto& t : targets) {
+        const QStringList line = lines.filter(t.mac);
+        ASSERT_EQ(line.size(), 1) << t.mac;
+        EXPECT_EQ(line[0].contains("skipped"), *t.reason != 0) << line[0].toStdString();
+        if (*t.reason)
+            EXPECT_TRUE(line[0].endsWith(t.reason)) << line[0].toStdString();
     }
     dialog->reject();
 }

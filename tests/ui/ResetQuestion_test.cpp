@@ -182,9 +182,12 @@ TEST(SeveralModules, TheDeviceMenuActsOnEverySelectedRow)
     trigger(w, "mni_Reset");
     ResetQuestion* q = openQuestion(w);
     ASSERT_TRUE(q);
-    EXPECT_EQ(q->modules().size(), 3u);
-    for (const char* part : {"Line 3 press", "Dock gate", "02 77 00 00 00 12"})
+    // It names the modules it acts on; the old one is counted as left out, with the reason.
+    EXPECT_EQ(q->modules().size(), 2u);
+    for (const char* part : {"Line 3 press", "Dock gate"})
         EXPECT_TRUE(q->text().contains(QString::fromUtf8(part))) << part;
+    EXPECT_FALSE(q->text().contains("02 77 00 00 00 12"));
+    EXPECT_TRUE(q->text().contains("1 other selected module(s) are left out")) << q->text().toStdString();
     EXPECT_EQ(sent.count(), 0);  // nothing before the answer
     QTest::mouseClick(child<QPushButton>(q, "btn_ResetOK"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return commandsIn(sent).size() == 2; }, 1000));

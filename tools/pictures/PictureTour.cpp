@@ -339,6 +339,7 @@ void PictureTour::addNetworkTour(bool chinese)
                   "about", chinese);
     addFreshModules(chinese);
     addResultsWindow(chinese);
+    addWindowEdges(chinese);
 }
 
 // Every listed module restarted in one batch, its results window shown: done, the module whose

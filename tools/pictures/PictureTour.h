@@ -50,6 +50,9 @@ private:
     void addResultsWindow(bool chinese);
     // FreshTour.cpp: the modules sharing the factory address and the assign dialog's preview.
     void addFreshModules(bool chinese);
+    // EdgesTour.cpp: the unsaved-edits question, the filtered list, results after Cancel, the
+    // profile preview and the several-module upgrade question.
+    void addWindowEdges(bool chinese);
     void addOpenDialog(const char* menuItem, const std::function<QDialog*()>& dialog, const char* closeButton,
                        const char* picture, bool chinese);
     QString shoot(QWidget* widget, const QString& picture, bool chinese);
@@ -65,6 +68,7 @@ private:
     QString demoError_;
     QStringList written_;
     p7::BatchResultsWindow* results_ = nullptr;  // the results window of the tour's restart
+    p7::BatchResultsWindow* cancelled_ = nullptr;  // the one of the restart cancelled at once
 };
 
 }  // namespace pictures

@@ -3,6 +3,8 @@
 
 #include "AssignTexts.h"
 #include "OwnTexts.h"
+#include "UdpDatagrams.h"
+#include "WindowTexts.h"
 #include "Unit_AppLang.h"
 #include "Unit_Public.h"
 
@@ -241,7 +243,9 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
                              : k == KindXC ? OwnText::RowKindXC
                              : k == KindXA ? OwnText::RowKindXA
                                            : OwnText::RowKindNone;
-        QString tip = ownText(kind);
+        // Old firmware: which versions are configured and what makes this one configurable.
+        QString tip = k == KindNone ? windowText(WindowText::RowUnsupported).arg(r->module.version).arg(udp::MinSupportedVersion)
+                                    : ownText(kind);
         if (r->outsideNetworks)
             tip += '\n' + ownText(OwnText::RowOutsideNetworks);
         if (const int n = shared_.modulesAt(r->module); n > 1)

@@ -6,6 +6,8 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 #include <algorithm>
 
@@ -52,7 +54,10 @@ DeviceListView::DeviceListView(DeviceListModel* model, QWidget* parent)
     connect(head, &QHeaderView::sortIndicatorChanged, this, [this](int column, Qt::SortOrder order) {
         if (column >= 0)
             model_->sort(column, order);
+        fitSortedCaption();
     });
+    // The captions change with the language.
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, &DeviceListView::fitSortedCaption);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { emit selectedDevicesChanged(selectedCount()); });
     // A search empties the list without a selection signal.
@@ -66,6 +71,31 @@ DeviceListView::DeviceListView(DeviceListModel* model, QWidget* parent)
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                  pal.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(pal);
+}
+
+void DeviceListView::fitSortedCaption()
+{
+    // The sort mark takes room from its caption: the sorted column grows until its caption fits
+    // beside the mark, and the name column (or the MAC column, when the names are sorted) gives
+    // the pixels, so the list keeps its width.
+    QHeaderView* head = header();
+    for (int c = 0; c < DeviceListModel::ColFlag; ++c)
+        head->resizeSection(c, ColumnWidths[c]);
+    const int sorted = head->sortIndicatorSection();
+    if (sorted < 0 || sorted >= DeviceListModel::ColFlag)
+        return;
+    QStyleOptionHeader option;
+    option.initFrom(head);
+    const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, &option, head);
+    const int mark = style()->pixelMetric(QStyle::PM_HeaderMarkSize, &option, head);
+    const QString caption = model_->headerData(sorted, Qt::Horizontal, Qt::DisplayRole).toString();
+    const int needed = head->fontMetrics().horizontalAdvance(caption) + mark + 3 * margin + 2;
+    const int extra = needed - ColumnWidths[sorted];
+    if (extra <= 0)
+        return;
+    const int giver = sorted == DeviceListModel::ColName ? DeviceListModel::ColMac : DeviceListModel::ColName;
+    head->resizeSection(sorted, needed);
+    head->resizeSection(giver, ColumnWidths[giver] - extra);
 }
 
 int DeviceListView::selectedRow() const

@@ -58,6 +58,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The sorted column wide enough for its caption beside the sort mark.
+    void fitSortedCaption();
     static CursorAction cursorMoveFor(int key);
     // Where a key moves from: the one selected row, the current one of several; else -1.
     int cursorRow() const;

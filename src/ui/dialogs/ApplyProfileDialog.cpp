@@ -6,12 +6,14 @@
 #include "OwnTexts.h"
 #include "ProfilePreview.h"
 #include "UiText.h"
+#include "WindowTexts.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -42,6 +44,13 @@ ApplyProfileDialog::ApplyProfileDialog(Input input, QWidget* parent)
 
     file_ = label(this, "lbl_ProfileFile");
     modules_ = label(this, "lbl_ProfileModules");
+    targetsNote_ = label(this, "lbl_ProfileTargets");
+    targets_ = new QPlainTextEdit(this);
+    targets_->setObjectName(QStringLiteral("edt_ProfileTargets"));
+    targets_->setReadOnly(true);
+    targets_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    targets_->setMaximumHeight(96);
+    targetsNote_->setBuddy(targets_);
     kindNote_ = label(this, "lbl_ProfileKind");
     listNote_ = label(this, "lbl_ProfileFields");
     fields_ = new QTreeWidget(this);
@@ -70,7 +79,8 @@ ApplyProfileDialog::ApplyProfileDialog(Input input, QWidget* parent)
     cancel_->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
-    for (QWidget* w : {static_cast<QWidget*>(file_), static_cast<QWidget*>(modules_), static_cast<QWidget*>(kindNote_),
+    for (QWidget* w : {static_cast<QWidget*>(file_), static_cast<QWidget*>(modules_), static_cast<QWidget*>(targetsNote_),
+                       static_cast<QWidget*>(targets_), static_cast<QWidget*>(kindNote_),
                        static_cast<QWidget*>(listNote_), static_cast<QWidget*>(fields_),
                        static_cast<QWidget*>(identity_), static_cast<QWidget*>(buttons)})
         layout->addWidget(w);
@@ -107,14 +117,39 @@ void ApplyProfileDialog::fillFields()
     fields_->clear();
     QList<QTreeWidgetItem*> rows;
     for (const FieldChange& c : shown_) {
-        QString name = c.group + QLatin1Char('.') + c.name;
+        // As the pages say it ("Parity", "EVEN"), where a page shows the field.
+        const auto shown = [&](const QJsonValue& v) {
+            return input_.terms && !v.isUndefined() && !(v.isString() && v.toString() == profile::SecretMask)
+                       ? input_.terms->value(c.group, c.name, v)
+                       : previewValue(v);
+        };
+        QString name = input_.terms ? input_.terms->caption(c.group, c.name) : c.group + QLatin1Char('.') + c.name;
         if (c.identity)
             name += ownText(OwnText::ApplyIdentityMark);
-        auto* row = new QTreeWidgetItem(QStringList{name, previewValue(c.before), previewValue(c.after)});
+        auto* row = new QTreeWidgetItem(QStringList{name, shown(c.before), shown(c.after)});
+        row->setToolTip(0, c.group + QLatin1Char('.') + c.name);
         rows << row;
     }
     fields_->addTopLevelItems(rows);
     fields_->setColumnHidden(1, !input_.module);  // the modules' values are not known yet
+}
+
+void ApplyProfileDialog::fillTargets()
+{
+    // Every module by address, name and MAC, and why one will be skipped.
+    QStringList lines;
+    for (const Module& t : input_.targets) {
+        QString line = QStringLiteral("%1   %2   MAC %3").arg(t.ip, terminalSafe(t.nameText()), t.macText());
+        if (!t.configurable())
+            line += QStringLiteral("   ") + windowText(WindowText::ApplySkippedOld);
+        else if (!fitsKind(profile_, t.kind))
+            line += QStringLiteral("   ") +
+                    windowText(WindowText::ApplySkippedKind).arg(kindName(t.kind), profile_.kind.isEmpty() ? QStringLiteral("XB/XC") : profile_.kind);
+        lines << line;
+    }
+    targets_->setPlainText(lines.join(QLatin1Char('\n')));
+    targetsNote_->setText(windowText(WindowText::ApplyTargets));
+    targets_->setAccessibleName(windowText(WindowText::ApplyTargetsName));
 }
 
 void ApplyProfileDialog::applyTexts()
@@ -139,6 +174,7 @@ void ApplyProfileDialog::applyTexts()
     else
         kindNote_->setText(ownText(OwnText::ApplyKindMismatchMany).arg(misfits).arg(profileKind));
     kindNote_->setVisible(misfits > 0);
+    fillTargets();
     fillFields();
     if (!parseError_.isEmpty())
         listNote_->setText(ownText(OwnText::ProfileRefused)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "ModuleRequest.h"
+#include "PageTerms.h"
 #include "Profile.h"
 
 #include <QByteArray>
@@ -19,6 +20,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QTreeWidget;
 
@@ -34,6 +36,8 @@ public:
         std::vector<Module> targets; // the selected modules
         // The one module's records when its reply is on the page: the preview shows real changes.
         std::optional<profile::ModuleRecords> module;
+        // The pages' words for the fields and their values; record names and numbers without.
+        std::optional<PageTerms> terms;
     };
     explicit ApplyProfileDialog(Input input, QWidget* parent = nullptr);
 
@@ -49,6 +53,7 @@ signals:
 private:
     void identityToggled(bool withIdentity);
     void fillFields();
+    void fillTargets();
 
     Input input_;
     profile::Profile profile_;
@@ -56,6 +61,8 @@ private:
     QList<profile::FieldChange> shown_;
     QLabel* file_;
     QLabel* modules_;
+    QLabel* targetsNote_;
+    QPlainTextEdit* targets_;
     QLabel* kindNote_;
     QLabel* listNote_;
     QTreeWidget* fields_;

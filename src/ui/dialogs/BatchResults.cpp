@@ -3,6 +3,7 @@
 
 #include "BatchResultsModel.h"
 #include "FileWriter.h"
+#include "FileFolders.h"
 #include "OwnTexts.h"
 #include "TableText.h"
 
@@ -37,6 +38,9 @@ BatchResultsWindow::BatchResultsWindow(BatchSource& source, QStringList names, Q
     setObjectName(QStringLiteral("frm_BatchResults"));
     resize(640, 420);
 
+    lbl_Command = new QLabel(this);
+    lbl_Command->setObjectName(QStringLiteral("lbl_Command"));
+    lbl_Command->setTextFormat(Qt::PlainText);
     lbl_Progress = new QLabel(this);
     lbl_Progress->setObjectName(QStringLiteral("lbl_Progress"));
     lbl_Progress->setTextFormat(Qt::PlainText);
@@ -55,6 +59,7 @@ BatchResultsWindow::BatchResultsWindow(BatchSource& source, QStringList names, Q
     tbl_Results->setColumnWidth(BatchResultsModel::AddressColumn, 110);
     tbl_Results->setColumnWidth(BatchResultsModel::NameColumn, 120);
     tbl_Results->setColumnWidth(BatchResultsModel::MacColumn, 130);
+    tbl_Results->setColumnWidth(BatchResultsModel::VersionColumn, 90);
     lbl_Status = new QLabel(this);
     lbl_Status->setObjectName(QStringLiteral("lbl_Status"));
     lbl_Status->setTextFormat(Qt::PlainText);
@@ -72,6 +77,7 @@ BatchResultsWindow::BatchResultsWindow(BatchSource& source, QStringList names, Q
     buttons->addStretch(1);
     buttons->addWidget(btn_Close);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lbl_Command);
     layout->addWidget(lbl_Progress);
     layout->addWidget(tbl_Results, 1);
     layout->addWidget(lbl_Status);
@@ -91,9 +97,45 @@ BatchResultsWindow::BatchResultsWindow(BatchSource& source, QStringList names, Q
     updateButtons();
 }
 
+namespace {
+
+QString timeText(const QDateTime& when)
+{
+    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+}  // namespace
+
+void BatchResultsWindow::setCommand(const ResultsCommand& command)
+{
+    command_ = command;
+    applyTexts();
+}
+
+void BatchResultsWindow::setClosingLine(std::optional<WindowText> line)
+{
+    closingLine_ = line;
+    showStatus();
+}
+
+QString BatchResultsWindow::commandText() const
+{
+    const QString what = windowText(command_.what);
+    return what.contains(QLatin1String("%1")) ? what.arg(command_.argument).trimmed() : what;
+}
+
 void BatchResultsWindow::applyTexts()
 {
-    setWindowTitle(ownText(OwnText::ResultsTitle));
+    // The title names the command and its start, so that two results windows are told apart.
+    const QString command = commandText();
+    const QString title = windowText(WindowText::ResultsTitleOf).arg(command, timeText(command_.started));
+    setWindowTitle(command_.retryOf ? windowText(WindowText::ResultsRetryOf)
+                                          .arg(windowText(WindowText::ResultsTitleOf).arg(command, timeText(*command_.retryOf)))
+                                    : title);
+    lbl_Command->setText(windowText(WindowText::ResultsFirstLine)
+                             .arg(command, timeText(command_.started))
+                             .arg(source_.items().size()));
+    lbl_Command->setAccessibleName(lbl_Command->text());
     showProgress(model_->shownFinished());
     const std::pair<QPushButton*, OwnText> texts[] = {
         {btn_Cancel, OwnText::ResultsCancel},       {btn_Copy, OwnText::ResultsCopy},
@@ -113,16 +155,34 @@ void BatchResultsWindow::applyTexts()
 
 void BatchResultsWindow::showProgress(int finished)
 {
-    lbl_Progress->setText(ownText(OwnText::ResultsProgress).arg(finished).arg(source_.items().size()));
+    const int all = int(source_.items().size());
+    int cancelled = 0;
+    int notSent = 0;
+    for (const BatchItem& item : source_.items()) {
+        cancelled += item.skip == SkipReason::Cancelled ? 1 : 0;
+        notSent += item.outcome == BatchOutcome::Skipped ? 1 : 0;
+    }
+    // After Cancel: what went out and what never did, not just how many have ended.
+    if (cancelled_ || cancelled > 0)
+        lbl_Progress->setText(windowText(WindowText::ResultsProgressCancelled)
+                                  .arg(finished)
+                                  .arg(all)
+                                  .arg(all - notSent)
+                                  .arg(cancelled));
+    else
+        lbl_Progress->setText(ownText(OwnText::ResultsProgress).arg(finished).arg(all));
     lbl_Progress->setAccessibleName(lbl_Progress->text());
 }
 
 void BatchResultsWindow::showStatus()
 {
-    if (statusFile_.isEmpty())
-        return;
-    lbl_Status->setText(statusError_.isEmpty() ? ownText(OwnText::ResultsSaved) + statusFile_
-                                               : ownText(OwnText::ResultsNotSaved).arg(statusFile_, statusError_));
+    QStringList lines;
+    if (closingLine_)
+        lines << windowText(*closingLine_).trimmed();
+    if (!statusFile_.isEmpty())
+        lines << (statusError_.isEmpty() ? ownText(OwnText::ResultsSaved) + statusFile_
+                                         : ownText(OwnText::ResultsNotSaved).arg(statusFile_, statusError_));
+    lbl_Status->setText(lines.join(QLatin1Char('\n')));
     lbl_Status->setAccessibleName(lbl_Status->text());
 }
 
@@ -140,14 +200,21 @@ void BatchResultsWindow::cancelRemaining()
     source_.cancel();
 }
 
-QString BatchResultsWindow::rowsText(QString (*line)(const QStringList&)) const
+QString BatchResultsWindow::rowsText(QString (*line)(const QStringList&), bool withCommand) const
 {
+    // A saved file says which command the rows are the results of and when it started.
+    const QString command = commandText();
+    const QString started = timeText(command_.started);
     QStringList cells;
+    if (withCommand)
+        cells << windowText(WindowText::ResultsCsvCommand) << windowText(WindowText::ResultsCsvStarted);
     for (int c = 0; c < BatchResultsModel::ColumnCount; ++c)
         cells << model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     QString out = line(cells);
     for (int r = 0; r < model_->rowCount(); ++r) {
         cells.clear();
+        if (withCommand)
+            cells << command << started;
         for (int c = 0; c < BatchResultsModel::ColumnCount; ++c)
             cells << model_->cellText(r, c);
         out += line(cells);
@@ -157,12 +224,12 @@ QString BatchResultsWindow::rowsText(QString (*line)(const QStringList&)) const
 
 QString BatchResultsWindow::tableText() const
 {
-    return rowsText(&TabLine);
+    return rowsText(&TabLine, false);
 }
 
 QString BatchResultsWindow::csvText() const
 {
-    return rowsText(&CsvLine);
+    return rowsText(&CsvLine, true);
 }
 
 void BatchResultsWindow::copyTable()
@@ -180,6 +247,7 @@ void BatchResultsWindow::chooseCsvFile()
         dlg_SaveCsv->setDefaultSuffix(QStringLiteral("csv"));
         dlg_SaveCsv->setNameFilter(ownText(OwnText::ResultsCsvFilter));
         connect(dlg_SaveCsv, &QFileDialog::fileSelected, this, &BatchResultsWindow::saveCsv);
+        dlg_SaveCsv->setDirectory(FileDialogFolder());
     }
     dlg_SaveCsv->open();
 }
@@ -189,6 +257,8 @@ bool BatchResultsWindow::saveCsv(const QString& path)
     const auto why = WriteWholeFile(path, CsvFileBytes(csvText()));
     statusFile_ = path;
     statusError_ = why.value_or(QString());
+    if (!why)
+        RememberFolderOf(path);
     showStatus();
     return !why;
 }

@@ -8,12 +8,16 @@
 #pragma once
 
 #include "BatchSource.h"
+#include "WindowTexts.h"
+
+#include <QDateTime>
 
 #include <QDialog>
 #include <QPointer>
 
 #include <functional>
 
+#include <optional>
 #include <vector>
 
 class QFileDialog;
@@ -25,6 +29,15 @@ namespace p7 {
 
 class BatchResultsModel;
 
+// What a results window shows the results of: the command, the file it takes (a profile, an
+// image), when it started, and the start of the command it retries, if it is a retry.
+struct ResultsCommand {
+    WindowText what = WindowText::CommandRestart;
+    QString argument;
+    QDateTime started = QDateTime::currentDateTime();
+    std::optional<QDateTime> retryOf;
+};
+
 class BatchResultsWindow : public QDialog {
     Q_OBJECT
 public:
@@ -34,6 +47,13 @@ public:
 
     // The texts in the current language (at creation and on a language switch).
     void applyTexts();
+    // The command its title and first line name (a restart started now, until told otherwise).
+    void setCommand(const ResultsCommand& command);
+    const ResultsCommand& command() const { return command_; }
+    // The command's name with its file, in the current language.
+    QString commandText() const;
+    // A line under the table once the command has ended (the advice after upgrades).
+    void setClosingLine(std::optional<WindowText> line);
 
     // The table as the clipboard gets it: a header line, then one line per module, tab-separated.
     // A cell a spreadsheet would run as a formula (a module's name is anyone's to set) is made
@@ -65,10 +85,13 @@ private:
     void copyTable();
     void chooseCsvFile();
     void cancelRemaining();
-    QString rowsText(QString (*line)(const QStringList&)) const;
+    QString rowsText(QString (*line)(const QStringList&), bool withCommand) const;
 
     BatchSource& source_;
     BatchResultsModel* model_;
+    ResultsCommand command_;
+    std::optional<WindowText> closingLine_;
+    QLabel* lbl_Command;
     QLabel* lbl_Progress;
     QLabel* lbl_Status;
     QTableView* tbl_Results;

@@ -3,6 +3,7 @@
 
 #include "BatchSource.h"
 #include "OwnTexts.h"
+#include "WindowTexts.h"
 #include "Unit_AppLang.h"
 
 #include <QTimer>
@@ -71,6 +72,7 @@ QString BatchResultsModel::cellText(int row, int column) const
     case AddressColumn: return item.target.ip;
     case NameColumn: return row < names_.size() ? names_[row] : QString();
     case MacColumn: return item.target.macText();
+    case VersionColumn: return item.target.version > 0 ? QString::number(item.target.version) : QString();
     case OutcomeColumn: return BatchOutcomeText(source_, row);
     }
     return {};
@@ -80,8 +82,13 @@ QVariant BatchResultsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole)
         return cellText(index.row(), index.column());
+    // Rich text, so that a long outcome wraps in its tooltip rather than being cut at the screen's edge.
+    if (role == Qt::ToolTipRole) {
+        const QString text = cellText(index.row(), index.column());
+        return text.isEmpty() ? QVariant() : QVariant(QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()));
+    }
     return {};
 }
 
@@ -95,6 +102,8 @@ QVariant BatchResultsModel::headerData(int section, Qt::Orientation orientation,
     case AddressColumn: return ownText(OwnText::ResultsColumnAddress);
     case NameColumn: return ownText(OwnText::ResultsColumnName);
     case MacColumn: return ownText(OwnText::ResultsColumnMac);
+    case VersionColumn:
+        return windowText(versionBefore_ ? WindowText::ResultsColumnVersionBefore : WindowText::ResultsColumnVersion);
     case OutcomeColumn: return ownText(OwnText::ResultsColumnOutcome);
     }
     return {};

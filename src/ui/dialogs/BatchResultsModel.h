@@ -17,7 +17,7 @@ struct BatchItem;
 class BatchResultsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { AddressColumn, NameColumn, MacColumn, OutcomeColumn, ColumnCount };
+    enum Column { AddressColumn, NameColumn, MacColumn, VersionColumn, OutcomeColumn, ColumnCount };
     // How long ends of items are gathered before the view hears of them.
     static constexpr int FlushMs = 50;
 
@@ -40,6 +40,8 @@ public:
     void flush();
     // Every text again, in the current language.
     void retranslate();
+    // The version column is the firmware the modules ran before (an upgrade), not just their version.
+    void setVersionBefore(bool before) { versionBefore_ = before; }
 
 signals:
     // After a flush: the view has been told of `finished` ended items.
@@ -54,6 +56,7 @@ private:
     int firstDirty_ = -1;
     int lastDirty_ = -1;
     int shownFinished_ = 0;
+    bool versionBefore_ = false;
 };
 
 // The outcome's words for a row: "done", or "skipped: " and the reason.

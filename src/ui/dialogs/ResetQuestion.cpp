@@ -3,23 +3,26 @@
 
 #include "OwnTexts.h"
 #include "UiText.h"
+#include "WindowTexts.h"
 
 #include <QPushButton>
 
 namespace p7 {
 
-QString ResetQuestionText(const std::vector<ResetTarget>& modules)
+QString ResetQuestionText(const std::vector<ResetTarget>& modules, int leftOut)
 {
     QString text = modules.size() == 1 ? ownText(OwnText::ResetQuestionOne)
                                        : ownText(OwnText::ResetQuestionMany).arg(modules.size());
     text += QStringLiteral("\n");
     for (const ResetTarget& m : modules)
         text += QStringLiteral("\n%1   %2   MAC %3").arg(m.ip, m.name, m.mac);
+    if (leftOut > 0)
+        text += QStringLiteral("\n\n") + windowText(WindowText::ResetLeftOut).arg(leftOut);
     return text;
 }
 
-ResetQuestion::ResetQuestion(std::vector<ResetTarget> modules, QWidget* parent)
-    : QMessageBox(parent), modules_(std::move(modules))
+ResetQuestion::ResetQuestion(std::vector<ResetTarget> modules, QWidget* parent, int leftOut)
+    : QMessageBox(parent), modules_(std::move(modules)), leftOut_(leftOut)
 {
     setObjectName(QStringLiteral("dlg_ResetQuestion"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -41,7 +44,7 @@ ResetQuestion::ResetQuestion(std::vector<ResetTarget> modules, QWidget* parent)
 void ResetQuestion::applyTexts()
 {
     setWindowTitle(ownText(OwnText::ResetQuestionTitle));
-    setText(ResetQuestionText(modules_));
+    setText(ResetQuestionText(modules_, leftOut_));
     ok_->setText(langText("lang_Log_OK"));
     cancel_->setText(langText("lang_Log_Cancel"));
     ok_->setAccessibleName(ok_->text());

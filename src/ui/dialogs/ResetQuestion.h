@@ -21,7 +21,8 @@ struct ResetTarget {
 class ResetQuestion : public QMessageBox {
     Q_OBJECT
 public:
-    explicit ResetQuestion(std::vector<ResetTarget> modules, QWidget* parent = nullptr);
+    // leftOut: selected modules the reset will not go to (their firmware takes no commands).
+    explicit ResetQuestion(std::vector<ResetTarget> modules, QWidget* parent = nullptr, int leftOut = 0);
 
     const std::vector<ResetTarget>& modules() const { return modules_; }
     // The question's texts in the current language (at creation and on a language switch).
@@ -33,12 +34,13 @@ signals:
 
 private:
     std::vector<ResetTarget> modules_;
+    int leftOut_ = 0;
     QPushButton* ok_;
     QPushButton* cancel_;
 };
 
 // The question's text for these modules in the current language: what is asked, then one line
 // per module.
-QString ResetQuestionText(const std::vector<ResetTarget>& modules);
+QString ResetQuestionText(const std::vector<ResetTarget>& modules, int leftOut = 0);
 
 }  // namespace p7

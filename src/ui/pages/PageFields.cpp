@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PageFields.h"
 
+#include <algorithm>
+
 #include "PageGeometry.h"
 #include "TextTables.h"
 #include "UiText.h"
@@ -262,6 +264,8 @@ void PageReader::note(PageField field)
 {
     if (!badField)
         badField = field;
+    if (std::find(badFields.begin(), badFields.end(), field) == badFields.end())
+        badFields.push_back(field);
 }
 
 }  // namespace p7

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QComboBox;
 class QGridLayout;
@@ -92,6 +93,7 @@ public:
     // The module's own login: a space in it would lock the module out (StoredLogin.h).
     std::string login(const QLineEdit* edit, PageField field);
     std::optional<PageField> badField;
+    std::vector<PageField> badFields;  // all of them, in the order read
 
 private:
     void note(PageField field);

@@ -6,6 +6,7 @@
 #include "PageGeometry.h"
 #include "PageValues.h"
 #include "ProgramStyle.h"
+#include "TabOrder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -132,6 +133,8 @@ XaPage::XaPage(QWidget* parent) : QWidget(parent)
     connect(moduleWork_, &QComboBox::currentIndexChanged, this, &XaPage::cbb_ModuleWorkChange);
     setValues(XaPageValues{});
     baudRate_->setCurrentIndex(DesignBaudItem);
+    // Tab goes as the page reads, not as the controls were made.
+    SetTabOrderByPosition(this);
 }
 
 XaPageValues XaPage::values() const

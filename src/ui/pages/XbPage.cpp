@@ -5,6 +5,7 @@
 #include "PageFields.h"
 #include "PageGeometry.h"
 #include "PortGroup.h"
+#include "TabOrder.h"
 #include "WrapCheckBox.h"
 
 #include <QGridLayout>
@@ -95,9 +96,20 @@ XbPage::XbPage(QWidget* parent) : QWidget(parent)
 
     // The groups start with their design values; the page's own controls get theirs here.
     fillOwnControls(XbPageValues{});
+    // Tab goes as the page reads, not as the controls were made.
+    SetTabOrderByPosition(this);
 }
 
 std::variant<XbPageValues, PageField> XbPage::values() const
+{
+    std::vector<PageField> unreadable;
+    XbPageValues v = valuesAsTyped(&unreadable);
+    if (!unreadable.empty())
+        return unreadable.front();
+    return v;
+}
+
+XbPageValues XbPage::valuesAsTyped(std::vector<PageField>* unreadable) const
 {
     PageReader reader;
     XbPageValues v;
@@ -108,8 +120,7 @@ std::variant<XbPageValues, PageField> XbPage::values() const
     v.CloudEnable = cloud_->isChecked();
     v.CloudId = reader.gbk(cloudId_, PageField::CloudId);
     v.CloudPswd = reader.gbk(cloudPswd_, PageField::CloudPswd);
-    if (reader.badField)
-        return *reader.badField;
+    *unreadable = reader.badFields;
     return v;
 }
 

@@ -34,6 +34,8 @@ public:
     // The controls as values, or the first free-text field holding a character without a GBK
     // form.
     std::variant<XbPageValues, PageField> values() const;
+    // The controls as values, a field that does not read left empty, with every such field.
+    XbPageValues valuesAsTyped(std::vector<PageField>* unreadable) const;
     void setValues(const XbPageValues& values);
 
     // A parameter read shown as the XB steps of UdpParams do: base fields always, the port group

@@ -5,6 +5,7 @@
 #include "PageFields.h"
 #include "PageGeometry.h"
 #include "PortGroup.h"
+#include "TabOrder.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -35,17 +36,27 @@ XcPage::XcPage(QWidget* parent) : QWidget(parent)
 
     // The groups start with their design values.
     SetEditText(idType_, XcPageValues{}.IdType);
+    // Tab goes as the page reads, not as the controls were made.
+    SetTabOrderByPosition(this);
 }
 
 std::variant<XcPageValues, PageField> XcPage::values() const
+{
+    std::vector<PageField> unreadable;
+    XcPageValues v = valuesAsTyped(&unreadable);
+    if (!unreadable.empty())
+        return unreadable.front();
+    return v;
+}
+
+XcPageValues XcPage::valuesAsTyped(std::vector<PageField>* unreadable) const
 {
     PageReader reader;
     XcPageValues v;
     v.Base = base_->read(reader);
     v.IdType = reader.text(idType_);
     v.Port = port_->read(reader);
-    if (reader.badField)
-        return *reader.badField;
+    *unreadable = reader.badFields;
     return v;
 }
 

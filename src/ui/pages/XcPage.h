@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <variant>
+#include <vector>
 
 class QLineEdit;
 class QPushButton;
@@ -28,6 +29,8 @@ public:
     explicit XcPage(QWidget* parent = nullptr);
 
     std::variant<XcPageValues, PageField> values() const;
+    // The controls as values, a field that does not read left empty, with every such field.
+    XcPageValues valuesAsTyped(std::vector<PageField>* unreadable) const;
     void setValues(const XcPageValues& values);
     // A parameter read shown as on the XB page, with the ID type from the option byte.
     void showParams(const TBaseParam& base, const TarrComParam& ports);

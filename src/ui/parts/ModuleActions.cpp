@@ -9,17 +9,27 @@
 #include "LogPane.h"
 #include "ModuleBatch.h"
 #include "NeighbourCache.h"
+#include "FileFolders.h"
 #include "OwnTexts.h"
 #include "PageCode.h"
+#include "PageEdits.h"
 #include "ResetQuestion.h"
 #include "SaveController.h"
 #include "UiText.h"
 #include "Unit_Udp.h"
 #include "UpgradeQueue.h"
 #include "UrlOpener.h"
+#include "UpgradeImage.h"
+#include "UpgradeQuestion.h"
+#include "BatchResultsModel.h"
+#include "Unit_AppLang.h"
+#include "WindowTexts.h"
 #include "frmUpgrade.h"
 
+#include <algorithm>
+
 #include <QClipboard>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -57,8 +67,13 @@ void ModuleActions::pm_NetDevPopup(const QPoint& globalPos)
     // would replace what the user has typed on it.
     parts_.menu->enableForPage(shownPage_);
     const auto row = parts_.devices->selectedModule();
-    if (!row || !PageIsFromRow(parts_.saves->pageSource(), *row))
+    // Nor when the page holds edits not saved: the menu acts on the row without its page.
+    const bool keepEdits = parts_.edits && parts_.edits->hasUnsavedEdits();
+    if ((!row || !PageIsFromRow(parts_.saves->pageSource(), *row)) && !keepEdits)
         parts_.saves->lv_DevClick();
+    // A module whose firmware takes no commands takes no profile either.
+    if (row && !row->configurable())
+        parts_.menu->mni_DevApplyProfile->setEnabled(false);
     parts_.menu->popup(globalPos);
 }
 
@@ -95,20 +110,30 @@ void ModuleActions::mni_RestartClick()
 
 void ModuleActions::mni_ResetClick()
 {
-    std::vector<Module> targets = severalSelected();
-    if (targets.empty()) {
+    std::vector<Module> selected = severalSelected();
+    if (selected.empty()) {
         // Only a reset that would go out is asked about; it goes out on OK alone.
         const auto row = selectedOrHide();
         if (!row || !row->configurable())
             return;
-        targets = {*row};
+        selected = {*row};
+    }
+    // The question names the modules the reset goes to; the others are counted and left out.
+    std::vector<Module> targets;
+    for (const Module& m : selected)
+        if (m.configurable())
+            targets.push_back(m);
+    if (targets.empty()) {
+        parts_.logs->LogOp(windowText(WindowText::ResetNoneLeft), logcolour::Red);
+        return;
     }
     std::vector<ResetTarget> named;
     const QStringList names = namesOf(targets);
     for (std::size_t i = 0; i < targets.size(); ++i)
         named.push_back({targets[i].ip, names[int(i)], targets[i].macText()});
-    auto* question = new ResetQuestion(std::move(named), parts_.window);
-    connect(question, &ResetQuestion::confirmed, this, [this, targets] { runCommand(targets, CmdFactoryReset); });
+    auto* question = new ResetQuestion(std::move(named), parts_.window, int(selected.size() - targets.size()));
+    // The batch keeps the modules left out, so that the results show them skipped and why.
+    connect(question, &ResetQuestion::confirmed, this, [this, selected] { runCommand(selected, CmdFactoryReset); });
     question->open();
 }
 
@@ -152,18 +177,26 @@ QStringList ModuleActions::namesOf(const std::vector<Module>& targets) const
     return names;
 }
 
-BatchResultsWindow* ModuleActions::showResults(BatchSource& source, const std::vector<Module>& targets)
+BatchResultsWindow* ModuleActions::showResults(BatchSource& source, const std::vector<Module>& targets,
+                                               const ResultsCommand& command, const BatchResultsWindow* retried)
 {
     auto* window = new BatchResultsWindow(source, namesOf(targets), parts_.window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (loginAsker_)
         window->setLoginAsker(loginAsker_);
+    ResultsCommand shown = command;
+    if (retried)
+        shown.retryOf = retried->command().retryOf.value_or(retried->command().started);
+    window->setCommand(shown);
     source.setParent(window);  // the batch lives as long as its results are shown
     window->show();
+    // Beside the window it retries, so both stay readable.
+    if (retried)
+        window->move(retried->pos() + QPoint(32, 32));
     return window;
 }
 
-void ModuleActions::runCommand(const std::vector<Module>& targets, std::uint8_t code)
+void ModuleActions::runCommand(const std::vector<Module>& targets, std::uint8_t code, const BatchResultsWindow* retried)
 {
     if (!parts_.udp || targets.empty())
         return;
@@ -182,9 +215,10 @@ void ModuleActions::runCommand(const std::vector<Module>& targets, std::uint8_t 
         batch->runCommand(code);
         return;
     }
-    BatchResultsWindow* window = showResults(*batch, targets);
+    const WindowText what = code == CmdFactoryReset ? WindowText::CommandReset : WindowText::CommandRestart;
+    BatchResultsWindow* window = showResults(*batch, targets, {what, {}, QDateTime::currentDateTime(), {}}, retried);
     connect(window, &BatchResultsWindow::retryRequested, this,
-            [this, code](const std::vector<Module>& again) { runCommand(again, code); });
+            [this, code, window](const std::vector<Module>& again) { runCommand(again, code, window); });
     batch->runCommand(code);
 }
 
@@ -207,28 +241,80 @@ void ModuleActions::upgradeSeveral(const std::vector<Module>& targets)
     QString image = upgrade_ ? QString::fromStdString(upgrade_->settings().UpgradeFileName) : QString();
     if (parts_.demo && image.isEmpty())
         image = parts_.demo->firmwareFile;
-    auto* dialog = new QFileDialog(parts_.window, ownText(OwnText::UpgradeImageTitle), QFileInfo(image).path());
+    // The image's own folder when one is known, else where the user last chose a file.
+    const QString folder = image.isEmpty() ? FileDialogFolder() : QFileInfo(image).path();
+    auto* dialog = new QFileDialog(parts_.window, ownText(OwnText::UpgradeImageTitle), folder);
     dialog->setObjectName("dlg_UpgradeImage");
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (!image.isEmpty())
         dialog->selectFile(image);
     connect(dialog, &QFileDialog::fileSelected, this,
-            [this, targets](const QString& file) { upgradeOn(targets, file); });
+            [this, targets](const QString& file) {
+                RememberFolderOf(file);
+                askUpgrade(targets, file);
+            });
     dialog->open();
 }
 
-void ModuleActions::upgradeOn(const std::vector<Module>& targets, const QString& imageFile)
+void ModuleActions::askUpgrade(const std::vector<Module>& selected, const QString& imageFile)
 {
-    if (targets.empty())
+    const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
+    ImageLoad load = loadUpgradeImage(imageFile);
+    if (!load.ok()) {
+        parts_.logs->LogOp(windowText(WindowText::UpgradeImageRefused).arg(imageLoadText(load, chinese)), logcolour::Red);
         return;
-    auto* queue = new UpgradeQueue(targets, imageFile);
+    }
+    // Modules whose firmware takes no upgrade from here are counted, not named.
+    std::vector<Module> targets;
+    for (const Module& m : selected)
+        if (m.configurable())
+            targets.push_back(m);
+    if (targets.empty()) {
+        parts_.logs->LogOp(windowText(WindowText::UpgradeNoneLeft), logcolour::Red);
+        return;
+    }
+    auto* question = new UpgradeQuestion(targets, namesOf(targets), *load.image, int(selected.size() - targets.size()),
+                                         parts_.window);
+    connect(question, &UpgradeQuestion::confirmed, this,
+            [this, targets, load] { upgradeOn(targets, load, nullptr); });
+    question->open();
+}
+
+void ModuleActions::upgradeOn(const std::vector<Module>& targets, const ImageLoad& image,
+                              const BatchResultsWindow* retried)
+{
+    if (targets.empty() || !image.image)
+        return;
+    // The image the question showed, not the file as it may be now.
+    auto* queue = new UpgradeQueue(targets, image);
     if (parts_.demo)
         queue->setNetwork({parts_.demo->upgradePorts, parts_.demo->scope()});
     queue->setLocalIP(targets.front().route.local);
-    BatchResultsWindow* window = showResults(*queue, targets);
+    const QString fileName = QFileInfo(image.image->path).fileName();
+    BatchResultsWindow* window =
+        showResults(*queue, targets, {WindowText::CommandUpgrade, fileName, QDateTime::currentDateTime(), {}}, retried);
+    window->model()->setVersionBefore(true);
+    window->model()->retranslate();
     connect(window, &BatchResultsWindow::retryRequested, this,
-            [this, imageFile](const std::vector<Module>& again) { upgradeOn(again, imageFile); });
+            [this, image, window](const std::vector<Module>& again) { upgradeOn(again, image, window); });
+    // Each module's end in the operation log too, with the firmware it ran before.
+    connect(queue, &BatchSource::itemFinished, this, [this, queue](int index) {
+        const BatchItem& item = queue->items()[std::size_t(index)];
+        parts_.logs->LogOp(windowText(WindowText::UpgradeItemLine)
+                               .arg(item.target.macText(), item.target.ip)
+                               .arg(item.target.version)
+                               .arg(BatchOutcomeText(*queue, index)),
+                           item.outcome == BatchOutcome::Done ? logcolour::Green : logcolour::Red);
+    });
+    // The advice a single upgrade gives at its end, once for the whole batch.
+    connect(queue, &BatchSource::finished, window, [this, queue, window] {
+        const auto& items = queue->items();
+        if (std::none_of(items.begin(), items.end(), [](const BatchItem& i) { return i.outcome == BatchOutcome::Done; }))
+            return;
+        parts_.logs->LogOpOk(windowText(WindowText::UpgradeAdvice));
+        window->setClosingLine(WindowText::UpgradeAdvice);
+    });
     queue->start();
 }
 

@@ -24,11 +24,14 @@ class QWidget;
 namespace p7 {
 
 class BatchResultsWindow;
+struct ImageLoad;
+struct ResultsCommand;
 class BatchSource;
 class DeviceListView;
 class DeviceMenu;
 class LogPane;
 class ModuleBatch;
+class PageEdits;
 class ParamPane;
 class SaveController;
 class Tfrm_Upgrade;
@@ -49,6 +52,7 @@ public:
         ParamPane* pane = nullptr;
         QWidget* window = nullptr;  // the parent of the dialogs and results windows
         std::optional<DemoInfo> demo;
+        PageEdits* edits = nullptr;  // may be null: reads then never wait for a question
     };
     ModuleActions(const Parts& parts, QObject* parent = nullptr);
 
@@ -95,14 +99,20 @@ private:
     // Several rows selected: their modules, else empty.
     std::vector<Module> severalSelected() const;
     QStringList namesOf(const std::vector<Module>& targets) const;
-    BatchResultsWindow* showResults(BatchSource& source, const std::vector<Module>& targets);
+    // A results window for the command; a retry's opens beside the window it retries.
+    BatchResultsWindow* showResults(BatchSource& source, const std::vector<Module>& targets,
+                                    const ResultsCommand& command, const BatchResultsWindow* retried);
     // A command on one module (its log lines, as a save's) or on several (a results window).
-    void runCommand(const std::vector<Module>& targets, std::uint8_t code);
+    void runCommand(const std::vector<Module>& targets, std::uint8_t code,
+                    const BatchResultsWindow* retried = nullptr);
     void upgradeSeveral(const std::vector<Module>& targets);
-    void upgradeOn(const std::vector<Module>& targets, const QString& imageFile);
+    // The image read and shown in the question before anything is sent.
+    void askUpgrade(const std::vector<Module>& targets, const QString& imageFile);
+    void upgradeOn(const std::vector<Module>& targets, const ImageLoad& image, const BatchResultsWindow* retried);
     QString pageWebPort() const;
     void applyProfileFile(const QString& path, const std::vector<Module>& targets);
-    void applyProfile(const profile::Profile& profile, const std::vector<Module>& targets, const QString& fileName);
+    void applyProfile(const profile::Profile& profile, const std::vector<Module>& targets, const QString& fileName,
+                      const BatchResultsWindow* retried = nullptr);
 
     Parts parts_;
     Tfrm_Upgrade* upgrade_ = nullptr;

@@ -7,6 +7,7 @@
 #include "BatchResults.h"
 #include "ModuleBatch.h"
 #include "PageCode.h"
+#include "PageTerms.h"
 #include "ProfileApply.h"
 
 #include "ApplyProfileDialog.h"
@@ -14,6 +15,7 @@
 #include "DeviceMenu.h"
 #include "LogPane.h"
 #include "MacText.h"
+#include "FileFolders.h"
 #include "OwnTexts.h"
 #include "ParamPane.h"
 #include "ProfilePreview.h"
@@ -21,11 +23,14 @@
 #include "SaveController.h"
 #include "XbPage.h"
 #include "XcPage.h"
+#include "WindowTexts.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QDateTime>
 
 namespace p7 {
 
@@ -42,6 +47,8 @@ QFileDialog* profileFileDialog(QWidget* parent, const char* name, QFileDialog::A
     dialog->setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog->setNameFilters(ownText(OwnText::ProfileFileFilter).split(QStringLiteral(";;")));
     dialog->setDefaultSuffix(QStringLiteral("json"));
+    dialog->setDirectory(FileDialogFolder());
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [](const QString& path) { RememberFolderOf(path); });
     return dialog;
 }
 
@@ -135,7 +142,14 @@ void ModuleActions::applyProfileFile(const QString& path, const std::vector<Modu
         parts_.logs->LogOp(ownText(OwnText::ProfileRefused).arg(shown, profileErrorText(*error)), logcolour::Red);
         return;
     }
-    ApplyProfileDialog::Input input{shown, bytes, std::get<Profile>(std::move(parsed)), rows, std::nullopt};
+    ApplyProfileDialog::Input input{shown, bytes, std::get<Profile>(std::move(parsed)), rows, std::nullopt, std::nullopt};
+    // The preview in the words of the page of the profile's kind (else of the first module's).
+    const Profile& read = input.profile;
+    int kind = read.kind == QLatin1String("XC") ? KindXC : read.kind == QLatin1String("XB") ? KindXB : KindNone;
+    for (const Module& m : rows)
+        if (kind == KindNone && m.configurable())
+            kind = m.kind;
+    input.terms = PageTerms(parts_.pane, kind);
     // One module whose reply is on the page: the preview shows what would really change.
     if (rows.size() == 1)
         input.module = pageRecordsOf(parts_.saves->pageSource(), rows.front());
@@ -147,7 +161,8 @@ void ModuleActions::applyProfileFile(const QString& path, const std::vector<Modu
     dialog->open();
 }
 
-void ModuleActions::applyProfile(const Profile& profile, const std::vector<Module>& targets, const QString& fileName)
+void ModuleActions::applyProfile(const Profile& profile, const std::vector<Module>& targets, const QString& fileName,
+                                 const BatchResultsWindow* retried)
 {
     if (!parts_.udp)
         return;
@@ -155,9 +170,13 @@ void ModuleActions::applyProfile(const Profile& profile, const std::vector<Modul
     auto* batch = new ModuleBatch(*parts_.udp, targets);
     batch->runReadThenWrite(ProfileBlockBuilder(profile, fileName));
     // Its results window owns it; one line per module in the log as well.
-    BatchResultsWindow* window = showResults(*batch, targets);
+    BatchResultsWindow* window = showResults(
+        *batch, targets,
+        {WindowText::CommandProfile, QFileInfo(fileName).fileName(), QDateTime::currentDateTime(), {}}, retried);
     connect(window, &BatchResultsWindow::retryRequested, this,
-            [this, profile, fileName](const std::vector<Module>& again) { applyProfile(profile, again, fileName); });
+            [this, profile, fileName, window](const std::vector<Module>& again) {
+                applyProfile(profile, again, fileName, window);
+            });
     connect(batch, &ModuleBatch::itemFinished, this, [this, batch](int index) {
         const BatchItem& item = batch->items()[std::size_t(index)];
         parts_.logs->LogOp(batchItemLine(item), item.outcome == BatchOutcome::Done ? logcolour::Green : logcolour::Red);

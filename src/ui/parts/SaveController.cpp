@@ -15,6 +15,12 @@
 #include "XaPage.h"
 #include "XbPage.h"
 #include "XcPage.h"
+#include "FieldMarks.h"
+#include "FieldRules.h"
+#include "WindowTexts.h"
+#include "UdpDatagrams.h"
+
+#include <algorithm>
 
 #include <QGraphicsOpacityEffect>
 
@@ -46,8 +52,10 @@ void SaveController::lv_DevClick()
     parts_.logs->LogOpOk(langText("lang_ts_Read") + " [ Mac : " + row->macText() + " ]");
     switch (ReadCommandFor(row->kind)) {
     case ReadCommand::Incompatible:
+        // A module of the series whose firmware is older than what the program configures.
         emit pageWanted(PageNone);
-        parts_.logs->LogOp(langText("lang_Hint_VerIncompatible"), logcolour::Red);
+        parts_.logs->LogOp(windowText(WindowText::ReadUnsupported).arg(row->version).arg(udp::MinSupportedVersion),
+                           logcolour::Red);
         break;
     case ReadCommand::Read:
         readRow(*row);
@@ -103,6 +111,7 @@ void SaveController::UdpReadReply(RequestId id, const Module& target, const Para
     }
     setPageSource(source);
     parts_.logs->LogOpOk(langText("lang_ts_Read") + langText("lang_ts_OK"));
+    emit pageSettled();
 }
 
 void SaveController::UdpReadCloud(RequestId id, const Module&, const ParamReply& reply)
@@ -114,6 +123,7 @@ void SaveController::UdpReadCloud(RequestId id, const Module&, const ParamReply&
         return;
     parts_.pane->xbPage()->showCloud(TarrCloudParam{*reply.cloud});
     source_.cloudReply = reply.cloudBytes;
+    emit pageSettled();
 }
 
 void SaveController::requestDone(const RequestResult& result)
@@ -208,26 +218,53 @@ void SaveController::fieldDoesNotConvert(const QString& caption)
     parts_.logs->LogOp(ownText(OwnText::FieldDoesNotConvert) + caption, logcolour::Red);
 }
 
+namespace {
+
+// The fields that did not read and those the builders refused, once each, in page-field order.
+std::vector<PageField> together(std::vector<PageField> unreadable, const std::vector<PageField>& refused)
+{
+    for (PageField f : refused)
+        if (std::find(unreadable.begin(), unreadable.end(), f) == unreadable.end())
+            unreadable.push_back(f);
+    std::sort(unreadable.begin(), unreadable.end());
+    return unreadable;
+}
+
+}  // namespace
+
+void SaveController::refuseFields(QWidget* page, int kind, const std::vector<PageField>& fields,
+                                  const std::function<QString(PageField)>& caption)
+{
+    // Every refusal of this save at once, each saying what its field takes.
+    for (PageField field : fields)
+        parts_.logs->LogOp(windowText(WindowText::BadValue).arg(caption(field), fieldRuleText(field)), logcolour::Red);
+    MarkBadFields(page, DevKind(kind), fields);
+}
+
 std::optional<WriteBlocks> SaveController::buildXbBlocks()
 {
     XbPage* page = parts_.pane->xbPage();
-    const auto read = page->values();
-    if (const PageField* bad = std::get_if<PageField>(&read)) {
-        fieldDoesNotConvert(page->fieldCaption(*bad));
+    ClearFieldMarks(page);
+    std::vector<PageField> unreadable;
+    const XbPageValues values = page->valuesAsTyped(&unreadable);
+    const std::vector<PageField> bad = together(
+        unreadable, XbFieldsNotConverting(values, source_.paramReply, source_.cloudReply, values.CloudEnable));
+    if (!bad.empty()) {
+        refuseFields(page, KindXB, bad, [page](PageField f) { return page->fieldCaption(f); });
         return std::nullopt;
     }
-    const XbPageValues& values = std::get<XbPageValues>(read);
     // A module that sent no cloud reply gets a block of zeros with the ID and code as typed; a
     // placeholder left in a field would write zeros the user never chose.
     if (values.CloudEnable && !source_.cloudReply) {
         for (PageField field : page->cloudFieldsAtPlaceholder()) {
             refuse(ownText(OwnText::CloudPlaceholder) + page->fieldCaption(field));
+            MarkBadFields(page, KindXB, {field});
             return std::nullopt;
         }
     }
     auto built = BuildXbWriteBlocks(values, source_.paramReply, source_.cloudReply, values.CloudEnable);
-    if (const PageField* bad = std::get_if<PageField>(&built)) {
-        fieldDoesNotConvert(page->fieldCaption(*bad));
+    if (const PageField* badField = std::get_if<PageField>(&built)) {
+        fieldDoesNotConvert(page->fieldCaption(*badField));
         return std::nullopt;
     }
     return std::get<WriteBlocks>(std::move(built));
@@ -236,14 +273,17 @@ std::optional<WriteBlocks> SaveController::buildXbBlocks()
 std::optional<WriteBlocks> SaveController::buildXcBlocks()
 {
     XcPage* page = parts_.pane->xcPage();
-    const auto read = page->values();
-    if (const PageField* bad = std::get_if<PageField>(&read)) {
-        fieldDoesNotConvert(page->fieldCaption(*bad));
+    ClearFieldMarks(page);
+    std::vector<PageField> unreadable;
+    const XcPageValues values = page->valuesAsTyped(&unreadable);
+    const std::vector<PageField> bad = together(unreadable, XcFieldsNotConverting(values, source_.paramReply));
+    if (!bad.empty()) {
+        refuseFields(page, KindXC, bad, [page](PageField f) { return page->fieldCaption(f); });
         return std::nullopt;
     }
-    auto built = BuildXcWriteBlocks(std::get<XcPageValues>(read), source_.paramReply);
-    if (const PageField* bad = std::get_if<PageField>(&built)) {
-        fieldDoesNotConvert(page->fieldCaption(*bad));
+    auto built = BuildXcWriteBlocks(values, source_.paramReply);
+    if (const PageField* badField = std::get_if<PageField>(&built)) {
+        fieldDoesNotConvert(page->fieldCaption(*badField));
         return std::nullopt;
     }
     return std::get<WriteBlocks>(std::move(built));
@@ -304,6 +344,7 @@ void SaveController::networkSave(SaveButton button)
     source_.paramReply.insert(source_.paramReply.end(), blocks->port.begin(), blocks->port.end());
     if (blocks->cloud)
         source_.cloudReply = blocks->cloud;
+    emit pageSettled();
 }
 
 bool SaveController::serialSaveAllowed(SaveButton button)
@@ -339,6 +380,14 @@ void SaveController::btn_XBComSetClick()
     if (!serialSaveAllowed(SaveButton::XBSerial))
         return;
     XbPage* page = parts_.pane->xbPage();
+    ClearFieldMarks(page);
+    std::vector<PageField> unreadable;
+    const XbPageValues typed = page->valuesAsTyped(&unreadable);
+    if (const auto bad = together(unreadable, XbFieldsNotConverting(typed, source_.paramReply, std::nullopt, false));
+        !bad.empty() && source_.paramReply.size() == static_cast<std::size_t>(ParamReplyLen)) {
+        refuseFields(page, KindXB, bad, [page](PageField f) { return page->fieldCaption(f); });
+        return;
+    }
     const auto read = page->values();
     if (const PageField* bad = std::get_if<PageField>(&read)) {
         fieldDoesNotConvert(page->fieldCaption(*bad));

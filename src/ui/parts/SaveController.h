@@ -15,7 +15,11 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <vector>
+
+class QWidget;
 
 namespace p7 {
 
@@ -44,6 +48,8 @@ public:
     const PageSource& pageSource() const { return source_; }
     // The read whose reply may fill a page (0: none awaited).
     RequestId pendingRead() const { return pendingRead_; }
+    // The network save being sent (0: none).
+    RequestId pendingSave() const { return pendingSave_; }
     // The page holds another module than the selected row (or no single row is selected).
     bool pageIsOtherModules() const { return otherModule_; }
 
@@ -85,12 +91,16 @@ signals:
     void loginRejected();
     // The same, first, with the module that refused it.
     void loginRejectedBy(const p7::Module& module);
+    // A network page now holds what its module has: a read filled it or a save sent it.
+    void pageSettled();
 
 private:
     void networkSave(SaveButton button);
     std::optional<WriteBlocks> buildXbBlocks();
     std::optional<WriteBlocks> buildXcBlocks();
     void fieldDoesNotConvert(const QString& caption);
+    void refuseFields(QWidget* page, int kind, const std::vector<PageField>& fields,
+                      const std::function<QString(PageField)>& caption);
     void refuse(const QString& line);
     bool serialSaveAllowed(SaveButton button);
     void setPageSource(const PageSource& source);

@@ -3,6 +3,7 @@
 // layout's placeholders; ApplyMainTexts puts the texts of the current language on them.
 #include "Unit_Main.h"
 
+#include "DeviceFilter.h"
 #include "DeviceListView.h"
 #include "DeviceMenu.h"
 #include "EngineLog.h"
@@ -10,8 +11,10 @@
 #include "FixedTabWidget.h"
 #include "FreshActions.h"
 #include "LogPane.h"
+#include "LogSaver.h"
 #include "ModuleActions.h"
 #include "PageCode.h"
+#include "PageEdits.h"
 #include "ParamPane.h"
 #include "SaveController.h"
 #include "SerialTab.h"
@@ -19,6 +22,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QItemSelectionModel>
 #include <QMenuBar>
@@ -57,6 +61,7 @@ void TFrm_Main::buildMenus()
     file->addSeparator()->setObjectName("mniN_Profiles");
     mniExportConfig_ = item(file, "mni_ExportConfig", QString::fromUtf8("导出配置…"));
     mniApplyProfile_ = item(file, "mni_ApplyProfile", QString::fromUtf8("应用配置文件…"));
+    mniSaveLog_ = item(file, "mni_SaveLog", QString::fromUtf8("保存日志…"));
     file->addSeparator()->setObjectName("mniN_Exit");
     QAction* exit = item(file, "mni_Exit", QString::fromUtf8("退出"));
 
@@ -98,8 +103,18 @@ void TFrm_Main::buildSearchTabs(QWidget* bg)
     netTab->setObjectName("rztbsht_Net");
     devModel_ = new DeviceListModel(this);
     devList_ = new DeviceListView(devModel_, netTab);
-    devList_->setGeometry(12, 14, 385, 162);
+    // The filter above the list and the count under it take the list's top and bottom.
+    auto* filterEdit = new QLineEdit(netTab);
+    filterEdit->setObjectName("edt_DevFilter");
+    filterEdit->setGeometry(12, 8, 385, 22);
+    devList_->setGeometry(12, 34, 385, 132);
+    auto* countLine = new QLabel(netTab);
+    countLine->setObjectName("lbl_DevCount");
+    countLine->setGeometry(12, 167, 385, 18);
     btnSearch_ = button(netTab, "btn_Search", QString::fromUtf8("搜索设备"), {12, 188, 385, 35});
+    // Tab as the tab reads: the filter, the list, Search.
+    setTabOrder(filterEdit, devList_);
+    setTabOrder(devList_, btnSearch_);
     srchTabs_->addTab(netTab, QString::fromUtf8("通过网络操作"));
 
     serialTab_ = new SerialTab(parts_.serial);
@@ -108,8 +123,10 @@ void TFrm_Main::buildSearchTabs(QWidget* bg)
     logs_ = new LogPane(bg);
     logs_->setGeometry(mainlayout::LogTabs);
     engineLog_ = new EngineLog(logs_, this, this);
+    logSaver_ = new LogSaver(logs_, mniSaveLog_, this, this);
     connect(engineLog_, &EngineLog::pageWanted, this, &TFrm_Main::ShowParamPage);
 
+    devFilter_ = new DeviceFilter(devList_, filterEdit, countLine, nullptr, this);
     connect(btnSearch_, &QPushButton::clicked, this, &TFrm_Main::btn_SearchClick);
     connect(srchTabs_->tabBar(), &QTabBar::tabBarClicked, this, &TFrm_Main::rzpgcntrl_SrchTabClick);
     connect(devModel_, &DeviceListModel::searchSettled, this,
@@ -127,14 +144,18 @@ void TFrm_Main::buildParamPane(QWidget* bg)
     connect(saves_, &SaveController::pageWanted, this, &TFrm_Main::ShowParamPage);
     connect(devList_->selectionModel(), &QItemSelectionModel::selectionChanged, saves_,
             &SaveController::selectionChanged);
-    connect(devList_, &DeviceListView::listClicked, saves_, &SaveController::lv_DevClick);
-    connect(devList_, &DeviceListView::readWanted, saves_, &SaveController::lv_DevClick);
+    // A click or Enter reads the row, asking first when that would replace unsaved edits.
+    edits_ = new PageEdits({paramPane_, saves_, devList_, this}, this);
+    connect(saves_, &SaveController::pageSettled, edits_, &PageEdits::pageSettled);
+    connect(devList_, &DeviceListView::listClicked, edits_, &PageEdits::readSelected);
+    connect(devList_, &DeviceListView::readWanted, edits_, &PageEdits::readSelected);
 }
 
 void TFrm_Main::buildDeviceMenu()
 {
     pmNetDev_ = new DeviceMenu(this);
-    actions_ = new ModuleActions({parts_.udp, devList_, pmNetDev_, logs_, saves_, paramPane_, this, parts_.demo}, this);
+    actions_ = new ModuleActions({parts_.udp, devList_, pmNetDev_, logs_, saves_, paramPane_, this, parts_.demo, edits_},
+                                 this);
     connect(actions_, &ModuleActions::pageWanted, this, &TFrm_Main::ShowParamPage);
     connect(actions_, &ModuleActions::searchWanted, btnSearch_, &QPushButton::click);
     connect(devList_, &DeviceListView::contextMenuWanted, actions_, &ModuleActions::pm_NetDevPopup);
@@ -162,11 +183,15 @@ void TFrm_Main::buildStatusBar()
     QStatusBar* stat1 = statusBar();
     stat1->setObjectName("stat1");
     stat1->setSizeGripEnabled(false);
-    // Two panels, 400 and 50 wide; nothing is ever written to them.
+    // Two panels, 400 and 50 wide; the first says how many rows are selected.
     for (int width : {400, 50}) {
         auto* panel = new QLabel(stat1);
         panel->setFixedWidth(width);
         stat1->addWidget(panel);
+        if (width == 400) {
+            panel->setObjectName("lbl_Selected");
+            devFilter_->setSelectedPanel(panel);
+        }
     }
 }
 

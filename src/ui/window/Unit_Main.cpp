@@ -2,6 +2,7 @@
 #include "Unit_Main.h"
 
 #include "BatchResults.h"
+#include "DeviceFilter.h"
 #include "DeviceListModel.h"
 #include "DeviceListView.h"
 #include "DeviceMenu.h"
@@ -9,13 +10,16 @@
 #include "FixedTabWidget.h"
 #include "HoverHelp.h"
 #include "LogPane.h"
+#include "LogSaver.h"
 #include "ModuleActions.h"
 #include "FreshActions.h"
 #include "ModuleLogin.h"
 #include "OwnTexts.h"
 #include "PageCode.h"
+#include "PageEdits.h"
 #include "ParamPane.h"
 #include "QtPath.h"
+#include "QtTranslations.h"
 #include "ResetQuestion.h"
 #include "SaveController.h"
 #include "SerialExchange.h"
@@ -26,6 +30,7 @@
 #include "Unit_About.h"
 #include "Unit_Pswd.h"
 #include "UrlOpener.h"
+#include "UpgradeQuestion.h"
 #include "Unit_AppLang.h"
 #include "Unit_Udp.h"
 #include "Unit_Version.h"
@@ -89,6 +94,7 @@ void TFrm_Main::LoadSettings()
         qCWarning(lcUi, "%s", error.c_str());
     if (LangList)
         LangList->IsChinese = settings_.Language;
+    UseQtTranslations(settings_.Language);
     mniCn_->setChecked(settings_.Language);
     mniEn_->setChecked(!settings_.Language);
     mniAbout_->setVisible(!settings_.CustomMode);
@@ -184,6 +190,9 @@ void TFrm_Main::ApplyMainTexts()
     mniApplyProfile_->setText(ownText(OwnText::ApplyProfileItem));
     actions_->applyTexts();
     fresh_->applyTexts();
+    devFilter_->applyTexts();
+    edits_->applyTexts();
+    logSaver_->applyTexts();
 }
 
 void TFrm_Main::pageBuilt(QWidget* page)
@@ -261,11 +270,14 @@ void TFrm_Main::switchLanguage(bool chinese)
     mniEn_->setChecked(!chinese);
     if (LangList)
         LangList->IsChinese = chinese;
+    UseQtTranslations(chinese);
     ApplyMainTexts();
     for (ResetQuestion* question : findChildren<ResetQuestion*>())
         question->applyTexts();
     for (BatchResultsWindow* results : findChildren<BatchResultsWindow*>())
         results->applyTexts();
+    for (UpgradeQuestion* question : findChildren<UpgradeQuestion*>())
+        question->applyTexts();
     if (about_)
         about_->applyTexts();
     if (pswd_)

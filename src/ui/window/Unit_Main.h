@@ -28,14 +28,17 @@ class QStatusBar;
 
 namespace p7 {
 
+class DeviceFilter;
 class DeviceListModel;
 class DeviceListView;
 class DeviceMenu;
 class EngineLog;
 class FixedTabWidget;
 class LogPane;
+class LogSaver;
 class ModuleActions;
 class FreshActions;
+class PageEdits;
 class ParamPane;
 class SaveController;
 class SerialExchange;
@@ -97,6 +100,8 @@ public:
     ModuleActions* actions() const { return actions_; }
     FreshActions* freshActions() const { return fresh_; }
     DeviceMenu* deviceMenu() const { return pmNetDev_; }
+    DeviceFilter* deviceFilter() const { return devFilter_; }
+    PageEdits* pageEdits() const { return edits_; }
 
     const TSettings& settings() const { return settings_; }
     // The settings as the window holds them now (what SaveSettings writes).
@@ -162,6 +167,9 @@ private:
     ModuleActions* actions_ = nullptr;
     FreshActions* fresh_ = nullptr;
     DeviceMenu* pmNetDev_ = nullptr;
+    DeviceFilter* devFilter_ = nullptr;
+    PageEdits* edits_ = nullptr;
+    LogSaver* logSaver_ = nullptr;
 
     // The main menu's items whose state the window sets.
     QAction* mniCn_ = nullptr;
@@ -172,6 +180,7 @@ private:
     QAction* mniWorkOrder_ = nullptr;
     QAction* mniExportConfig_ = nullptr;
     QAction* mniApplyProfile_ = nullptr;
+    QAction* mniSaveLog_ = nullptr;
 
     // The secondary windows, not owned.
     TFrm_About* about_ = nullptr;

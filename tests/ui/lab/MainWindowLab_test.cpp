@@ -346,7 +346,7 @@ TEST_F(MainWindowLab, AFieldThatDoesNotConvertOrAPageOfAnotherModuleSendsNothing
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
     settle(100);
     EXPECT_TRUE(log.sent.empty());
-    EXPECT_EQ(f.opLines(), QStringList{" Invalid value, nothing sent: HTTP Port"});
+    EXPECT_EQ(f.opLines(), QStringList{" Invalid value, nothing sent: HTTP Port — a whole number from 0 to 65535"});
     EXPECT_EQ(w.logs()->operationLog()->lineColour(0), logcolour::Red);
     EXPECT_EQ(child<QLineEdit>(&w, "edt_HTTPServerPort")->text(), "70000");  // the user's text stays
     typeInto(&w, "edt_HTTPServerPort", "80");

@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* Pictures[] = {"main-narrow", "main-xb", "main-xc", "main-xa", "upgrade-running",
                                     "upgrade-done", "pswd", "about", "reset-question", "main-other-module",
-                                    "main-list-selected", "results"};
+                                    "main-list-selected", "results", "main-filtered", "edits-question",
+                                    "results-cancelled", "profile-preview", "upgrade-question"};
 constexpr int RunTimeoutMs = 90000;
 
 struct PicturesRun {
@@ -70,7 +73,10 @@ TEST(PicturesProgram, WritesEveryWindowInBothLanguages)
         // The windows keep their size in both languages; a question or a results table is as
         // large as its text.
         const QLatin1String name(picture);
-        if (name != QLatin1String("reset-question") && name != QLatin1String("results")) {
+        const QLatin1String sizedByText[] = {QLatin1String("reset-question"), QLatin1String("results"),
+                                             QLatin1String("edits-question"), QLatin1String("results-cancelled"),
+                                             QLatin1String("upgrade-question")};
+        if (std::find(std::begin(sizedByText), std::end(sizedByText), name) == std::end(sizedByText)) {
             EXPECT_EQ(shots[0].size(), shots[1].size());
         }
         EXPECT_NE(shots[0], shots[1]) << "the language did not change";

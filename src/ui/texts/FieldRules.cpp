@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FieldRules.h"
+
+#include "ParamLayout.h"
+#include "Unit_AppLang.h"
+
+namespace p7 {
+
+namespace {
+
+struct Rule {
+    PageField field;
+    const char* cn;
+    const char* en;
+    int length = 0;  // %1 of the text: the field's width in bytes
+};
+
+constexpr char PortCn[] = "0 到 65535 的整数";
+constexpr char PortEn[] = "a whole number from 0 to 65535";
+constexpr char AddressCn[] = "IPv4 地址，四个 0 到 255 的数，如 192.168.1.10";
+constexpr char AddressEn[] = "an IPv4 address, four numbers from 0 to 255 such as 192.168.1.10";
+constexpr char ListCn[] = "请从列表中选择一项";
+constexpr char ListEn[] = "choose one of the list's items";
+
+constexpr Rule Rules[] = {
+    {PageField::BlockLength, "请先读取模块的参数", "read the module's parameters first"},
+    {PageField::AddrType, ListCn, ListEn},
+    {PageField::LocationURLPort, PortCn, PortEn},
+    {PageField::HTTPServerPort, PortCn, PortEn},
+    {PageField::StaticIP, AddressCn, AddressEn},
+    {PageField::GatewayIP, AddressCn, AddressEn},
+    {PageField::SubnetMask, AddressCn, AddressEn},
+    {PageField::ModName, "最多 %1 字节（一个汉字占 2 字节），只能用 GBK 字符",
+     "at most %1 bytes (a Chinese character takes 2), characters of GBK only", layout::BaseModNameLen},
+    {PageField::Username, "最多 %1 字节，不能有空格", "at most %1 bytes, no spaces", layout::BaseLoginLen},
+    {PageField::Password, "最多 %1 字节，不能有空格", "at most %1 bytes, no spaces", layout::BaseLoginLen},
+    {PageField::Id3, PortCn, PortEn},
+    {PageField::IdType, "0 到 3 的一位数字", "one digit from 0 to 3"},
+    {PageField::UserMAC, "六组十六进制数，如 00 1A 2B 3C 4D 5E", "six pairs of hex digits such as 00 1A 2B 3C 4D 5E"},
+    {PageField::BaudRate, "1 到 2147483647 的整数", "a whole number from 1 to 2147483647"},
+    {PageField::DataBits, ListCn, ListEn},
+    {PageField::Parity, ListCn, ListEn},
+    {PageField::StopBits, ListCn, ListEn},
+    {PageField::FlowControl, ListCn, ListEn},
+    {PageField::LocalPort, PortCn, PortEn},
+    {PageField::RemotePort, PortCn, PortEn},
+    {PageField::RemoteIP, "地址或主机名，最多 %1 字节，只能用 GBK 字符",
+     "an address or host name of at most %1 bytes, characters of GBK only", layout::PortRemoteAddrLen},
+    {PageField::ModbusTCP, ListCn, ListEn},
+    {PageField::WorkMode, ListCn, ListEn},
+    {PageField::UARTLength, "0 到 2147483647 的整数（字节）", "a whole number of bytes from 0 to 2147483647"},
+    {PageField::UARTTime, "0 到 255 的整数（毫秒）", "a whole number of milliseconds from 0 to 255"},
+    {PageField::TCPSvrCount, ListCn, ListEn},
+    {PageField::TCPStyle, ListCn, ListEn},
+    {PageField::CloudId, "最多 %1 字节，只能用 GBK 字符", "at most %1 bytes, characters of GBK only", layout::CloudIdLen},
+    {PageField::CloudPswd, "最多 %1 字节，只能用 GBK 字符", "at most %1 bytes, characters of GBK only",
+     layout::CloudPswdLen},
+};
+
+}  // namespace
+
+QString fieldRuleText(PageField field)
+{
+    const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
+    for (const Rule& r : Rules) {
+        if (r.field != field)
+            continue;
+        QString text = QString::fromUtf8(chinese ? r.cn : r.en);
+        return r.length > 0 ? text.arg(r.length) : text;
+    }
+    return {};
+}
+
+}  // namespace p7

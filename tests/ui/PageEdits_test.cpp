@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Edits kept: a read that would replace a page the user has changed asks first (Save, Discard,
+// Cancel, Cancel the default), and the device menu never reads a row over unsaved edits. Bad
+// values are shown where they are: every refused field of a save at once, framed, with the focus
+// on the first and a line saying what the field takes.
+#include "MainWindowFixture.h"
+#include "UiTestSupport.h"
+#include "WindowActions.h"
+
+#include "DeviceListView.h"
+#include "EditsQuestion.h"
+#include "FieldMarks.h"
+#include "PageEdits.h"
+#include "ProgramStyle.h"
+#include "QtBytes.h"
+#include "UdpDatagrams.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace p7;
+using namespace uitest;
+
+namespace {
+
+class UnsavedEdits : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UseProgramFont();
+        w().show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+        bindInLoopback(f.udp);
+        // Nobody answers here: a save's steps and waits are short.
+        f.udp.setAnswerWaitMs(50);
+        f.udp.setStepSpacingMs(5);
+        addRows(w(), {{"10.77.1.10", "first", "00 1A 2B 3C 4D 01", "2005"},
+                      {"10.77.1.11", "second", "00 1A 2B 3C 4D 02", "2005"}});
+        base.ModName = "first";
+        base.AddrType = AddrTypeStatic;  // the static address is a field the save converts
+        base.StaticIP = "10.77.1.10";
+        base.SubnetMask = "255.255.255.0";
+        base.GatewayIP = "10.77.1.1";
+        base.UserMAC = "00 1A 2B 3C 4D 01";
+        port.BaudRate = 9600;
+        port.DataBits = 8;
+        port.Parity = 1;
+        port.StopBits = 1;
+        port.FlowControl = 1;
+        port.RemoteAddr = "10.77.1.2";
+        // The first module's page, read.
+        clickRow(w(), 0);
+        answerRead(w(), base, port);
+        ASSERT_EQ(w().shownPage(), PageXB);
+        ASSERT_FALSE(w().pageEdits()->hasUnsavedEdits());
+    }
+    TFrm_Main& w() { return *f.window; }
+    EditsQuestion* question() { return w().pageEdits()->openQuestion(); }
+    int writesIn(const QSignalSpy& sent) const
+    {
+        int writes = 0;
+        for (const QList<QVariant>& args : sent)
+            writes += args[0].value<Bytes>().size() > udp::CommandLen ? 1 : 0;
+        return writes;
+    }
+
+    MainWindowFixture f;
+    TBaseParam base;
+    TPortParam port;
+};
+
+// Each answer of the question: what is sent and what the page and the list show after it.
+TEST_F(UnsavedEdits, AClickOnAnotherRowAsksOnceAndEachAnswerDoesWhatItSays)
+{
+    const struct {
+        const char* button;
+        int reads;     // of the clicked row
+        bool writes;   // to the page's module (its first block goes at once)
+        int selected;  // the row selected after the answer
+    } cases[] = {
+        {"btn_EditsCancel", 0, false, 0},
+        {"btn_EditsDiscard", 1, false, 1},
+        {"btn_EditsSave", 1, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        clickRow(w(), 0);
+        answerRead(w(), base, port);
+        typeInto(&w(), "edt_ModName", "edited");
+        ASSERT_TRUE(w().pageEdits()->hasUnsavedEdits());
+        settle(30);  // the read of the click above goes out paced
+        QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
+
+        clickRow(w(), 1);
+        clickRow(w(), 1);  // asked once: a second click while it is open adds nothing
+        ASSERT_TRUE(question());
+        EXPECT_TRUE(question()->isVisible());
+        EXPECT_EQ(question()->defaultButton()->objectName(), "btn_EditsCancel");
+        EXPECT_TRUE(question()->text().contains("00 1A 2B 3C 4D 01")) << question()->text().toStdString();
+        EXPECT_EQ(readsIn(sent), 0);
+        QTest::mouseClick(child<QPushButton>(question(), c.button), Qt::LeftButton);
+        settle(30);
+        EXPECT_EQ(readsIn(sent), c.reads);
+        EXPECT_EQ(writesIn(sent) > 0, c.writes);
+        EXPECT_EQ(w().deviceList()->selectedRow(), c.selected);
+        if (c.reads == 0) {
+            EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "edited");  // the edits are where they were
+            EXPECT_FALSE(w().saves()->pageIsOtherModules());
+        }
+        // Back to the first module's page for the next case, with nothing waiting.
+        w().pageEdits()->pageSettled();
+        w().saves()->forgetLoginRetry();
+        ASSERT_TRUE(waitFor([&] { return !w().saves()->pendingSave() || !f.udp.isPending(w().saves()->pendingSave()); },
+                            8000));
+    }
+}
+
+// Without edits a click reads at once; with edits the device menu reads nothing, on the page's
+// row or on another.
+TEST_F(UnsavedEdits, NoQuestionWithoutEditsAndTheDeviceMenuNeverReadsOverEdits)
+{
+    QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
+    clickRow(w(), 1);
+    EXPECT_FALSE(question());
+    settle(20);
+    EXPECT_EQ(readsIn(sent), 1);
+
+    clickRow(w(), 0);
+    answerRead(w(), base, port);
+    typeInto(&w(), "edt_ModName", "kept");
+    settle(30);  // the read of the click above goes out paced
+    sent.clear();
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        selectRow(w(), row);
+        emit w().deviceList()->contextMenuWanted(w().deviceList()->mapToGlobal(QPoint(5, 5)));
+        w().deviceMenu()->hide();
+        settle(20);
+        EXPECT_EQ(readsIn(sent), 0);
+        EXPECT_FALSE(question());
+        EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "kept");
+    }
+    // Enter on the other row asks as a click does.
+    QTest::keyClick(w().deviceList(), Qt::Key_Return);
+    ASSERT_TRUE(question());
+    QTest::keyClick(question(), Qt::Key_Escape);  // Cancel
+    EXPECT_FALSE(question());
+    EXPECT_EQ(w().deviceList()->selectedRow(), 0);
+}
+
+// Refused values, alone or together: one red line per field naming what it takes, each field
+// framed until it is changed, the focus on the first, nothing sent.
+TEST_F(UnsavedEdits, EveryRefusedValueOfASaveIsMarkedAndSaysWhatItsFieldTakes)
+{
+    const struct {
+        std::vector<std::pair<const char*, const char*>> typed;  // edit, text
+        QStringList lines;
+    } cases[] = {
+        {{{"edt_HTTPServerPort", "70000"}},
+         {" Invalid value, nothing sent: HTTP Port — a whole number from 0 to 65535"}},
+        {{{"edt_StaticIP", "10.77.1"}, {"edt_LocalPort0", "x"}, {"edt_RemotePort0", "65536"}},
+         {" Invalid value, nothing sent: ModuleStaticIP — an IPv4 address, four numbers from 0 to 255 such as 192.168.1.10",
+          " Invalid value, nothing sent: Local Port — a whole number from 0 to 65535",
+          " Invalid value, nothing sent: Remote Port — a whole number from 0 to 65535"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.join('|').toStdString());
+        clickRow(w(), 0);
+        answerRead(w(), base, port);
+        for (const auto& [edit, text] : c.typed)
+            typeInto(&w(), edit, QString::fromLatin1(text));
+        settle(120);  // the engine's own read, answered above by hand, ends (its wait is 50 ms)
+        w().logs()->clearBoth();
+        QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
+        QTest::mouseClick(child<QPushButton>(&w(), "btn_XBNetSet"), Qt::LeftButton);
+        settle(20);
+        EXPECT_EQ(sent.count(), 0);
+        EXPECT_EQ(f.opLines(), c.lines) << f.opLines().join('\n').toStdString();
+        for (const auto& [edit, text] : c.typed)
+            EXPECT_TRUE(child<QLineEdit>(&w(), edit)->property(BadValueProperty).toBool()) << edit;
+        EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(&w(), c.typed.front().first));
+        EXPECT_FALSE(child<QLineEdit>(&w(), "edt_ModName")->property(BadValueProperty).toBool());
+        // A change of the field takes its mark away; the others keep theirs.
+        typeInto(&w(), c.typed.front().first, "80");
+        EXPECT_FALSE(child<QLineEdit>(&w(), c.typed.front().first)->property(BadValueProperty).toBool());
+        if (c.typed.size() > 1)
+            EXPECT_TRUE(child<QLineEdit>(&w(), c.typed.back().first)->property(BadValueProperty).toBool());
+        w().pageEdits()->pageSettled();
+    }
+}
+
+}  // namespace
