@@ -23,6 +23,8 @@ const QList<Command>& commands()
         addUpgradeCommand(l);
         addSerialCommands(l);
         addFieldsCommand(l);
+        addFleetCommands(l);
+        addHistoryCommand(l);
         return l;
     }();
     return list;

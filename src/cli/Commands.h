@@ -66,5 +66,7 @@ void addProfileCommands(QList<Command>& list);
 void addSerialCommands(QList<Command>& list);
 void addUpgradeCommand(QList<Command>& list);
 void addFieldsCommand(QList<Command>& list);
+void addFleetCommands(QList<Command>& list);
+void addHistoryCommand(QList<Command>& list);
 
 }  // namespace p7ctl

@@ -8,6 +8,7 @@
 #include "EngineLog.h"
 #include "UiText.h"
 #include "FixedTabWidget.h"
+#include "HistoryAction.h"
 #include "LogPane.h"
 #include "ModuleActions.h"
 #include "PageCode.h"
@@ -56,8 +57,10 @@ void TFrm_Main::buildMenus()
     file->addSeparator()->setObjectName("mniN_Profiles");
     mniExportConfig_ = item(file, "mni_ExportConfig", QString::fromUtf8("导出配置…"));
     mniApplyProfile_ = item(file, "mni_ApplyProfile", QString::fromUtf8("应用配置文件…"));
-    file->addSeparator()->setObjectName("mniN_Exit");
+    QAction* exitSeparator = file->addSeparator();
+    exitSeparator->setObjectName("mniN_Exit");
     QAction* exit = item(file, "mni_Exit", QString::fromUtf8("退出"));
+    history_ = new HistoryAction(file, exitSeparator, this);
 
     QMenu* lang = mm1->addMenu(QString::fromUtf8("语言(&L)"));
     lang->setObjectName("mni_Lang");

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit_Main.h"
 
+#include "HistoryAction.h"
+
 #include "BatchResults.h"
 #include "DeviceListModel.h"
 #include "DeviceListView.h"
 #include "DeviceMenu.h"
 #include "EngineLog.h"
 #include "FixedTabWidget.h"
+#include "HistoryAction.h"
 #include "HoverHelp.h"
 #include "LogPane.h"
 #include "ModuleActions.h"
@@ -182,6 +185,7 @@ void TFrm_Main::ApplyMainTexts()
     mniExportConfig_->setText(ownText(OwnText::ExportConfigItem));
     mniApplyProfile_->setText(ownText(OwnText::ApplyProfileItem));
     actions_->applyTexts();
+    history_->applyTexts();
 }
 
 void TFrm_Main::pageBuilt(QWidget* page)

@@ -33,6 +33,7 @@ class DeviceListView;
 class DeviceMenu;
 class EngineLog;
 class FixedTabWidget;
+class HistoryAction;
 class LogPane;
 class ModuleActions;
 class ParamPane;
@@ -95,6 +96,7 @@ public:
     SaveController* saves() const { return saves_; }
     ModuleActions* actions() const { return actions_; }
     DeviceMenu* deviceMenu() const { return pmNetDev_; }
+    HistoryAction* history() const { return history_; }
 
     const TSettings& settings() const { return settings_; }
     // The settings as the window holds them now (what SaveSettings writes).
@@ -159,6 +161,7 @@ private:
     SaveController* saves_ = nullptr;
     ModuleActions* actions_ = nullptr;
     DeviceMenu* pmNetDev_ = nullptr;
+    HistoryAction* history_ = nullptr;  // File > Change history
 
     // The main menu's items whose state the window sets.
     QAction* mniCn_ = nullptr;
