@@ -42,24 +42,27 @@ QTemporaryDir& scratch()
 
 class CtlFleet : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
+    // A demo of each test's own: the tests change logins and addresses.
+    void SetUp() override
     {
+        QFile::remove(statePath());
         qputenv("P7_DEMO_FILE", scratch().filePath("demo.json").toLocal8Bit());
         sim_ = new QProcess;
         sim_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         sim_->start(QStringLiteral(P7SIM_PATH), {"demo", "--restart-ms", "0", "--state", statePath()});
         if (sim_->waitForReadyRead(20000))
             description_ = QJsonDocument::fromJson(sim_->readLine()).object();
+        ASSERT_FALSE(description_.isEmpty()) << "p7sim demo did not start";
     }
-    static void TearDownTestSuite()
+    void TearDown() override
     {
         sim_->terminate();
         sim_->waitForFinished(5000);
         delete sim_;
         sim_ = nullptr;
         qunsetenv("P7_DEMO_FILE");
+        description_ = {};
     }
-    void SetUp() override { ASSERT_FALSE(description_.isEmpty()) << "p7sim demo did not start"; }
 
     static QString statePath() { return scratch().filePath("state.json"); }
     static QString subnet() { return description_["pcAddress"].toString().section('.', 0, 2) + "."; }
@@ -111,7 +114,7 @@ protected:
             byMac.insert(v["mac"].toString().remove(' '), v["result"].toString());
         return byMac;
     }
-    static QJsonObject moduleOf(const CtlRun& run, const QString& mac)
+    static const QJsonObject moduleOf(const CtlRun& run, const QString& mac)
     {
         for (const QJsonValue& v : run.json().object()["modules"].toArray())
             if (v["mac"].toString().remove(' ') == mac)
@@ -305,7 +308,9 @@ TEST_F(CtlFleet, EveryChangeP7ctlMakesLeavesItsLineInTheHistory)
             ASSERT_FALSE(last.changes.isEmpty());
             EXPECT_EQ(last.changes.back().field, c.changed);
         }
-        EXPECT_FALSE(QFile(historyFile).readAll().contains("pw77"));
+        QFile history(historyFile);
+        ASSERT_TRUE(history.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(history.readAll().contains("pw77"));
     }
     // The import's two modules each have their line; history prints them by MAC.
     const CtlRun cloud = runCtl({"--demo", "history", "--mac", MacCloud, "--json"});
