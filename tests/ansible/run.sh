@@ -2,9 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # tests/ansible/run.sh P7CTL P7SIM: the p7.config collection under ansible-core against a demo of
 # its own on loopback (nothing leaves the machine). Installs the collection from ansible/ into a
-# scratch collections path, then: facts gathered; settings in check mode report the change and
-# send no write, --diff shows the field; settings applied write, the same play again reports
-# changed=0 and sends no write; the firmware play upgrades one module, the second run none.
+# scratch collections path, then runs facts, settings and firmware: in check mode they report
+# the changes and send no write, --diff shows the field; applied, they write and upgrade one
+# module; the same plays again report changed=0 and send no write.
 # What the modules received is read from the simulator's state (counts of every command).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,8 +12,8 @@ root=$(cd "$here/../.." && pwd)
 p7ctl=$1
 p7sim=$2
 
-if ! command -v ansible-playbook >/dev/null || ! command -v ansible-galaxy >/dev/null; then
-  echo "ansible-core is not installed (bash scripts/setup.sh installs it)" >&2
+if ! command -v ansible-playbook >/dev/null || ! command -v ansible-galaxy >/dev/null || ! command -v jq >/dev/null; then
+  echo "ansible-core or jq is not installed (bash scripts/setup.sh installs them)" >&2
   [ "${CI:-}" = true ] && exit 1
   exit 77
 fi
@@ -43,35 +43,22 @@ ansible-galaxy collection install "$root/ansible" -p "$work/collections" > "$wor
   { cat "$work/install.log" >&2; exit 1; }
 
 # The demo's modules and image, from its description.
-read -r count xb xc fw_file fw_version < <(python3 - "$work/demo.line" <<'PY'
-import json, sys
-d = json.load(open(sys.argv[1]))
-mods = {m["name"]: m for m in d["modules"]}
-print(len(d["modules"]), mods["Demo XB"]["mac"].replace(" ", ""), mods["Demo XC"]["mac"].replace(" ", ""),
-      d["firmwareFile"], d["firmwareVersion"])
-PY
-)
+count=$(jq '.modules | length' "$work/demo.line")
+xb=$(jq -r '.modules[] | select(.name == "Demo XB") | .mac | gsub(" "; "")' "$work/demo.line")
+xc=$(jq -r '.modules[] | select(.name == "Demo XC") | .mac | gsub(" "; "")' "$work/demo.line")
+fw_file=$(jq -r .firmwareFile "$work/demo.line")
+fw_version=$(jq -r .firmwareVersion "$work/demo.line")
 fw_sha256=$(sha256sum "$fw_file" | cut -d' ' -f1)
 xb_spaced=$(echo "$xb" | sed 's/../& /g; s/ $//')
 
-# The sum over the modules of a kind of command the simulator counted (writes: every block,
-# restart, end-write and factory reset).
-count_of() {
-  python3 - "$work/state.json" "$1" <<'PY'
-import json, sys
-state = json.load(open(sys.argv[1]))
-keys = {"writes": ["baseWrites", "portWrites", "cloudWrites", "restarts", "endWrites", "factoryResets"],
-        "reads": ["reads"]}[sys.argv[2]]
-print(sum(m["counts"][k] for m in state["modules"] for k in keys))
-PY
+# Every write datagram the simulated modules took: blocks, restarts, end-writes, factory resets.
+writes() {
+  jq '[.modules[].counts | .baseWrites, .portWrites, .cloudWrites, .restarts, .endWrites, .factoryResets] | add' \
+    "$work/state.json"
 }
 version_of() {
-  python3 - "$work/state.json" "$1" <<'PY'
-import json, sys
-for m in json.load(open(sys.argv[1]))["modules"]:
-    if m["mac"].replace(" ", "").replace(":", "").upper() == sys.argv[2].upper():
-        print(m["version"])
-PY
+  jq --arg mac "$1" '.modules[] | select(.mac | gsub("[ :]"; "") | ascii_upcase == ($mac | ascii_upcase)) | .version' \
+    "$work/state.json"
 }
 
 passes=0 failures=0
@@ -96,34 +83,30 @@ play() {  # play LOG PLAYBOOK ARGS...: runs it; its output in $work/LOG
 }
 changed_in() { grep -Eo 'changed=[0-9]+' "$work/$1" | tail -1 | cut -d= -f2; }
 
-settings_args=(-e "{\"line_macs\": [\"$xb\", \"$xc\"]}" -e new_password=pw42)
-firmware_args=(-e "fw_mac=$xb" -e "fw_file=$fw_file" -e "fw_version=$fw_version" -e "fw_sha256=$fw_sha256")
+# One ansible-playbook run for each step (each costs seconds): first facts and the rest in check
+# mode, then applied, then applied again (facts no more: the XB module has another login then).
+args=(-e "expected_count=$count" -e "xb_mac='$xb_spaced'" -e "{\"line_macs\": [\"$xb\", \"$xc\"]}"
+      -e new_password=pw42 -e "fw_mac=$xb" -e "fw_file=$fw_file" -e "fw_version=$fw_version" -e "fw_sha256=$fw_sha256")
+# Once the settings play gave the XB module its new password, the firmware play logs in with it.
+applied=(-e fw_password=pw42)
 
-check "facts gathered" play facts.log facts.yml -e "expected_count=$count" -e "xb_mac='$xb_spaced'"
-
-writes=$(count_of writes)
-check "check mode runs" play check.log settings.yml --check --diff "${settings_args[@]}"
-check "check mode reports the change" test "$(changed_in check.log)" = 1
+before=$(writes)
+check "facts gathered, check mode runs" play check.log all.yml --check --diff "${args[@]}"
+check "check mode reports the settings and the firmware" test "$(changed_in check.log)" = 2
 check "--diff shows the field" grep -q BaudRate "$work/check.log"
 check "--diff shows no password" bash -c "! grep -q pw42 '$work/check.log'"
-check "check mode sends no write" test "$(count_of writes)" = "$writes"
-
-check "settings applied" play apply1.log settings.yml "${settings_args[@]}"
-check "the first run changes" test "$(changed_in apply1.log)" = 1
-after_first=$(count_of writes)
-check "the first run writes" test "$after_first" -gt "$writes"
-check "settings applied again" play apply2.log settings.yml "${settings_args[@]}"
-check "the second run changes nothing" test "$(changed_in apply2.log)" = 0
-check "the second run sends no write" test "$(count_of writes)" = "$after_first"
-
-check "firmware check mode" play fw0.log firmware.yml --check "${firmware_args[@]}"
-check "check mode would upgrade" test "$(changed_in fw0.log)" = 1
+check "check mode sends no write" test "$(writes)" = "$before"
 check "check mode upgrades nothing" test "$(version_of "$xb")" != "$fw_version"
-check "firmware upgraded" play fw1.log firmware.yml "${firmware_args[@]}"
-check "the first firmware run changes" test "$(changed_in fw1.log)" = 1
+
+check "applied" play apply1.log apply.yml "${args[@]}" "${applied[@]}"
+check "the first run changes the settings and the firmware" test "$(changed_in apply1.log)" = 2
+after_first=$(writes)
+check "the first run writes" test "$after_first" -gt "$before"
 check "the module runs the new version" test "$(version_of "$xb")" = "$fw_version"
-check "firmware again" play fw2.log firmware.yml "${firmware_args[@]}"
-check "the second firmware run upgrades none" test "$(changed_in fw2.log)" = 0
+
+check "applied again" play apply2.log apply.yml "${args[@]}" "${applied[@]}"
+check "the second run changes nothing" test "$(changed_in apply2.log)" = 0
+check "the second run sends no write" test "$(writes)" = "$after_first"
 
 check "the history has the writes and the upgrade" \
   test "$(grep -c '"operation":"write"\|"operation":"upgrade"' "$XDG_DATA_HOME/p7config/demo/history.jsonl")" = 3
