@@ -5,7 +5,8 @@
 // groups as a profile), may take a profile's fields ("profile": FILE, the module's address,
 // MAC and login left out) and a firmware ("firmware": {"version", "file", "sha256"}; null in an
 // entry drops the shared one). Every value is checked when the file is read, so a bad one stops
-// everything before a datagram is sent.
+// everything before a datagram is sent. An entry gives its module's address itself (StaticIP);
+// addresses handed out from a range, module by module, would be filled in here before the compare.
 #pragma once
 
 #include "ModuleRequest.h"

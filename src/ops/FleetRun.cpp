@@ -203,6 +203,8 @@ void FleetRun::readDone(int index, Step step, const RequestResult& result)
         return compare(index);
     }
     // A module already given the file's login refuses the session's: that is the file's state.
+    // Once the window and p7ctl keep a login per module, that stored login is the one to try
+    // before the file's, and a changed login goes into it.
     if (result.outcome == RequestOutcome::LoginRejected && step == Step::Read && m.entry >= 0 && !cancelled_) {
         const auto login = file_.entries[m.entry].login(sessionLogin_);
         if (login && *login != sessionLogin_ && send(index, Step::ReadWithFileLogin, *login))
