@@ -177,7 +177,6 @@ std::optional<QString> expectedDigest(const QCommandLineParser& parser)
     return digest;
 }
 
-// One module: the engine alone, its verdict the program's result.
 // The change history's line of a single module's upgrade that reached it.
 void recordUpgrade(const QString& ip, const QString& mac, const p7::UpgradeImage* image, p7::UpgradeVerdict verdict,
                    const QString& detail)
@@ -188,6 +187,7 @@ void recordUpgrade(const QString& ip, const QString& mac, const p7::UpgradeImage
     p7::history::recordUpgrade(target, 0, image, p7::history::upgradeVerdictKey(verdict), detail);
 }
 
+// One module: the engine alone, its verdict the program's result.
 void runSingle(const QString& ip, const QString& mac, const QString& file, const p7::ImageLoad& image,
                const QString& localIp, const GlobalOptions& options)
 {

@@ -20,6 +20,11 @@ HistoryAction::HistoryAction(QMenu* menu, QAction* before, QWidget* window)
     applyTexts();
 }
 
+HistoryWindow* HistoryAction::historyWindow() const
+{
+    return window_;
+}
+
 void HistoryAction::applyTexts()
 {
     mni_History->setText(historyText(HistoryText::MenuItem));

@@ -21,7 +21,7 @@ public:
 
     QAction* item() const { return mni_History; }
     // The window, once it was opened.
-    HistoryWindow* historyWindow() const { return window_; }
+    HistoryWindow* historyWindow() const;
     // The texts in the current language (the open window's too).
     void applyTexts();
 

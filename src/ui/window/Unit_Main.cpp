@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit_Main.h"
 
-#include "HistoryAction.h"
-
 #include "BatchResults.h"
 #include "DeviceListModel.h"
 #include "DeviceListView.h"
