@@ -11,6 +11,11 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 namespace p7 {
 
 Q_LOGGING_CATEGORY(lcHistory, "p7.ops.history", QtInfoMsg)
@@ -186,6 +191,12 @@ QString userName()
         if (!user.isEmpty())
             break;
     }
+#ifdef Q_OS_UNIX
+    // A service or a bare shell may set none of them: the account the process runs as.
+    if (user.isEmpty())
+        if (const passwd* account = getpwuid(geteuid()))
+            user = QString::fromLocal8Bit(account->pw_name);
+#endif
     if (user.isEmpty())
         user = QStringLiteral("?");
     // Who ran sudo is who made the change.

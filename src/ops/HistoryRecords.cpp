@@ -181,7 +181,8 @@ void recordUpgrade(const Module& target, int versionBefore, const UpgradeImage* 
     e.operation = QLatin1String(historyop::Upgrade);
     HistoryChange firmware;
     firmware.field = QStringLiteral("firmware");
-    firmware.before = versionBefore > 0 ? QStringLiteral("version %1").arg(versionBefore) : QString();
+    firmware.before = versionBefore > 0 ? QStringLiteral("version %1").arg(versionBefore)
+                                        : QStringLiteral("version not known");
     if (image)
         firmware.after = QStringLiteral("%1 (%2 bytes, hardware tag %3, SHA-256 %4)")
                              .arg(image->path)
