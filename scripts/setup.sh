@@ -22,6 +22,8 @@ packages+=(lintian devscripts)
 # The protocol core for Windows (scripts/windows-core.sh): mingw-w64, GoogleTest's sources to
 # build it with, and wine (Debian 12's wine needs wine64 beside it on amd64) to run the tests.
 packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+# The Ansible collection's test (tests/ansible): Debian's ansible-core, jq to read the simulator's state.
+packages+=(ansible-core jq)
 
 missing=()
 for p in "${packages[@]}"; do

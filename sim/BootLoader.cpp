@@ -234,6 +234,8 @@ bool BootLoader::finish()
         return false;
     }
     say(QStringLiteral("done %1").arg(image_.size()));
+    if (opt_.upgraded)
+        opt_.upgraded(mac_);
     lifeTimer_.start(opt_.lingerMs);  // stay to answer resends of the final block
     return true;
 }

@@ -56,6 +56,8 @@ struct BootOptions {
     int lateDuplicateOf = -1; // this block's acknowledgement is sent again after the next one
     int errorAt = -1;         // this block is answered by a TFTP ERROR "Disk full" (code 3)
     std::optional<Mac> requestMac;  // the hardware address its BOOTP requests carry, if not its own
+    // Told the MAC of every transfer it completed (the demo's modules then run the new firmware).
+    std::function<void(const Mac&)> upgraded;
 };
 
 class BootLoader : public QObject {

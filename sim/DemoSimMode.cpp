@@ -6,7 +6,8 @@
 // and an XB module on a pty for the serial tab. It takes the first free 127.77.N.0/24: the PC is
 // .1, the modules listen on .255 (where the PC's "broadcasts" go) and answer from .10 up (the fresh
 // ones from .250); the module's own broadcasts go to the PC at .1. A module takes an address
-// written to it when it restarts, and is silent for a second while it does. The upgrade's privileged ports are moved up.
+// and a login written to it when it restarts, and is silent for a second while it does; once
+// upgraded it reports the demo image's version. The upgrade's privileged ports are moved up.
 //
 // When ready it prints its description as one JSON line and publishes it (DemoFile.h); it ends,
 // withdrawing it, on SIGTERM, SIGINT or SIGHUP, or with the process named by --parent-pid.
@@ -45,6 +46,9 @@ constexpr upgrade::UpgradePortMap DemoPorts{40009, 40067, 40068, 40069, upgrade:
                                             upgrade::ModuleTransferPort};
 constexpr char DemoHardwareTag[] = "P7DM";
 constexpr int DemoImageBytes = 100 * 1024;
+// The version a module reports once it has taken the demo's image.
+constexpr int DemoFirmwareVersion = 2007;
+constexpr int MaxBoxes = 1000;
 constexpr int DemoAckDelayMs = 3;  // a transfer takes about a second, so its progress shows
 // Tests that restart modules and read them back at once start the demo with a shorter restart.
 constexpr char RestartMsVariable[] = "P7SIM_DEMO_RESTART_MS";
@@ -55,30 +59,56 @@ QString address(int subnet, int host)
     return QStringLiteral("%1%2.%3").arg(QLatin1String(demo::SubnetPrefix)).arg(subnet).arg(host);
 }
 
-// What the demo tells of module i, in the form a module's JSON description takes.
-QJsonObject moduleJson(int subnet, std::size_t i, int restartMs)
+// The boxes fresh from the factory beyond the table's three: MAC 02 77 00 01 HH LL, box number
+// HH LL from 3 on.
+QString boxMac(int box)
 {
-    const demo::Module& m = demo::Modules[i];
-    return QJsonObject{{"ip", address(subnet, demo::HostOf(static_cast<int>(i)))},
-                       {"mac", demo::MacOf(static_cast<int>(i))},
-                       {"kind", QLatin1String(m.kind)},
-                       {"name", QLatin1String(m.name)},
-                       {"version", m.version},
-                       {"restartMs", restartMs}};
+    return QStringLiteral("02 77 00 01 %1 %2").arg(box >> 8, 2, 16, QLatin1Char('0')).arg(box & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-std::vector<UdpModuleConfig> demoModules(int subnet, int restartMs, QString& error)
+// What the demo tells of each of its modules, in the form a module's JSON description takes,
+// with what it shows ("note"): the table's modules, its first `boxes` fresh ones, then more
+// fresh ones up to `boxes`.
+std::vector<QJsonObject> demoEntries(int subnet, int restartMs, int boxes)
 {
-    std::vector<UdpModuleConfig> configs;
+    std::vector<QJsonObject> out;
+    int box = 0;
     for (std::size_t i = 0; i < std::size(demo::Modules); ++i) {
         const demo::Module& m = demo::Modules[i];
-        QJsonObject o = moduleJson(subnet, i, restartMs);
+        if (m.sharedHost == demo::FactoryHost && box++ >= boxes)
+            continue;
+        QJsonObject o{{"ip", address(subnet, demo::HostOf(static_cast<int>(i)))},
+                      {"mac", demo::MacOf(static_cast<int>(i))},
+                      {"kind", QLatin1String(m.kind)},
+                      {"name", QLatin1String(m.name)},
+                      {"version", m.version},
+                      {"restartMs", restartMs},
+                      {"note", QLatin1String(m.note)}};
         if (*m.password)
             o.insert("password", QLatin1String(m.password));
         if (m.cloud) {
             o.insert("cloudId", QLatin1String(demo::CloudId));
             o.insert("cloudCode", QLatin1String(demo::CloudCode));
         }
+        out.push_back(o);
+    }
+    for (; box < boxes; ++box)
+        out.push_back(QJsonObject{{"ip", address(subnet, demo::FactoryHost)},
+                                  {"mac", boxMac(box)},
+                                  {"kind", "XB"},
+                                  {"name", QStringLiteral("Fresh %1").arg(box + 1)},
+                                  {"version", 2005},
+                                  {"restartMs", restartMs},
+                                  {"note", "fresh from the factory: shares the factory address"}});
+    return out;
+}
+
+std::vector<UdpModuleConfig> demoModules(const std::vector<QJsonObject>& entries, QString& error)
+{
+    std::vector<UdpModuleConfig> configs;
+    for (QJsonObject o : entries) {
+        o.remove("note");
+        o.insert("takesWrittenLogin", true);  // as real modules do
         auto config = moduleFromJson(o, error);
         if (!config)
             return {};
@@ -87,13 +117,15 @@ std::vector<UdpModuleConfig> demoModules(int subnet, int restartMs, QString& err
     return configs;
 }
 
-QJsonArray modulesJson(int subnet, int restartMs)
+QJsonArray modulesJson(const std::vector<QJsonObject>& entries)
 {
     QJsonArray list;
-    for (std::size_t i = 0; i < std::size(demo::Modules); ++i) {
-        QJsonObject o = moduleJson(subnet, i, restartMs);
-        o.insert("note", QLatin1String(demo::Modules[i].note));
-        list.append(o);
+    for (const QJsonObject& o : entries) {
+        QJsonObject shown = o;
+        shown.remove("password");
+        shown.remove("cloudId");
+        shown.remove("cloudCode");
+        list.append(shown);
     }
     return list;
 }
@@ -115,11 +147,19 @@ bool writeFirmware(const QString& path, QString& error)
 // The network side, on the first subnet whose addresses are free.
 struct DemoNetwork {
     int subnet = -1;
+    std::vector<QJsonObject> entries;  // what it plays, as described
     std::unique_ptr<UdpSim> udp;
     std::unique_ptr<BootLoader> boot;
 };
 
-bool startNetwork(DemoNetwork& net, const QString& runFolder, int restartMs, QString& error)
+// How the demo is played: from the command line.
+struct DemoSettings {
+    int restartMs = demo::RestartMs;
+    int boxes = 3;
+    QString statePath;
+};
+
+bool startNetwork(DemoNetwork& net, const QString& runFolder, const DemoSettings& settings, QString& error)
 {
     BootOptions boot;
     std::copy_n(DemoHardwareTag, upgrade::ImageTagLen, boot.tag.begin());
@@ -127,27 +167,32 @@ bool startNetwork(DemoNetwork& net, const QString& runFolder, int restartMs, QSt
     boot.ports = DemoPorts;
     boot.rearm = true;
     boot.ackDelayMs = DemoAckDelayMs;
-    for (std::size_t i = 0; i < std::size(demo::Modules); ++i) {
+    for (const QJsonObject& o : demoEntries(0, settings.restartMs, settings.boxes)) {
         Mac mac{};
-        (void)MacTextToBytes(demo::MacOf(static_cast<int>(i)).toStdString(), mac);
+        (void)MacTextToBytes(o.value("mac").toString().toStdString(), mac);
         boot.macs.push_back(mac);
     }
     for (int subnet = 0; subnet <= 255; ++subnet) {
-        auto configs = demoModules(subnet, restartMs, error);
+        net.entries = demoEntries(subnet, settings.restartMs, settings.boxes);
+        auto configs = demoModules(net.entries, error);
         if (configs.empty())
             return false;
         QString quiet;
         QTextStream sink(&quiet);
-        auto udp = std::make_unique<UdpSim>(std::move(configs), QString(), address(subnet, 255));
+        auto udp = std::make_unique<UdpSim>(std::move(configs), settings.statePath, address(subnet, 255));
         udp->setAnswerFromModuleAddress(true);
         if (!udp->start(sink))
             continue;
         boot.bindAddress = QHostAddress(address(subnet, 255));
         boot.broadcast = QHostAddress(address(subnet, 1));
+        // A module upgraded here runs the demo's image from then on, and says so in its search reply.
+        boot.upgraded = [sim = udp.get()](const Mac& mac) { sim->setVersionOf(mac, DemoFirmwareVersion); };
         auto loader = std::make_unique<BootLoader>(boot, nullptr);
         if (!loader->start())
             continue;
-        net = {subnet, std::move(udp), std::move(loader)};
+        net.subnet = subnet;
+        net.udp = std::move(udp);
+        net.boot = std::move(loader);
         return true;
     }
     error = QStringLiteral("every subnet %1N.0/24 is taken").arg(QLatin1String(demo::SubnetPrefix));
@@ -173,8 +218,19 @@ int runDemo(const QStringList& args)
             .arg(QLatin1String(RestartMsVariable))
             .arg(demo::RestartMs),
         "MS");
+    const QCommandLineOption boxesOpt(
+        "boxes",
+        QStringLiteral("How many modules fresh from the factory share the factory address (default 3; "
+                       "the first three are the table's, more get the MACs 02 77 00 01 00 03 up)."),
+        "N");
+    const QCommandLineOption stateOpt("state",
+                                      "Write the simulated modules' state as JSON to FILE at start and after every "
+                                      "change, with what each received (as \"p7sim udp --state\").",
+                                      "FILE");
     parser.addOption(parentOpt);
     parser.addOption(restartOpt);
+    parser.addOption(boxesOpt);
+    parser.addOption(stateOpt);
     parser.process(args);
     const QString restartText = parser.isSet(restartOpt) ? parser.value(restartOpt)
                                                          : qEnvironmentVariable(RestartMsVariable);
@@ -184,6 +240,19 @@ int runDemo(const QStringList& args)
         err << "p7sim demo: the restart time must be a whole number of milliseconds from 0 to "
             << MaxRestartMs << ", not \"" << restartText << "\"\n";
         return 2;
+    }
+
+    DemoSettings settings;
+    settings.restartMs = restartMs;
+    settings.statePath = parser.value(stateOpt);
+    if (parser.isSet(boxesOpt)) {
+        bool boxesOk = false;
+        settings.boxes = parser.value(boxesOpt).toInt(&boxesOk);
+        if (!boxesOk || settings.boxes < 0 || settings.boxes > MaxBoxes) {
+            err << "p7sim demo: --boxes takes a whole number from 0 to " << MaxBoxes << ", not \""
+                << parser.value(boxesOpt) << "\"\n";
+            return 2;
+        }
     }
 
     // The stop signals end the event loop (main), so that the description is withdrawn.
@@ -199,7 +268,7 @@ int runDemo(const QStringList& args)
     }
 
     DemoNetwork net;
-    if (!startNetwork(net, run.path(), restartMs, error)) {
+    if (!startNetwork(net, run.path(), settings, error)) {
         err << "p7sim demo: " << error << "\n";
         return 1;
     }
@@ -224,7 +293,9 @@ int runDemo(const QStringList& args)
     info.serialPort = serialPort;
     info.firmwareFile = firmware;
     const QJsonObject description = info.toJson(
-        {{"modules", modulesJson(net.subnet, restartMs)}, {"receivedFile", run.filePath(QStringLiteral("received.bin"))}});
+        {{"modules", modulesJson(net.entries)},
+         {"receivedFile", run.filePath(QStringLiteral("received.bin"))},
+         {"firmwareVersion", DemoFirmwareVersion}});
     if (!PublishDemo(description, error))
         err << "p7sim demo: " << error << " (p7ctl --demo will not find this demo)\n";
     std::fprintf(stdout, "%s\n", QJsonDocument(description).toJson(QJsonDocument::Compact).constData());

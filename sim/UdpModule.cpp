@@ -65,7 +65,17 @@ UdpModule::UdpModule(UdpModuleConfig config) : config_(std::move(config))
     cloud_ = config_.cloud;
     currentIp_ = config_.ip;
     currentPrefixLength_ = prefixOfMask(base_);
+    activeUser_ = config_.user;
+    activePassword_ = config_.password;
     takeUserMac();
+}
+
+void UdpModule::takeLogin()
+{
+    if (!config_.takesWrittenLogin)
+        return;
+    activeUser_ = BytesToText(ByteView(base_).subspan(BaseUsername), BaseLoginLen);
+    activePassword_ = BytesToText(ByteView(base_).subspan(BasePassword), BaseLoginLen);
 }
 
 void UdpModule::takeUserMac()
@@ -91,8 +101,9 @@ void UdpModule::takeAddress()
 
 void UdpModule::restart(std::int64_t nowMs)
 {
-    takeUserMac();  // a new UserMAC and a new address are used from the restart on
+    takeUserMac();  // a new UserMAC, address and login are used from the restart on
     takeAddress();
+    takeLogin();
     silentUntilMs_ = nowMs + config_.restartMs;
 }
 
@@ -158,7 +169,7 @@ bool UdpModule::loginMatches(const udp::ParsedCommand& c) const
     auto field = [](const std::string& text) {
         return RemoveSpaces(text).substr(0, udp::LoginFieldLen);
     };
-    return c.user == field(config_.user) && c.password == field(config_.password);
+    return c.user == field(activeUser_) && c.password == field(activePassword_);
 }
 
 bool UdpModule::refuses(std::uint8_t code) const
@@ -310,6 +321,7 @@ std::vector<Bytes> UdpModule::answerCommand(const udp::ParsedCommand& c, UdpRece
         // restart, with the restart time; its UserMAC still waits for a restart proper.
         if (config_.kind == KindXC) {
             takeAddress();
+            takeLogin();
             silentUntilMs_ = nowMs + config_.restartMs;
         }
         return out;
@@ -323,6 +335,8 @@ std::vector<Bytes> UdpModule::answerCommand(const udp::ParsedCommand& c, UdpRece
         auto out = answer(udp::VerdictAck, "ACK");
         restart(nowMs);
         currentIp_ = config_.ip;
+        activeUser_ = config_.user;
+        activePassword_ = config_.password;
         currentPrefixLength_ = prefixOfMask(base_);
         return out;
     }

@@ -51,6 +51,10 @@ struct UdpModuleConfig {
     std::uint8_t refuseWith = p7::udp::VerdictOtherErr;  // RefuseBase, RefusePort: E or P
     std::array<std::uint8_t, 6> impersonate{};           // Impostor: the MAC it answers for
     std::string answerFromIp;            // OtherAddress: the second address of its host
+    // The login written to its base block is the one it accepts from its next restart (an XC
+    // module's end-write) on, as a real module's; off, it keeps user and password whatever is
+    // written (tests that store one password and log in with another).
+    bool takesWrittenLogin = false;
 };
 
 // One datagram the module sends: from which of its addresses, and after how long.
@@ -113,6 +117,8 @@ public:
     int factoryResets() const { return factoryResets_; }
     int endWrites() const { return endWrites_; }
     const UdpCommandCounts& counts() const { return counts_; }
+    // A new firmware reports its own version.
+    void setVersion(int version) { config_.version = version; }
 
     // Fills a base and a port block that look like a module fresh from the factory, holding
     // the config's address, name and login.
@@ -131,6 +137,7 @@ private:
     void count(std::uint8_t code);
     void takeUserMac();
     void takeAddress();
+    void takeLogin();
     void restart(std::int64_t nowMs);
 
     UdpModuleConfig config_;
@@ -139,6 +146,8 @@ private:
     std::optional<p7::Bytes> cloud_;
     std::array<std::uint8_t, 6> activeMac_{};
     std::string currentIp_;
+    std::string activeUser_;      // the login it accepts now
+    std::string activePassword_;
     int currentPrefixLength_ = 24;
     std::int64_t silentUntilMs_ = 0;
     std::vector<UdpReceivedCommand> received_;

@@ -24,6 +24,10 @@ const char* const UdpJsonHelp = R"(JSON format of --config and of the state (--s
       "version": 2005,               firmware version in the search reply
       "user": "admin",               login the module accepts
       "password": "admin",
+      "takesWrittenLogin": false,    true: the login written to its base block is the one
+                                     it accepts from its next restart on (XC: end-write),
+                                     as a real module's; a factory reset goes back to
+                                     "user" and "password"
       "answer": "unicast",           "unicast" to the sender, or "broadcast" to
                                      255.255.255.255 at the sender's port
       "restartMs": 0,                after a restart (also of a factory reset, and of
@@ -181,6 +185,7 @@ std::optional<UdpModuleConfig> moduleFromJson(const QJsonObject& o, QString& err
     c.version = version.toInt(2005);
     c.user = gbkOf(o.value("user").toString(QString::fromStdString(FactoryLoginUser())));
     c.password = gbkOf(o.value("password").toString(QString::fromStdString(FactoryLoginPassword())));
+    c.takesWrittenLogin = o.value("takesWrittenLogin").toBool(false);
     const QString answer = o.value("answer").toString("unicast");
     if (answer != "unicast" && answer != "broadcast")
         return fail(QStringLiteral("\"answer\" must be unicast or broadcast, not \"%1\"").arg(answer));
@@ -262,6 +267,8 @@ std::optional<UdpModuleConfig> moduleFromSpec(const QString& spec, QString& erro
         if ((key == "version" || key == "oddLength" || key == "restartMs" || key == "duplicateMs") &&
             isNumber)
             o.insert(key, number);
+        else if (key == "takesWrittenLogin")
+            o.insert(key, value == "true" || value == "1");
         else
             o.insert(key, value);
     }
@@ -311,6 +318,7 @@ QJsonObject moduleToJson(const UdpModule& m)
     o.insert("version", c.version);
     o.insert("user", QString::fromStdString(GbkToUtf8Lossy(c.user)));
     o.insert("password", QString::fromStdString(GbkToUtf8Lossy(c.password)));
+    o.insert("takesWrittenLogin", c.takesWrittenLogin);
     o.insert("answer", c.answer == AnswerMode::Broadcast ? "broadcast" : "unicast");
     o.insert("fault", faultName(c.fault));
     o.insert("oddLength", c.oddLength);

@@ -199,6 +199,15 @@ void UdpSim::queue(const UdpModule& m, const UdpReply& reply, const QNetworkData
     });
 }
 
+void UdpSim::setVersionOf(const std::array<std::uint8_t, 6>& mac, int version)
+{
+    for (UdpModule& m : modules_)
+        if (m.config().mac == mac)
+            m.setVersion(version);
+    if (!stateTimer_.isActive())
+        stateTimer_.start(0);
+}
+
 void UdpSim::flush()
 {
     while (!pending_.empty()) {

@@ -44,6 +44,8 @@ public:
     // Binds the two sockets; false with the reason on err.
     bool start(QTextStream& err);
     QJsonDocument state() const;
+    // The module of this (own) MAC now runs a firmware that reports version.
+    void setVersionOf(const std::array<std::uint8_t, 6>& mac, int version);
 
 private:
     struct Pending {

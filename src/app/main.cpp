@@ -2,6 +2,7 @@
 // p7config: the desktop program. Creates the engine and the windows, in the order main window,
 // About box, credentials dialog, upgrade window, and runs until the main window closes. With
 // --demo it first starts the simulated modules and opens the windows once they answer.
+#include "ChangeHistory.h"
 #include "DemoProcess.h"
 #include "ProgramStyle.h"
 #include "ProgramWindows.h"
@@ -133,6 +134,8 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // Every change to a module leaves its line; the demo's apart from the real modules'.
+    p7::history::setUp(QStringLiteral("p7config"), p7::history::defaultPath(parser.value(p7::ConfigDirOption()), demo));
     p7::UseProgramFont();
     p7::TUdpSvr udp;
     p7::SerialExchange serial;

@@ -24,6 +24,8 @@ const QList<Command>& commands()
         addSerialCommands(l);
         addFieldsCommand(l);
         addAssignCommand(l);
+        addFleetCommands(l);
+        addHistoryCommand(l);
         return l;
     }();
     return list;

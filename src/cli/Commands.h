@@ -67,5 +67,7 @@ void addSerialCommands(QList<Command>& list);
 void addUpgradeCommand(QList<Command>& list);
 void addFieldsCommand(QList<Command>& list);
 void addAssignCommand(QList<Command>& list);
+void addFleetCommands(QList<Command>& list);
+void addHistoryCommand(QList<Command>& list);
 
 }  // namespace p7ctl

@@ -26,6 +26,7 @@ enum ExitCode : int {
     ExitNoAnswer = 4,
     ExitModuleError = 5,
     ExitLocalFailure = 6,
+    ExitChangesPending = 10,  // plan: no module failed, and some would change
     ExitInterrupted = 130,  // Ctrl+C, as a shell reports a program ended by SIGINT
 };
 

@@ -12,6 +12,7 @@
 #include "Unit_AppLang.h"
 #include "LocalAddresses.h"
 #include "Unit_ProFun.h"
+#include "HistoryRecords.h"
 #include "UpgradeEngine.h"
 
 #include <QCommandLineParser>
@@ -176,6 +177,16 @@ std::optional<QString> expectedDigest(const QCommandLineParser& parser)
     return digest;
 }
 
+// The change history's line of a single module's upgrade that reached it.
+void recordUpgrade(const QString& ip, const QString& mac, const p7::UpgradeImage* image, p7::UpgradeVerdict verdict,
+                   const QString& detail)
+{
+    p7::Module target;
+    target.ip = ip;
+    target.mac = p7::MacAddress::parse(mac.toStdString()).value_or(p7::MacAddress());
+    p7::history::recordUpgrade(target, 0, image, p7::history::upgradeVerdictKey(verdict), detail);
+}
+
 // One module: the engine alone, its verdict the program's result.
 void runSingle(const QString& ip, const QString& mac, const QString& file, const p7::ImageLoad& image,
                const QString& localIp, const GlobalOptions& options)
@@ -214,10 +225,13 @@ void runSingle(const QString& ip, const QString& mac, const QString& file, const
         fail(ExitLocalFailure, langText(key.toUtf8().constData()));
     });
     QObject::connect(engine, &p7::UpgradeEngine::finished, engine,
-                     [engine, progress, detail, status, notes](p7::UpgradeVerdict verdict) {
+                     [engine, progress, detail, status, notes, ip, mac](p7::UpgradeVerdict verdict) {
                          progress->clear();
                          const auto reason = engine->verdictReason();
                          engine->exit();
+                         if (verdict != p7::UpgradeVerdict::Cancelled)
+                             recordUpgrade(ip, mac, engine->image() ? &*engine->image() : nullptr, verdict,
+                                           reason ? p7::upgradeReasonText(*reason, false) : QString());
                          const VerdictInfo& v = infoOf(verdict);
                          QJsonObject json{{"verdict", QLatin1String(v.name)}};
                          if (engine->image())

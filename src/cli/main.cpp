@@ -5,6 +5,7 @@
 #include "CtlOutput.h"
 #include "CtlTexts.h"
 
+#include "ChangeHistory.h"
 #include "ConfigDir.h"
 #include "GbkCodec.h"
 #include "ParamLayout.h"
@@ -47,15 +48,18 @@ const char* const OptionsText =
     "fields a write takes.\n\n"
     "Files: p7ctl reads the language file P7Lang.txt when there is one (in --config-dir, else\n"
     "beside the program, else in $XDG_CONFIG_HOME/p7config), the profile of \"import\" and the\n"
-    "image of \"upgrade\"; it writes only the profile of \"export\", whole or not at all. It\n"
-    "creates no other file.\n\n"
+    "image of \"upgrade\"; it writes only the profile of \"export\", whole or not at all, and\n"
+    "appends a line to the change history for every change it makes to a module\n"
+    "($XDG_DATA_HOME/p7config/history.jsonl, in demo/ there with --demo, in --config-dir when\n"
+    "given; \"p7ctl history\" prints it). It creates no other file.\n\n"
     "Exit status: 0 done; 1 usage, or a value or profile refused (nothing was sent); 2 module\n"
     "not found; 3 login rejected; 4 no answer in time; 5 the module reported an error, is not\n"
     "supported, the firmware does not match, or --verify found other values; 6 a local failure\n"
     "(no address, port in use, serial port, a file or standard output that cannot be written,\n"
     "upgrade failed); 130 interrupted (Ctrl+C; an upgrade gives up at once only before the first\n"
     "block, and after it on a second Ctrl+C). restart, reset and import with several MACs or\n"
-    "--all print one result per module and end with the highest of the modules' statuses.\n";
+    "--all print one result per module and end with the highest of the modules' statuses;\n"
+    "plan ends with 10 when changes are pending and no module failed.\n";
 
 QString commandList(const QString& prefix)
 {
@@ -326,6 +330,7 @@ std::optional<int> start(const QStringList& argv, QCommandLineParser& parser, Gl
     }
     if (auto code = readGlobals(parser, g, options))
         return code;
+    p7::history::setUp(QStringLiteral("p7ctl"), p7::history::defaultPath(options.configDir, options.demo.has_value()));
     QTimer::singleShot(0, QCoreApplication::instance(), [command, &parser, args, &options] {
         command->run(parser, args, options);
     });

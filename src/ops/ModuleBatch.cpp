@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ModuleBatch.h"
 
+#include "HistoryRecords.h"
 #include "Outcomes.h"
 #include "Unit_Udp.h"
 
@@ -100,6 +101,7 @@ void ModuleBatch::onRequestDone(const RequestResult& result)
         const SkipReason skip = outcome != BatchOutcome::Skipped ? SkipReason::None
                                 : cancelled_                     ? SkipReason::Cancelled
                                                                  : SkipReason::NotSupported;
+        recordHistory(index, result);
         endItem(index, outcome, skip, {});
         return;
     }
@@ -112,7 +114,22 @@ void ModuleBatch::onRequestDone(const RequestResult& result)
     const RequestId id = udp_.WriteSequence(result.target, b.base, b.port, b.cloud);
     if (!id)
         return endItem(index, BatchOutcome::Skipped, SkipReason::NotBuilt, {});
+    written_[index] = b;
     track(id, index);
+}
+
+void ModuleBatch::recordHistory(int index, const RequestResult& result)
+{
+    // Only what reached the module: a read changes nothing, a request never sent did nothing.
+    if (result.kind == RequestKind::Read || result.outcome == RequestOutcome::NotSent)
+        return;
+    const BatchItem& item = items_[std::size_t(index)];
+    const QString outcome = history::outcomeKey(result.outcome);
+    const QString detail = RequestDetail(result, false);
+    if (result.kind == RequestKind::Command)
+        return history::recordCommand(result.target, result.code, outcome, detail);
+    if (const auto it = written_.find(index); it != written_.end() && item.before)
+        history::recordWrite(result.target, *item.before, it->second, outcome, detail);
 }
 
 }  // namespace p7

@@ -63,12 +63,15 @@ private:
     void onVerdict(RequestId id, const Module& target, const Verdict& verdict);
     void track(RequestId id, int index);
     void finishIfEmpty();
+    // The change history's line of a command or write that went out.
+    void recordHistory(int index, const RequestResult& result);
 
     TUdpSvr& udp_;
     std::unordered_map<RequestId, int> itemOf_;  // the request each module waits on now
     BlockBuilder build_;
     MacAddress owner_;
     CloudReply cloud_ = CloudReply::Awaited;
+    std::unordered_map<int, BatchBlocks> written_;  // the blocks each module's write carried
     bool cancelled_ = false;
 };
 

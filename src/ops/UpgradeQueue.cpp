@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "UpgradeQueue.h"
 
+#include "HistoryRecords.h"
 #include "MacText.h"
 #include "Unit_Public.h"
 
@@ -178,6 +179,9 @@ void UpgradeQueue::onVerdict(UpgradeVerdict verdict)
         finishItem(index, BatchOutcome::Skipped,
                    verdict == UpgradeVerdict::Cancelled ? SkipReason::Cancelled : SkipReason::NotBuilt);
     } else {
+        const BatchItem& item = items_[std::size_t(index)];
+        history::recordUpgrade(item.target, item.target.version, image_ && image_->image ? &*image_->image : nullptr,
+                               history::upgradeVerdictKey(verdict), itemDetail(index, false));
         finishItem(index, BatchOutcomeOf(verdict, r.reason));
     }
     if (starting_)

@@ -6,9 +6,12 @@
 #include "BatchResults.h"
 #include "BatchResultsModel.h"
 #include "DemoModules.h"
+#include "ChangeHistory.h"
 #include "DemoProcess.h"
 #include "ModuleBatch.h"
 #include "DeviceListView.h"
+#include "HistoryAction.h"
+#include "HistoryWindow.h"
 #include "SaveController.h"
 #include "MainWindowFixture.h"
 #include "ResetQuestion.h"
@@ -151,6 +154,8 @@ void PictureTour::start()
     qputenv("P7_DEMO_FILE", demoFileDir_.filePath(QStringLiteral("demo.json")).toLocal8Bit());
     // The second language's search follows the first one's restart of every module at once.
     qputenv("P7SIM_DEMO_RESTART_MS", "0");
+    // What the tour changes on the modules is the change history's picture.
+    p7::history::setUp(QStringLiteral("p7config"), demoFileDir_.filePath(QStringLiteral("history.jsonl")));
     demo_ = std::make_unique<p7::DemoProcess>(simProgram_);
     connect(demo_.get(), &p7::DemoProcess::failed, this, [this](const QString& why) { demoError_ = why; });
 
@@ -340,6 +345,10 @@ void PictureTour::addNetworkTour(bool chinese)
     addFreshModules(chinese);
     addResultsWindow(chinese);
     addWindowEdges(chinese);
+    // What the tour did so far (an upgrade, restarts), in File > Change history.
+    addOpenDialog(
+        "mni_History", [this]() -> QDialog* { return windows_->window->history()->historyWindow(); },
+        "btn_HistoryClose", "history", chinese);
 }
 
 // Every listed module restarted in one batch, its results window shown: done, the module whose

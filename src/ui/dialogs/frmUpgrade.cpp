@@ -6,6 +6,7 @@
 #include "UiLogging.h"
 #include "UiText.h"
 #include "Unit_AppLang.h"
+#include "HistoryRecords.h"
 #include "UpgradeEngine.h"
 
 #include <QDir>
@@ -267,6 +268,7 @@ void Tfrm_Upgrade::btn_BrowseClick()
 
 void Tfrm_Upgrade::btn_ProgramClick()
 {
+    m_attempt = {edt_IP->text().trimmed(), edt_MAC->text()};
     m_engine.start({edt_IP->text(), edt_MAC->text(), edt_BinFileName->text()});
 }
 
@@ -292,6 +294,16 @@ void Tfrm_Upgrade::onStatus(const QString& key, const QString& suffix)
 
 void Tfrm_Upgrade::onFinished(UpgradeVerdict verdict)
 {
+    // Its line in the change history, once the module may have got something.
+    if (verdict != UpgradeVerdict::Cancelled && !m_attempt.first.isEmpty()) {
+        Module target;
+        target.ip = m_attempt.first;
+        target.mac = MacAddress::parse(m_attempt.second.toStdString()).value_or(MacAddress());
+        const auto reason = m_engine.verdictReason();
+        history::recordUpgrade(target, 0, m_engine.image() ? &*m_engine.image() : nullptr,
+                               history::upgradeVerdictKey(verdict), reason ? upgradeReasonText(*reason, false) : QString());
+    }
+    m_attempt = {};
     if (verdict == UpgradeVerdict::Cancelled)
         m_status = {{}, {}, OwnText::UpgradeCancelled, std::nullopt};
     // Not a success: the verdict line is the reason alone, naming the module served.

@@ -15,6 +15,7 @@
 #include "UpgradeNotes.h"
 
 #include <QDialog>
+#include <QPair>
 #include <QList>
 
 #include <optional>
@@ -84,6 +85,7 @@ private:
     void clearAttempt();
 
     UpgradeEngine& m_engine;
+    QPair<QString, QString> m_attempt;  // the address and MAC of the upgrade under way
     bool m_running = false;
     // The status line as the engine last reported it; shown in the language of the moment.
     struct Status {

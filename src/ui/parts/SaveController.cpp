@@ -2,6 +2,7 @@
 #include "SaveController.h"
 
 #include "DeviceListView.h"
+#include "HistoryRecords.h"
 #include "LogPane.h"
 #include "Outcomes.h"
 #include "Unit_AppLang.h"
@@ -130,6 +131,10 @@ void SaveController::requestDone(const RequestResult& result)
 {
     if (result.id == pendingSave_) {
         pendingSave_ = 0;
+        if (savedWrite_ && result.outcome != RequestOutcome::NotSent)
+            history::recordWrite(savedWrite_->target, savedWrite_->reply, savedWrite_->cloud, savedWrite_->blocks,
+                                 history::outcomeKey(result.outcome), RequestDetail(result, false));
+        savedWrite_.reset();
         if (result.outcome == RequestOutcome::LoginRejected) {
             emit loginRejectedBy(result.target);
             emit loginRejected();
@@ -339,6 +344,8 @@ void SaveController::networkSave(SaveButton button)
                                              xc ? std::nullopt : blocks->cloud);
     if (!pendingSave_)
         return;
+    savedWrite_ = SavedWrite{*row, source_.paramReply, source_.cloudReply,
+                             BatchBlocks{blocks->base, blocks->port, xc ? std::nullopt : blocks->cloud}};
     // A second save without a new read builds on what was written.
     source_.paramReply = blocks->base;
     source_.paramReply.insert(source_.paramReply.end(), blocks->port.begin(), blocks->port.end());

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "CommandRules.h"
+#include "ModuleBatch.h"
 #include "ModuleRequest.h"
 #include "ParamBlocks.h"
 #include "Unit_Public.h"
@@ -113,6 +114,14 @@ private:
     RequestId pendingSave_ = 0;
     std::optional<Module> readModule_;  // whose read is pending
     std::optional<Module> loginRetry_;  // whose read the login was refused for
+    // The network save under way, for its line in the change history.
+    struct SavedWrite {
+        Module target;
+        Bytes reply;
+        std::optional<Bytes> cloud;
+        BatchBlocks blocks;
+    };
+    std::optional<SavedWrite> savedWrite_;
     bool otherModule_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "UiText.h"
 #include "FixedTabWidget.h"
 #include "FreshActions.h"
+#include "HistoryAction.h"
 #include "LogPane.h"
 #include "LogSaver.h"
 #include "ModuleActions.h"
@@ -62,8 +63,10 @@ void TFrm_Main::buildMenus()
     mniExportConfig_ = item(file, "mni_ExportConfig", QString::fromUtf8("导出配置…"));
     mniApplyProfile_ = item(file, "mni_ApplyProfile", QString::fromUtf8("应用配置文件…"));
     mniSaveLog_ = item(file, "mni_SaveLog", QString::fromUtf8("保存日志…"));
-    file->addSeparator()->setObjectName("mniN_Exit");
+    QAction* exitSeparator = file->addSeparator();
+    exitSeparator->setObjectName("mniN_Exit");
     QAction* exit = item(file, "mni_Exit", QString::fromUtf8("退出"));
+    history_ = new HistoryAction(file, exitSeparator, this);
 
     QMenu* lang = mm1->addMenu(QString::fromUtf8("语言(&L)"));
     lang->setObjectName("mni_Lang");

@@ -8,6 +8,7 @@
 #include "DeviceMenu.h"
 #include "EngineLog.h"
 #include "FixedTabWidget.h"
+#include "HistoryAction.h"
 #include "HoverHelp.h"
 #include "LogPane.h"
 #include "LogSaver.h"
@@ -193,6 +194,7 @@ void TFrm_Main::ApplyMainTexts()
     devFilter_->applyTexts();
     edits_->applyTexts();
     logSaver_->applyTexts();
+    history_->applyTexts();
 }
 
 void TFrm_Main::pageBuilt(QWidget* page)

@@ -34,6 +34,7 @@ class DeviceListView;
 class DeviceMenu;
 class EngineLog;
 class FixedTabWidget;
+class HistoryAction;
 class LogPane;
 class LogSaver;
 class ModuleActions;
@@ -102,6 +103,7 @@ public:
     DeviceMenu* deviceMenu() const { return pmNetDev_; }
     DeviceFilter* deviceFilter() const { return devFilter_; }
     PageEdits* pageEdits() const { return edits_; }
+    HistoryAction* history() const { return history_; }
 
     const TSettings& settings() const { return settings_; }
     // The settings as the window holds them now (what SaveSettings writes).
@@ -170,6 +172,7 @@ private:
     DeviceFilter* devFilter_ = nullptr;
     PageEdits* edits_ = nullptr;
     LogSaver* logSaver_ = nullptr;
+    HistoryAction* history_ = nullptr;  // File > Change history
 
     // The main menu's items whose state the window sets.
     QAction* mniCn_ = nullptr;

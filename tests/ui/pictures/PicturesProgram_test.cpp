@@ -17,7 +17,7 @@ namespace {
 constexpr const char* Pictures[] = {"main-narrow", "main-xb", "main-xc", "main-xa", "upgrade-running",
                                     "upgrade-done", "pswd", "about", "reset-question", "main-other-module",
                                     "main-list-selected", "results", "main-filtered", "edits-question",
-                                    "results-cancelled", "profile-preview", "upgrade-question"};
+                                    "results-cancelled", "profile-preview", "upgrade-question", "history"};
 constexpr int RunTimeoutMs = 90000;
 
 struct PicturesRun {

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# bench/fleet/run.sh [BUILD_DIR] [BOXES] [RESTART_MS]: a box fresh from the factory commissioned
+# in one "p7ctl apply": BOXES simulated XB modules (default 100) that all answer from the demo's
+# factory address with the factory login (p7sim demo --boxes, on loopback: nothing leaves the
+# machine). The file gives each its own address and name by MAC, a new login, the serial fields
+# of one profile and the demo's firmware. Prints the run's time against the sum of its floors,
+# checks every module as the file says (read back at its new address by the apply itself, and
+# in the simulator's state), then applies the same file again: nothing may change or be written.
+# Exit status 1 when a module is not as the file says, the second apply writes, or the run
+# takes more than 1.3 times its floors.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build}
+boxes=${2:-100}
+restart_ms=${3:-300}
+wait_ms=300
+pacing_ms=5  # one datagram per binding every 5 ms
+ack_delay_ms=3  # the demo's boot loader acknowledges each 512-byte block after 3 ms
+cmake --build "$build" -j2 --target p7ctl p7sim >/dev/null
+p7ctl=$build/bin/p7ctl
+p7sim=$build/bin/p7sim
+command -v jq >/dev/null || { echo "bench/fleet needs jq" >&2; exit 2; }
+
+work=$(mktemp -d)
+sim=""
+cleanup() {
+  [ -n "$sim" ] && kill "$sim" 2>/dev/null && wait "$sim" 2>/dev/null
+  [ -n "${KEEP:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
+}
+trap cleanup EXIT
+export P7_DEMO_FILE=$work/demo.json XDG_DATA_HOME=$work/data
+"$p7sim" demo --boxes "$boxes" --restart-ms "$restart_ms" --state "$work/state.json" > "$work/demo.line" &
+sim=$!
+for _ in $(seq 400); do [ -s "$work/demo.line" ] && [ -f "$work/state.json" ] && break; sleep 0.05; done
+[ -s "$work/demo.line" ] || { echo "p7sim demo did not start" >&2; exit 1; }
+
+prefix=$(jq -r .pcAddress "$work/demo.line" | cut -d. -f1-3)
+fw_file=$(jq -r .firmwareFile "$work/demo.line")
+fw_version=$(jq -r .firmwareVersion "$work/demo.line")
+fw_sha=$(sha256sum "$fw_file" | cut -d' ' -f1)
+fw_bytes=$(stat -c %s "$fw_file")
+# The boxes: every module on the factory address. Box i gets host 100 + i and the name Box-i.
+jq -r '.modules[] | select(.note | test("fresh")) | .mac | gsub(" "; "")' "$work/demo.line" > "$work/macs"
+n=$(wc -l < "$work/macs")
+[ "$n" -le 150 ] || { echo "at most 150 boxes (hosts .100 to .249)" >&2; exit 2; }
+jq -n --rawfile macs "$work/macs" --arg prefix "$prefix" --arg file "$fw_file" --arg sha "$fw_sha" \
+  --argjson version "$fw_version" '
+  {shared: {Username: "ops", Password: "Pl7x42", BaudRate: 57600, DataBits: 8, Parity: 1, StopBits: 1,
+            PackTime: 20, PackLen: 512, firmware: {version: $version, file: $file, sha256: $sha}},
+   modules: ($macs | split("\n") | map(select(length > 0)) | to_entries
+             | map({key: .value, value: {StaticIP: "\($prefix).\(100 + .key)", ModName: "Box-\(.key + 1)"}})
+             | from_entries)}' > "$work/desired.json"
+
+writes() {
+  jq '[.modules[].counts | .baseWrites, .portWrites, .cloudWrites, .restarts, .endWrites, .factoryResets] | add' \
+    "$work/state.json"
+}
+start=$(date +%s%N)
+"$p7ctl" --demo --wait "$wait_ms" --json apply "$work/desired.json" > "$work/apply1.json" || true
+end=$(date +%s%N)
+wall_ms=$(( (end - start) / 1000000 ))
+if jq -e .error "$work/apply1.json" >/dev/null; then
+  jq -r .error "$work/apply1.json" >&2
+  exit 1
+fi
+
+changed=$(jq '[(.modules // [])[] | select(.result == "changed")] | length' "$work/apply1.json")
+# Every box as the file says, in the simulator: its new address, its name, the new firmware.
+as_file=$(jq --arg prefix "$prefix" --argjson version "$fw_version" --rawfile macs "$work/macs" '
+  ($macs | split("\n") | map(select(length > 0))) as $order
+  | [.modules[] | (.mac | gsub("[ :]"; "")) as $m | ($order | index($m)) as $i | select($i != null)
+     | select(.answersFrom == "\($prefix).\(100 + $i)" and .version == $version)] | length' "$work/state.json")
+# The floors: every datagram the boxes took, paced; every restart; every upgrade's blocks one
+# after another; the two searches' answer wait (the first and the one that finds the new addresses).
+datagrams=$(jq '[.modules[].counts | to_entries[].value] | add' "$work/state.json")
+restarts=$(jq '[.modules[].counts.restarts] | add' "$work/state.json")
+upgrades=$(jq '[.modules[] | select(.version == '"$fw_version"')] | length' "$work/state.json")
+blocks=$(( fw_bytes / 512 + 1 ))
+pacing_floor=$(( datagrams * pacing_ms ))
+restart_floor=$(( restarts * restart_ms ))
+upgrade_floor=$(( upgrades * blocks * ack_delay_ms ))
+search_floor=$(( 2 * wait_ms ))
+floor=$(( pacing_floor + restart_floor + upgrade_floor + search_floor ))
+
+before=$(writes)
+start=$(date +%s%N)
+"$p7ctl" --demo --wait "$wait_ms" --json apply "$work/desired.json" > "$work/apply2.json" || true
+end=$(date +%s%N)
+again_ms=$(( (end - start) / 1000000 ))
+unchanged=$(jq '[(.modules // [])[] | select(.result == "unchanged")] | length' "$work/apply2.json")
+second_writes=$(( $(writes) - before ))
+
+ratio=$(awk -v w="$wall_ms" -v f="$floor" 'BEGIN { printf "%.2f", w / f }')
+printf 'boxes %d: %d changed, %d as the file says (address, firmware)\n' "$n" "$changed" "$as_file"
+printf 'apply: %d ms; floors %d ms (pacing %d datagrams %d ms, %d restarts %d ms, %d upgrades %d ms, searches %d ms); ratio %s\n' \
+  "$wall_ms" "$floor" "$datagrams" "$pacing_floor" "$restarts" "$restart_floor" "$upgrades" "$upgrade_floor" \
+  "$search_floor" "$ratio"
+printf 'second apply: %d ms, %d unchanged, %d writes\n' "$again_ms" "$unchanged" "$second_writes"
+ok=1
+[ "$changed" -eq "$n" ] && [ "$as_file" -eq "$n" ] || { echo "FAIL: not every box as the file says" >&2; ok=0; }
+[ "$unchanged" -eq "$n" ] && [ "$second_writes" -eq 0 ] || { echo "FAIL: the second apply changed or wrote" >&2; ok=0; }
+awk -v r="$ratio" 'BEGIN { exit !(r <= 1.3) }' || { echo "FAIL: over 1.3 times the floors" >&2; ok=0; }
+[ "$ok" -eq 1 ]

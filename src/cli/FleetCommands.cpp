@@ -1,0 +1,343 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// plan, apply and survey: a fleet against a desired-settings file, and every module as it is
+// (what configuration management tools gather as facts). The work is the operations library's
+// FleetRun; this file reads the file, starts it and prints what it found.
+#include "Commands.h"
+#include "CtlInterrupt.h"
+#include "CtlOutput.h"
+#include "CtlTexts.h"
+#include "NetSteps.h"
+
+#include "FleetRun.h"
+#include "FleetTexts.h"
+#include "Unit_AppLang.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QJsonArray>
+
+#include <algorithm>
+
+namespace p7ctl {
+
+namespace {
+
+const char* const FileFormatHelp =
+    "The desired-settings file (JSON; - reads it from standard input):\n"
+    "  {\n"
+    "    \"shared\":  {\"BaudRate\": 9600, \"profile\": \"line.json\"},\n"
+    "    \"modules\": {\n"
+    "      \"02 77 00 00 00 12\": {\"ModName\": \"Line-3\", \"StaticIP\": \"192.168.0.12\"},\n"
+    "      \"027700000013\": {\"ModName\": \"Line-4\",\n"
+    "                       \"firmware\": {\"version\": 2007, \"file\": \"fw.bin\", \"sha256\": \"...\"}}\n"
+    "    }\n"
+    "  }\n"
+    "\"modules\" gives one entry per module, by its MAC; \"shared\" is the part every entry starts\n"
+    "from, and an entry's own values win. An entry names fields as \"p7ctl fields\" lists them\n"
+    "(flat, or in \"base\", \"port\" and \"cloud\" groups as a profile), may take the fields of a\n"
+    "profile (\"profile\": FILE; its address, MAC and login left out) and a firmware version with\n"
+    "its image (\"firmware\": {\"version\", \"file\", \"sha256\"}; null in an entry drops the shared\n"
+    "one). Files are found from the folder of the desired-settings file. UserMAC cannot be set\n"
+    "here. A module that refuses the login of --user/--password is read again with the Username\n"
+    "and Password its entry gives. Every value is checked before anything is sent.\n";
+
+const char* const PlanExitHelp =
+    "Exit status: 0 nothing to change; 10 changes pending; else the highest status of a module\n"
+    "that failed (1 a value it cannot take, 2 not found, 3 login rejected, 4 no answer, 5 module\n"
+    "error, 6 an image that cannot be read), as for every other command.\n";
+
+bool chinese()
+{
+    return p7::CurrentUiLanguage() == p7::UiLanguage::Chinese;
+}
+
+QString pick(const char* en, const char* zh)
+{
+    return QString::fromUtf8(chinese() ? zh : en);
+}
+
+int exitOf(p7::FleetFailure failure)
+{
+    switch (failure) {
+    case p7::FleetFailure::None: return ExitDone;
+    case p7::FleetFailure::NotFound: return ExitNotFound;
+    case p7::FleetFailure::Refused: return ExitUsage;
+    case p7::FleetFailure::LoginRejected: return ExitLoginRejected;
+    case p7::FleetFailure::NoAnswer: return ExitNoAnswer;
+    case p7::FleetFailure::ModuleError:
+    case p7::FleetFailure::Mismatch: return ExitModuleError;
+    case p7::FleetFailure::LocalFailure: return ExitLocalFailure;
+    case p7::FleetFailure::Cancelled: return ExitInterrupted;
+    }
+    return ExitModuleError;
+}
+
+QString stateKey(p7::FleetState state)
+{
+    switch (state) {
+    case p7::FleetState::Unchanged: return QStringLiteral("unchanged");
+    case p7::FleetState::Pending: return QStringLiteral("pending");
+    case p7::FleetState::Changed: return QStringLiteral("changed");
+    case p7::FleetState::Waiting:
+    case p7::FleetState::Failed:
+    case p7::FleetState::NotFound: break;
+    }
+    return QStringLiteral("failed");
+}
+
+QString stateWords(p7::FleetState state)
+{
+    switch (state) {
+    case p7::FleetState::Unchanged: return pick("unchanged", "无需更改");
+    case p7::FleetState::Pending: return pick("to change", "待更改");
+    case p7::FleetState::Changed: return pick("changed", "已更改");
+    case p7::FleetState::NotFound: return pick("not found", "未找到");
+    case p7::FleetState::Waiting:
+    case p7::FleetState::Failed: break;
+    }
+    return pick("failed", "失败");
+}
+
+QString valueText(const QJsonValue& v)
+{
+    if (v.isNull() || v.isUndefined())
+        return pick("(none)", "（无）");
+    if (v.isString())
+        return QLatin1Char('"') + terminalSafe(v.toString()) + QLatin1Char('"');
+    return v.toVariant().toString();
+}
+
+QJsonObject firmwareJson(const p7::FleetFirmwareStep& fw)
+{
+    QJsonObject o{{"before", fw.before}, {"after", fw.wanted.version}, {"file", fw.wanted.file},
+                  {"upgrade", fw.needed()}};
+    if (!fw.imageSha256.isEmpty()) {
+        o.insert("sha256", fw.imageSha256);
+        o.insert("size", static_cast<double>(fw.imageSize));
+    }
+    if (!fw.verdict.isEmpty())
+        o.insert("verdict", fw.verdict);
+    return o;
+}
+
+QJsonObject moduleResultJson(const p7::FleetModule& m)
+{
+    const int status = exitOf(m.failure);
+    QJsonObject o{{"mac", QString::fromStdString(m.mac.text())}, {"result", stateKey(m.state)}, {"exit", status}};
+    if (m.found) {
+        o.insert("ip", m.found->ip);
+        o.insert("name", m.found->nameText());
+        o.insert("kind", kindName(m.found->kind));
+        o.insert("version", m.found->version);
+    }
+    o.insert("found", m.found.has_value());
+    QJsonArray changes;
+    for (const p7::FleetFieldChange& c : m.diff.changes) {
+        QJsonObject change{{"field", c.name}, {"before", c.before}, {"after", c.after}};
+        if (c.secret)
+            change.insert("secret", true);
+        changes.append(change);
+    }
+    o.insert("changes", changes);
+    o.insert("written", m.written);
+    if (m.firmware)
+        o.insert("firmware", firmwareJson(*m.firmware));
+    if (m.loginFromFile)
+        o.insert("login_from_file", true);
+    if (status != ExitDone)
+        o.insert("error", m.detail);
+    return o;
+}
+
+void printModuleText(const p7::FleetModule& m)
+{
+    QString line = QStringLiteral("%1\t%2\t%3")
+                       .arg(QString::fromStdString(m.mac.text()), m.found ? m.found->ip : QStringLiteral("-"),
+                            stateWords(m.state));
+    if (m.failure != p7::FleetFailure::None)
+        line += QLatin1Char('\t') + terminalSafe(m.detail);
+    printResult(line);
+    const QString arrow = QStringLiteral(" → ");
+    for (const p7::FleetFieldChange& c : m.diff.changes)
+        printResult(c.secret ? QStringLiteral("    %1: %2").arg(c.name, pick("changed", "已更改"))
+                             : QStringLiteral("    %1: %2%3%4").arg(c.name, valueText(c.before), arrow, valueText(c.after)));
+    if (m.firmware && m.firmware->needed())
+        printResult(QStringLiteral("    firmware: %1%2%3 (%4)")
+                        .arg(m.firmware->before)
+                        .arg(arrow)
+                        .arg(m.firmware->wanted.version)
+                        .arg(terminalSafe(m.firmware->wanted.file)));
+    if (m.loginFromFile)
+        note(QStringLiteral("%1: %2").arg(QString::fromStdString(m.mac.text()), p7::fleetText(p7::FleetText::LoginFromFile)));
+    if (!m.twins.isEmpty())
+        note(ctlText(CtlText::SameMacTwice)
+                 .arg(QString::fromStdString(m.mac.text()), (QStringList{m.found->answerAddress()} + m.twins).join(", ")));
+}
+
+// The results, and the exit status the run ends with.
+void report(const p7::FleetRun& run)
+{
+    int worst = ExitDone;
+    int counts[4] = {};  // pending, unchanged, changed, failed
+    QJsonArray modules;
+    for (const p7::FleetModule& m : run.modules()) {
+        worst = std::max(worst, exitOf(m.failure));
+        switch (m.state) {
+        case p7::FleetState::Pending: ++counts[0]; break;
+        case p7::FleetState::Unchanged: ++counts[1]; break;
+        case p7::FleetState::Changed: ++counts[2]; break;
+        default: ++counts[3]; break;
+        }
+        if (jsonMode())
+            modules.append(moduleResultJson(m));
+        else
+            printModuleText(m);
+    }
+    const bool plan = run.mode() == p7::FleetMode::Plan;
+    if (jsonMode()) {
+        QJsonObject o{{"modules", modules}, {"unchanged", counts[1]}, {"failed", counts[3]}};
+        o.insert(plan ? "pending" : "changed", plan ? counts[0] : counts[2]);
+        printJson(o);
+    } else {
+        note(plan ? pick("%1 to change, %2 unchanged, %3 failed.", "待更改 %1 个，无需更改 %2 个，失败 %3 个。")
+                        .arg(counts[0]).arg(counts[1]).arg(counts[3])
+                  : pick("%1 changed, %2 unchanged, %3 failed.", "已更改 %1 个，无需更改 %2 个，失败 %3 个。")
+                        .arg(counts[2]).arg(counts[1]).arg(counts[3]));
+    }
+    if (plan && worst == ExitDone && counts[0] > 0)
+        worst = ExitChangesPending;
+    finish(worst);
+}
+
+void describeFleet(CommandSyntax& syntax)
+{
+    syntax.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("The desired-settings file (below); - for standard input."));
+}
+
+void runFleet(p7::FleetMode mode, const QString& fileName, const GlobalOptions& options)
+{
+    auto loaded = p7::loadFleetFile(fileName);
+    if (const auto* error = std::get_if<p7::FleetFileError>(&loaded)) {
+        const QString where = fileName == QLatin1String("-") ? pick("standard input", "标准输入") : terminalSafe(fileName);
+        return fail(error->unreadable ? ExitLocalFailure : ExitUsage,
+                    error->unreadable ? ctlText(CtlText::CannotRead).arg(where, error->detail)
+                                      : ctlText(CtlText::Refused).arg(QStringLiteral("%1: %2").arg(where, error->detail)));
+    }
+    NetSession* session = newSession(options);
+    auto* run = new p7::FleetRun(session->udp(), mode, std::get<p7::FleetFile>(std::move(loaded)), session);
+    if (options.demo)
+        run->setUpgradeNetwork({options.demo->upgradePorts, options.scope()});
+    QObject::connect(run, &p7::FleetRun::searched, run, [session] { searchFailed(session); });
+    QObject::connect(run, &p7::FleetRun::finished, run, [run] { report(*run); });
+    catchInterrupts(run, [run] { run->cancel(); });
+    run->start();
+}
+
+void runPlan(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
+{
+    runFleet(p7::FleetMode::Plan, args.at(0), options);
+}
+
+void runApply(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
+{
+    runFleet(p7::FleetMode::Apply, args.at(0), options);
+}
+
+void describeSurvey(CommandSyntax& syntax)
+{
+    syntax.addPositionalArgument(QStringLiteral("MAC"), QStringLiteral("Only these modules (default: every one)."),
+                                 QStringLiteral("[MAC...]"));
+}
+
+void runSurvey(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
+{
+    std::vector<p7::MacAddress> only;
+    for (const QString& a : args) {
+        const auto mac = p7::MacAddress::parse(a.trimmed().toStdString());
+        if (!mac)
+            return fail(ExitUsage, ctlText(CtlText::BadMac).arg(terminalSafe(a)));
+        only.push_back(*mac);
+    }
+    NetSession* session = newSession(options);
+    auto* run = new p7::FleetRun(session->udp(), p7::FleetMode::Survey, {}, session);
+    QObject::connect(run, &p7::FleetRun::searched, run, [session] { searchFailed(session); });
+    QObject::connect(run, &p7::FleetRun::finished, run, [run, only] {
+        QJsonArray array;
+        int worst = ExitDone;
+        for (const p7::FleetModule& m : run->modules()) {
+            if (!only.empty() && std::find(only.begin(), only.end(), m.mac) == only.end())
+                continue;
+            const p7::Module& d = *m.found;
+            QJsonObject o = m.read ? moduleJson(d.kind, d.macText(), p7::recordsOf(*m.read)) : QJsonObject{};
+            o.insert("ip", d.ip);
+            o.insert("name", d.nameText());
+            o.insert("mac", d.macText());
+            o.insert("version", d.version);
+            o.insert("kind", kindName(d.kind));
+            o.insert("local_ip", d.route.local);
+            const int status = exitOf(m.failure);
+            worst = std::max(worst, status);
+            o.insert("exit", status);
+            if (status != ExitDone)
+                o.insert("error", m.detail);
+            if (jsonMode()) {
+                array.append(o);
+                continue;
+            }
+            printResult(QStringLiteral("%1\t%2\t%3\t%4\t%5")
+                            .arg(d.ip, terminalSafe(d.nameText()), d.macText())
+                            .arg(d.version)
+                            .arg(kindName(d.kind)));
+            if (status != ExitDone)
+                printMessage(QStringLiteral("%1: %2").arg(d.macText(), terminalSafe(m.detail)));
+            for (const char* group : {"base", "port", "cloud"}) {
+                const QJsonObject fields = o.value(QLatin1String(group)).toObject();
+                for (auto it = fields.begin(); it != fields.end(); ++it)
+                    printResult(QStringLiteral("    %1 = %2").arg(it.key(), terminalSafe(it.value().toVariant().toString())));
+            }
+        }
+        for (const p7::MacAddress& mac : only)
+            if (std::none_of(run->modules().begin(), run->modules().end(), [&](const p7::FleetModule& m) { return m.mac == mac; })) {
+                worst = std::max(worst, int(ExitNotFound));
+                const QString text = ctlText(CtlText::NotFound).arg(QString::fromStdString(mac.text()));
+                if (jsonMode())
+                    array.append(QJsonObject{{"mac", QString::fromStdString(mac.text())}, {"error", text}, {"exit", ExitNotFound}});
+                else
+                    printMessage(text);
+            }
+        if (jsonMode())
+            printJson(array);
+        finish(worst);
+    });
+    catchInterrupts(run, [run] { run->cancel(); });
+    run->start();
+}
+
+QString fleetHelp()
+{
+    return QLatin1String(FileFormatHelp) + QLatin1Char('\n') + QLatin1String(PlanExitHelp);
+}
+
+}  // namespace
+
+void addFleetCommands(QList<Command>& list)
+{
+    list.append({"plan", "FILE",
+                 "Compares the modules with a desired-settings file and prints, per module, the fields that would "
+                 "change (before → after; a password only as changed) and the firmware that would be loaded. "
+                 "Sends no write. Exit status 10 when changes are pending.",
+                 1, 1, describeFleet, runPlan, fleetHelp});
+    list.append({"apply", "FILE",
+                 "Writes the modules that differ from a desired-settings file, each on its own reply, searches "
+                 "for each again after its restart (at its new address), reads it back and upgrades the firmware "
+                 "that differs; prints changed, unchanged or failed per module. A module that already holds the "
+                 "file's values gets no write.",
+                 1, 1, describeFleet, runApply, fleetHelp});
+    list.append({"survey", "[MAC...]",
+                 "Searches and reads every module (or the ones named): what search lists and the fields of a read, "
+                 "secrets masked.",
+                 0, -1, describeSurvey, runSurvey});
+}
+
+}  // namespace p7ctl

@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ChangeHistory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLockFile>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace p7 {
+
+Q_LOGGING_CATEGORY(lcHistory, "p7.ops.history", QtInfoMsg)
+
+namespace {
+
+constexpr const char* FileName = "history.jsonl";
+constexpr int LockWaitMs = 2000;
+
+QString timeText(const QDateTime& time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+}  // namespace
+
+QJsonObject HistoryEntry::toJson() const
+{
+    QJsonArray list;
+    for (const HistoryChange& c : changes) {
+        QJsonObject o{{"field", c.field}, {"before", c.before}, {"after", c.after}};
+        if (c.secret)
+            o.insert(QStringLiteral("secret"), true);
+        list.append(o);
+    }
+    QJsonObject o{{"time", timeText(time)},     {"user", user},           {"host", host},
+                  {"frontEnd", frontEnd},       {"mac", mac},             {"address", address},
+                  {"operation", operation},     {"changes", list},        {"outcome", outcome}};
+    if (!detail.isEmpty())
+        o.insert(QStringLiteral("detail"), detail);
+    return o;
+}
+
+std::optional<HistoryEntry> HistoryEntry::fromJson(const QJsonObject& o)
+{
+    HistoryEntry e;
+    e.time = QDateTime::fromString(o.value(QLatin1String("time")).toString(), Qt::ISODateWithMs);
+    e.operation = o.value(QLatin1String("operation")).toString();
+    if (!e.time.isValid() || e.operation.isEmpty())
+        return std::nullopt;
+    e.time = e.time.toUTC();
+    e.user = o.value(QLatin1String("user")).toString();
+    e.host = o.value(QLatin1String("host")).toString();
+    e.frontEnd = o.value(QLatin1String("frontEnd")).toString();
+    e.mac = o.value(QLatin1String("mac")).toString();
+    e.address = o.value(QLatin1String("address")).toString();
+    e.outcome = o.value(QLatin1String("outcome")).toString();
+    e.detail = o.value(QLatin1String("detail")).toString();
+    for (const QJsonValue& v : o.value(QLatin1String("changes")).toArray()) {
+        const QJsonObject c = v.toObject();
+        e.changes.append({c.value(QLatin1String("field")).toString(), c.value(QLatin1String("before")).toString(),
+                          c.value(QLatin1String("after")).toString(), c.value(QLatin1String("secret")).toBool()});
+    }
+    return e;
+}
+
+HistoryFile::HistoryFile(QString path, qint64 rotateBytes) : path_(std::move(path)), rotateBytes_(rotateBytes) {}
+
+QString HistoryFile::rotatedPath(int n) const
+{
+    const QFileInfo info(path_);
+    return info.dir().filePath(QStringLiteral("%1.%2.%3").arg(info.completeBaseName()).arg(n).arg(info.suffix()));
+}
+
+void HistoryFile::rotateIfFull(qint64 adding) const
+{
+    if (QFileInfo(path_).size() + adding <= rotateBytes_)
+        return;
+    // The window and p7ctl may both find the file full: one moves it, the other sees it moved.
+    QLockFile lock(path_ + QStringLiteral(".lock"));
+    if (!lock.tryLock(LockWaitMs))
+        return;  // appending to a full file loses nothing
+    if (QFileInfo(path_).size() + adding <= rotateBytes_)
+        return;
+    QFile::remove(rotatedPath(KeptFiles));
+    for (int n = KeptFiles - 1; n >= 1; --n)
+        QFile::rename(rotatedPath(n), rotatedPath(n + 1));
+    QFile::rename(path_, rotatedPath(1));
+}
+
+std::optional<QString> HistoryFile::append(const HistoryEntry& entry) const
+{
+    const QByteArray line = QJsonDocument(entry.toJson()).toJson(QJsonDocument::Compact) + '\n';
+    const QFileInfo info(path_);
+    if (!info.dir().exists() && !QDir().mkpath(info.absolutePath()))
+        return QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
+    rotateIfFull(line.size());
+    QFile file(path_);
+    const bool created = !file.exists();
+    // Unbuffered and opened for appending: the line goes to the system in one write, at the end
+    // of the file whoever else appends.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return file.errorString();
+    if (created)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(line) != line.size())
+        return file.errorString();
+    return std::nullopt;
+}
+
+HistoryRead HistoryFile::read(const std::optional<MacAddress>& mac) const
+{
+    HistoryRead out;
+    QStringList files;
+    for (int n = KeptFiles; n >= 1; --n)
+        files << rotatedPath(n);
+    files << path_;
+    const QString macText = mac ? QString::fromStdString(mac->text()) : QString();
+    for (const QString& path : files) {
+        QFile file(path);
+        if (!file.exists())
+            continue;
+        if (!file.open(QIODevice::ReadOnly)) {
+            out.error = QStringLiteral("%1: %2").arg(path, file.errorString());
+            continue;
+        }
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray& line : lines) {
+            if (line.trimmed().isEmpty())
+                continue;
+            const QJsonDocument doc = QJsonDocument::fromJson(line);
+            const auto entry = doc.isObject() ? HistoryEntry::fromJson(doc.object()) : std::nullopt;
+            if (!entry) {
+                ++out.brokenLines;
+                continue;
+            }
+            if (mac && entry->mac != macText)
+                continue;
+            out.entries.append(*entry);
+        }
+    }
+    return out;
+}
+
+namespace history {
+
+namespace {
+
+struct State {
+    QString frontEnd;
+    QString path;
+    bool warned = false;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+}  // namespace
+
+void setUp(const QString& frontEnd, const QString& path)
+{
+    state() = State{frontEnd, path, false};
+}
+
+bool isOn()
+{
+    return !state().path.isEmpty();
+}
+
+QString path()
+{
+    return state().path;
+}
+
+QString userName()
+{
+    QString user;
+    for (const char* variable : {"USER", "LOGNAME", "USERNAME"}) {
+        user = qEnvironmentVariable(variable);
+        if (!user.isEmpty())
+            break;
+    }
+#ifdef Q_OS_UNIX
+    // A service or a bare shell may set none of them: the account the process runs as.
+    if (user.isEmpty())
+        if (const passwd* account = getpwuid(geteuid()))
+            user = QString::fromLocal8Bit(account->pw_name);
+#endif
+    if (user.isEmpty())
+        user = QStringLiteral("?");
+    // Who ran sudo is who made the change.
+    const QString sudoUser = qEnvironmentVariable("SUDO_USER");
+    if (!sudoUser.isEmpty() && sudoUser != user)
+        user += QStringLiteral(" (sudo: %1)").arg(sudoUser);
+    return user;
+}
+
+void record(HistoryEntry entry)
+{
+    State& s = state();
+    if (s.path.isEmpty())
+        return;
+    entry.time = QDateTime::currentDateTimeUtc();
+    entry.user = userName();
+    entry.host = QSysInfo::machineHostName();
+    entry.frontEnd = s.frontEnd;
+    if (auto error = HistoryFile(s.path).append(entry); error && !s.warned) {
+        s.warned = true;
+        qCWarning(lcHistory).noquote() << "the change history cannot be written:" << s.path << *error;
+    }
+}
+
+QString defaultPath(const QString& configDir, bool demo)
+{
+    if (!configDir.isEmpty())
+        return QDir(configDir).filePath(QLatin1String(FileName));
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/p7config");
+    if (demo)
+        folder += QStringLiteral("/demo");
+    return folder + QLatin1Char('/') + QLatin1String(FileName);
+}
+
+}  // namespace history
+
+}  // namespace p7

@@ -1,0 +1,392 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FleetRun.h"
+
+#include "FleetTexts.h"
+#include "HistoryRecords.h"
+#include "Outcomes.h"
+#include "UpgradeQueue.h"
+
+#include "Profile.h"
+
+#include "Unit_AppLang.h"
+#include "Unit_Udp.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace p7 {
+
+namespace {
+
+// Once every module of the file has answered, a little longer for a second one under the same MAC.
+constexpr int SameMacGraceMs = 250;
+// How often a search goes out while modules are awaited after their restart.
+constexpr int RefindIntervalMs = 500;
+
+bool chinese()
+{
+    return CurrentUiLanguage() == UiLanguage::Chinese;
+}
+
+FleetFailure failureOf(RequestOutcome outcome, bool cancelled)
+{
+    switch (outcome) {
+    case RequestOutcome::Done: return FleetFailure::None;
+    case RequestOutcome::LoginRejected: return FleetFailure::LoginRejected;
+    case RequestOutcome::NoAnswer: return FleetFailure::NoAnswer;
+    case RequestOutcome::NotSent: return cancelled ? FleetFailure::Cancelled : FleetFailure::ModuleError;
+    case RequestOutcome::ModuleError:
+    case RequestOutcome::OtherAddress:
+    case RequestOutcome::Unsure: return FleetFailure::ModuleError;
+    }
+    return FleetFailure::ModuleError;
+}
+
+// Why a request failed: its outcome in words, and what its result says beyond that.
+QString failureText(FleetFailure failure, const RequestResult& result)
+{
+    const FleetText words = failure == FleetFailure::LoginRejected ? FleetText::LoginRejected
+                            : failure == FleetFailure::NoAnswer    ? FleetText::NoAnswer
+                            : failure == FleetFailure::Cancelled   ? FleetText::Cancelled
+                                                                   : FleetText::ModuleError;
+    const QString detail = RequestDetail(result, chinese());
+    return detail.isEmpty() ? fleetText(words) : fleetText(words) + QLatin1Char(' ') + detail;
+}
+
+}  // namespace
+
+FleetRun::FleetRun(TUdpSvr& udp, FleetMode mode, FleetFile file, QObject* parent)
+    : QObject(parent), udp_(udp), mode_(mode), file_(std::move(file)), searchTimer_(new QTimer(this)),
+      refindTimer_(new QTimer(this))
+{
+    searchTimer_->setSingleShot(true);
+    connect(searchTimer_, &QTimer::timeout, this, &FleetRun::endSearch);
+    refindTimer_->setInterval(RefindIntervalMs);
+    connect(refindTimer_, &QTimer::timeout, this, &FleetRun::refindTick);
+    for (int i = 0; i < file_.entries.size(); ++i) {
+        FleetModule m;
+        m.mac = file_.entries[i].mac;
+        m.entry = i;
+        modules_.push_back(m);
+    }
+}
+
+FleetRun::~FleetRun() = default;
+
+void FleetRun::start()
+{
+    clock_.start();
+    sessionLogin_ = udp_.login();
+    connect(&udp_, &TUdpSvr::OnDeviceFound, this, &FleetRun::onFound);
+    connect(&udp_, &TUdpSvr::OnRequestDone, this, &FleetRun::onRequestDone);
+    searching_ = true;
+    udp_.Search();
+    if (udp_.bindingCount() == 0)
+        return QTimer::singleShot(0, this, &FleetRun::endSearch);
+    searchTimer_->start(udp_.answerWaitMs());
+}
+
+void FleetRun::onFound(const Module& module)
+{
+    if (searching_) {
+        foundInSearch_.append(module);
+        const bool all = mode_ != FleetMode::Survey &&
+                         std::all_of(modules_.begin(), modules_.end(), [this](const FleetModule& m) {
+                             return std::any_of(foundInSearch_.begin(), foundInSearch_.end(),
+                                                [&](const Module& f) { return f.mac == m.mac; });
+                         });
+        if (all && searchTimer_->remainingTime() > SameMacGraceMs)
+            searchTimer_->start(SameMacGraceMs);
+        return;
+    }
+    std::vector<int> matches;
+    for (auto& [index, r] : refinds_) {
+        if (modules_[std::size_t(index)].mac != module.mac)
+            continue;
+        const bool atAddress = r.address.isEmpty() || module.ip == r.address;
+        const bool atVersion = r.version == 0 || module.version == r.version;
+        if (atAddress && atVersion)
+            matches.push_back(index);
+        else if (atAddress)
+            r.seenVersion = module.version;
+        else
+            r.seenAt = module.ip;
+    }
+    for (int index : matches)
+        foundAgain(index, module);
+}
+
+void FleetRun::endSearch()
+{
+    if (!searching_)
+        return;
+    searching_ = false;
+    searchTimer_->stop();
+    emit searched();
+    if (mode_ == FleetMode::Survey) {
+        for (const Module& f : foundInSearch_)
+            if (std::none_of(modules_.begin(), modules_.end(), [&](const FleetModule& m) { return m.mac == f.mac; })) {
+                FleetModule m;
+                m.mac = f.mac;
+                modules_.push_back(m);
+            }
+    }
+    configOver_.assign(modules_.size(), false);
+    for (int i = 0; i < int(modules_.size()); ++i) {
+        FleetModule& m = modules_[std::size_t(i)];
+        for (const Module& f : foundInSearch_) {
+            if (f.mac != m.mac)
+                continue;
+            if (!m.found)
+                m.found = f;
+            else if (f.answerAddress() != m.found->answerAddress() && !m.twins.contains(f.answerAddress()))
+                m.twins << f.answerAddress();
+        }
+    }
+    for (int i = 0; i < int(modules_.size()); ++i) {
+        FleetModule& m = modules_[std::size_t(i)];
+        if (!m.found) {
+            m.state = FleetState::NotFound;
+            m.failure = FleetFailure::NotFound;
+            m.detail = fleetText(FleetText::NotFound);
+            configOver_[std::size_t(i)] = true;
+        } else if (!m.found->configurable()) {
+            if (mode_ == FleetMode::Survey)
+                configOver_[std::size_t(i)] = true;
+            else
+                fail(i, FleetFailure::ModuleError, fleetText(FleetText::NotConfigurable).arg(profile::kindName(m.found->kind)));
+        } else if (!send(i, Step::Read, sessionLogin_)) {
+            fail(i, FleetFailure::ModuleError, fleetText(FleetText::NotConfigurable).arg(profile::kindName(m.found->kind)));
+        }
+    }
+    finishIfDone();
+}
+
+RequestId FleetRun::send(int index, Step step, const Login& login, const BatchBlocks* blocks)
+{
+    // The login goes with the request from its start; the session's stays for everything else.
+    const Login saved = udp_.login();
+    udp_.setLogin(login);
+    const Module& target = *modules_[std::size_t(index)].found;
+    const RequestId id = blocks ? udp_.WriteSequence(target, blocks->base, blocks->port, blocks->cloud) : udp_.Read(target);
+    udp_.setLogin(saved);
+    if (id) {
+        requests_[id] = {index, step};
+        if (step == Step::Read || step == Step::ReadWithFileLogin)
+            logins_[index] = login;
+    }
+    return id;
+}
+
+void FleetRun::onRequestDone(const RequestResult& result)
+{
+    const auto it = requests_.find(result.id);
+    if (it == requests_.end())
+        return;
+    const auto [index, step] = it->second;
+    requests_.erase(it);
+    switch (step) {
+    case Step::Read:
+    case Step::ReadWithFileLogin: return readDone(index, step, result);
+    case Step::Write: return writeDone(index, result);
+    case Step::ReadBack: return readBackDone(index, result);
+    }
+}
+
+void FleetRun::readDone(int index, Step step, const RequestResult& result)
+{
+    FleetModule& m = modules_[std::size_t(index)];
+    if (result.outcome == RequestOutcome::Done && result.reply) {
+        m.read = result.reply;
+        m.loginFromFile = step == Step::ReadWithFileLogin;
+        return compare(index);
+    }
+    // A module already given the file's login refuses the session's: that is the file's state.
+    // Once the window and p7ctl keep a login per module, that stored login is the one to try
+    // before the file's, and a changed login goes into it.
+    if (result.outcome == RequestOutcome::LoginRejected && step == Step::Read && m.entry >= 0 && !cancelled_) {
+        const auto login = file_.entries[m.entry].login(sessionLogin_);
+        if (login && *login != sessionLogin_ && send(index, Step::ReadWithFileLogin, *login))
+            return;
+    }
+    const FleetFailure failure = failureOf(result.outcome, cancelled_);
+    fail(index, failure, failureText(failure, result));
+}
+
+void FleetRun::compare(int index)
+{
+    FleetModule& m = modules_[std::size_t(index)];
+    if (m.entry < 0)
+        return configDone(index);
+    const FleetEntry& entry = file_.entries[m.entry];
+    m.diff = compareWithEntry(recordsOf(*m.read), entry);
+    if (entry.firmware)
+        m.firmware = FleetFirmwareStep{m.found->version, *entry.firmware, {}, 0, {}};
+    if (m.diff.empty())
+        return configDone(index);
+    // A plan says what an apply would refuse, too.
+    const auto blocks = fleetBlocks(*m.found, *m.read, m.diff);
+    if (const QString* why = std::get_if<QString>(&blocks))
+        return fail(index, FleetFailure::Refused, fleetText(FleetText::Refused).arg(*why));
+    if (mode_ != FleetMode::Apply)
+        return configDone(index);
+    if (cancelled_)
+        return fail(index, FleetFailure::Cancelled, fleetText(FleetText::Cancelled));
+    if (!send(index, Step::Write, logins_[index], &std::get<BatchBlocks>(blocks)))
+        return fail(index, FleetFailure::Refused, fleetText(FleetText::Refused).arg(profile::kindName(m.found->kind)));
+}
+
+Login FleetRun::loginAfterWrite(int index) const
+{
+    const FleetModule& m = modules_[std::size_t(index)];
+    // A write of the login is in force once the module has restarted.
+    if (m.diff.changed.contains(QLatin1String("Username")) || m.diff.changed.contains(QLatin1String("Password")))
+        return Login{m.diff.desired.base.Username, m.diff.desired.base.Password};
+    const auto it = logins_.find(index);
+    return it != logins_.end() ? it->second : sessionLogin_;
+}
+
+void FleetRun::writeDone(int index, const RequestResult& result)
+{
+    FleetModule& m = modules_[std::size_t(index)];
+    history::recordWrite(*m.found, recordsOf(*m.read), m.diff.desired, history::outcomeKey(result.outcome),
+                         RequestDetail(result, false));
+    if (result.outcome != RequestOutcome::Done) {
+        const FleetFailure failure = failureOf(result.outcome, cancelled_);
+        return fail(index, failure, failureText(failure, result));
+    }
+    m.written = true;
+    Refind refind;
+    // A static address written is where it answers after its restart; under DHCP anywhere.
+    if (m.diff.desired.base.AddrType == 1)
+        refind.address = QString::fromStdString(m.diff.desired.base.StaticIP);
+    refind.deadline = clock_.elapsed() + findAgainMs_;
+    awaitAgain(index, refind);
+}
+
+void FleetRun::awaitAgain(int index, Refind refind)
+{
+    refinds_[index] = refind;
+    lastRefind_[index] = refind;
+    if (!refindTimer_->isActive())
+        refindTimer_->start();
+}
+
+void FleetRun::refindTick()
+{
+    const qint64 now = clock_.elapsed();
+    std::vector<std::pair<int, Refind>> expired;
+    for (const auto& [index, r] : refinds_)
+        if (now >= r.deadline)
+            expired.emplace_back(index, r);
+    for (const auto& [index, r] : expired) {
+        refinds_.erase(index);
+        if (r.version && r.seenVersion)
+            fail(index, FleetFailure::Mismatch, fleetText(FleetText::VersionAfterUpgrade).arg(r.seenVersion).arg(r.version));
+        else if (!r.seenAt.isEmpty() && !r.address.isEmpty())
+            fail(index, FleetFailure::Mismatch, fleetText(FleetText::AnswersElsewhere).arg(r.seenAt, r.address));
+        else
+            fail(index, FleetFailure::NoAnswer,
+                 fleetText(FleetText::NotFoundAgain).arg(r.address.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(r.address)));
+    }
+    if (refinds_.empty()) {
+        refindTimer_->stop();
+        return;
+    }
+    udp_.Search();
+}
+
+void FleetRun::foundAgain(int index, const Module& module)
+{
+    const Refind r = refinds_[index];
+    refinds_.erase(index);
+    FleetModule& m = modules_[std::size_t(index)];
+    m.found = module;
+    if (r.afterUpgrade) {
+        m.upgraded = true;
+        return configDone(index);
+    }
+    if (!send(index, Step::ReadBack, loginAfterWrite(index)))
+        fail(index, FleetFailure::ModuleError, fleetText(FleetText::NotConfigurable).arg(profile::kindName(module.kind)));
+}
+
+void FleetRun::readBackDone(int index, const RequestResult& result)
+{
+    FleetModule& m = modules_[std::size_t(index)];
+    if (result.outcome == RequestOutcome::Done && result.reply) {
+        m.readBack = result.reply;
+        const QStringList differing = fleetMismatches(recordsOf(*m.read), m.diff, recordsOf(*result.reply));
+        if (!differing.isEmpty())
+            return fail(index, FleetFailure::Mismatch, fleetText(FleetText::VerifyFailed).arg(differing.join(QStringLiteral(", "))));
+        return configDone(index);
+    }
+    // It answered the search before it went down for its restart: look for it again.
+    const Refind& last = lastRefind_[index];
+    if (result.outcome == RequestOutcome::NoAnswer && !cancelled_ && clock_.elapsed() < last.deadline)
+        return awaitAgain(index, last);
+    const FleetFailure failure = failureOf(result.outcome, cancelled_);
+    fail(index, failure, failureText(failure, result));
+}
+
+void FleetRun::fail(int index, FleetFailure failure, const QString& detail)
+{
+    FleetModule& m = modules_[std::size_t(index)];
+    m.state = FleetState::Failed;
+    m.failure = failure;
+    m.detail = detail;
+    refinds_.erase(index);
+    configOver_[std::size_t(index)] = true;
+    finishIfDone();
+}
+
+void FleetRun::configDone(int index)
+{
+    configOver_[std::size_t(index)] = true;
+    finishIfDone();
+}
+
+void FleetRun::cancel()
+{
+    cancelled_ = true;
+    std::vector<RequestId> out;
+    for (const auto& [id, what] : requests_)
+        out.push_back(id);
+    // Each one that had not left ends NotSent, which fails its module as cancelled.
+    for (RequestId id : out)
+        udp_.CancelIfUnsent(id);
+    if (queue_)
+        queue_->cancel();
+    std::vector<int> awaited;
+    for (const auto& [index, r] : refinds_)
+        awaited.push_back(index);
+    for (int index : awaited)
+        fail(index, FleetFailure::Cancelled, fleetText(FleetText::Cancelled));
+}
+
+void FleetRun::finishIfDone()
+{
+    if (finished_ || searching_ || holding_)
+        return;
+    if (std::find(configOver_.begin(), configOver_.end(), false) != configOver_.end())
+        return;
+    if (!firmwareStarted_) {
+        firmwareStarted_ = true;
+        return firmwarePhase();
+    }
+    if (queue_ || !upgradeFiles_.isEmpty() || !refinds_.empty() || !requests_.empty())
+        return;
+    for (FleetModule& m : modules_) {
+        if (m.state != FleetState::Waiting)
+            continue;
+        const bool pending = !m.diff.empty() || (m.firmware && m.firmware->needed());
+        m.state = m.written || m.upgraded                  ? FleetState::Changed
+                  : mode_ == FleetMode::Plan && pending    ? FleetState::Pending
+                                                           : FleetState::Unchanged;
+    }
+    finished_ = true;
+    refindTimer_->stop();
+    emit finished();
+}
+
+}  // namespace p7

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A fleet against its desired-settings file, for p7ctl's survey, plan and apply (the window may
+// use it too). One search finds the modules; each is read (with the session's login, and when
+// the module refuses it, with the login its entry gives) and compared with its entry. A plan
+// stops there. An apply writes only the modules that differ, each on its own reply; a written
+// module is searched for again once it has restarted (at the address its entry gives, when it
+// gives one) and read back there. Then the modules whose firmware version differs are upgraded
+// one after another on the upgrade queue, the image read once, and searched for again until they
+// report the version asked. Modules on one address take turns (the UDP service's rule); the
+// others run side by side. Every write and upgrade leaves its line in the change history.
+#pragma once
+
+#include "FleetCompare.h"
+#include "FleetFile.h"
+
+#include "Module.h"
+#include "ModuleRequest.h"
+#include "UpgradeEngine.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace p7 {
+
+class TUdpSvr;
+class UpgradeQueue;
+
+enum class FleetMode {
+    Survey,  // every module found, read: no file
+    Plan,    // what the file would change, nothing written
+    Apply,
+};
+
+enum class FleetState { Waiting, Unchanged, Pending, Changed, Failed, NotFound };
+
+// Why a module failed, as its exit status tells it.
+enum class FleetFailure { None, NotFound, Refused, LoginRejected, NoAnswer, ModuleError, Mismatch, LocalFailure, Cancelled };
+
+struct FleetFirmwareStep {
+    int before = 0;  // the version it ran when found
+    FleetFirmware wanted;
+    QString imageSha256;  // the image's, once read
+    qint64 imageSize = 0;
+    QString verdict;      // the upgrade's verdict key, once it ran
+    bool needed() const { return before != wanted.version; }
+};
+
+struct FleetModule {
+    MacAddress mac;
+    int entry = -1;                // its entry in the file; -1 in a survey
+    std::optional<Module> found;   // as the last search found it
+    QStringList twins;             // other addresses answering under its MAC
+    std::optional<ParamReply> read;
+    bool loginFromFile = false;    // it refused the session's login and took the file's
+    FleetDiff diff;
+    std::optional<FleetFirmwareStep> firmware;
+    bool written = false;
+    bool upgraded = false;
+    std::optional<ParamReply> readBack;
+    FleetState state = FleetState::Waiting;
+    FleetFailure failure = FleetFailure::None;
+    QString detail;  // why it failed, in the program's language
+};
+
+class FleetRun : public QObject {
+    Q_OBJECT
+public:
+    // The file is not needed in a survey.
+    FleetRun(TUdpSvr& udp, FleetMode mode, FleetFile file = {}, QObject* parent = nullptr);
+    ~FleetRun() override;
+
+    // How long a written or upgraded module may take to answer a search again (tests shorten it).
+    void setFindAgainMs(int ms) { findAgainMs_ = ms; }
+    void setUpgradeFindAgainMs(int ms) { upgradeFindAgainMs_ = ms; }
+    // Where upgrades run (a demo's ports and scope; the real network by default), and their waits.
+    void setUpgradeNetwork(const UpgradeNetwork& network) { upgradeNetwork_ = network; }
+    void setUpgradeTimings(const UpgradeTimings& timings) { upgradeTimings_ = timings; }
+
+    void start();
+    // What has not been sent is not sent; a module being upgraded runs to its verdict.
+    void cancel();
+
+    const std::vector<FleetModule>& modules() const { return modules_; }
+    const FleetFile& file() const { return file_; }
+    FleetMode mode() const { return mode_; }
+    bool isFinished() const { return finished_; }
+
+signals:
+    // The search is over (the front end checks that it could run).
+    void searched();
+    void finished();
+
+private:
+    enum class Step { Read, ReadWithFileLogin, Write, ReadBack };
+    struct Refind {
+        QString address;  // the address it must answer at; empty: any
+        int version = 0;  // the version it must report; 0: any
+        qint64 deadline = 0;
+        QString seenAt;   // where it answered meanwhile
+        int seenVersion = 0;  // the version it reported meanwhile
+        bool afterUpgrade = false;
+    };
+
+    void onFound(const Module& module);
+    void endSearch();
+    void onRequestDone(const RequestResult& result);
+    RequestId send(int index, Step step, const Login& login, const BatchBlocks* blocks = nullptr);
+    void readDone(int index, Step step, const RequestResult& result);
+    void compare(int index);
+    void writeDone(int index, const RequestResult& result);
+    void readBackDone(int index, const RequestResult& result);
+    void awaitAgain(int index, Refind refind);
+    void refindTick();
+    void foundAgain(int index, const Module& module);
+    void fail(int index, FleetFailure failure, const QString& detail);
+    void configDone(int index);
+    Login loginAfterWrite(int index) const;
+    // FleetFirmware.cpp: the images checked, the upgrades one file after another.
+    void firmwarePhase();
+    void checkImages();
+    void upgradeNext();
+    void upgradeItemDone(UpgradeQueue* queue, const std::vector<int>& indexes, int item);
+    void finishIfDone();
+
+    TUdpSvr& udp_;
+    FleetMode mode_;
+    FleetFile file_;
+    std::vector<FleetModule> modules_;
+    QList<Module> foundInSearch_;
+    std::map<RequestId, std::pair<int, Step>> requests_;
+    std::map<int, Refind> refinds_;     // the modules awaited after a restart or an upgrade
+    std::map<int, Refind> lastRefind_;  // what each was last awaited with
+    std::map<int, Login> logins_;       // the login each module's read went through
+    std::vector<bool> configOver_;      // its read, and its write and read-back, are over
+    QElapsedTimer clock_;
+    Login sessionLogin_;
+    QTimer* searchTimer_;
+    QTimer* refindTimer_;
+    bool searching_ = false;
+    bool firmwareStarted_ = false;
+    bool holding_ = false;  // modules are being failed in a loop: the run does not end meanwhile
+    bool cancelled_ = false;
+    bool finished_ = false;
+    int findAgainMs_ = 20000;
+    int upgradeFindAgainMs_ = 60000;
+    std::optional<UpgradeNetwork> upgradeNetwork_;
+    UpgradeTimings upgradeTimings_ = UpgradeTimings::defaults();
+    QStringList upgradeFiles_;  // the images still to serve, in turn
+    std::map<QString, ImageLoad> images_;  // each read once
+    UpgradeQueue* queue_ = nullptr;
+};
+
+}  // namespace p7

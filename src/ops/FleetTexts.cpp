@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FleetTexts.h"
+
+#include "Unit_AppLang.h"
+
+namespace p7 {
+
+namespace {
+
+struct Entry {
+    FleetText id;
+    const char* en;
+    const char* zh;
+};
+
+const Entry Texts[] = {
+    {FleetText::FileTooLarge, "larger than %1 bytes", "超过%1字节"},
+    {FleetText::NotJson, "not JSON: %1", "不是JSON：%1"},
+    {FleetText::NotAnObject, "%1: expected an object", "%1：应为对象"},
+    {FleetText::UnknownTopKey, "\"%1\": a desired-settings file has only \"shared\" and \"modules\"",
+     "“%1”：期望配置文件只有“shared”和“modules”两项"},
+    {FleetText::NoModules, "\"modules\" names no module", "“modules”中没有任何模块"},
+    {FleetText::BadMac, "modules.%1: not a MAC address", "modules.%1：不是MAC地址"},
+    {FleetText::MacTwice, "%1 is named twice in \"modules\" (%2, %3)", "%1 在“modules”中出现了两次（%2、%3）"},
+    {FleetText::KeyTwice, "%1 is given twice", "%1 出现了两次"},
+    {FleetText::FieldError, "%1: %2", "%1：%2"},
+    {FleetText::NoUserMac,
+     "%1: UserMAC cannot be set here: the module would answer under another MAC than its entry",
+     "%1：此处不能设置UserMAC：模块将以与其条目不同的MAC应答"},
+    {FleetText::MaskedSecret, "%1: ****** is the mask an export writes, not a value; give the value itself",
+     "%1：****** 是导出时的掩码，不是参数值；请给出实际值"},
+    {FleetText::ProfileUnreadable, "%1: cannot read the profile %2: %3", "%1：无法读取参数文件 %2：%3"},
+    {FleetText::ProfileRefused, "%1: the profile %2 is refused: %3", "%1：参数文件 %2 被拒绝：%3"},
+    {FleetText::BadFirmware, "%1: %2", "%1：%2"},
+    {FleetText::FirmwareVersion, "\"version\" must be a whole number from 1 to 65535",
+     "“version”必须是1到65535之间的整数"},
+    {FleetText::FirmwareFile, "\"file\" must name the image", "“file”必须给出固件文件"},
+    {FleetText::FirmwareDigest, "\"sha256\" must be 64 hexadecimal digits", "“sha256”必须是64个十六进制数字"},
+    {FleetText::NotFound, "not found: it did not answer the search", "未找到：模块没有应答搜索"},
+    {FleetText::NotConfigurable, "a module of kind %1 takes no settings", "类型为 %1 的模块不能设置参数"},
+    {FleetText::LoginFromFile, "the module refused the session's login and took the one the file gives",
+     "模块拒绝了当前登录，接受了文件中给出的登录"},
+    {FleetText::NotFoundAgain, "written, but it did not answer a search again %1", "已写入，但再次搜索时没有应答%1"},
+    {FleetText::AnswersElsewhere, "written, but it answers at %1, not at %2", "已写入，但模块在 %1 应答，而不是 %2"},
+    {FleetText::VerifyFailed, "written, but read back it holds other values for %1",
+     "已写入，但读回后以下参数不一致：%1"},
+    {FleetText::ImageUnusable, "the image cannot be used: %1", "固件无法使用：%1"},
+    {FleetText::ImageDigest, "the image %1 has the SHA-256 %2, not %3: nothing was sent",
+     "固件 %1 的SHA-256为 %2，不是 %3：未发送任何数据"},
+    {FleetText::VersionAfterUpgrade, "upgraded, but it runs version %1, not %2",
+     "已升级，但模块运行的版本为 %1，不是 %2"},
+    {FleetText::UpgradeFailed, "the upgrade failed: %1", "升级失败：%1"},
+    {FleetText::Cancelled, "cancelled before anything was sent to it", "在发送任何数据之前已取消"},
+    {FleetText::Refused, "refused, nothing was sent: %1", "已拒绝，未发送任何数据：%1"},
+    {FleetText::LoginRejected, "the module refused the login", "模块拒绝了登录"},
+    {FleetText::NoAnswer, "no answer in time", "在等待时间内没有应答"},
+    {FleetText::ModuleError, "the module reported an error", "模块报告了错误"},
+};
+
+}  // namespace
+
+QString fleetText(FleetText id, bool chinese)
+{
+    for (const Entry& e : Texts)
+        if (e.id == id)
+            return QString::fromUtf8(chinese ? e.zh : e.en);
+    return {};
+}
+
+QString fleetText(FleetText id)
+{
+    return fleetText(id, CurrentUiLanguage() == UiLanguage::Chinese);
+}
+
+}  // namespace p7

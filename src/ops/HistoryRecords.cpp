@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "HistoryRecords.h"
+
+#include "Outcomes.h"
+#include "UpgradeImage.h"
+
+#include "Profile.h"
+#include "Unit_ProFun.h"
+
+#include <QJsonObject>
+#include <QStringList>
+
+namespace p7::history {
+
+namespace {
+
+using profile::ModuleRecords;
+
+const QStringList AddressFields{QStringLiteral("AddrType"), QStringLiteral("StaticIP"), QStringLiteral("SubnetMask"),
+                                QStringLiteral("GatewayIP")};
+const QStringList LoginFields{QStringLiteral("Username"), QStringLiteral("Password")};
+
+QString valueText(const QJsonValue& v)
+{
+    return v.isString() ? v.toString() : v.isUndefined() || v.isNull() ? QString() : v.toVariant().toString();
+}
+
+std::optional<ModuleRecords> recordsOfBlocks(const Bytes& base, const Bytes& port, const std::optional<Bytes>& cloud)
+{
+    const auto b = DecodeBaseParam(base);
+    const auto p = DecodePortParam(port);
+    if (!b || !p)
+        return std::nullopt;
+    ModuleRecords r{*b, *p, std::nullopt};
+    if (cloud)
+        r.cloud = DecodeCloudParam(*cloud);
+    return r;
+}
+
+}  // namespace
+
+QList<HistoryChange> changesBetween(const ModuleRecords& before, const ModuleRecords& after)
+{
+    // Unnamed fields that differ between before and after: every change, secrets compared as held.
+    const QStringList differing = profile::verifyMismatches(before, before, {}, after);
+    const QJsonObject b = profile::recordsToJson(before);
+    const QJsonObject a = profile::recordsToJson(after);
+    QList<HistoryChange> out;
+    for (const char* group : {"base", "port", "cloud"}) {
+        for (const QString& name : profile::recordFieldNames(QLatin1String(group))) {
+            if (!differing.contains(name))
+                continue;
+            const bool secret = profile::isSecretField(name);
+            out.append({name, valueText(b.value(QLatin1String(group)).toObject().value(name)),
+                        valueText(a.value(QLatin1String(group)).toObject().value(name)), secret});
+        }
+    }
+    return out;
+}
+
+QString writeOperation(const QList<HistoryChange>& changes)
+{
+    const auto only = [&](const QStringList& fields) {
+        if (changes.isEmpty())
+            return false;
+        for (const HistoryChange& c : changes)
+            if (!fields.contains(c.field))
+                return false;
+        return true;
+    };
+    if (only(AddressFields))
+        return QLatin1String(historyop::Address);
+    if (only(LoginFields))
+        return QLatin1String(historyop::Login);
+    return QLatin1String(historyop::Write);
+}
+
+QString outcomeKey(RequestOutcome outcome)
+{
+    BatchItem item;
+    item.outcome = BatchOutcomeOf(outcome);
+    return OutcomeKey(item);
+}
+
+void recordWrite(const Module& target, const ModuleRecords& before, const ModuleRecords& after, const QString& outcome,
+                 const QString& detail)
+{
+    if (!isOn())
+        return;
+    HistoryEntry e;
+    e.mac = target.macText();
+    e.address = target.answerAddress();
+    e.changes = changesBetween(before, after);
+    e.operation = writeOperation(e.changes);
+    e.outcome = outcome;
+    e.detail = detail;
+    record(e);
+}
+
+void recordWrite(const Module& target, const ParamReply& before, const BatchBlocks& written, const QString& outcome,
+                 const QString& detail)
+{
+    if (!isOn())
+        return;
+    const auto after = recordsOfBlocks(written.base, written.port, written.cloud ? written.cloud : before.cloudBytes);
+    const ModuleRecords was{before.base, before.port, before.cloud};
+    recordWrite(target, was, after.value_or(was), outcome, detail);
+}
+
+void recordWrite(const Module& target, const Bytes& beforeReply, const std::optional<Bytes>& beforeCloud,
+                 const BatchBlocks& written, const QString& outcome, const QString& detail)
+{
+    if (!isOn())
+        return;
+    const auto was = profile::recordsOfReply(beforeReply, beforeCloud);
+    const auto now = recordsOfBlocks(written.base, written.port, written.cloud ? written.cloud : beforeCloud);
+    if (was && now)
+        recordWrite(target, *was, *now, outcome, detail);
+}
+
+void recordSerialWrite(const QString& port, const Bytes& before, const Bytes& written, const QString& outcome,
+                       const QString& detail)
+{
+    if (!isOn())
+        return;
+    const auto was = profile::recordsOfReply(before, std::nullopt);
+    const auto now = profile::recordsOfReply(written, std::nullopt);
+    HistoryEntry e;
+    if (was && now)
+        e.changes = changesBetween(*was, *now);
+    // The MAC the module answers under, when its block names one.
+    if (const auto& records = now ? now : was) {
+        const auto mac = MacAddress::parse(records->base.UserMAC);
+        if (mac && !mac->isOwnMacMarker() && !mac->isNull())
+            e.mac = QString::fromStdString(mac->text());
+    }
+    e.address = port;
+    e.operation = writeOperation(e.changes);
+    e.outcome = outcome;
+    e.detail = detail;
+    record(e);
+}
+
+void recordCommand(const Module& target, std::uint8_t code, const QString& outcome, const QString& detail)
+{
+    if (!isOn())
+        return;
+    HistoryEntry e;
+    e.mac = target.macText();
+    e.address = target.answerAddress();
+    e.operation = code == CmdRestart        ? QLatin1String(historyop::Restart)
+                  : code == CmdFactoryReset ? QLatin1String(historyop::FactoryReset)
+                                            : QStringLiteral("command %1").arg(code);
+    e.outcome = outcome;
+    e.detail = detail;
+    record(e);
+}
+
+QString upgradeVerdictKey(UpgradeVerdict verdict)
+{
+    switch (verdict) {
+    case UpgradeVerdict::Succeeded: return QStringLiteral("succeeded");
+    case UpgradeVerdict::Failed: return QStringLiteral("failed");
+    case UpgradeVerdict::Mismatch: return QStringLiteral("mismatch");
+    case UpgradeVerdict::TimedOut: return QStringLiteral("timed-out");
+    case UpgradeVerdict::Cancelled: return QStringLiteral("cancelled");
+    case UpgradeVerdict::ServedOther: return QStringLiteral("served-other");
+    case UpgradeVerdict::Abandoned: return QStringLiteral("abandoned");
+    }
+    return {};
+}
+
+void recordUpgrade(const Module& target, int versionBefore, const UpgradeImage* image, const QString& verdict,
+                   const QString& detail)
+{
+    if (!isOn())
+        return;
+    HistoryEntry e;
+    e.mac = target.macText();
+    e.address = target.ip;
+    e.operation = QLatin1String(historyop::Upgrade);
+    HistoryChange firmware;
+    firmware.field = QStringLiteral("firmware");
+    firmware.before = versionBefore > 0 ? QStringLiteral("version %1").arg(versionBefore)
+                                        : QStringLiteral("version not known");
+    if (image)
+        firmware.after = QStringLiteral("%1 (%2 bytes, hardware tag %3, SHA-256 %4)")
+                             .arg(image->path)
+                             .arg(image->size)
+                             .arg(QString::fromLatin1(image->tag.toHex(' ').toUpper()), image->sha256Hex());
+    e.changes.append(firmware);
+    e.outcome = verdict;
+    e.detail = detail;
+    record(e);
+}
+
+}  // namespace p7::history

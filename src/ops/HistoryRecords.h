@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The change history's lines for what the operations do: a write (its fields before and after,
+// named an address assignment or a login change when those are all it changed), a command, an
+// upgrade. Called where an operation on a module ends; nothing is written until the front end
+// has set the history up.
+#pragma once
+
+#include "ChangeHistory.h"
+#include "UpgradeEngine.h"
+#include "ModuleBatch.h"
+#include "ModuleRequest.h"
+#include "RecordFields.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace p7 {
+
+struct UpgradeImage;
+
+namespace history {
+
+// The fields that differ, in the order of the field table; secrets as masks.
+QList<HistoryChange> changesBetween(const profile::ModuleRecords& before, const profile::ModuleRecords& after);
+// "address" when only the address fields change, "login" when only the login does, else "write".
+QString writeOperation(const QList<HistoryChange>& changes);
+// The key an ended request's outcome has in the history ("done", "login-rejected", ...).
+QString outcomeKey(RequestOutcome outcome);
+
+void recordWrite(const Module& target, const profile::ModuleRecords& before, const profile::ModuleRecords& after,
+                 const QString& outcome, const QString& detail = {});
+// A write of blocks built on the module's reply.
+void recordWrite(const Module& target, const ParamReply& before, const BatchBlocks& written,
+                 const QString& outcome, const QString& detail = {});
+// A write of blocks built on the module's reply as a page holds it (130 bytes, and the cloud reply).
+void recordWrite(const Module& target, const Bytes& beforeReply, const std::optional<Bytes>& beforeCloud,
+                 const BatchBlocks& written, const QString& outcome, const QString& detail = {});
+// A write of blocks over a serial line, on the blocks its read gave (base and port, 130 bytes).
+void recordSerialWrite(const QString& port, const Bytes& before, const Bytes& written, const QString& outcome,
+                       const QString& detail = {});
+void recordCommand(const Module& target, std::uint8_t code, const QString& outcome, const QString& detail = {});
+// "succeeded", "failed", "mismatch", "timed-out", "cancelled", "served-other", "abandoned".
+QString upgradeVerdictKey(UpgradeVerdict verdict);
+// versionBefore: what the module ran, as its search reply said (0: not known).
+void recordUpgrade(const Module& target, int versionBefore, const UpgradeImage* image, const QString& verdict,
+                   const QString& detail = {});
+
+}  // namespace history
+
+}  // namespace p7

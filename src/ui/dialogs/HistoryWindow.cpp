@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "HistoryWindow.h"
+
+#include "HistoryModel.h"
+#include "HistoryTexts.h"
+
+#include "ChangeHistory.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace p7 {
+
+namespace {
+
+QPushButton* makeButton(QWidget* parent, const char* name)
+{
+    auto* b = new QPushButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+// A module's name or a user's entry can begin like a formula: a spreadsheet would run it.
+QString neutralised(const QString& text)
+{
+    static const QString Leading = QStringLiteral("=+-@\t\r");
+    return !text.isEmpty() && Leading.contains(text.front()) ? QLatin1Char('\'') + text : text;
+}
+
+QString csvField(const QString& text)
+{
+    const QString safe = neutralised(text);
+    if (!safe.contains(QLatin1Char(',')) && !safe.contains(QLatin1Char('"')) && !safe.contains(QLatin1Char('\n')) &&
+        !safe.contains(QLatin1Char('\r')) && safe == text)
+        return safe;
+    return QLatin1Char('"') + QString(safe).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+// A tab or a line break inside a cell would break the clipboard's table.
+QString tsvField(QString text)
+{
+    return neutralised(text.replace(QLatin1Char('\t'), QLatin1Char(' '))
+                           .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                           .replace(QLatin1Char('\n'), QLatin1Char(' ')));
+}
+
+}  // namespace
+
+HistoryWindow::HistoryWindow(QString path, QWidget* parent)
+    : QDialog(parent), path_(std::move(path)), model_(new HistoryModel(this))
+{
+    setObjectName(QStringLiteral("frm_History"));
+    resize(900, 460);
+
+    lbl_HistoryMac = new QLabel(this);
+    lbl_HistoryMac->setObjectName(QStringLiteral("lbl_HistoryMac"));
+    edt_HistoryMac = new QLineEdit(this);
+    edt_HistoryMac->setObjectName(QStringLiteral("edt_HistoryMac"));
+    edt_HistoryMac->setClearButtonEnabled(true);
+    lbl_HistoryMac->setBuddy(edt_HistoryMac);
+    tbl_History = new QTableView(this);
+    tbl_History->setObjectName(QStringLiteral("tbl_History"));
+    tbl_History->setModel(model_);
+    tbl_History->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tbl_History->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tbl_History->setWordWrap(false);
+    tbl_History->verticalHeader()->setVisible(false);
+    tbl_History->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tbl_History->verticalHeader()->setDefaultSectionSize(tbl_History->fontMetrics().height() + 6);
+    tbl_History->horizontalHeader()->setStretchLastSection(true);
+    const int widths[HistoryModel::ColumnCount] = {130, 60, 80, 65, 125, 95, 110, 220, 90};
+    for (int c = 0; c < HistoryModel::ColumnCount; ++c)
+        tbl_History->setColumnWidth(c, widths[c]);
+    lbl_HistoryStatus = new QLabel(this);
+    lbl_HistoryStatus->setObjectName(QStringLiteral("lbl_HistoryStatus"));
+    lbl_HistoryStatus->setTextFormat(Qt::PlainText);
+    lbl_HistoryStatus->setWordWrap(true);
+
+    btn_HistoryReload = makeButton(this, "btn_HistoryReload");
+    btn_HistoryCopy = makeButton(this, "btn_HistoryCopy");
+    btn_HistorySaveCsv = makeButton(this, "btn_HistorySaveCsv");
+    btn_HistoryClose = makeButton(this, "btn_HistoryClose");
+
+    auto* filter = new QHBoxLayout;
+    filter->addWidget(lbl_HistoryMac);
+    filter->addWidget(edt_HistoryMac, 1);
+    filter->addWidget(btn_HistoryReload);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btn_HistoryCopy);
+    buttons->addWidget(btn_HistorySaveCsv);
+    buttons->addStretch(1);
+    buttons->addWidget(btn_HistoryClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filter);
+    layout->addWidget(tbl_History, 1);
+    layout->addWidget(lbl_HistoryStatus);
+    layout->addLayout(buttons);
+
+    connect(edt_HistoryMac, &QLineEdit::textChanged, this, &HistoryWindow::setMacFilter);
+    connect(btn_HistoryReload, &QPushButton::clicked, this, &HistoryWindow::reload);
+    connect(btn_HistoryCopy, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(tableText()); });
+    connect(btn_HistorySaveCsv, &QPushButton::clicked, this, &HistoryWindow::chooseCsvFile);
+    connect(btn_HistoryClose, &QPushButton::clicked, this, &QDialog::reject);
+
+    applyTexts();
+    reload();
+}
+
+void HistoryWindow::reload()
+{
+    if (path_.isEmpty()) {
+        model_->setEntries({});
+    } else {
+        HistoryRead read = HistoryFile(path_).read();
+        brokenLines_ = read.brokenLines;
+        readError_ = read.error;
+        model_->setEntries(std::move(read.entries));
+    }
+    showStatus();
+}
+
+void HistoryWindow::setMacFilter(const QString& text)
+{
+    if (edt_HistoryMac->text() != text)
+        edt_HistoryMac->setText(text);  // comes back here through textChanged
+    model_->setMacFilter(text);
+    showStatus();
+}
+
+void HistoryWindow::applyTexts()
+{
+    setWindowTitle(historyText(HistoryText::Title));
+    lbl_HistoryMac->setText(historyText(HistoryText::MacLabel));
+    edt_HistoryMac->setPlaceholderText(historyText(HistoryText::MacPlaceholder));
+    edt_HistoryMac->setAccessibleName(historyText(HistoryText::ColumnMac));
+    tbl_History->setAccessibleName(historyText(HistoryText::TableName));
+    const std::pair<QPushButton*, HistoryText> texts[] = {
+        {btn_HistoryReload, HistoryText::Reload},
+        {btn_HistoryCopy, HistoryText::Copy},
+        {btn_HistorySaveCsv, HistoryText::SaveCsv},
+        {btn_HistoryClose, HistoryText::Close},
+    };
+    for (const auto& [button, text] : texts) {
+        button->setText(historyText(text));
+        button->setAccessibleName(historyText(text));
+    }
+    if (dlg_HistorySaveCsv)
+        dlg_HistorySaveCsv->setNameFilter(historyText(HistoryText::CsvFilter));
+    model_->retranslate();
+    showStatus();
+}
+
+void HistoryWindow::showStatus()
+{
+    QStringList lines;
+    if (path_.isEmpty())
+        lines << historyText(HistoryText::NotRecorded);
+    else if (!readError_.isEmpty())
+        lines << readError_;
+    else if (model_->totalCount() == 0)
+        lines << historyText(HistoryText::Empty).arg(path_);
+    else
+        lines << historyText(HistoryText::Count).arg(model_->rowCount()).arg(model_->totalCount()).arg(path_);
+    if (brokenLines_ > 0)
+        lines << historyText(HistoryText::BrokenLines).arg(brokenLines_);
+    if (!savedFile_.isEmpty())
+        lines << (saveError_.isEmpty() ? historyText(HistoryText::Saved).arg(savedFile_)
+                                       : historyText(HistoryText::NotSaved).arg(savedFile_, saveError_));
+    lbl_HistoryStatus->setText(lines.join(QLatin1Char('\n')));
+    lbl_HistoryStatus->setAccessibleName(lbl_HistoryStatus->text());
+}
+
+QString HistoryWindow::rowsText(QChar separator, bool csv) const
+{
+    const auto field = [csv](const QString& text) { return csv ? csvField(text) : tsvField(text); };
+    const QString lineEnd = csv ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QStringList cells;
+    for (int c = 0; c < HistoryModel::ColumnCount; ++c)
+        cells << field(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    QString out = cells.join(separator) + lineEnd;
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        cells.clear();
+        for (int c = 0; c < HistoryModel::ColumnCount; ++c)
+            cells << field(model_->cellText(r, c));
+        out += cells.join(separator) + lineEnd;
+    }
+    return out;
+}
+
+QString HistoryWindow::tableText() const
+{
+    return rowsText(QLatin1Char('\t'), false);
+}
+
+QString HistoryWindow::csvText() const
+{
+    return rowsText(QLatin1Char(','), true);
+}
+
+void HistoryWindow::chooseCsvFile()
+{
+    if (!dlg_HistorySaveCsv) {
+        dlg_HistorySaveCsv = new QFileDialog(this);
+        dlg_HistorySaveCsv->setObjectName(QStringLiteral("dlg_HistorySaveCsv"));
+        dlg_HistorySaveCsv->setAcceptMode(QFileDialog::AcceptSave);
+        dlg_HistorySaveCsv->setFileMode(QFileDialog::AnyFile);
+        dlg_HistorySaveCsv->setDefaultSuffix(QStringLiteral("csv"));
+        dlg_HistorySaveCsv->setNameFilter(historyText(HistoryText::CsvFilter));
+        connect(dlg_HistorySaveCsv, &QFileDialog::fileSelected, this, &HistoryWindow::saveCsv);
+    }
+    dlg_HistorySaveCsv->open();
+}
+
+bool HistoryWindow::saveCsv(const QString& path)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + csvText().toUtf8();
+    const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    savedFile_ = path;
+    saveError_ = saved ? QString() : file.errorString();
+    showStatus();
+    return saved;
+}
+
+}  // namespace p7

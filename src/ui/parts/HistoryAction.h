@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// File > Change history: the menu item and the window it opens, read afresh each time.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace p7 {
+
+class HistoryWindow;
+
+class HistoryAction : public QObject {
+    Q_OBJECT
+public:
+    // The item goes into menu before `before` (at its end when null); the window is a child of window.
+    HistoryAction(QMenu* menu, QAction* before, QWidget* window);
+
+    QAction* item() const { return mni_History; }
+    // The window, once it was opened.
+    HistoryWindow* historyWindow() const;
+    // The texts in the current language (the open window's too).
+    void applyTexts();
+
+public slots:
+    void mni_HistoryClick();
+
+private:
+    QAction* mni_History;
+    QWidget* parent_;
+    QPointer<HistoryWindow> window_;
+};
+
+}  // namespace p7

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "HistoryTexts.h"
+
+#include "Unit_AppLang.h"
+
+namespace p7 {
+
+namespace {
+
+struct Entry {
+    HistoryText id;
+    const char* en;
+    const char* zh;
+};
+
+const Entry Texts[] = {
+    {HistoryText::MenuItem, "Change history…", "修改记录…"},
+    {HistoryText::Title, "Change history", "修改记录"},
+    {HistoryText::MacLabel, "MAC:", "MAC："},
+    {HistoryText::MacPlaceholder, "all modules (or a MAC, or part of one)", "全部模块（或输入MAC的全部或一部分）"},
+    {HistoryText::TableName, "Changes made to the modules", "对模块所做的修改"},
+    {HistoryText::ColumnTime, "Time (UTC)", "时间（UTC）"},
+    {HistoryText::ColumnUser, "User", "用户"},
+    {HistoryText::ColumnHost, "Computer", "计算机"},
+    {HistoryText::ColumnProgram, "Program", "程序"},
+    {HistoryText::ColumnMac, "MAC", "MAC"},
+    {HistoryText::ColumnAddress, "Address", "地址"},
+    {HistoryText::ColumnOperation, "Operation", "操作"},
+    {HistoryText::ColumnChanges, "Before → after", "修改前 → 修改后"},
+    {HistoryText::ColumnOutcome, "Outcome", "结果"},
+    {HistoryText::Reload, "Reload", "刷新"},
+    {HistoryText::Copy, "Copy table", "复制表格"},
+    {HistoryText::SaveCsv, "Save as CSV…", "另存为CSV…"},
+    {HistoryText::Close, "Close", "关闭"},
+    {HistoryText::CsvFilter, "CSV files (*.csv)", "CSV文件 (*.csv)"},
+    {HistoryText::Count, "%1 of %2 changes, from %3", "显示 %2 条修改中的 %1 条，来自 %3"},
+    {HistoryText::Empty, "No change has been recorded yet (%1).", "尚未记录任何修改（%1）。"},
+    {HistoryText::NotRecorded, "This program records no change history.", "本程序不记录修改。"},
+    {HistoryText::BrokenLines, "%1 lines that are no history entry were left out.", "已略过 %1 行无法识别的记录。"},
+    {HistoryText::Saved, "Saved to %1.", "已保存到 %1。"},
+    {HistoryText::NotSaved, "Not saved to %1: %2", "未能保存到 %1：%2"},
+    {HistoryText::SecretChanged, "changed", "已更改"},
+};
+
+struct KeyEntry {
+    const char* key;
+    const char* en;
+    const char* zh;
+};
+
+const KeyEntry Keys[] = {
+    {"write", "write", "写入"},
+    {"address", "address assignment", "地址分配"},
+    {"login", "login change", "登录更改"},
+    {"restart", "restart", "重启"},
+    {"factory-reset", "factory reset", "恢复出厂设置"},
+    {"upgrade", "firmware upgrade", "固件升级"},
+    {"done", "done", "完成"},
+    {"login-rejected", "login rejected", "登录被拒绝"},
+    {"module-error", "module error", "模块错误"},
+    {"no-answer", "no answer", "无应答"},
+    {"other-address", "answered from another address", "从另一个地址应答"},
+    {"unsure", "outcome unknown", "结果无法确定"},
+    {"succeeded", "succeeded", "成功"},
+    {"failed", "failed", "失败"},
+    {"mismatch", "image does not match", "固件不匹配"},
+    {"timed-out", "timed out", "超时"},
+    {"served-other", "served to another MAC", "发给了另一个MAC"},
+    {"abandoned", "abandoned", "已放弃"},
+    {"cancelled", "cancelled", "已取消"},
+};
+
+bool chinese()
+{
+    return CurrentUiLanguage() == UiLanguage::Chinese;
+}
+
+}  // namespace
+
+QString historyText(HistoryText id)
+{
+    for (const Entry& e : Texts)
+        if (e.id == id)
+            return QString::fromUtf8(chinese() ? e.zh : e.en);
+    return {};
+}
+
+QString historyKeyText(const QString& key)
+{
+    for (const KeyEntry& k : Keys)
+        if (key == QLatin1String(k.key))
+            return QString::fromUtf8(chinese() ? k.zh : k.en);
+    return key;
+}
+
+}  // namespace p7

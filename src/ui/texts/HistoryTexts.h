@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The texts of the change history window and its menu item, in both languages.
+#pragma once
+
+#include <QString>
+
+namespace p7 {
+
+enum class HistoryText {
+    MenuItem,          // File > Change history
+    Title,
+    MacLabel,          // the filter's label
+    MacPlaceholder,
+    TableName,         // what a screen reader calls the table
+    ColumnTime,
+    ColumnUser,
+    ColumnHost,
+    ColumnProgram,
+    ColumnMac,
+    ColumnAddress,
+    ColumnOperation,
+    ColumnChanges,
+    ColumnOutcome,
+    Reload,
+    Copy,
+    SaveCsv,
+    Close,
+    CsvFilter,
+    Count,             // %1 entries shown, %2 in all, %3 the file
+    Empty,             // %1 the file
+    NotRecorded,       // no history file: the program records none
+    BrokenLines,       // %1 lines that are no entry
+    Saved,             // %1 the file
+    NotSaved,          // %1 the file, %2 why
+    SecretChanged,     // a password or cloud code: only that it changed
+};
+
+QString historyText(HistoryText id);
+
+// An operation or outcome key of the history ("write", "done", ...) in the current language;
+// one it does not know as it stands.
+QString historyKeyText(const QString& key);
+
+}  // namespace p7

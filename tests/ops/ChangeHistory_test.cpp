@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The change history file: entries come back as written, one module's alone, across rotation;
+// a program killed in the middle of a burst of appends leaves whole lines only; a write's line
+// names its fields before and after with secrets masked, and says what kind of change it was.
+#include "ChangeHistory.h"
+#include "HistoryRecords.h"
+
+#include "EventLoopWait.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace p7;
+
+HistoryEntry entry(int n, const QString& mac)
+{
+    HistoryEntry e;
+    e.time = QDateTime::currentDateTimeUtc();
+    e.user = QStringLiteral("tester");
+    e.host = QStringLiteral("bench");
+    e.frontEnd = QStringLiteral("p7ctl");
+    e.mac = mac;
+    e.address = QStringLiteral("10.0.0.%1").arg(n % 250);
+    e.operation = QLatin1String(historyop::Write);
+    e.changes = {{QStringLiteral("ModName"), QStringLiteral("n%1").arg(n), QStringLiteral("n%1").arg(n + 1), false}};
+    e.outcome = QStringLiteral("done");
+    e.detail = QString::number(n);
+    return e;
+}
+
+constexpr qint64 BurstRotateBytes = 64 * 1024;
+
+// The child of the kill test: appends long entries until it is killed.
+int appendBurst(const QString& path)
+{
+    const HistoryFile file(path, BurstRotateBytes);
+    const QString longName(2000, QLatin1Char('x'));
+    for (int n = 0;; ++n) {
+        HistoryEntry e = entry(n, QStringLiteral("02 77 00 00 00 12"));
+        e.changes.append({QStringLiteral("RemoteAddr"), longName, longName, false});
+        if (file.append(e))
+            return 1;
+    }
+}
+
+TEST(ChangeHistory, EntriesComeBackAsWrittenAndByMac)
+{
+    QTemporaryDir dir;
+    const HistoryFile file(dir.filePath("sub/history.jsonl"));
+    const QString a = QStringLiteral("02 77 00 00 00 12"), b = QStringLiteral("02 77 00 00 00 13");
+    for (int n = 0; n < 6; ++n)
+        ASSERT_FALSE(file.append(entry(n, n % 2 ? b : a)).has_value());
+    const HistoryRead all = file.read();
+    ASSERT_EQ(all.entries.size(), 6);
+    EXPECT_EQ(all.brokenLines, 0);
+    const HistoryEntry& first = all.entries[0];
+    const HistoryEntry expected = entry(0, a);
+    EXPECT_EQ(first.mac, a);
+    EXPECT_EQ(first.changes, expected.changes);
+    EXPECT_EQ(first.detail, "0");
+    EXPECT_EQ(first.time.timeSpec(), Qt::UTC);
+    const HistoryRead onlyB = file.read(MacAddress::parse("027700000013"));
+    ASSERT_EQ(onlyB.entries.size(), 3);
+    EXPECT_EQ(onlyB.entries[2].detail, "5");  // oldest first
+    // The file is the user's alone.
+    EXPECT_EQ(QFile(file.path()).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+}
+
+TEST(ChangeHistory, RotationKeepsEveryKeptLineReadableInOrder)
+{
+    QTemporaryDir dir;
+    const HistoryFile file(dir.filePath("history.jsonl"), 2000);
+    for (int n = 0; n < 60; ++n)
+        ASSERT_FALSE(file.append(entry(n, QStringLiteral("02 77 00 00 00 12"))).has_value());
+    EXPECT_TRUE(QFile::exists(file.rotatedPath(1)));
+    EXPECT_TRUE(QFile::exists(file.rotatedPath(HistoryFile::KeptFiles)));
+    EXPECT_FALSE(QFile::exists(file.rotatedPath(HistoryFile::KeptFiles + 1)));
+    const HistoryRead read = file.read();
+    EXPECT_EQ(read.brokenLines, 0);
+    ASSERT_GT(read.entries.size(), 10);
+    EXPECT_EQ(read.entries.back().detail, "59");  // the newest is never dropped
+    for (int i = 1; i < read.entries.size(); ++i)
+        EXPECT_EQ(read.entries[i].detail.toInt(), read.entries[i - 1].detail.toInt() + 1);
+    QFile tail(file.path());
+    ASSERT_TRUE(tail.open(QIODevice::Append));
+    tail.write("{\"time\": \"garbage\"\n");
+    tail.close();
+    EXPECT_EQ(file.read().brokenLines, 1);
+}
+
+TEST(ChangeHistory, AKillDuringABurstOfAppendsLeavesNoBrokenLine)
+{
+    QTemporaryDir dir;
+    for (int round = 0; round < 3; ++round) {
+        const QString path = dir.filePath(QStringLiteral("history-%1.jsonl").arg(round));
+        const HistoryFile file(path, BurstRotateBytes);
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--append-burst"), path});
+        ASSERT_TRUE(child.waitForStarted());
+        // Killed in the middle of its appends, once it has moved the file aside twice.
+        ASSERT_TRUE(p7test::runUntil([&] { return QFile::exists(file.rotatedPath(2)) && QFile(path).size() > 0; }, 20000));
+        child.kill();
+        child.waitForFinished();
+        const HistoryRead read = file.read();
+        EXPECT_EQ(read.brokenLines, 0) << "round " << round;
+        EXPECT_GT(read.entries.size(), 20);
+        QFile last(path);
+        ASSERT_TRUE(last.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(last.readAll().endsWith('\n'));
+    }
+}
+
+profile::ModuleRecords records()
+{
+    profile::ModuleRecords r;
+    r.base.ModName = "Line-3";
+    r.base.Username = "admin";
+    r.base.Password = "admin";
+    r.base.StaticIP = "10.0.0.5";
+    r.base.SubnetMask = "255.255.255.0";
+    r.port.BaudRate = 9600;
+    return r;
+}
+
+TEST(ChangeHistory, AWritesLineNamesItsFieldsWithSecretsMasked)
+{
+    struct Case {
+        const char* name;
+        std::function<void(profile::ModuleRecords&)> change;
+        const char* operation;
+        QStringList fields;
+    } cases[] = {
+        {"an address", [](auto& r) { r.base.StaticIP = "10.0.0.6"; r.base.SubnetMask = "255.255.0.0"; },
+         historyop::Address, {"StaticIP", "SubnetMask"}},
+        {"a login", [](auto& r) { r.base.Password = "s3cret"; }, historyop::Login, {"Password"}},
+        {"settings", [](auto& r) { r.base.StaticIP = "10.0.0.6"; r.port.BaudRate = 19200; }, historyop::Write,
+         {"StaticIP", "BaudRate"}},
+        {"nothing", [](auto&) {}, historyop::Write, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        profile::ModuleRecords after = records();
+        c.change(after);
+        const QList<HistoryChange> changes = history::changesBetween(records(), after);
+        QStringList fields;
+        for (const HistoryChange& change : changes) {
+            fields << change.field;
+            EXPECT_EQ(change.secret, change.field == "Password");
+            EXPECT_FALSE(change.before.contains("admin") || change.after.contains("s3cret"));
+        }
+        EXPECT_EQ(fields, c.fields);
+        EXPECT_EQ(history::writeOperation(changes), QLatin1String(c.operation));
+    }
+}
+
+TEST(ChangeHistory, RecordsGoOnlyWhereTheFrontEndSetThemUp)
+{
+    QTemporaryDir dir;
+    Module target;
+    target.ip = QStringLiteral("10.0.0.5");
+    target.mac = *MacAddress::parse("027700000012");
+    history::setUp({}, {});
+    history::recordCommand(target, CmdRestart, QStringLiteral("done"));
+    history::setUp(QStringLiteral("p7ctl"), dir.filePath("h.jsonl"));
+    history::recordCommand(target, CmdFactoryReset, QStringLiteral("no-answer"), QStringLiteral("why"));
+    history::setUp({}, {});
+    const HistoryRead read = HistoryFile(dir.filePath("h.jsonl")).read();
+    ASSERT_EQ(read.entries.size(), 1);
+    const HistoryEntry& e = read.entries[0];
+    EXPECT_EQ(e.operation, historyop::FactoryReset);
+    EXPECT_EQ(e.frontEnd, "p7ctl");
+    EXPECT_EQ(e.mac, "02 77 00 00 00 12");
+    EXPECT_EQ(e.address, "10.0.0.5");
+    EXPECT_EQ(e.outcome, "no-answer");
+    EXPECT_FALSE(e.user.isEmpty());
+    EXPECT_FALSE(e.host.isEmpty());
+    EXPECT_LT(e.time.secsTo(QDateTime::currentDateTimeUtc()), 60);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--append-burst") == 0)
+        return appendBurst(QString::fromLocal8Bit(argv[2]));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
