@@ -27,7 +27,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QDateTime>
@@ -129,14 +128,13 @@ void ModuleActions::mni_ApplyProfileClick()
 void ModuleActions::applyProfileFile(const QString& path, const std::vector<Module>& rows)
 {
     const QString shown = QDir::toNativeSeparators(path);
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        parts_.logs->LogOp(ownText(OwnText::ProfileUnreadable).arg(shown, file.errorString()), logcolour::Red);
+    // Read no further than a profile can be long: a huge file or a device is refused unread.
+    auto loaded = loadProfileBytes(path);
+    if (const QString* why = std::get_if<QString>(&loaded)) {
+        parts_.logs->LogOp(ownText(OwnText::ProfileUnreadable).arg(shown, *why), logcolour::Red);
         return;
     }
+    const QByteArray bytes = std::get<QByteArray>(std::move(loaded));
     auto parsed = parseProfile(bytes, ApplyOptions{false});
     if (const ProfileError* error = std::get_if<ProfileError>(&parsed)) {
         parts_.logs->LogOp(ownText(OwnText::ProfileRefused).arg(shown, profileErrorText(*error)), logcolour::Red);
