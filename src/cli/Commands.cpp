@@ -23,6 +23,7 @@ const QList<Command>& commands()
         addUpgradeCommand(l);
         addSerialCommands(l);
         addFieldsCommand(l);
+        addSiteCommands(l);
         return l;
     }();
     return list;

@@ -66,5 +66,6 @@ void addProfileCommands(QList<Command>& list);
 void addSerialCommands(QList<Command>& list);
 void addUpgradeCommand(QList<Command>& list);
 void addFieldsCommand(QList<Command>& list);
+void addSiteCommands(QList<Command>& list);
 
 }  // namespace p7ctl

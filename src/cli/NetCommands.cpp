@@ -5,6 +5,7 @@
 #include "CtlTexts.h"
 #include "BatchSteps.h"
 #include "NetSteps.h"
+#include "SearchScope.h"
 
 #include "GbkCodec.h"
 
@@ -18,9 +19,13 @@ namespace {
 void describeMac(CommandSyntax& parser)
 {
     parser.addPositionalArgument(QStringLiteral("MAC"), QStringLiteral("The module's MAC address."));
+    describeSearchScope(parser);
 }
 
-void describeSearch(CommandSyntax&) {}
+void describeSearch(CommandSyntax& parser)
+{
+    describeSearchScope(parser);
+}
 
 void runSearch(const QCommandLineParser&, const QStringList&, const GlobalOptions& options)
 {
@@ -39,22 +44,32 @@ void runSearch(const QCommandLineParser&, const QStringList&, const GlobalOption
         for (const p7::Module& d : found) {
             const QString name = d.nameText();
             if (jsonMode()) {
-                array.append(QJsonObject{{"ip", d.ip},
-                                         {"name", name},
-                                         {"mac", d.macText()},
-                                         {"version", d.version},
-                                         {"kind", kindName(d.kind)},
-                                         {"binding", bindingOf(d)},
-                                         {"local_ip", d.route.local}});
+                QJsonObject o{{"ip", d.ip},
+                              {"name", name},
+                              {"mac", d.macText()},
+                              {"version", d.version},
+                              {"kind", kindName(d.kind)},
+                              {"binding", bindingOf(d)},
+                              {"local_ip", d.route.local}};
+                // Found by --range or --site: reached by its own address, in that site.
+                if (d.reachedByUnicast()) {
+                    o.insert(QStringLiteral("reached_at"), d.route.destination);
+                    o.insert(QStringLiteral("site"), d.site);
+                }
+                array.append(o);
             } else {
                 // One module per line, fields split by tabs: the name from the module cannot add
-                // either, nor steer the terminal.
-                printResult(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7")
-                                .arg(d.ip, terminalSafe(name), d.macText())
-                                .arg(d.version)
-                                .arg(kindName(d.kind))
-                                .arg(bindingOf(d))
-                                .arg(d.route.local));
+                // either, nor steer the terminal. A module found by --range or --site ends with
+                // the site it was found in ("-" for a range given alone).
+                QString line = QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7")
+                                   .arg(d.ip, terminalSafe(name), d.macText())
+                                   .arg(d.version)
+                                   .arg(kindName(d.kind))
+                                   .arg(bindingOf(d))
+                                   .arg(d.route.local);
+                if (d.reachedByUnicast())
+                    line += QLatin1Char('\t') + (d.site.isEmpty() ? QStringLiteral("-") : terminalSafe(d.site));
+                printResult(line);
             }
         }
         if (jsonMode())
@@ -92,6 +107,7 @@ void describeWrite(CommandSyntax& parser)
                                      "every other field what it held before.")});
     parser.addOption({QStringLiteral("cloud"),
                       QStringLiteral("Also write the cloud block (XB); needed to change CloudId or CloudPswd.")});
+    describeSearchScope(parser);
 }
 
 // The assignments checked on scratch records, so that a bad one stops everything before a single
@@ -159,6 +175,7 @@ void describeModules(CommandSyntax& parser)
                                                 "is the highest of theirs."),
                                  QStringLiteral("MAC..."));
     parser.addOption({QStringLiteral("all"), QStringLiteral("Every module that answers the search.")});
+    describeSearchScope(parser);
 }
 
 // One command to one module or several, paced and matched by the engine's batch.
@@ -190,7 +207,9 @@ void runReset(const QCommandLineParser& parser, const QStringList& args, const G
 
 void addNetCommands(QList<Command>& list)
 {
-    list.append({"search", "", "Lists every module that answers: ip, name, mac, version, kind, binding, local_ip.",
+    list.append({"search", "", "Lists every module that answers: ip, name, mac, version, kind, binding, local_ip, and for a "
+                 "module found by --range or --site the site (\"-\" for a range given alone; in JSON "
+                 "reached_at and site).",
                  0, 0, describeSearch, runSearch});
     list.append({"read", "MAC", "Reads the module's base and port records, and cloud when it sends one.",
                  1, 1, describeMac, runRead});

@@ -48,6 +48,8 @@ private:
     void addSerialTour();
     void addLanguageSwitch(bool chinese);
     void addResultsWindow(bool chinese);
+    // Search addresses… and the sites dialog (RangeTour.cpp).
+    void addRangeTour(bool chinese);
     void addOpenDialog(const char* menuItem, const std::function<QDialog*()>& dialog, const char* closeButton,
                        const char* picture, bool chinese);
     QString shoot(QWidget* widget, const QString& picture, bool chinese);

@@ -2,6 +2,7 @@
 #include "DeviceListModel.h"
 
 #include "OwnTexts.h"
+#include "RouteTips.h"
 #include "Unit_AppLang.h"
 #include "Unit_Public.h"
 
@@ -108,8 +109,17 @@ void DeviceListModel::beginSearch()
     quietTimer_.start(SearchQuietMs);
 }
 
+void DeviceListModel::setSettleHeld(bool held)
+{
+    settleHeld_ = held;
+    if (!held && searching_ && !quietTimer_.isActive())
+        quietCheck();
+}
+
 void DeviceListModel::quietCheck()
 {
+    if (settleHeld_)
+        return;  // setSettleHeld(false) looks again
     const qint64 quiet = lastAnswer_.elapsed();
     if (quiet < SearchQuietMs) {
         quietTimer_.start(static_cast<int>(SearchQuietMs - quiet));
@@ -223,7 +233,9 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
                              : k == KindXA ? OwnText::RowKindXA
                                            : OwnText::RowKindNone;
         QString tip = ownText(kind);
-        if (r->outsideNetworks)
+        if (r->module.reachedByUnicast())
+            tip += '\n' + RouteTip(r->module);
+        else if (r->outsideNetworks)
             tip += '\n' + ownText(OwnText::RowOutsideNetworks);
         return tip;
     }
@@ -233,6 +245,8 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
             return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     case Qt::DecorationRole:
+        if (index.column() == ColIP && r->module.reachedByUnicast())
+            return RouteIcon();
         if (index.column() == ColIP && r->outsideNetworks)
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
         return {};

@@ -14,6 +14,7 @@
 #include "ParamPane.h"
 #include "SaveController.h"
 #include "SerialTab.h"
+#include "SiteSearch.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -98,7 +99,8 @@ void TFrm_Main::buildSearchTabs(QWidget* bg)
     devModel_ = new DeviceListModel(this);
     devList_ = new DeviceListView(devModel_, netTab);
     devList_->setGeometry(12, 14, 385, 162);
-    btnSearch_ = button(netTab, "btn_Search", QString::fromUtf8("搜索设备"), {12, 188, 385, 35});
+    btnSearch_ = button(netTab, "btn_Search", QString::fromUtf8("搜索设备"), {12, 188, 250, 35});
+    btnSearchRange_ = button(netTab, "btn_SearchRange", QString::fromUtf8("搜索地址…"), {268, 188, 129, 35});
     srchTabs_->addTab(netTab, QString::fromUtf8("通过网络操作"));
 
     serialTab_ = new SerialTab(parts_.serial);
@@ -110,6 +112,10 @@ void TFrm_Main::buildSearchTabs(QWidget* bg)
     connect(engineLog_, &EngineLog::pageWanted, this, &TFrm_Main::ShowParamPage);
 
     connect(btnSearch_, &QPushButton::clicked, this, &TFrm_Main::btn_SearchClick);
+    // After the broadcast has begun: the ticked sites too.
+    siteSearch_ = new SiteSearch({parts_.udp, devModel_, logs_, parts_.cfg, this, btnSearchRange_}, this);
+    connect(btnSearch_, &QPushButton::clicked, siteSearch_, &SiteSearch::searchTickedSites);
+    connect(btnSearchRange_, &QPushButton::clicked, siteSearch_, &SiteSearch::btn_SearchRangeClick);
     connect(srchTabs_->tabBar(), &QTabBar::tabBarClicked, this, &TFrm_Main::rzpgcntrl_SrchTabClick);
     connect(devModel_, &DeviceListModel::searchSettled, this,
             [this](int count) { logs_->LogOpOk(langText("lang_Hint_DevNum") + QString::number(count)); });

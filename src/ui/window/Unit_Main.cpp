@@ -19,6 +19,7 @@
 #include "SaveController.h"
 #include "SerialExchange.h"
 #include "SerialTab.h"
+#include "SiteSearch.h"
 #include "TextTables.h"
 #include "UiLogging.h"
 #include "UiText.h"
@@ -182,6 +183,7 @@ void TFrm_Main::ApplyMainTexts()
     mniExportConfig_->setText(ownText(OwnText::ExportConfigItem));
     mniApplyProfile_->setText(ownText(OwnText::ApplyProfileItem));
     actions_->applyTexts();
+    siteSearch_->applyTexts();
 }
 
 void TFrm_Main::pageBuilt(QWidget* page)

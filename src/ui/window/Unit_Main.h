@@ -39,6 +39,7 @@ class ParamPane;
 class SaveController;
 class SerialExchange;
 class SerialTab;
+class SiteSearch;
 class TFrm_About;
 class TFrm_Pswd;
 class Tfrm_Upgrade;
@@ -95,6 +96,7 @@ public:
     SaveController* saves() const { return saves_; }
     ModuleActions* actions() const { return actions_; }
     DeviceMenu* deviceMenu() const { return pmNetDev_; }
+    SiteSearch* siteSearch() const { return siteSearch_; }
 
     const TSettings& settings() const { return settings_; }
     // The settings as the window holds them now (what SaveSettings writes).
@@ -159,6 +161,8 @@ private:
     SaveController* saves_ = nullptr;
     ModuleActions* actions_ = nullptr;
     DeviceMenu* pmNetDev_ = nullptr;
+    QPushButton* btnSearchRange_ = nullptr;
+    SiteSearch* siteSearch_ = nullptr;  // btn_SearchRange, and the ticked sites of btn_Search
 
     // The main menu's items whose state the window sets.
     QAction* mniCn_ = nullptr;

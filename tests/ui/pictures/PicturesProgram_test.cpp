@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* Pictures[] = {"main-narrow", "main-xb", "main-xc", "main-xa", "upgrade-running",
                                     "upgrade-done", "pswd", "about", "reset-question", "main-other-module",
-                                    "main-list-selected", "results"};
+                                    "main-list-selected", "results", "range-search", "sites"};
 constexpr int RunTimeoutMs = 90000;
 
 struct PicturesRun {
