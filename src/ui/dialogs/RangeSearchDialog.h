@@ -9,6 +9,7 @@
 #include "RangeSearch.h"
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
 
@@ -16,7 +17,6 @@
 #include <optional>
 
 class QLabel;
-class QMessageBox;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;

@@ -3,6 +3,7 @@
 
 #include "DeviceListModel.h"
 #include "HoverHelp.h"
+#include "LocalAddresses.h"
 #include "LogPane.h"
 #include "RangeSearchDialog.h"
 #include "RangeSearchLines.h"
@@ -39,6 +40,16 @@ SiteSearch::SiteSearch(const Parts& parts, QObject* parent) : QObject(parent), p
             dialog_->searchProgress(done, total, search_->found());
     });
     connect(search_, &RangeSearch::finished, this, &SiteSearch::finished);
+}
+
+RangeSearchDialog* SiteSearch::dialog() const
+{
+    return dialog_;
+}
+
+SitesDialog* SiteSearch::sitesDialog() const
+{
+    return sites_;
 }
 
 int SiteSearch::requestsPerSecond() const

@@ -38,8 +38,9 @@ public:
     SiteSearch(const Parts& parts, QObject* parent = nullptr);
 
     RangeSearch* engine() const { return search_; }
-    RangeSearchDialog* dialog() const { return dialog_; }
-    SitesDialog* sitesDialog() const { return sites_; }
+    // Null until first opened (defined where the dialogs' types are complete).
+    RangeSearchDialog* dialog() const;
+    SitesDialog* sitesDialog() const;
     // The pace from the settings file, else the default.
     int requestsPerSecond() const;
     // The button's and the open dialogs' texts in the current language.
