@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 namespace p7 {
 
@@ -192,7 +193,15 @@ void TUdpSvr::Search()
     DoMessage(MsgSearchSent, QString());
 }
 
-bool TUdpSvr::SearchAddress(const Route& route, const QString& site, bool maybeBroadcast)
+namespace {
+
+// The pacers' tag of address search requests; the request book's ids count up from 1.
+constexpr RequestId AddressSearchTag = std::numeric_limits<RequestId>::max();
+
+}  // namespace
+
+bool TUdpSvr::SearchAddress(const Route& route, const QString& site, bool maybeBroadcast,
+                            std::function<void(bool left)> sent)
 {
     const auto address = Ipv4Address::parse(route.destination.toStdString());
     if (!address || !bindingAt(route.local))
@@ -204,8 +213,14 @@ bool TUdpSvr::SearchAddress(const Route& route, const QString& site, bool maybeB
         if (ones >= 2)
             searchedBroadcasts_.emplace_back(Ipv4Subnet::withPrefix(*address, 32 - ones), site);
     }
-    sendPaced(0, route, udp::BuildSearchRequest(), SearchPort, nullptr);
+    sendPaced(AddressSearchTag, route, udp::BuildSearchRequest(), SearchPort, std::move(sent));
     return true;
+}
+
+void TUdpSvr::CancelAddressSearches()
+{
+    for (auto& [address, pacer] : pacers_)
+        pacer->cancel(AddressSearchTag);
 }
 
 void TUdpSvr::ForgetSearchedAddresses()

@@ -69,8 +69,13 @@ public:
     // own address, found in site (empty: an address typed in). With maybeBroadcast the address
     // may be a subnet's broadcast (10.2.0.255, of the subnet its trailing one bits span): replies
     // from that subnet that come from beyond the PC's networks are reached by their own
-    // addresses too. False when the route's binding does not exist.
-    bool SearchAddress(const Route& route, const QString& site = {}, bool maybeBroadcast = false);
+    // addresses too. False when the route's binding does not exist. sent runs once the request
+    // has left its binding's pacer (not when CancelAddressSearches dropped it).
+    bool SearchAddress(const Route& route, const QString& site = {}, bool maybeBroadcast = false,
+                       std::function<void(bool left)> sent = {});
+    // Drops the address search requests still waiting in the pacers: after a cancel nothing more
+    // of it leaves.
+    void CancelAddressSearches();
     // Replies count as the broadcast's again; Search and Deactivate begin so.
     void ForgetSearchedAddresses();
     // Closes every binding and ends every request (NotSent for what had not left yet); the next

@@ -126,6 +126,9 @@ void RangeSearch::start(RangePlan plan)
     summary_.addresses = plan_.addresses;
     running_ = true;
     sending_ = false;
+    // A new search lists again what an earlier one found (the broadcast search beside it, just
+    // begun, forgets them too).
+    udp_.ForgetSearchedAddresses();
     udp_.RefreshBindings();
     bindings_ = udp_.bindingNetworks();
     if (bindings_.empty())
@@ -145,6 +148,8 @@ void RangeSearch::finish(bool cancelled)
     stepTimer_.stop();
     answerTimer_.stop();
     pacer_->clear();
+    udp_.CancelAddressSearches();
+    ++run_;
     running_ = false;
     sending_ = false;
     summary_.cancelled = cancelled;
@@ -233,14 +238,22 @@ void RangeSearch::sendNext(const QString& local, Ipv4Address address, std::size_
     sending_ = true;
     const QString site = plan_.parts[part].entry.site;
     const bool single = plan_.parts[part].single;
-    pacer_->post(1, [this, local, address, site, single] {
-        sending_ = false;
-        if (udp_.SearchAddress({local, QString::fromStdString(address.text())}, site, single))
-            ++summary_.sent;
-        ++done_;
-        emit progress(done_, plan_.addresses);
-        // The next address is looked for now; it leaves when the pacer gives it its turn.
-        step();
+    const quint64 run = run_;
+    pacer_->post(1, [this, local, address, site, single, run] {
+        // The next address is looked for once this request has left the binding's own pacer
+        // (a read beside it may hold it back): never more than one waits there.
+        auto next = [this, run](bool left) {
+            if (run != run_ || !running_)
+                return;
+            sending_ = false;
+            if (left)
+                ++summary_.sent;
+            ++done_;
+            emit progress(done_, plan_.addresses);
+            step();
+        };
+        if (!udp_.SearchAddress({local, QString::fromStdString(address.text())}, site, single, next))
+            next(false);
     });
 }
 

@@ -158,7 +158,8 @@ private:
     std::uint64_t done_ = 0;
     RangeSummary summary_;
     bool running_ = false;
-    bool sending_ = false;  // a request waits in the pacer
+    bool sending_ = false;  // a request waits in a pacer
+    quint64 run_ = 0;       // counts finished searches: a late callback of an earlier one is ignored
 };
 
 }  // namespace p7
