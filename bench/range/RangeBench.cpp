@@ -86,7 +86,9 @@ int main(int argc, char** argv)
         modules.append(QJsonObject{{"ip", QStringLiteral("127.%1.%2.%3").arg(a).arg(third).arg(host % 256)},
                                    {"mac", QStringLiteral("02 22 00 00 %1 %2").arg(n / 256, 2, 16, QLatin1Char('0'))
                                                .arg(n % 256, 2, 16, QLatin1Char('0')).toUpper()},
-                                   {"kind", n % 2 ? "XC" : "XB"}});
+                                   // XB: a simulated XC module at its own address listens
+                                   // on its command port only, not on the search port.
+                                   {"kind", "XB"}});
         ++n;
     }
     QTemporaryDir dir;
