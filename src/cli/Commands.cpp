@@ -26,6 +26,7 @@ const QList<Command>& commands()
         addAssignCommand(l);
         addFleetCommands(l);
         addHistoryCommand(l);
+        addSiteCommands(l);
         return l;
     }();
     return list;

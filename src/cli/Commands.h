@@ -69,5 +69,6 @@ void addFieldsCommand(QList<Command>& list);
 void addAssignCommand(QList<Command>& list);
 void addFleetCommands(QList<Command>& list);
 void addHistoryCommand(QList<Command>& list);
+void addSiteCommands(QList<Command>& list);
 
 }  // namespace p7ctl

@@ -7,6 +7,7 @@
 #include "FieldText.h"
 #include "ModuleRequest.h"
 #include "ProfileNames.h"
+#include "RangeSearch.h"
 
 #include <QList>
 #include <QPair>
@@ -15,6 +16,7 @@
 
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace p7ctl {
 
@@ -43,6 +45,11 @@ struct GlobalOptions {
     p7::Login login;
     // --user, --password or P7_PASSWORD: that login for every module, not the ones kept per module.
     bool loginGiven = false;
+
+    // --range and --site of a command that searches: its entries, each with its site's name, and
+    // the pace of their unicast search (SearchScope.h).
+    std::vector<p7::RangeEntry> ranges;
+    int rangePerSecond = p7::DefaultRangeRequestsPerSecond;
 
     p7::NetScope scope() const { return demo ? demo->scope() : p7::NetScope(); }
 };

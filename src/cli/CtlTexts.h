@@ -87,6 +87,24 @@ enum class CtlText {
     BadRestartWait,        // %1 value
     LoginsUnread,          // %1 why
     IdentityToSeveral,     // %1 the fields
+    BadRate,               // %1 value, %2 most
+    LargeRangeNeedsYes,    // after the question: how to go on
+    UnknownSite,           // %1 name
+    SettingsUnreadable,    // %1 why
+    SiteAdded,             // %1 name, %2 entries
+    SiteRemoved,           // %1 name
+    SiteProblemText,       // %1 why
+    SiteEmptyName,
+    SiteNameTooLong,       // %1 most characters
+    SiteNameLineBreak,
+    SiteNameTaken,         // %1 name
+    SiteNoEntries,
+    SiteBadEntry,          // %1 entry, %2 why
+    SiteTooMany,           // %1 most
+    NoSites,
+    SitesNotSaved,         // %1 why
+    SiteTicked,
+    SiteUnticked,
 };
 
 QString ctlText(CtlText id);

@@ -5,6 +5,7 @@
 #include "CtlTexts.h"
 #include "BatchSteps.h"
 #include "NetSteps.h"
+#include "SearchScope.h"
 
 #include "AssignBlocks.h"
 #include "GbkCodec.h"
@@ -21,10 +22,12 @@ namespace {
 void describeMac(CommandSyntax& parser)
 {
     parser.addPositionalArgument(QStringLiteral("MAC"), QStringLiteral("The module's MAC address."));
+    describeSearchScope(parser);
 }
 
 void describeSearch(CommandSyntax& parser)
 {
+    describeSearchScope(parser);
     parser.addOption({QStringLiteral("check-login"),
                       QStringLiteral("Also read every module found, to tell which still keep the factory login "
                                      "(factory_login in JSON, \"factory-login\" in the marks).")});
@@ -74,16 +77,25 @@ void printSearch(NetSession* session, const QList<p7::Module>& found, const QMap
                           {"shared_mac", shared.sharesMac(d)}};
             if (known != factoryLogins.cend())
                 o.insert(QStringLiteral("factory_login"), *known);
+            // Found by --range or --site: reached by its own address, in that site.
+            if (d.reachedByUnicast()) {
+                o.insert(QStringLiteral("reached_at"), d.route.destination);
+                o.insert(QStringLiteral("site"), d.site);
+            }
             array.append(o);
         } else {
             // One module per line, fields split by tabs: the name from the module cannot add
-            // either, nor steer the terminal. The marks come last.
-            printResult(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8")
-                            .arg(d.ip, terminalSafe(name), d.macText())
-                            .arg(d.version)
-                            .arg(kindName(d.kind))
-                            .arg(bindingOf(d))
-                            .arg(d.route.local, marksOf(d, shared, factoryLogin)));
+            // either, nor steer the terminal. The marks come next; a module found by --range or
+            // --site ends with the site it was found in ("-" for a range given alone).
+            QString line = QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8")
+                               .arg(d.ip, terminalSafe(name), d.macText())
+                               .arg(d.version)
+                               .arg(kindName(d.kind))
+                               .arg(bindingOf(d))
+                               .arg(d.route.local, marksOf(d, shared, factoryLogin));
+            if (d.reachedByUnicast())
+                line += QLatin1Char('\t') + (d.site.isEmpty() ? QStringLiteral("-") : terminalSafe(d.site));
+            printResult(line);
         }
     }
     if (jsonMode())
@@ -152,6 +164,7 @@ void describeWrite(CommandSyntax& parser)
                                      "every other field what it held before.")});
     parser.addOption({QStringLiteral("cloud"),
                       QStringLiteral("Also write the cloud block (XB); needed to change CloudId or CloudPswd.")});
+    describeSearchScope(parser);
 }
 
 // The assignments checked on scratch records, so that a bad one stops everything before a single
@@ -219,6 +232,7 @@ void describeModules(CommandSyntax& parser)
                                                 "is the highest of theirs."),
                                  QStringLiteral("MAC..."));
     parser.addOption({QStringLiteral("all"), QStringLiteral("Every module that answers the search.")});
+    describeSearchScope(parser);
 }
 
 // One command to one module or several, paced and matched by the engine's batch.
@@ -251,7 +265,9 @@ void runReset(const QCommandLineParser& parser, const QStringList& args, const G
 void addNetCommands(QList<Command>& list)
 {
     list.append({"search", "", "Lists every module that answers: ip, name, mac, version, kind, binding, local_ip, "
-                 "and marks (shared-ip, shared-mac, factory-login; JSON: shared_ip, shared_mac, factory_login).",
+                 "marks (shared-ip, shared-mac, factory-login; JSON: shared_ip, shared_mac, factory_login), and for a "
+                 "module found by --range or --site the site (\"-\" for a range given alone; in JSON "
+                 "reached_at and site).",
                  0, 0, describeSearch, runSearch});
     list.append({"read", "MAC", "Reads the module's base and port records, and cloud when it sends one.",
                  1, 1, describeMac, runRead});

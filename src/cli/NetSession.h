@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Module.h"
+#include "RangeSearch.h"
 #include "ProfileNames.h"
 #include "Unit_Udp.h"
 
@@ -28,12 +29,18 @@ public:
     bool noInterfaces() const { return noInterfaces_; }
 
     // Every answer within the answer wait; with stopAt, ends as soon as that module answered.
+    // With --range or --site, their addresses are searched by unicast beside the broadcast, and
+    // the search ends when that one has.
     void search(const std::optional<p7::MacAddress>& stopAt, std::function<void(const QList<p7::Module>&)> done);
 
 private:
     void useKeptLogins(const GlobalOptions& options);
+    // Starts the unicast search of the options' entries, owned by step; null when there are none.
+    p7::RangeSearch* startRangeSearch(QObject* step);
 
     p7::TUdpSvr udp_;
+    std::vector<p7::RangeEntry> ranges_;
+    int rangePerSecond_ = p7::DefaultRangeRequestsPerSecond;
     bool portInUse_ = false;
     bool noInterfaces_ = false;
 };

@@ -5,6 +5,7 @@
 #include "CtlTexts.h"
 #include "BatchSteps.h"
 #include "NetSteps.h"
+#include "SearchScope.h"
 
 #include "ProfileApply.h"
 
@@ -23,6 +24,7 @@ void describeExport(CommandSyntax& parser)
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The JSON profile to write (secrets masked); - for standard "
                                                 "output. An existing file is replaced only by a complete one."));
+    describeSearchScope(parser);
 }
 
 void runExport(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
@@ -63,6 +65,7 @@ void describeImport(CommandSyntax& parser)
                                      "(each module keeps its own by default; StaticIP and UserMAC are refused for "
                                      "several modules).")});
     parser.addOption({QStringLiteral("verify"), QStringLiteral("Read the module back and compare (one module).")});
+    describeSearchScope(parser);
 }
 
 // The profile, ready to apply; a file that cannot be read and one that is no profile fail

@@ -11,6 +11,7 @@
 
 #include "Unit_AppLang.h"
 #include "LocalAddresses.h"
+#include "RangeSearchLines.h"
 #include "Unit_ProFun.h"
 #include "HistoryRecords.h"
 #include "UpgradeEngine.h"
@@ -222,7 +223,9 @@ void runSingle(const QString& ip, const QString& mac, const QString& file, const
     });
     QObject::connect(engine, &p7::UpgradeEngine::messageRequested, engine, [progress](const QString& key) {
         progress->clear();
-        fail(ExitLocalFailure, langText(key.toUtf8().constData()));
+        fail(ExitLocalFailure, key == QLatin1String(p7::upgradekey::NoSameNetwork)
+                                   ? p7::OffSegmentUpgradeText(chinese())
+                                   : langText(key.toUtf8().constData()));
     });
     QObject::connect(engine, &p7::UpgradeEngine::finished, engine,
                      [engine, progress, detail, status, notes, ip, mac](p7::UpgradeVerdict verdict) {
@@ -318,6 +321,10 @@ void runUpgrade(const QCommandLineParser& parser, const QStringList&, const Glob
                                          : QString::fromStdString(scope.FindLocalIP(ip.toStdString(), p7::GetLocalNetworks));
     if (auto error = checkOptions(ip, macText, mac, localIp, localIpGiven, scope))
         return fail(ExitUsage, *error);
+    // A module beyond the PC's segments (found by --range, say): its boot loader's broadcast
+    // would never reach this PC, so nothing is woken and the image is not even read.
+    if (localIp.isEmpty())
+        return fail(ExitLocalFailure, p7::OffSegmentUpgradeText(chinese()));
     if (const auto image = loadImage(file, *digest))
         runSingle(ip, mac, file, *image, localIp, options);
 }

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "CtlOutput.h"
 #include "CtlTexts.h"
+#include "SearchScope.h"
 
 #include "ChangeHistory.h"
 #include "ConfigDir.h"
@@ -48,10 +49,12 @@ const char* const OptionsText =
     "fields a write takes.\n\n"
     "Files: p7ctl reads the language file P7Lang.txt when there is one (in --config-dir, else\n"
     "beside the program, else in $XDG_CONFIG_HOME/p7config), the profile of \"import\" and the\n"
-    "image of \"upgrade\"; it writes only the profile of \"export\", whole or not at all, and\n"
-    "appends a line to the change history for every change it makes to a module\n"
-    "($XDG_DATA_HOME/p7config/history.jsonl, in demo/ there with --demo, in --config-dir when\n"
-    "given; \"p7ctl history\" prints it). It creates no other file.\n\n"
+    "image of \"upgrade\", and the sites of --site from the settings file P7Cfg.ini (beside the\n"
+    "language file); it writes only the profile of \"export\", whole or not at all, \"site add\"\n"
+    "and \"site remove\" change the settings file, and it appends a line to the change history\n"
+    "for every change it makes to a module ($XDG_DATA_HOME/p7config/history.jsonl, in demo/ there\n"
+    "with --demo, in --config-dir when given; \"p7ctl history\" prints it). It creates no other\n"
+    "file.\n\n"
     "Exit status: 0 done; 1 usage, or a value or profile refused (nothing was sent); 2 module\n"
     "not found; 3 login rejected; 4 no answer in time; 5 the module reported an error, is not\n"
     "supported, the firmware does not match, or --verify found other values; 6 a local failure\n"
@@ -85,6 +88,15 @@ QString serialGroupText()
                           "The module on a serial line of this computer.\n\nCommands:\n") +
            commandList(QStringLiteral("serial ")) +
            QStringLiteral("\n\"p7ctl serial COMMAND --help\" describes a command.");
+}
+
+QString siteGroupText()
+{
+    return QStringLiteral("Usage: p7ctl site list|add|remove [OPTIONS]\n\n"
+                          "The named sites of address searches (--site), kept in the settings file P7Cfg.ini; "
+                          "add and remove are the only p7ctl commands that write it.\n\nCommands:\n") +
+           commandList(QStringLiteral("site ")) +
+           QStringLiteral("\n\"p7ctl site COMMAND --help\" describes a command.");
 }
 
 QString commandHelp(const Command& command, QCommandLineParser& parser)
@@ -294,12 +306,13 @@ std::optional<int> start(const QStringList& argv, QCommandLineParser& parser, Gl
     const auto [command, nameWords] = commandOf(words);
     if (!command) {
         const bool serialGroup = !words.isEmpty() && words[0] == QLatin1String("serial");
-        const QString text = serialGroup ? serialGroupText() : usageText();
+        const bool siteGroup = !words.isEmpty() && words[0] == QLatin1String("site");
+        const QString text = serialGroup ? serialGroupText() : siteGroup ? siteGroupText() : usageText();
         if (help) {
             printResult(text);
             return ExitDone;
         }
-        fail(ExitUsage, words.isEmpty() || serialGroup
+        fail(ExitUsage, words.isEmpty() || serialGroup || siteGroup
                             ? text
                             : ctlText(CtlText::UnknownCommand).arg(terminalSafe(words[0])) +
                                   QStringLiteral("; see p7ctl --help"));
@@ -329,6 +342,8 @@ std::optional<int> start(const QStringList& argv, QCommandLineParser& parser, Gl
         return ExitUsage;
     }
     if (auto code = readGlobals(parser, g, options))
+        return code;
+    if (auto code = readSearchScope(parser, options))
         return code;
     p7::history::setUp(QStringLiteral("p7ctl"), p7::history::defaultPath(options.configDir, options.demo.has_value()));
     QTimer::singleShot(0, QCoreApplication::instance(), [command, &parser, args, &options] {

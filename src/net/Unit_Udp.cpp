@@ -13,6 +13,8 @@
 #include <QNetworkDatagram>
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 
 namespace p7 {
 
@@ -123,6 +125,7 @@ void TUdpSvr::setScope(NetScope scope)
 
 void TUdpSvr::Deactivate()
 {
+    ForgetSearchedAddresses();
     book_.cancelAll();
     for (auto& [address, pacer] : pacers_)
         pacer->clear();
@@ -171,6 +174,7 @@ bool TUdpSvr::ConnResetOff()
 
 void TUdpSvr::Search()
 {
+    ForgetSearchedAddresses();
     RefreshBindings();
     const Bytes request = udp::BuildSearchRequest();
     const std::size_t count = bindings_.size();
@@ -187,6 +191,65 @@ void TUdpSvr::Search()
         DoRawSent(request, broadcast_, b->address(), SearchPort, b->port());
     }
     DoMessage(MsgSearchSent, QString());
+}
+
+namespace {
+
+// The pacers' tag of address search requests; the request book's ids count up from 1.
+constexpr RequestId AddressSearchTag = std::numeric_limits<RequestId>::max();
+
+}  // namespace
+
+bool TUdpSvr::SearchAddress(const Route& route, const QString& site, bool maybeBroadcast,
+                            std::function<void(bool left)> sent)
+{
+    const auto address = Ipv4Address::parse(route.destination.toStdString());
+    if (!address || !bindingAt(route.local))
+        return false;
+    searched_[address->value()] = site;
+    if (maybeBroadcast) {
+        // 10.2.0.255 ends in eight one bits: the broadcast of 10.2.0.0/24.
+        const int ones = std::countr_one(address->value());
+        if (ones >= 2)
+            searchedBroadcasts_.emplace_back(Ipv4Subnet::withPrefix(*address, 32 - ones), site);
+    }
+    sendPaced(AddressSearchTag, route, udp::BuildSearchRequest(), SearchPort, std::move(sent));
+    return true;
+}
+
+void TUdpSvr::CancelAddressSearches()
+{
+    for (auto& [address, pacer] : pacers_)
+        pacer->cancel(AddressSearchTag);
+}
+
+void TUdpSvr::ForgetSearchedAddresses()
+{
+    searched_.clear();
+    searchedBroadcasts_.clear();
+    searchedReported_.clear();
+}
+
+std::optional<QString> TUdpSvr::unicastSite(const QString& sender) const
+{
+    if (searched_.empty() && searchedBroadcasts_.empty())
+        return std::nullopt;
+    const auto address = Ipv4Address::parse(sender.toStdString());
+    if (!address)
+        return std::nullopt;
+    if (const auto it = searched_.find(address->value()); it != searched_.end())
+        return it->second;
+    for (const auto& [subnet, site] : searchedBroadcasts_) {
+        if (!subnet.contains(*address))
+            continue;
+        // A module on the PC's own network answers the broadcast search as well; it stays
+        // reached that way.
+        const auto networks = bindingNetworks();
+        if (std::none_of(networks.begin(), networks.end(), [&](const Ipv4Subnet& n) { return n.contains(*address); }))
+            return site;
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 bool TUdpSvr::sendBy(const Route& route, const Bytes& datagram, std::uint16_t port)
@@ -282,6 +345,13 @@ void TUdpSvr::UDPRead(const QNetworkDatagram& datagram, UdpBinding* binding)
         module.version = reply->version;
         module.kind = reply->kind;
         module.route = {localIP, broadcast_};
+        if (const auto site = unicastSite(peer)) {
+            const auto sender = Ipv4Address::parse(peer.toStdString());
+            if (!searchedReported_.emplace(localIP, sender ? sender->value() : 0, mac->key()).second)
+                break;  // its answer to the other search
+            module.route.destination = peer;
+            module.site = *site;
+        }
         emit OnDeviceFound(module);
         break;
     }

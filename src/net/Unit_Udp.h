@@ -24,8 +24,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QHostAddress;
@@ -63,6 +67,20 @@ public:
     // request to SearchPort from every binding and raises MsgSearchSent.
     void Search();
     void RefreshBindings();
+    // A search request to one address by unicast (a range search), from the route's binding and
+    // paced with whatever else leaves it. A reply from that address is a module reached by its
+    // own address, found in site (empty: an address typed in). With maybeBroadcast the address
+    // may be a subnet's broadcast (10.2.0.255, of the subnet its trailing one bits span): replies
+    // from that subnet that come from beyond the PC's networks are reached by their own
+    // addresses too. False when the route's binding does not exist. sent runs once the request
+    // has left its binding's pacer (not when CancelAddressSearches dropped it).
+    bool SearchAddress(const Route& route, const QString& site = {}, bool maybeBroadcast = false,
+                       std::function<void(bool left)> sent = {});
+    // Drops the address search requests still waiting in the pacers: after a cancel nothing more
+    // of it leaves.
+    void CancelAddressSearches();
+    // Replies count as the broadcast's again; Search and Deactivate begin so.
+    void ForgetSearchedAddresses();
     // Closes every binding and ends every request (NotSent for what had not left yet); the next
     // Search binds again.
     void Deactivate();
@@ -129,6 +147,8 @@ private:
     UdpBinding* bindingAt(const QString& localAddress) const;
     // Sends a finished datagram by the route and raises OnRawSent; false when it did not leave.
     bool sendBy(const Route& route, const Bytes& datagram, std::uint16_t port);
+    // The site a search reply from sender belongs to when the sender was searched by unicast.
+    std::optional<QString> unicastSite(const QString& sender) const;
     // Through the pacer of the route's binding; sent() runs after it left (or was abandoned).
     void sendPaced(RequestId tag, const Route& route, Bytes datagram, std::uint16_t port,
                    std::function<void(bool left)> sent);
@@ -138,6 +158,11 @@ private:
     std::vector<UdpBinding*> bindings_;
     std::map<QString, SendPacer*> pacers_;  // by binding address
     RequestBook book_;
+    std::unordered_map<std::uint32_t, QString> searched_;  // unicast searches: address, site
+    std::vector<std::pair<Ipv4Subnet, QString>> searchedBroadcasts_;
+    // Modules reported from searched addresses (binding, sender, MAC): one that answers both the
+    // broadcast and its own address's search is listed once.
+    std::set<std::tuple<QString, std::uint32_t, std::uint64_t>> searchedReported_;
 };
 
 }  // namespace p7

@@ -3,6 +3,7 @@
 
 #include "HistoryRecords.h"
 #include "MacText.h"
+#include "RangeSearchLines.h"
 #include "Unit_Public.h"
 
 #include <QTimer>
@@ -39,7 +40,7 @@ QString refusalText(const QString& key, bool chinese)
     if (key == QLatin1String(upgradekey::NoFileName))
         return pick(chinese, "未选择固件文件。", "No image file was chosen.");
     if (key == QLatin1String(upgradekey::NoSameNetwork))
-        return pick(chinese, "本机没有与模块同网段的地址。", "This computer has no address on the module's segment.");
+        return OffSegmentUpgradeText(chinese);
     return key;
 }
 

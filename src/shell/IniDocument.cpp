@@ -163,6 +163,28 @@ bool TIniDocument::setValue(std::string_view section, std::string_view key, std:
     return true;
 }
 
+bool TIniDocument::removeKey(std::string_view section, std::string_view key)
+{
+    const std::optional<std::size_t> start = findSection(section);
+    if (!start)
+        return false;
+    bool removed = false;
+    for (std::size_t i = *start + 1; i < lines_.size();) {
+        const Parsed& parsed = parsed_[i];
+        if (parsed.kind == Kind::Section)
+            break;
+        if (parsed.kind == Kind::Key && SameTextIgnoringCase(parsed.name, key)) {
+            const auto offset = static_cast<std::ptrdiff_t>(i);
+            lines_.erase(lines_.begin() + offset);
+            parsed_.erase(parsed_.begin() + offset);
+            removed = true;
+            continue;
+        }
+        ++i;
+    }
+    return removed;
+}
+
 void TIniDocument::insertLine(std::size_t at, std::string gbkLine)
 {
     const auto offset = static_cast<std::ptrdiff_t>(at);

@@ -32,6 +32,9 @@ public:
     [[nodiscard]] bool setValue(std::string_view section, std::string_view key,
                                 std::string_view value);
 
+    // Removes the key's lines from the first such section; false when it had none.
+    bool removeKey(std::string_view section, std::string_view key);
+
     // GBK, every line ended by CR LF.
     [[nodiscard]] std::string serialize() const;
 

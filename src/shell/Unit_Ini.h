@@ -6,11 +6,13 @@
 #pragma once
 
 #include "ConfigDir.h"
+#include "Sites.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace p7 {
 
@@ -86,6 +88,13 @@ public:
     // XNum, UserName, Password, UpgradeIP, UpgradeMAC, UpgradeFileName. False when the file or
     // one of the keys could not be written (the key keeps its old value); reason as above.
     bool SaveSettings(const TSettings& settings);
+
+    // The sites of address searches ([Sites], Unit_IniSites.cpp); none in a file of an earlier
+    // version. error as above.
+    [[nodiscard]] TSiteList LoadSites(std::string* error = nullptr) const;
+    // Replaces the sites, everything else in the file left as it was. False when they could not
+    // be written (a name GBK cannot hold, the file): the reason in lastError(), the file intact.
+    bool SaveSites(const std::vector<TSite>& sites);
 
     [[nodiscard]] const std::string& lastError() const { return lastError_; }
     [[nodiscard]] const std::filesystem::path& path() const { return settingsFile_; }

@@ -456,6 +456,7 @@ TEST_F(DemoWindow, ATechnicianFindsAndReadsAModuleWithTheKeyboardAlone)
     ASSERT_TRUE(waitFor([&] { return w().shownPage() == PageXB; }));
     EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), demo::NameOf(demo::PlainXB));
     QTest::keyClick(w().deviceList(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // Search addresses…
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* field = QApplication::focusWidget();
     ASSERT_TRUE(field);

@@ -166,9 +166,10 @@ TEST_F(Keyboard, TabGoesListSearchPageFieldsSaveAndSkipsTheLogs)
     ASSERT_GE(chain.size(), 4);
     EXPECT_EQ(chain[0], "lv_Dev");
     EXPECT_EQ(chain[1], "btn_Search") << chain.join(' ').toStdString();
+    EXPECT_EQ(chain[2], "btn_SearchRange");
     const int save = chain.indexOf("btn_XBNetSet");
-    ASSERT_GT(save, 2) << chain.join(' ').toStdString();
-    for (int i = 2; i < save; ++i)
+    ASSERT_GT(save, 3) << chain.join(' ').toStdString();
+    for (int i = 3; i < save; ++i)
         EXPECT_TRUE(page->isAncestorOf(w().findChild<QWidget*>(chain[i]))) << chain[i].toStdString();
     EXPECT_TRUE(chain.contains("edt_ModName"));
     EXPECT_TRUE(chain.contains("cbb_BaudRate0"));

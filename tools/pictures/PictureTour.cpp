@@ -176,8 +176,10 @@ void PictureTour::start()
                p7::DemoProcess::StartTimeoutMs + 1000);
     steps_.waitUntil(QStringLiteral("the main window shows"), [this] { return windows_->window->isVisible(); });
     addNetworkTour(false);
+    addRangeTour(false);
     addLanguageSwitch(true);
     addNetworkTour(true);
+    addRangeTour(true);
     addSerialTour();
     steps_.start();
 }

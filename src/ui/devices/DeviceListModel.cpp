@@ -3,6 +3,7 @@
 
 #include "AssignTexts.h"
 #include "OwnTexts.h"
+#include "RouteTips.h"
 #include "UdpDatagrams.h"
 #include "WindowTexts.h"
 #include "Unit_AppLang.h"
@@ -129,8 +130,17 @@ void DeviceListModel::beginSearch()
     quietTimer_.start(SearchQuietMs);
 }
 
+void DeviceListModel::setSettleHeld(bool held)
+{
+    settleHeld_ = held;
+    if (!held && searching_ && !quietTimer_.isActive())
+        quietCheck();
+}
+
 void DeviceListModel::quietCheck()
 {
+    if (settleHeld_)
+        return;  // setSettleHeld(false) looks again
     const qint64 quiet = lastAnswer_.elapsed();
     if (quiet < SearchQuietMs) {
         quietTimer_.start(static_cast<int>(SearchQuietMs - quiet));
@@ -246,7 +256,9 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
         // Old firmware: which versions are configured and what makes this one configurable.
         QString tip = k == KindNone ? windowText(WindowText::RowUnsupported).arg(r->module.version).arg(udp::MinSupportedVersion)
                                     : ownText(kind);
-        if (r->outsideNetworks)
+        if (r->module.reachedByUnicast())
+            tip += '\n' + RouteTip(r->module);
+        else if (r->outsideNetworks)
             tip += '\n' + ownText(OwnText::RowOutsideNetworks);
         if (const int n = shared_.modulesAt(r->module); n > 1)
             tip += '\n' + assignText(AssignText::SharedAddressTip).arg(n).arg(r->module.answerAddress());
@@ -270,6 +282,8 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
         // Modules the network cannot tell apart are marked first: nothing reaches them alone.
         if (index.column() == ColIP && (shared_.sharesAddress(r->module) || shared_.sharesMac(r->module)))
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
+        if (index.column() == ColIP && r->module.reachedByUnicast())
+            return RouteIcon();
         if (index.column() == ColIP && r->outsideNetworks)
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
         if (index.column() == ColName && keepsFactoryLogin(r->module.mac))

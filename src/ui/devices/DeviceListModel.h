@@ -56,6 +56,9 @@ public:
     // A new search: the rows go, and once answers have stopped for SearchQuietMs (counted from
     // now, restarted by each answer) searchSettled reports how many rows there are.
     void beginSearch();
+    // While held (an address search still sends its requests), the search is not taken as
+    // answered; released, the quiet time is counted from the last answer again.
+    void setSettleHeld(bool held);
 
     // The PC's networks; rows inserted from now on are marked when on none of them.
     void setLocalNetworks(std::vector<Ipv4Subnet> networks);
@@ -117,6 +120,7 @@ private:
     bool searching_ = false;
     SharedAnswers shared_;
     QHash<quint64, bool> factoryLogins_;  // by MAC key, from the last read of each
+    bool settleHeld_ = false;
 };
 
 }  // namespace p7

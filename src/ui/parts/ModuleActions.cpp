@@ -18,6 +18,7 @@
 #include "UiText.h"
 #include "Unit_Udp.h"
 #include "UpgradeQueue.h"
+#include "UpgradeReach.h"
 #include "UrlOpener.h"
 #include "UpgradeImage.h"
 #include "UpgradeQuestion.h"
@@ -228,6 +229,8 @@ void ModuleActions::mni_FirmwareUpClick()
         return upgradeSeveral(several);
     const auto row = parts_.devices->selectedModule();
     if (!upgrade_)
+        return;
+    if (row && RefuseOffSegmentUpgrade(*row, parts_.udp, parts_.logs, parts_.window))
         return;
     if (row && !row->ip.isEmpty())
         upgrade_->setTarget(row->ip, row->compactMac());

@@ -19,6 +19,7 @@
 #include "ParamPane.h"
 #include "SaveController.h"
 #include "SerialTab.h"
+#include "SiteSearch.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -114,10 +115,12 @@ void TFrm_Main::buildSearchTabs(QWidget* bg)
     auto* countLine = new QLabel(netTab);
     countLine->setObjectName("lbl_DevCount");
     countLine->setGeometry(12, 167, 385, 18);
-    btnSearch_ = button(netTab, "btn_Search", QString::fromUtf8("搜索设备"), {12, 188, 385, 35});
-    // Tab as the tab reads: the filter, the list, Search.
+    btnSearch_ = button(netTab, "btn_Search", QString::fromUtf8("搜索设备"), {12, 188, 250, 35});
+    btnSearchRange_ = button(netTab, "btn_SearchRange", QString::fromUtf8("搜索地址…"), {268, 188, 129, 35});
+    // Tab as the tab reads: the filter, the list, Search, Search addresses.
     setTabOrder(filterEdit, devList_);
     setTabOrder(devList_, btnSearch_);
+    setTabOrder(btnSearch_, btnSearchRange_);
     srchTabs_->addTab(netTab, QString::fromUtf8("通过网络操作"));
 
     serialTab_ = new SerialTab(parts_.serial);
@@ -131,6 +134,10 @@ void TFrm_Main::buildSearchTabs(QWidget* bg)
 
     devFilter_ = new DeviceFilter(devList_, filterEdit, countLine, nullptr, this);
     connect(btnSearch_, &QPushButton::clicked, this, &TFrm_Main::btn_SearchClick);
+    // After the broadcast has begun: the ticked sites too.
+    siteSearch_ = new SiteSearch({parts_.udp, devModel_, logs_, parts_.cfg, this, btnSearchRange_}, this);
+    connect(btnSearch_, &QPushButton::clicked, siteSearch_, &SiteSearch::searchTickedSites);
+    connect(btnSearchRange_, &QPushButton::clicked, siteSearch_, &SiteSearch::btn_SearchRangeClick);
     connect(srchTabs_->tabBar(), &QTabBar::tabBarClicked, this, &TFrm_Main::rzpgcntrl_SrchTabClick);
     connect(devModel_, &DeviceListModel::searchSettled, this,
             [this](int count) {

@@ -25,6 +25,7 @@
 #include "SaveController.h"
 #include "SerialExchange.h"
 #include "SerialTab.h"
+#include "SiteSearch.h"
 #include "TextTables.h"
 #include "UiLogging.h"
 #include "UiText.h"
@@ -195,6 +196,7 @@ void TFrm_Main::ApplyMainTexts()
     edits_->applyTexts();
     logSaver_->applyTexts();
     history_->applyTexts();
+    siteSearch_->applyTexts();
 }
 
 void TFrm_Main::pageBuilt(QWidget* page)

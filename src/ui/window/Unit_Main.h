@@ -44,6 +44,7 @@ class ParamPane;
 class SaveController;
 class SerialExchange;
 class SerialTab;
+class SiteSearch;
 class TFrm_About;
 class TFrm_Pswd;
 class Tfrm_Upgrade;
@@ -104,6 +105,7 @@ public:
     DeviceFilter* deviceFilter() const { return devFilter_; }
     PageEdits* pageEdits() const { return edits_; }
     HistoryAction* history() const { return history_; }
+    SiteSearch* siteSearch() const { return siteSearch_; }
 
     const TSettings& settings() const { return settings_; }
     // The settings as the window holds them now (what SaveSettings writes).
@@ -173,6 +175,8 @@ private:
     PageEdits* edits_ = nullptr;
     LogSaver* logSaver_ = nullptr;
     HistoryAction* history_ = nullptr;  // File > Change history
+    QPushButton* btnSearchRange_ = nullptr;
+    SiteSearch* siteSearch_ = nullptr;  // btn_SearchRange, and the ticked sites of btn_Search
 
     // The main menu's items whose state the window sets.
     QAction* mniCn_ = nullptr;

@@ -17,7 +17,8 @@ namespace {
 constexpr const char* Pictures[] = {"main-narrow", "main-xb", "main-xc", "main-xa", "upgrade-running",
                                     "upgrade-done", "pswd", "about", "reset-question", "main-other-module",
                                     "main-list-selected", "results", "main-filtered", "edits-question",
-                                    "results-cancelled", "profile-preview", "upgrade-question", "history"};
+                                    "results-cancelled", "profile-preview", "upgrade-question", "history",
+                                    "range-search", "sites"};
 constexpr int RunTimeoutMs = 90000;
 
 struct PicturesRun {
