@@ -15,6 +15,9 @@
 
 namespace {
 
+using ctltest::CtlRun;
+using ctltest::runCtl;
+
 const QString Fresh[] = {"02 66 00 00 00 01", "02 66 00 00 00 02", "02 66 00 00 00 03", "02 66 00 00 00 04"};
 constexpr int Locked = 3;  // its password is 1234
 const QString Factory = "10.77.2.50";

@@ -74,24 +74,39 @@ private:
 
 class DemoWindow : public ::testing::Test {
 protected:
-    void SetUp() override
+    // One simulator for the suite, as starting it takes most of a test's time. The tests change
+    // what the modules hold: each compares with what a module holds when it starts, never with
+    // the demo's first values.
+    static void SetUpTestSuite()
     {
         // The tests read a module back right after it restarted: its restart takes no time here.
         qputenv("P7SIM_DEMO_RESTART_MS", "0");
+        file_ = std::make_unique<DemoFileOfTheTest>();
         demo_ = std::make_unique<DemoProcess>(QStringLiteral(P7SIM_PATH));
-        QString failure;
-        QObject::connect(demo_.get(), &DemoProcess::failed, [&](const QString& why) { failure = why; });
+        QObject::connect(demo_.get(), &DemoProcess::failed, [](const QString& why) { startFailure_ = why; });
         demo_->start();
-        ASSERT_TRUE(waitFor([&] { return demo_->isReady() || !failure.isEmpty(); }, DemoProcess::StartTimeoutMs));
-        ASSERT_TRUE(demo_->isReady()) << failure.toStdString();
+        waitFor([] { return demo_->isReady() || !startFailure_.isEmpty(); }, DemoProcess::StartTimeoutMs);
+    }
+    static void TearDownTestSuite()
+    {
+        demo_.reset();
+        file_.reset();
+        qunsetenv("P7SIM_DEMO_RESTART_MS");
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(demo_->isReady()) << startFailure_.toStdString();
         f_ = std::make_unique<MainWindowFixture>("[System]\r\nLanguage=0\r\n", demo_->info());
         f_->window->show();
     }
-    void TearDown() override
+    void TearDown() override { f_.reset(); }
+
+    // The module's name as p7ctl reads it.
+    static QString nameNow(const QString& mac)
     {
-        f_.reset();
-        demo_.reset();
-        qunsetenv("P7SIM_DEMO_RESTART_MS");
+        const auto shown = ctl({"read", compact(mac), "--json"});
+        EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+        return shown.json().object()["base"].toObject()["ModName"].toString();
     }
 
     TFrm_Main& w() { return *f_->window; }
@@ -136,8 +151,9 @@ protected:
         return ctltest::runCtl(QStringList{QStringLiteral("--demo")} + args);
     }
 
-    DemoFileOfTheTest file_;
-    std::unique_ptr<DemoProcess> demo_;
+    static inline std::unique_ptr<DemoFileOfTheTest> file_;
+    static inline std::unique_ptr<DemoProcess> demo_;
+    static inline QString startFailure_;
     std::unique_ptr<MainWindowFixture> f_;
 };
 
@@ -170,8 +186,9 @@ TEST_F(DemoWindow, FindsReadsSavesAndReadsBackWithP7ctlSeeingTheSameModules)
         EXPECT_FALSE(hex.filter(QString::fromUtf8("\u2190 [ ") + r.module.ip + " ").isEmpty()) << r.module.ip.toStdString();
     EXPECT_TRUE(hex.filter(QString::fromUtf8("\u2190 [ 127.0.0.1")).isEmpty());
 
+    const QString name = nameNow(MacXB);
     read(MacXB, PageXB);
-    EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), demo::NameOf(demo::PlainXB));
+    EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), name);
     type("edt_ModName", "Saved-1");
     w().logs()->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w(), "btn_XBNetSet"), Qt::LeftButton);
@@ -266,7 +283,7 @@ TEST_F(DemoWindow, UpgradesAModuleTwiceWithNothingBoundBeyondLoopback)
         EXPECT_EQ(verdicts.back(), UpgradeVerdict::Succeeded);
         EXPECT_EQ(status->text(), langText("lang_Hint_UpSuccess"));
     }
-    QFile firmware(demo_->info().firmwareFile), received(file_.read()["receivedFile"].toString());
+    QFile firmware(demo_->info().firmwareFile), received(file_->read()["receivedFile"].toString());
     ASSERT_TRUE(firmware.open(QIODevice::ReadOnly) && received.open(QIODevice::ReadOnly));
     EXPECT_EQ(received.readAll(), firmware.readAll().mid(4));  // the image after its hardware tag
 
@@ -440,6 +457,7 @@ TEST(DemoProgram, AKilledProgramLeavesNoDemoBehind)
 // Enter reads it, Tab goes on into its page; the focused control is framed all the way.
 TEST_F(DemoWindow, ATechnicianFindsAndReadsAModuleWithTheKeyboardAlone)
 {
+    const QString name = nameNow(MacXB);
     MarkFocusedControls();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
     auto* search = child<QPushButton>(&w(), "btn_Search");
@@ -454,7 +472,7 @@ TEST_F(DemoWindow, ATechnicianFindsAndReadsAModuleWithTheKeyboardAlone)
     EXPECT_EQ(w().shownPage(), PageNone);  // moving reads nothing
     QTest::keyClick(w().deviceList(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return w().shownPage() == PageXB; }));
-    EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), demo::NameOf(demo::PlainXB));
+    EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), name);
     QTest::keyClick(w().deviceList(), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // Search addresses…
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -13,6 +13,7 @@
 #include "BatchResults.h"
 #include "DeviceListModel.h"
 #include "FreshActions.h"
+#include "ModuleActions.h"
 #include "ModuleLogins.h"
 #include "NeighbourProbe.h"
 #include "Profile.h"
@@ -23,6 +24,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>

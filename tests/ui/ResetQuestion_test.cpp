@@ -28,10 +28,7 @@ namespace {
 
 void trigger(TFrm_Main& w, const char* item)
 {
-    auto* a = w.deviceMenu()->findChild<QAction*>(item);
-    ASSERT_TRUE(a) << item;
-    a->setEnabled(true);
-    a->trigger();
+    clickDeviceMenuItem(w, item);
 }
 
 ResetQuestion* openQuestion(const TFrm_Main& w)

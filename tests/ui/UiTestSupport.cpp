@@ -3,6 +3,7 @@
 
 #include "CommandRules.h"
 #include "DeviceListView.h"
+#include "DeviceMenu.h"
 #include "SaveController.h"
 #include "Unit_Main.h"
 
@@ -13,6 +14,7 @@
 #include "UdpDatagrams.h"
 #include "Unit_Udp.h"
 
+#include <QAction>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QUdpSocket>
@@ -73,6 +75,17 @@ void answerRead(p7::TFrm_Main& w, const p7::TBaseParam& base, const p7::TPortPar
     reply.peer = row->ip;
     reply.kind = kind;
     w.saves()->UdpReadReply(w.saves()->pendingRead(), *row, reply);
+}
+
+void clickDeviceMenuItem(p7::TFrm_Main& w, const char* item)
+{
+    p7::DeviceListView* list = w.deviceList();
+    emit list->contextMenuWanted(list->viewport()->mapToGlobal(QPoint(4, 4)));
+    auto* action = w.deviceMenu()->findChild<QAction*>(item);
+    ASSERT_TRUE(action) << "no menu item " << item;
+    w.deviceMenu()->hide();
+    ASSERT_TRUE(action->isEnabled()) << item << " is greyed for what is selected";
+    action->trigger();
 }
 
 }  // namespace uitest

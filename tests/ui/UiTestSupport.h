@@ -53,4 +53,9 @@ void refuseLoginFrom(p7::TFrm_Main& w, const QString& moduleIP, std::uint8_t cod
 void answerRead(p7::TFrm_Main& w, const p7::TBaseParam& base, const p7::TPortParam& port,
                 int kind = p7::KindXB);
 
+// Opens the device menu as a right-click on the list does (the items enabled for what is
+// selected; the module read unless its page is shown) and clicks the item. An item the user could
+// not click there fails the test.
+void clickDeviceMenuItem(p7::TFrm_Main& w, const char* item);
+
 }  // namespace uitest

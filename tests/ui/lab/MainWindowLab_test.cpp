@@ -397,9 +397,7 @@ TEST_F(MainWindowLab, RestartAndFactoryResetGoToThePortsOfTheirKind)
         SCOPED_TRACE(std::string(c.item) + " " + c.mac.toStdString());
         selectRow(w, rowOf(w, c.mac, c.binding));
         SentLog log(f.udp);
-        auto* item = w.deviceMenu()->findChild<QAction*>(c.item);
-        item->setEnabled(true);
-        item->trigger();
+        clickDeviceMenuItem(w, c.item);
         // A factory reset goes out only once the question is answered with OK.
         for (auto* ok : w.findChildren<QPushButton*>("btn_ResetOK")) {
             if (!ok->isVisible())
