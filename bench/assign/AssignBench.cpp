@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     sim.start(QStringLiteral(P7SIM_PATH), {"udp", "--config", config.fileName(), "--bind", subnet + "255",
                                            "--own-addresses", "--state", statePath});
-    if (!sim.waitForStarted(5000) || !p7test::runUntil([&] { return QFile::exists(statePath); }, 10000)) {
+    if (!sim.waitForStarted(5000) || !p7test::waitFor([&] { return QFile::exists(statePath); }, 10000)) {
         std::fprintf(stderr, "assign_bench: the simulated modules did not start\n");
         return 2;
     }
@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     std::vector<Module> found;
     QObject::connect(&udp, &TUdpSvr::OnDeviceFound, [&](const Module& m) { found.push_back(m); });
     udp.Search();
-    p7test::runUntil([&] { return int(found.size()) >= count; }, udp.answerWaitMs());
+    p7test::waitFor([&] { return int(found.size()) >= count; }, udp.answerWaitMs());
     if (int(found.size()) != count) {
         std::fprintf(stderr, "assign_bench: %zu of %d modules answered the search\n", found.size(), count);
         return 1;
@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     assignment.start();
-    p7test::runUntil([&] { return assignment.isFinished(); }, count * 3000 + 60000, 20);
+    p7test::waitFor([&] { return assignment.isFinished(); }, count * 3000 + 60000, 20);
     const double totalS = clock.elapsed() / 1000.0;
 
     // Every module at its own address, by the plan and by the simulator's own account.

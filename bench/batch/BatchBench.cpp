@@ -52,10 +52,10 @@ std::vector<Module> search(TUdpSvr& udp, int wanted)
     std::vector<Module> found;
     QObject::connect(&udp, &TUdpSvr::OnDeviceFound, [&](const Module& m) { found.push_back(m); });
     udp.Search();
-    p7test::runUntil([&] { return int(found.size()) >= wanted; }, 10000);
+    p7test::waitFor([&] { return int(found.size()) >= wanted; }, 10000);
     QObject::disconnect(&udp, &TUdpSvr::OnDeviceFound, nullptr, nullptr);
     // Let the last replies land before the commands begin.
-    p7test::runUntil([] { return false; }, 300);
+    p7test::waitFor([] { return false; }, 300);
     if (int(found.size()) > wanted)
         found.resize(std::size_t(wanted));
     return found;
@@ -101,7 +101,7 @@ int runBatch(const char* what, int n, bool profile, bool window)
     } else {
         batch.runCommand(CmdRestart);
     }
-    if (!p7test::runUntil([&] { return batch.isFinished(); }, 120000)) {
+    if (!p7test::waitFor([&] { return batch.isFinished(); }, 120000)) {
         std::fprintf(stderr, "batch_bench: the batch did not finish\n");
         return 1;
     }
@@ -142,7 +142,7 @@ double upgradeAll(const std::vector<Module>& targets, const QString& image, int*
         spans << QStringLiteral("%1-%2").arg(begun).arg(clock.elapsed());
     });
     queue.start();
-    p7test::runUntil([&] { return queue.isFinished(); }, 600000);
+    p7test::waitFor([&] { return queue.isFinished(); }, 600000);
     *done = countDone(queue);
     std::printf("  attempts (ms from the start): %s\n", qPrintable(spans.join(' ')));
     for (int i = 0; i < int(targets.size()); ++i)

@@ -31,7 +31,7 @@
 
 namespace {
 
-using p7test::runFor;
+using p7test::waitFor;
 
 // Datagrams the kernel dropped because a receive buffer was full, in this namespace.
 long long receiveBufferDrops()
@@ -155,7 +155,7 @@ int main(int argc, char** argv)
                      });
 
     svr.Search();  // builds the bindings; their ports are where the junk goes
-    runFor(1500);
+    waitFor(1500);
     if (svr.bindingCount() != 2) {
         std::fprintf(stderr, "flood_bench: expected two bindings\n");
         return 1;
@@ -206,13 +206,13 @@ int main(int argc, char** argv)
         roundClock.start();
         svr.Search();
         for (int waited = 0; found.size() < static_cast<std::size_t>(expected) && waited < 5000; waited += 10)
-            runFor(10);
+            waitFor(10);
         ++rounds;
         std::printf("%5d  %16zu  %9lld\n", rounds, found.size(), static_cast<long long>(roundClock.elapsed()));
         fewest = std::min(fewest, found.size());
         if (found.size() < static_cast<std::size_t>(expected))
             ++incomplete;
-        runFor(300);
+        waitFor(300);
     }
     qint64 junkSent = 0, junkNotSent = 0;
     for (const auto& p : senders) {

@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     // its own socket on its own address.
     sim.start(QStringLiteral(P7SIM_PATH), {"udp", "--config", config.fileName(), "--state", state, "--own-addresses",
                                            "--bind", QStringLiteral("127.%1.%2.254").arg(a).arg(b)});
-    if (!p7test::runUntil([&] { return QFile::exists(state) || sim.state() == QProcess::NotRunning; }, 10000) ||
+    if (!p7test::waitFor([&] { return QFile::exists(state) || sim.state() == QProcess::NotRunning; }, 10000) ||
         !QFile::exists(state)) {
         std::fprintf(stderr, "p7sim udp did not start\n");
         return 2;
@@ -129,7 +129,7 @@ int main(int argc, char** argv)
         QElapsedTimer took;
         took.start();
         search.start(PlanRangeSearch({{range, {}}}, {{Ipv4Subnet::withPrefix(*Ipv4Address::parse(pc.toStdString()), 24)}, true}));
-        p7test::runUntil([&] { return summary.has_value(); }, 60000);
+        p7test::waitFor([&] { return summary.has_value(); }, 60000);
         const double totalMs = double(took.nsecsElapsed()) / 1e6;
         QObject::disconnect(connection);
         const double limitMs = Allowed * FloorMs + udp.answerWaitMs();

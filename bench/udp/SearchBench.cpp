@@ -26,7 +26,7 @@ namespace {
 
 using benchsim::SimStats;
 using benchsim::steadyNs;
-using p7test::runFor;
+using p7test::waitFor;
 
 }  // namespace
 
@@ -73,11 +73,11 @@ int main(int argc, char** argv)
         svr.Search();
         // Wait for every reply, then a quiet second for late or extra ones.
         for (int waited = 0; devices < expected && waited < 10000; waited += 50)
-            runFor(50);
-        runFor(1000);
+            waitFor(50);
+        waitFor(1000);
         SimStats after = benchsim::readSimStats(states);
         for (int waited = 0; after.repliesSent - before.repliesSent < expected && waited < 5000; waited += 100) {
-            runFor(100);
+            waitFor(100);
             after = benchsim::readSimStats(states);
         }
         const std::int64_t sent = after.repliesSent - before.repliesSent;
@@ -88,7 +88,7 @@ int main(int argc, char** argv)
         worstMs = std::max(worstMs, ms);
         if (devices != expected || sent != expected || ms > 50.0)
             ++failures;
-        runFor(500);
+        waitFor(500);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

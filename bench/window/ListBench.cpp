@@ -29,7 +29,7 @@ namespace {
 
 using benchsim::SimStats;
 using benchwin::steadyNs;
-using p7test::runFor;
+using p7test::waitFor;
 
 }  // namespace
 
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     uitest::MainWindowFixture f;
     p7::TFrm_Main& w = *f.window;
     w.show();
-    runFor(300);
+    waitFor(300);
     auto* search = w.findChild<QPushButton*>("btn_Search");
     p7::DeviceListModel* model = w.deviceList()->deviceModel();
     p7::LogView* hex = w.logs()->dataStreamLog();
@@ -130,12 +130,12 @@ int main(int argc, char** argv)
             else
                 engine.Search();
             auto found = [&] { return window ? model->rowCount() + model->queuedCount() : engineDevices; };
-            p7test::runUntil([&] { return window ? model->rowCount() >= expected : engineDevices >= expected; }, 20000);
+            p7test::waitFor([&] { return window ? model->rowCount() >= expected : engineDevices >= expected; }, 20000);
             // A quiet second for late or extra replies, then the simulators' last word.
-            runFor(1000);
+            waitFor(1000);
             stalls.stop();
             SimStats after = benchsim::readSimStats(states);
-            p7test::runUntil(
+            p7test::waitFor(
                 [&] {
                     after = benchsim::readSimStats(states);
                     return after.repliesSent - before.repliesSent >= expected;
@@ -159,7 +159,7 @@ int main(int argc, char** argv)
             if (!window) {
                 engineMs.push_back(ms);
                 roundEngineMs = ms;
-                runFor(500);
+                waitFor(500);
                 continue;
             }
             roundWindowMs.push_back(ms);
@@ -179,7 +179,7 @@ int main(int argc, char** argv)
             worstBusy = std::max(worstBusy, stalls.worstCpuMs());
             if (found() != expected || sent != expected || stalls.worstCpuMs() > 100.0 || logLines != expectedLines)
                 ++failures;
-            runFor(500);
+            waitFor(500);
         }
         for (const double ms : roundWindowMs)
             worstRatio = std::max(worstRatio, ms / roundEngineMs);

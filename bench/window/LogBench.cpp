@@ -6,6 +6,7 @@
 // alternating, so neither inherits the other's heap. Both are fed at the same pace: one batch of
 // datagrams per turn of the event loop. Reported: wall and CPU time until every line is in the
 // document, RSS growth, and the event loop's longest stall (BenchMeasure.h).
+#include "EventLoopWait.h"
 #include "BenchMeasure.h"
 #include "EngineLog.h"
 #include "MainWindowFixture.h"
@@ -70,12 +71,7 @@ std::vector<Datagram> datagramPool(int modules)
     return pool;
 }
 
-void settle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using p7test::waitFor;
 
 struct ChildResult {
     double wallMs = 0;
@@ -132,7 +128,7 @@ int runChild(const QString& widget, int datagrams, int batch, int intervalMs)
         };
         expectedBlocks -= 1;
     }
-    settle(300);  // shown and painted before the clock starts
+    waitFor(300);  // shown and painted before the clock starts
 
     const long rssBefore = benchwin::rssKib();
     const long peakBefore = benchwin::procStatusKib("VmHWM");

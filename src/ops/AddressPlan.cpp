@@ -2,6 +2,7 @@
 #include "AddressPlan.h"
 
 #include "AssignTexts.h"
+#include "Ipv4.h"
 #include "RecordFields.h"
 
 #include <QHash>
@@ -126,12 +127,13 @@ struct Columns {
     int name = 2;
 };
 
-// A header line names its columns; a line holding a MAC is a row.
+// A header line names its columns; a line holding a MAC or an address is a row (whose errors
+// are then named as a row's).
 std::optional<Columns> headerColumns(const QStringList& cells, bool& isHeader)
 {
     isHeader = true;
     for (const QString& c : cells)
-        if (MacAddress::parse(c.toStdString()))
+        if (MacAddress::parse(c.toStdString()) || Ipv4Address::parse(c.trimmed().toStdString()))
             isHeader = false;
     if (!isHeader)
         return Columns{};

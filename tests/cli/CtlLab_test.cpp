@@ -197,7 +197,7 @@ TEST_F(CtlLab, ReadGivesTheRecordsWithSecretsMasked)
     const CtlRun run = ctl({"--json", "read", "02:00:00:00:00:01"});  // colons, as scripts write it
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject o = run.json().object();
-    EXPECT_EQ(o.keys(), (QStringList{"base", "cloud", "kind", "mac", "port"}));
+    EXPECT_EQ(o.keys(), (QStringList{"base", "cloud", "factory_login", "kind", "mac", "port"}));
     EXPECT_EQ(o.value("kind").toString(), "XB");
     EXPECT_EQ(o.value("mac").toString(), MacA);
     const QJsonObject base = o.value("base").toObject();
@@ -277,7 +277,7 @@ TEST_F(CtlLab, ExportThenImportCopiesEverythingButIdentityAndSecrets)
         const QJsonObject s = source.value(group).toObject();
         const QJsonObject t = target.value(group).toObject();
         for (const QString& key : s.keys()) {
-            if (key == "StaticIP" || key == "UserMAC")
+            if (key == "StaticIP" || key == "UserMAC" || key == "ModName")  // each module's own
                 EXPECT_NE(t.value(key), s.value(key)) << key.toStdString();
             else
                 EXPECT_EQ(t.value(key), s.value(key)) << key.toStdString();
@@ -296,7 +296,7 @@ TEST_F(CtlLab, ExportThenImportCopiesEverythingButIdentityAndSecrets)
 
 TEST_F(CtlLab, BadValuesAreRefusedBeforeAnythingIsSent)
 {
-    labtest::settle(300);  // the module writes its state a moment after its last answer
+    labtest::waitFor(300);  // the module writes its state a moment after its last answer
     const int heardBefore = heardCount();
     for (const QStringList& args : {QStringList{"write", MacA, "WebPort=70000"},
                                     QStringList{"write", MacA, "StaticIP=10.1.2"},
@@ -412,7 +412,7 @@ TEST_F(CtlLab, WritesStoreWhatWasAskedOrAreRefused)
             c.check();
         if (c.exitCode != 0) {
             EXPECT_TRUE(run.err.startsWith("Refused, nothing was sent")) << run.err.toStdString();
-            labtest::settle(200);
+            labtest::waitFor(200);
             EXPECT_EQ(baseOf(mac), baseBefore);
             EXPECT_EQ(portOf(mac), portBefore);
         }

@@ -151,7 +151,7 @@ TEST_F(CtlTrustLab, ARefusedBlockStopsTheWriteBeforeItsRestart)
                 EXPECT_TRUE(said.contains("restart did not happen")) << said.toStdString();
             }
         }
-        labtest::settle(300);
+        labtest::waitFor(300);
         EXPECT_EQ(c.host->module(mac(c.n)).value("restarts").toInt(), 0);
         EXPECT_EQ(counts(*c.host, c.n).value("restarts").toInt(), 0);
     }

@@ -86,7 +86,7 @@ TEST_F(CtlUpgradeLab, TheModulesErrorEndsTheUpgradeWithItsCodeAndText)
             EXPECT_TRUE(run.err.contains("Upgrade failed! Module error 3: Disk full")) << run.err.toStdString();
         }
         ASSERT_TRUE(module.waitForOutput("sent-error 3", 2000));
-        labtest::settle(300);
+        labtest::waitFor(300);
         module.waitForOutput("", 0);
         EXPECT_EQ(module.seen().count("data 3 "), 1) << module.seen().toStdString();
         EXPECT_FALSE(module.seen().contains("data 4 "));
@@ -118,7 +118,7 @@ TEST_F(CtlUpgradeLab, CtrlCCancelsBeforeTheFirstBlockAndAsksAgainAfterIt)
     {
         QProcess ctl;
         start(ctl, "02 00 4C 00 00 99");  // no module asks: the search would wait 10 s
-        labtest::settle(500);
+        labtest::waitFor(500);
         QElapsedTimer clock;
         clock.start();
         interrupt(ctl);
@@ -267,7 +267,7 @@ TEST_F(CtlUpgradeLab, CtrlCDuringAQueueLeavesALineForEveryModule)
             if (*c.before)
                 ASSERT_TRUE(module.waitForOutput(c.before, 10000));
             else
-                labtest::settle(500);
+                labtest::waitFor(500);
             for (int i = 0; i < c.presses; ++i) {
                 interrupt(ctl);
                 if (i + 1 < c.presses) {

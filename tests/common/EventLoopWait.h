@@ -11,9 +11,10 @@
 
 namespace p7test {
 
-// Runs the event loop until cond() holds or timeoutMs passes, looking every pollMs; returns
-// cond().
-inline bool runUntil(const std::function<bool()>& cond, int timeoutMs, int pollMs = 5)
+// The one wait of the tests. Runs the event loop until cond() holds or timeoutMs passes, looking
+// every pollMs (2 ms: an exchange of many datagrams is not slowed to the pace of the looks);
+// returns cond().
+inline bool waitFor(const std::function<bool()>& cond, int timeoutMs = 5000, int pollMs = 2)
 {
     if (cond())
         return true;
@@ -30,8 +31,8 @@ inline bool runUntil(const std::function<bool()>& cond, int timeoutMs, int pollM
     return cond();
 }
 
-// Runs the event loop for ms.
-inline void runFor(int ms)
+// Runs the event loop for ms: to see that nothing more arrives, or to let paced sends go.
+inline void waitFor(int ms)
 {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);

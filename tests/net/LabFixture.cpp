@@ -33,16 +33,6 @@ bool inLab(QString& why)
     return true;
 }
 
-bool waitFor(const std::function<bool()>& cond, int timeoutMs)
-{
-    return p7test::runUntil(cond, timeoutMs);
-}
-
-void settle(int ms)
-{
-    p7test::runFor(ms);
-}
-
 namespace {
 
 // Gives the host every module address of its config, on the interface of that address's /24.

@@ -3,6 +3,7 @@
 // in the lab's module namespaces, a recorder of TUdpSvr's events, and waiting on the event loop.
 #pragma once
 
+#include "EventLoopWait.h"
 #include "Unit_Udp.h"
 
 #include <QElapsedTimer>
@@ -21,10 +22,7 @@ namespace labtest {
 // True when this process runs in the lab's PC namespace and nowhere else.
 bool inLab(QString& why);
 
-// Runs the event loop until cond() holds or timeoutMs passes; returns cond().
-bool waitFor(const std::function<bool()>& cond, int timeoutMs = 5000);
-// Runs the event loop for ms, to see that nothing more arrives.
-void settle(int ms);
+using p7test::waitFor;
 
 // One p7sim udp process in a lab host's namespace.
 class SimHost {

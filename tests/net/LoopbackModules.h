@@ -23,6 +23,7 @@
 namespace looptest {
 
 using namespace p7;
+using p7test::waitFor;
 
 inline Bytes paramReply(const std::array<std::uint8_t, 6>& userMac)
 {
@@ -56,7 +57,7 @@ protected:
         udp_->setAnswerWaitMs(300);
         udp_->Search();
         ASSERT_EQ(udp_->bindingCount(), 1);
-        ASSERT_TRUE(p7test::runUntil([&] { return xbPort_.hasPendingDatagrams(); }, 2000));
+        ASSERT_TRUE(p7test::waitFor([&] { return xbPort_.hasPendingDatagrams(); }, 2000));
         xbPort_.receiveDatagram();  // the search request
     }
 
@@ -72,7 +73,6 @@ protected:
     {
         from.writeDatagram(toQByteArray(bytes), QHostAddress(pc_), udp_->bindingPort(0));
     }
-    bool settle(const std::function<bool()>& cond, int ms = 2000) { return p7test::runUntil(cond, ms); }
 
     // Commands on the XB port: the module (MAC ...10) acknowledges every one meant for it and
     // answers its reads; the stranger (MAC ...99) refuses the login; nobody else answers.

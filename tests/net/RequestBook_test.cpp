@@ -55,7 +55,7 @@ protected:
 
     bool ended(RequestId id, int ms = 2000)
     {
-        return p7test::runUntil([&] { return results_.count(id) != 0; }, ms);
+        return p7test::waitFor([&] { return results_.count(id) != 0; }, ms);
     }
     // The codes sent for request id, in order.
     std::vector<int> codesOf(RequestId id) const
@@ -97,7 +97,7 @@ TEST_F(Book, ModulesOnOneAddressTakeTurnsAndEachGetsItsOwnOutcome)
         ids.push_back(book_.start(RequestKind::Command, m, XCCmdPort, {{CmdRestart, {}}}));
     ASSERT_EQ(sent_.size(), 1u);  // only the first may wait for a verdict from that address
     for (int n = 0; n < 5; ++n) {
-        ASSERT_TRUE(p7test::runUntil([&] { return sent_.size() == std::size_t(n + 1); }, 1000)) << n;
+        ASSERT_TRUE(p7test::waitFor([&] { return sent_.size() == std::size_t(n + 1); }, 1000)) << n;
         EXPECT_EQ(sent_.back().id, ids[std::size_t(n)]);
         if (n != 2) {
             EXPECT_TRUE(book_.takeVerdict(Pc, "192.168.0.7", Ack));
@@ -129,7 +129,7 @@ TEST_F(Book, TwoModulesOnOneAddressOneRejectingTheLoginInEveryOrder)
         const RequestId one = book_.start(RequestKind::Command, first, XCCmdPort, {{CmdRestart, {}}});
         const RequestId two = book_.start(RequestKind::Command, second, XCCmdPort, {{CmdRestart, {}}});
         for (const Module* m : {&first, &second}) {
-            ASSERT_TRUE(p7test::runUntil([&] { return !codesOf(m == &first ? one : two).empty(); }, 1000));
+            ASSERT_TRUE(p7test::waitFor([&] { return !codesOf(m == &first ? one : two).empty(); }, 1000));
             book_.takeVerdict(Pc, "192.168.0.7", m->mac == rejecting.mac ? WrongLogin : Ack);
         }
         ASSERT_TRUE(ended(one) && ended(two));
@@ -177,11 +177,11 @@ TEST_F(Book, ARefusedBlockStopsTheSequenceBeforeItsRestart)
         const Module m = moduleAt("10.77.1.10", n++);
         const RequestId id = write(m);
         for (std::size_t i = 0; i < c.answers.size(); ++i) {
-            ASSERT_TRUE(p7test::runUntil([&] { return codesOf(id).size() == i + 1; }, 1000));
+            ASSERT_TRUE(p7test::waitFor([&] { return codesOf(id).size() == i + 1; }, 1000));
             EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.10", c.answers[i]));
         }
         ASSERT_TRUE(ended(id));
-        p7test::runFor(60);  // a step still due would have left by now
+        p7test::waitFor(60);  // a step still due would have left by now
         const RequestResult& r = results_[id];
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_EQ(codesOf(id), c.sent);
@@ -199,7 +199,7 @@ TEST_F(Book, AnswersThatDoNotAddUpStopTheSequenceAndAreNeverDone)
     EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.10", Ack));
     EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.10", Ack));  // the copy: not kept for the port block
     ASSERT_TRUE(ended(id));
-    p7test::runFor(60);
+    p7test::waitFor(60);
     EXPECT_EQ(results_[id].outcome, RequestOutcome::Unsure);
     EXPECT_TRUE(results_[id].stopped);
     EXPECT_EQ(codesOf(id), (std::vector<int>{CmdWriteBase}));
@@ -207,12 +207,12 @@ TEST_F(Book, AnswersThatDoNotAddUpStopTheSequenceAndAreNeverDone)
     // The port block's refusal after a copy of an acknowledgement still counts as a refusal.
     const RequestId late = write(moduleAt("10.77.1.11", 31));
     EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.11", Ack));
-    ASSERT_TRUE(p7test::runUntil([&] { return codesOf(late).size() == 2; }, 1000));
+    ASSERT_TRUE(p7test::waitFor([&] { return codesOf(late).size() == 2; }, 1000));
     EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.11", Ack));      // the copy, taken as the port block's
     EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.11", Refused));  // the port block's own answer
     ASSERT_TRUE(ended(late));
     EXPECT_EQ(results_[late].outcome, RequestOutcome::ModuleError);
-    p7test::runFor(60);
+    p7test::waitFor(60);
     EXPECT_EQ(codesOf(late).size(), 2u);  // not restarted
 
     // A flood of acknowledgements from a mute module's address makes nothing done.

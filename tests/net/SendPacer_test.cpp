@@ -43,7 +43,7 @@ TEST(SendPacer, TheNextTurnCountsFromTheSendNotFromTheEndOfItsWork)
                 nextArmed.push_back(timer->isActive() && timer->remainingTime() <= c.spacingMs);
                 std::this_thread::sleep_for(std::chrono::milliseconds(c.workMs));
             });
-        ASSERT_TRUE(p7test::runUntil([&] { return int(startedAt.size()) == Count; }, 5000));
+        ASSERT_TRUE(p7test::waitFor([&] { return int(startedAt.size()) == Count; }, 5000));
         for (int i = 1; i < Count; ++i)
             EXPECT_GE(startedAt[std::size_t(i)] - startedAt[std::size_t(i - 1)], qint64(c.spacingMs) * 1000000)
                 << "send " << i;

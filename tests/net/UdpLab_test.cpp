@@ -46,7 +46,7 @@ protected:
         svr.Search();
         EXPECT_TRUE(waitFor([&] { return rec.found.size() >= expected; }))
             << "found " << rec.found.size() << " of " << expected;
-        settle(300);
+        waitFor(300);
     }
 
     std::vector<std::unique_ptr<SimHost>> sims_;
@@ -378,7 +378,7 @@ TEST_F(UdpLab, ModuleVerdictsAndOddRepliesBecomeMessages)
         svr.setLogin({FactoryLoginUser(), c.password});
         ASSERT_NE(svr.Command(labModule(c.ip, c.mac, KindXB), CmdRestart), 0u);
         ASSERT_TRUE(waitFor([&] { return !rec.msgs.empty(); }));
-        settle(100);
+        waitFor(100);
         ASSERT_EQ(rec.msgs.size(), 1u);
         EXPECT_EQ(rec.msgs[0].code, c.code);
         ASSERT_EQ(rec.sent.size(), 1u);
@@ -516,7 +516,7 @@ TEST_F(UdpLab, AModuleAnswersUnderItsUserMacOnceRestarted)
     rec.clear();
     svr.setAnswerWaitMs(500);
     svr.Read(labModule("10.77.1.10", MacM1, KindXB));
-    settle(700);
+    waitFor(700);
     EXPECT_TRUE(rec.params.empty());
     EXPECT_EQ(rec.done.at(0).outcome, RequestOutcome::NoAnswer);
     svr.Read(labModule("10.77.1.10", userMac, KindXB));

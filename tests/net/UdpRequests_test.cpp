@@ -66,8 +66,8 @@ protected:
     // Waits until the log holds n lines, then a little more to see that nothing else comes.
     void expectLog(const QStringList& expected)
     {
-        settle([&] { return events_->log.size() >= expected.size(); });
-        p7test::runFor(50);
+        waitFor([&] { return events_->log.size() >= expected.size(); });
+        p7test::waitFor(50);
         EXPECT_EQ(events_->log, expected);
         events_->log.clear();
     }
@@ -117,7 +117,7 @@ TEST_F(UdpRequests, AVerdictEndsACommandAsTheModuleSaid)
     for (const auto& c : cases) {
         const RequestId id = udp_->Command(target(), CmdRestart);
         answer(module_, c.verdict);
-        ASSERT_TRUE(settle([&] { return events_->results.count(id) != 0; }));
+        ASSERT_TRUE(waitFor([&] { return events_->results.count(id) != 0; }));
         EXPECT_EQ(events_->results[id].outcome, c.outcome);
         EXPECT_EQ(events_->results[id].verdicts.size(), 1);
     }
@@ -127,7 +127,7 @@ TEST_F(UdpRequests, ACommandWithoutAnswerEndsAfterItsWait)
 {
     udp_->setAnswerWaitMs(150);
     const RequestId id = udp_->Command(target(KindXC), CmdRestart);
-    ASSERT_TRUE(settle([&] { return events_->results.count(id) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return events_->results.count(id) != 0; }));
     EXPECT_EQ(events_->results[id].outcome, RequestOutcome::NoAnswer);
     EXPECT_EQ(udp_->pendingCount(), 0);
     // Nothing can be sent for a module of a kind that takes no commands.
@@ -164,7 +164,7 @@ TEST_F(UdpRequests, AReadEndsWithoutTheCloudReplyAndOnARefusal)
 {
     const RequestId answered = udp_->Read(target());
     answer(module_, paramReply(mac_));
-    ASSERT_TRUE(settle([&] { return events_->results.count(answered) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return events_->results.count(answered) != 0; }));
     EXPECT_FALSE(events_->results[answered].reply->cloud);
     answer(module_, cloudReply());  // too late for it
     expectLog({QStringLiteral("params %1").arg(answered),
@@ -173,12 +173,12 @@ TEST_F(UdpRequests, AReadEndsWithoutTheCloudReplyAndOnARefusal)
 
     const RequestId refused = udp_->Read(target());
     answer(module_, {0xFF, 0x01, 0x03, 0x50});
-    ASSERT_TRUE(settle([&] { return events_->results.count(refused) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return events_->results.count(refused) != 0; }));
     EXPECT_EQ(events_->results[refused].outcome, RequestOutcome::LoginRejected);
 
     udp_->setAnswerWaitMs(100);
     const RequestId unanswered = udp_->Read(target());
-    ASSERT_TRUE(settle([&] { return events_->results.count(unanswered) != 0; }));
+    ASSERT_TRUE(waitFor([&] { return events_->results.count(unanswered) != 0; }));
     EXPECT_EQ(events_->results[unanswered].outcome, RequestOutcome::NoAnswer);
 }
 
@@ -203,7 +203,7 @@ TEST_F(UdpRequests, WriteSequencesOfTwoModulesInterleaveEachWithItsOwnSpacing)
             answer(stranger_, {0xFF, 0x01, 0x05, 0x4B});
         }
     });
-    ASSERT_TRUE(settle([&] { return events_->results.size() == 2; }, 4000));
+    ASSERT_TRUE(waitFor([&] { return events_->results.size() == 2; }, 4000));
     EXPECT_EQ(events_->results[xb].outcome, RequestOutcome::Done);
     EXPECT_EQ(events_->results[xb].verdicts.size(), 4);  // base, port, cloud, restart
     EXPECT_EQ(events_->results[xc].outcome, RequestOutcome::Done);
@@ -236,7 +236,7 @@ TEST_F(UdpRequests, ManyCommandsLeaveOneBindingPacedAndACancelledOneNeverLeaves)
                                        QStringLiteral("0277000001%1").arg(i, 2, 10, QLatin1Char('0'))),
                                     CmdRestart));
     udp_->Cancel(ids.back());  // still waiting its turn: it never leaves
-    ASSERT_TRUE(settle([&] { return events_->results.size() == ids.size(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return events_->results.size() == ids.size(); }, 3000));
     EXPECT_EQ(events_->results[ids.back()].outcome, RequestOutcome::NotSent);
     ASSERT_EQ(events_->sent.size(), ids.size() - 1);
     for (std::size_t i = 1; i < events_->sent.size(); ++i)

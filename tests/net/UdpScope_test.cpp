@@ -24,10 +24,7 @@ namespace {
 
 using namespace p7;
 
-bool waitFor(const std::function<bool()>& cond, int timeoutMs = 3000)
-{
-    return p7test::runUntil(cond, timeoutMs);
-}
+using p7test::waitFor;
 
 TEST(LocalEndpoint, ALoopbackAddressIsBoundAsItStands)
 {

@@ -212,15 +212,20 @@ TEST_F(AddressPlanTest, APlanIsMatchedToTheModulesFoundNeverGuessed)
     use.found = {fresh(11), fresh(12), moduleAt("10.0.0.40", "02 00 00 00 00 40", KindXB, Local)};
     const auto parsed = ParsePlanFile("027700000011,10.0.0.31,Pump 1\n"
                                       "027700000099,10.0.0.32\n"
-                                      "027700000012,10.0.0.40\n"
-                                      "020000000040,10.0.0.40\n");
-    ASSERT_TRUE(std::holds_alternative<std::vector<PlanRow>>(parsed));
+                                      "027700000012,10.0.0.40\n");
+    ASSERT_TRUE(std::holds_alternative<std::vector<PlanRow>>(parsed)) << std::get<QStringList>(parsed).join('\n').toStdString();
     const AddressPlan plan = PlanFromRows(std::get<std::vector<PlanRow>>(parsed), range("10.0.0.1"), use);
-    EXPECT_EQ(shape(plan), (QStringList{"11>10.0.0.31", "99-", "12?", "40?"}));
+    EXPECT_EQ(shape(plan), (QStringList{"11>10.0.0.31", "99-", "12?"}));
     EXPECT_EQ(plan.entries[0].name, "Pump 1");
     EXPECT_EQ(plan.entries[1].line, 2);
     EXPECT_EQ(plan.entries[2].reason, "10.0.0.40: module 02 00 00 00 00 40 already has it");
-    EXPECT_EQ(plan.entries[3].reason, "it already answers from 10.0.0.40");
+
+    // A module planned for the address it answers from already is left alone.
+    const auto same = ParsePlanFile("020000000040,10.0.0.40\n");
+    ASSERT_TRUE(std::holds_alternative<std::vector<PlanRow>>(same));
+    const AddressPlan unchanged = PlanFromRows(std::get<std::vector<PlanRow>>(same), range("10.0.0.1"), use);
+    EXPECT_EQ(shape(unchanged), (QStringList{"40?"}));
+    EXPECT_EQ(unchanged.entries[0].reason, "it already answers from 10.0.0.40");
 }
 
 TEST_F(AddressPlanTest, TheWritesChangeOnlyTheirOwnFields)

@@ -36,19 +36,19 @@ protected:
         QStringList args{"udp", "--bind", subnet_ + "255", "--own-addresses", "--state", statePath_};
         for (int i = 0; i < 4; ++i)
             args << "--module"
-                 << QStringLiteral("ip=%1250,mac=%2,kind=%3,restartMs=150%4")
-                        .arg(subnet_, QString(Macs[i]).remove(' '), i == 2 ? "XC" : "XB",
+                 << QStringLiteral("ip=%1,mac=%2,kind=%3,restartMs=150%4")
+                        .arg(subnet_ + "250", QString(Macs[i]).remove(' '), i == 2 ? "XC" : "XB",
                              i == Locked ? ",password=1234" : "");
         sim_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         sim_.start(QStringLiteral(P7SIM_PATH), args);
         ASSERT_TRUE(sim_.waitForStarted(5000));
-        ASSERT_TRUE(p7test::runUntil([&] { return QFile::exists(statePath_); }, 10000));
+        ASSERT_TRUE(p7test::waitFor([&] { return QFile::exists(statePath_); }, 10000));
         udp_ = std::make_unique<TUdpSvr>(LoopbackScope((subnet_ + "1").toStdString(), (subnet_ + "255").toStdString()));
         udp_->setAnswerWaitMs(400);
         udp_->setStepSpacingMs(30);
         QObject::connect(udp_.get(), &TUdpSvr::OnDeviceFound, [this](const Module& m) { found_.push_back(m); });
         udp_->Search();
-        ASSERT_TRUE(p7test::runUntil([&] { return found_.size() >= 4; }, 3000));
+        ASSERT_TRUE(p7test::waitFor([&] { return found_.size() >= 4; }, 3000));
         std::sort(found_.begin(), found_.end(), [](const Module& a, const Module& b) { return a.mac < b.mac; });
     }
     void TearDown() override
@@ -97,7 +97,7 @@ TEST_F(AssignLoopback, EachModuleIsFoundAgainAtItsOwnNewAddress)
     int searches = 0;
     QObject::connect(&assignment, &AddressAssignment::searchingAgain, [&] { ++searches; });
     assignment.start();
-    ASSERT_TRUE(p7test::runUntil([&] { return assignment.isFinished(); }, 15000));
+    ASSERT_TRUE(p7test::waitFor([&] { return assignment.isFinished(); }, 15000));
     const QMap<QString, QString> now = answersFrom();
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -123,7 +123,7 @@ TEST_F(AssignLoopback, AModuleNotFoundAgainIsReportedWritten)
     AddressAssignment assignment(*udp_, plan);
     assignment.setTiming({0, 0, 50});
     assignment.start();
-    ASSERT_TRUE(p7test::runUntil([&] { return assignment.isFinished(); }, 10000));
+    ASSERT_TRUE(p7test::waitFor([&] { return assignment.isFinished(); }, 10000));
     const BatchItem& item = assignment.items()[0];
     EXPECT_EQ(item.outcome, BatchOutcome::NoAnswer);
     EXPECT_EQ(assignment.itemDetail(0, false), "written, not found at " + subnet_ + "40 within 0 s");
@@ -134,10 +134,10 @@ TEST_F(AssignLoopback, EachModuleIsAskedWithItsOwnLogin)
     // One batch: three modules take the default login, the fourth refuses it...
     ModuleBatch first(*udp_, found_);
     first.runCommand(CmdRestart);
-    ASSERT_TRUE(p7test::runUntil([&] { return first.isFinished(); }, 8000));
+    ASSERT_TRUE(p7test::waitFor([&] { return first.isFinished(); }, 8000));
     for (std::size_t i = 0; i < found_.size(); ++i)
         EXPECT_EQ(first.items()[i].outcome, i == Locked ? BatchOutcome::LoginRejected : BatchOutcome::Done) << i;
-    p7test::runUntil([] { return false; }, 300);  // the restarts
+    p7test::waitFor([] { return false; }, 300);  // the restarts
 
     // ...and takes its own, kept for its MAC, while the others keep the default.
     const MacAddress locked = found_[Locked].mac;
@@ -148,7 +148,7 @@ TEST_F(AssignLoopback, EachModuleIsAskedWithItsOwnLogin)
     EXPECT_EQ(udp_->loginFor(found_[0].mac), udp_->login());
     ModuleBatch again(*udp_, found_);
     again.runCommand(CmdRestart);
-    ASSERT_TRUE(p7test::runUntil([&] { return again.isFinished(); }, 8000));
+    ASSERT_TRUE(p7test::waitFor([&] { return again.isFinished(); }, 8000));
     for (std::size_t i = 0; i < found_.size(); ++i)
         EXPECT_EQ(again.items()[i].outcome, BatchOutcome::Done) << i;
 }

@@ -106,7 +106,7 @@ TEST(ChangeHistory, AKillDuringABurstOfAppendsLeavesNoBrokenLine)
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--append-burst"), path});
         ASSERT_TRUE(child.waitForStarted());
         // Killed in the middle of its appends, once it has moved the file aside twice.
-        ASSERT_TRUE(p7test::runUntil([&] { return QFile::exists(file.rotatedPath(2)) && QFile(path).size() > 0; }, 20000));
+        ASSERT_TRUE(p7test::waitFor([&] { return QFile::exists(file.rotatedPath(2)) && QFile(path).size() > 0; }, 20000));
         child.kill();
         child.waitForFinished();
         const HistoryRead read = file.read();

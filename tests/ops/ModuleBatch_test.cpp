@@ -27,7 +27,7 @@ TEST_F(ModuleBatchTest, EachModulesOutcomeIsItsOwn)
     int reported = 0;
     QObject::connect(&batch, &ModuleBatch::itemFinished, [&](int) { ++reported; });
     batch.runCommand(CmdFactoryReset);
-    ASSERT_TRUE(settle([&] { return batch.isFinished(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return batch.isFinished(); }, 3000));
     EXPECT_EQ(reported, 4);
     const auto& items = batch.items();
     EXPECT_EQ(items[0].outcome, BatchOutcome::Done);
@@ -49,9 +49,9 @@ TEST_F(ModuleBatchTest, ACancelSkipsWhatHasNotLeft)
     bool finished = false;
     QObject::connect(&batch, &ModuleBatch::finished, [&] { finished = true; });
     batch.runCommand(CmdRestart);
-    p7test::runFor(30);  // a few have left by now, most still wait their turn
+    p7test::waitFor(30);  // a few have left by now, most still wait their turn
     batch.cancel();
-    ASSERT_TRUE(settle([&] { return finished; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return finished; }, 3000));
     int skipped = 0, unanswered = 0;
     for (const BatchItem& item : batch.items()) {
         if (item.outcome == BatchOutcome::Skipped) {
@@ -80,7 +80,7 @@ TEST_F(ModuleBatchTest, AWriteBuildsOnEachModulesOwnReply)
             base[21] = 'P';
             return BatchBlocks{base, Bytes(reply.bytes.begin() + BaseBlockLen, reply.bytes.end()), std::nullopt};
         });
-    ASSERT_TRUE(settle([&] { return batch.isFinished(); }, 4000));
+    ASSERT_TRUE(waitFor([&] { return batch.isFinished(); }, 4000));
     EXPECT_EQ(seenReply, paramReply(mac_));
     EXPECT_EQ(batch.items()[0].outcome, BatchOutcome::Done);
     EXPECT_EQ(batch.items()[0].verdicts.size(), 3);  // base, port, restart
@@ -91,7 +91,7 @@ TEST_F(ModuleBatchTest, AWriteBuildsOnEachModulesOwnReply)
     refused.runReadThenWrite([](const Module&, const ParamReply&) -> std::variant<BatchBlocks, QString> {
         return QStringLiteral("no such field");
     });
-    ASSERT_TRUE(settle([&] { return refused.isFinished(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return refused.isFinished(); }, 3000));
     EXPECT_EQ(refused.items()[0].skip, SkipReason::NotBuilt);
     EXPECT_EQ(refused.items()[0].detail, "no such field");
 }

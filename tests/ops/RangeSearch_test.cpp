@@ -168,7 +168,7 @@ protected:
         std::optional<RangeSummary> summary;
         QObject::connect(&search, &RangeSearch::finished, [&](const RangeSummary& s) { summary = s; });
         search.start(PlanRangeSearch(entries, {udp_->scope().LocalNetworks({}).value_or(std::vector<Ipv4Subnet>{}), true}));
-        EXPECT_TRUE(p7test::runUntil([&] { return summary.has_value(); }, 20000));
+        EXPECT_TRUE(p7test::waitFor([&] { return summary.has_value(); }, 20000));
         if (cancelled && summary)
             *cancelled = summary->cancelled;
         return summary.value_or(RangeSummary{});
@@ -242,7 +242,7 @@ TEST_F(RangeSearchTest, ModulesThatAnswerAreReachedByTheirOwnAddressInTheirSite)
     sockets_.front()->writeDatagram(toQByteArray(*udp::BuildSearchReply((beyond_ + "21").toStdString(),
                                                                          {2, 0x77, 0, 0, 1, 21}, 2005, "Far")),
                                     QHostAddress(pc_), udp_->bindingPort(0));
-    ASSERT_TRUE(p7test::runUntil([&] { return !found_.empty(); }, 2000));
+    ASSERT_TRUE(p7test::waitFor([&] { return !found_.empty(); }, 2000));
     EXPECT_FALSE(found_[0].reachedByUnicast());
 }
 
@@ -309,10 +309,10 @@ TEST_F(RangeSearchTest, ACancelStopsTheRequestsAtOnce)
             search.cancel();
     });
     search.start(PlanRangeSearch({{beyond_ + "0/24", {}}}, {{}, true}));
-    ASSERT_TRUE(p7test::runUntil([&] { return summary.has_value(); }, 5000));
+    ASSERT_TRUE(p7test::waitFor([&] { return summary.has_value(); }, 5000));
     EXPECT_TRUE(summary->cancelled);
     EXPECT_EQ(summary->sent, 3u);
-    p7test::runFor(100);  // ten more turns of the pace: nothing more leaves
+    p7test::waitFor(100);  // ten more turns of the pace: nothing more leaves
     EXPECT_EQ(sent_.size(), 3u);
     EXPECT_FALSE(search.isRunning());
 }
@@ -343,7 +343,7 @@ TEST(RangeSearchRoutes, AnUnreachableNetworkIsOneLinePerEntry)
     std::optional<RangeSummary> summary;
     QObject::connect(&search, &RangeSearch::finished, [&](const RangeSummary& s) { summary = s; });
     search.start(PlanRangeSearch({{"10.9.0.0/22", "Far"}, {"10.8.0.1-3", {}}}, {{}, false}));
-    ASSERT_TRUE(p7test::runUntil([&] { return summary.has_value(); }, 5000));
+    ASSERT_TRUE(p7test::waitFor([&] { return summary.has_value(); }, 5000));
     EXPECT_EQ(sent, 0);
     EXPECT_EQ(summary->sent, 0u);
     EXPECT_EQ(summary->unreachable, 1022u + 3u);

@@ -108,7 +108,7 @@ TEST_F(UpgradeQueueLoopback, EachModuleHasItsOwnAttemptAndAFailureStopsNoOther)
     });
     QSignalSpy finished(&queue, &BatchSource::finished);
     queue.start();
-    ASSERT_TRUE(p7test::runUntil([&] { return finished.count() == 1; }, 30000));
+    ASSERT_TRUE(p7test::waitFor([&] { return finished.count() == 1; }, 30000));
 
     EXPECT_EQ(started, (std::vector<int>{0, 2, 3}));
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
@@ -153,9 +153,9 @@ TEST_F(UpgradeQueueLoopback, CancelGivesUpTheSearchAndSkipsTheRest)
     QSignalSpy started(&queue, &UpgradeQueue::itemStarted);
     QSignalSpy finished(&queue, &BatchSource::finished);
     queue.start();
-    ASSERT_TRUE(p7test::runUntil([&] { return started.count() == 1; }, 3000));
+    ASSERT_TRUE(p7test::waitFor([&] { return started.count() == 1; }, 3000));
     queue.cancel();
-    ASSERT_TRUE(p7test::runUntil([&] { return finished.count() == 1; }, 3000));
+    ASSERT_TRUE(p7test::waitFor([&] { return finished.count() == 1; }, 3000));
     EXPECT_EQ(started.count(), 1);
     // A module of kind none keeps its own reason.
     const SkipReason reasons[] = {SkipReason::Cancelled, SkipReason::Cancelled, SkipReason::NotSupported,
@@ -172,7 +172,7 @@ TEST_F(UpgradeQueueLoopback, CancelGivesUpTheSearchAndSkipsTheRest)
     QSignalSpy neverStarted(&unstarted, &UpgradeQueue::itemStarted);
     QSignalSpy ended(&unstarted, &BatchSource::finished);
     unstarted.cancel();
-    ASSERT_TRUE(p7test::runUntil([&] { return ended.count() == 1; }, 3000));
+    ASSERT_TRUE(p7test::waitFor([&] { return ended.count() == 1; }, 3000));
     EXPECT_EQ(neverStarted.count(), 0);
     for (const BatchItem& item : unstarted.items())
         EXPECT_EQ(item.skip, SkipReason::Cancelled);
@@ -191,7 +191,7 @@ TEST_F(UpgradeQueueLoopback, ARefusedStartSkipsWithItsReason)
     noImage.start();
     elsewhere.start();
     none.start();
-    ASSERT_TRUE(p7test::runUntil([&] { return a.count() && b.count() && c.count(); }, 3000));
+    ASSERT_TRUE(p7test::waitFor([&] { return a.count() && b.count() && c.count(); }, 3000));
     for (UpgradeQueue* q : {&noImage, &elsewhere}) {
         EXPECT_EQ(q->items()[0].outcome, BatchOutcome::Skipped);
         EXPECT_EQ(q->items()[0].skip, SkipReason::NotBuilt);
@@ -227,7 +227,7 @@ TEST(UpgradeQueueScripted, AnotherModuleOfTheQueueIsNotAnsweredInThisOnesAttempt
                     {ScriptedBootLoader::TargetMac, ScriptedBootLoader::OtherMac, "02 77 00 00 00 42"}};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(p7test::runUntil([&] { return started.count() == i + 1; }, 3000));
+        ASSERT_TRUE(p7test::waitFor([&] { return started.count() == i + 1; }, 3000));
         ASSERT_TRUE(module.wokenWithin(2000));
         module.sendRequest(attempts[i].asks, "LB01");
         EXPECT_FALSE(module.nextOffer(attempts[i].asks, 300));
@@ -242,13 +242,13 @@ TEST(UpgradeQueueScripted, AnotherModuleOfTheQueueIsNotAnsweredInThisOnesAttempt
         EXPECT_EQ(notes[0].mac, attempts[i].told);
         if (i == 0) {
             module.fetchUpTo(2);  // 512 bytes, then the final 88
-            ASSERT_TRUE(p7test::runUntil([&] { return queue.result(0).verdict.has_value(); }, 3000));
+            ASSERT_TRUE(p7test::waitFor([&] { return queue.result(0).verdict.has_value(); }, 3000));
             EXPECT_EQ(queue.result(0).verdict, UpgradeVerdict::Succeeded);
         }
     }
     // The second module is played only up to its boot reply: given up before its first block.
     queue.cancel();
-    ASSERT_TRUE(p7test::runUntil([&] { return finished.count() == 1; }, 3000));
+    ASSERT_TRUE(p7test::waitFor([&] { return finished.count() == 1; }, 3000));
     EXPECT_EQ(queue.result(1).verdict, UpgradeVerdict::Cancelled);
 }
 

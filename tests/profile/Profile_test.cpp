@@ -120,7 +120,7 @@ TEST(ProfileBetweenFrontEnds, WhatTheWindowExportsIsWhatImportWrites)
         }
         ASSERT_TRUE(std::holds_alternative<ModuleRecords>(shown));
         const ModuleRecords exported = std::get<ModuleRecords>(shown);
-        EXPECT_EQ(exported.base.ModName, *p7::Utf8ToGbk("泵站-7"));
+        EXPECT_EQ(exported.base.ModName, *p7::Utf8ToGbk("泵站-7"));  // in the file, not written by default
         EXPECT_EQ(exported.port.LocalPort, 6001);
         EXPECT_EQ(exported.port.RemoteAddr, sourceRecords.port.RemoteAddr);  // untouched on the page
         // Saved as the window saves it, read back as p7ctl import reads it.
@@ -140,7 +140,7 @@ TEST(ProfileBetweenFrontEnds, WhatTheWindowExportsIsWhatImportWrites)
         EXPECT_EQ(profile.kind, kindName(kind));
         EXPECT_TRUE(fitsKind(profile, kind));
         EXPECT_EQ(profile.withCloud, xb);
-        for (const char* identity : {"StaticIP", "UserMAC", "Username", "Password", "CloudPswd"})
+        for (const char* identity : {"StaticIP", "UserMAC", "ModName", "Username", "Password", "CloudPswd"})
             EXPECT_FALSE(profile.named.contains(identity)) << identity;
 
         const ModuleRecords targetRecords = moduleRecords(2, xb);
@@ -153,6 +153,7 @@ TEST(ProfileBetweenFrontEnds, WhatTheWindowExportsIsWhatImportWrites)
         ModuleRecords expected = exported;
         expected.base.StaticIP = targetRecords.base.StaticIP;
         expected.base.UserMAC = targetRecords.base.UserMAC;
+        expected.base.ModName = targetRecords.base.ModName;  // each module keeps its name
         expected.base.Username = targetRecords.base.Username;
         expected.base.Password = targetRecords.base.Password;
         if (xb)

@@ -32,7 +32,7 @@ TEST(SignalPipe, EachSignalReachesItsHandlerOnTheEventLoop)
         got.clear();
         ASSERT_EQ(std::raise(c.number), 0);
         EXPECT_TRUE(got.empty()) << "called inside the signal handler";
-        ASSERT_TRUE(p7test::runUntil([&] { return !got.empty(); }, 5000));
+        ASSERT_TRUE(p7test::waitFor([&] { return !got.empty(); }, 5000));
         EXPECT_EQ(got, std::vector<StopSignal>{c.expected});
     }
 }
@@ -46,13 +46,13 @@ TEST(SignalPipe, HandlersLastAsLongAsTheirOwners)
     ASSERT_TRUE(CatchStopSignals(&second, {StopSignal::Terminate, StopSignal::HangUp},
                                  [&calls](StopSignal) { calls.push_back(2); }));
     ASSERT_EQ(std::raise(SIGTERM), 0);
-    ASSERT_TRUE(p7test::runUntil([&] { return calls.size() == 2; }, 5000));
+    ASSERT_TRUE(p7test::waitFor([&] { return calls.size() == 2; }, 5000));
     EXPECT_EQ(calls, (std::vector<int>{1, 2}));
 
     first.reset();
     calls.clear();
     ASSERT_EQ(std::raise(SIGTERM), 0);
-    ASSERT_TRUE(p7test::runUntil([&] { return !calls.empty(); }, 5000));
+    ASSERT_TRUE(p7test::waitFor([&] { return !calls.empty(); }, 5000));
     EXPECT_EQ(calls, std::vector<int>{2});
 }
 
@@ -66,7 +66,7 @@ TEST(SignalPipeDeathTest, ASignalNobodyTakesEndsTheProgram)
                 std::exit(2);
             owner.reset();
             std::raise(SIGTERM);
-            p7test::runFor(5000);
+            p7test::waitFor(5000);
             std::exit(0);  // still alive: the signal was swallowed
         },
         ::testing::KilledBySignal(SIGTERM), "");

@@ -44,13 +44,13 @@ TEST(SimLab, AModuleWrittenANewAddressAnswersFromItOnceRestarted)
     ASSERT_TRUE(sim.started()) << sim.errors().toStdString();
     PcSocket pc("10.77.1.1");
     ASSERT_TRUE(pc.send(command(CmdReadParam), Broadcast, SearchPort));
-    ASSERT_TRUE(pc.waitFor(1));
+    ASSERT_TRUE(pc.waitForDatagrams(1));
     Bytes base(pc.heard[0].bytes.begin(), pc.heard[0].bytes.begin() + BaseBlockLen);
     ASSERT_TRUE(IPTextToBytesLE("10.77.1.77", std::span<std::uint8_t, 4>(base.data() + layout::BaseStaticIP, 4)));
     ASSERT_TRUE(pc.send(*udp::BuildFramedWrite(CmdWriteBase, QString(Mac).remove(' ').toStdString(),
                                                FactoryLoginUser(), FactoryLoginPassword(), base),
                         Broadcast, SearchPort));
-    ASSERT_TRUE(pc.waitFor(2));
+    ASSERT_TRUE(pc.waitForDatagrams(2));
 
     struct Step {
         const char* name;
@@ -62,11 +62,11 @@ TEST(SimLab, AModuleWrittenANewAddressAnswersFromItOnceRestarted)
         pc.heard.clear();
         if (s.restartFirst) {
             ASSERT_TRUE(pc.send(command(CmdRestart), Broadcast, XCCmdPort));
-            ASSERT_TRUE(pc.waitFor(1));
+            ASSERT_TRUE(pc.waitForDatagrams(1));
             pc.heard.clear();
         }
         ASSERT_TRUE(pc.send(udp::BuildSearchRequest(), Broadcast, SearchPort));
-        ASSERT_TRUE(pc.waitFor(1));
+        ASSERT_TRUE(pc.waitForDatagrams(1));
         const auto reply = searchReply(pc.heard[0]);
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->ip, s.address);
@@ -75,7 +75,7 @@ TEST(SimLab, AModuleWrittenANewAddressAnswersFromItOnceRestarted)
     // Reached there by unicast too, as a PC that found it there would.
     pc.heard.clear();
     ASSERT_TRUE(pc.send(command(CmdReadParam), "10.77.1.77", SearchPort));
-    ASSERT_TRUE(pc.waitFor(1));
+    ASSERT_TRUE(pc.waitForDatagrams(1));
     EXPECT_EQ(pc.heard[0].from, "10.77.1.77");
 }
 
@@ -87,12 +87,12 @@ TEST(SimLab, AModuleBehindTheRouterIsReachedByUnicastOnly)
     // The broadcast goes first: had the router passed it on, it would arrive first too.
     ASSERT_TRUE(pc.send(udp::BuildSearchRequest(), Broadcast, SearchPort));
     ASSERT_TRUE(pc.send(udp::BuildSearchRequest(), "10.77.9.21", SearchPort));
-    ASSERT_TRUE(pc.waitFor(1));
+    ASSERT_TRUE(pc.waitForDatagrams(1));
     const auto reply = searchReply(pc.heard[0]);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->ip, "10.77.9.21");
     EXPECT_EQ(pc.heard[0].from, "10.77.9.21");
-    ASSERT_TRUE(p7test::runUntil([&] { return sim.module(Mac).value("searches").toInt() >= 1; }, WaitMs));
+    ASSERT_TRUE(p7test::waitFor([&] { return sim.module(Mac).value("searches").toInt() >= 1; }, WaitMs));
     const QJsonArray heard = sim.state().value("heard").toArray();
     ASSERT_EQ(heard.size(), 1);
     EXPECT_EQ(heard[0].toObject().value("from").toString(), "10.77.1.1");

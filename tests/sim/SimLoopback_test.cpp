@@ -64,7 +64,7 @@ TEST_F(SimLoopback, ModulesOnOneAddressShareItAndEachAnswersOnlyItsOwnMac)
     PcSocket pc(ip(1));
     ASSERT_TRUE(pc.bound());
     ASSERT_TRUE(pc.send(udp::BuildSearchRequest(), ip(255), SearchPort));
-    ASSERT_TRUE(pc.waitFor(5));
+    ASSERT_TRUE(pc.waitForDatagrams(5));
     std::set<std::string> fromShared;
     for (const Heard& h : pc.heard) {
         const auto reply = udp::DecodeSearchReply(h.bytes, h.fromPort);
@@ -77,12 +77,12 @@ TEST_F(SimLoopback, ModulesOnOneAddressShareItAndEachAnswersOnlyItsOwnMac)
 
     pc.heard.clear();
     ASSERT_TRUE(pc.send(command(CmdReadParam, Shared[1]), ip(255), SearchPort));
-    ASSERT_TRUE(pc.waitFor(1));
+    ASSERT_TRUE(pc.waitForDatagrams(1));
     EXPECT_EQ(pc.heard[0].from, ip(250));
     const auto base = DecodeBaseParam(pc.heard[0].bytes);
     ASSERT_TRUE(base);
     EXPECT_EQ(QString::fromStdString(base->UserMAC), Shared[1]);
-    ASSERT_TRUE(p7test::runUntil([] { return sim_->count(Shared[1], "reads") == 1; }, WaitMs));
+    ASSERT_TRUE(p7test::waitFor([] { return sim_->count(Shared[1], "reads") == 1; }, WaitMs));
     EXPECT_EQ(sim_->count(Shared[0], "reads"), 0);
     EXPECT_EQ(sim_->count(Shared[2], "reads"), 0);
 
@@ -90,10 +90,10 @@ TEST_F(SimLoopback, ModulesOnOneAddressShareItAndEachAnswersOnlyItsOwnMac)
     pc.heard.clear();
     const int searchesElsewhere = sim_->module(Elsewhere).value("searches").toInt();
     ASSERT_TRUE(pc.send(udp::BuildSearchRequest(), ip(250), SearchPort));
-    ASSERT_TRUE(pc.waitFor(3));
+    ASSERT_TRUE(pc.waitForDatagrams(3));
     for (const Heard& h : pc.heard)
         EXPECT_EQ(h.from, ip(250));
-    ASSERT_TRUE(p7test::runUntil([] { return sim_->module(Shared[2]).value("searches").toInt() == 2; }, WaitMs));
+    ASSERT_TRUE(p7test::waitFor([] { return sim_->module(Shared[2]).value("searches").toInt() == 2; }, WaitMs));
     EXPECT_EQ(sim_->module(Elsewhere).value("searches").toInt(), searchesElsewhere);
 }
 
@@ -101,28 +101,28 @@ TEST_F(SimLoopback, ARestartMovesAModuleToTheAddressWrittenToIt)
 {
     PcSocket pc(ip(1));
     ASSERT_TRUE(pc.send(command(CmdReadParam, Shared[0]), ip(255), SearchPort));
-    ASSERT_TRUE(pc.waitFor(1));
+    ASSERT_TRUE(pc.waitForDatagrams(1));
     Bytes base(pc.heard[0].bytes.begin(), pc.heard[0].bytes.begin() + BaseBlockLen);
     ASSERT_TRUE(IPTextToBytesLE(ip(77).toStdString(), std::span<std::uint8_t, 4>(base.data() + layout::BaseStaticIP, 4)));
     ASSERT_TRUE(pc.send(*udp::BuildFramedWrite(CmdWriteBase, compact(Shared[0]), FactoryLoginUser(),
                                                FactoryLoginPassword(), base),
                         ip(255), SearchPort));
-    ASSERT_TRUE(pc.waitFor(2));
+    ASSERT_TRUE(pc.waitForDatagrams(2));
     ASSERT_TRUE(pc.send(command(CmdRestart, Shared[0]), ip(255), XCCmdPort));
-    ASSERT_TRUE(pc.waitFor(3));
+    ASSERT_TRUE(pc.waitForDatagrams(3));
     EXPECT_EQ(pc.heard[2].bytes, udp::BuildAnswer(CmdRestart, udp::VerdictAck));
     EXPECT_EQ(pc.heard[2].from, ip(250));  // answered before it went down
 
     pc.heard.clear();
     ASSERT_TRUE(pc.send(command(CmdReadParam, Shared[0]), ip(255), SearchPort));
-    ASSERT_TRUE(pc.waitFor(1));
+    ASSERT_TRUE(pc.waitForDatagrams(1));
     EXPECT_EQ(pc.heard[0].from, ip(77));
     EXPECT_EQ(sim_->module(Shared[0]).value("answersFrom").toString(), ip(77));
     // Back to where it started, at once.
     ASSERT_TRUE(pc.send(command(CmdFactoryReset, Shared[0]), ip(255), SearchPort));
-    ASSERT_TRUE(pc.waitFor(2));
+    ASSERT_TRUE(pc.waitForDatagrams(2));
     EXPECT_EQ(pc.heard[1].from, ip(77));
-    ASSERT_TRUE(p7test::runUntil([] { return sim_->module(Shared[0]).value("answersFrom").toString() == ip(250); },
+    ASSERT_TRUE(p7test::waitFor([] { return sim_->module(Shared[0]).value("answersFrom").toString() == ip(250); },
                                  WaitMs));
 }
 
@@ -131,7 +131,7 @@ TEST_F(SimLoopback, ScriptedFaultsLeaveAsScripted)
     PcSocket pc(ip(1));
     // The duplicate ACK follows the first one.
     ASSERT_TRUE(pc.send(command(CmdEndWrite, Doubling), ip(255), SearchPort));
-    ASSERT_TRUE(pc.waitFor(2));
+    ASSERT_TRUE(pc.waitForDatagrams(2));
     for (const Heard& h : pc.heard) {
         EXPECT_EQ(h.bytes, udp::BuildAnswer(CmdEndWrite, udp::VerdictAck));
         EXPECT_EQ(h.from, ip(252));
@@ -139,10 +139,10 @@ TEST_F(SimLoopback, ScriptedFaultsLeaveAsScripted)
     // Commands are answered from the second address, the search from the reported one.
     pc.heard.clear();
     ASSERT_TRUE(pc.send(command(CmdReadParam, Elsewhere), ip(255), SearchPort));
-    ASSERT_TRUE(pc.waitFor(1));
+    ASSERT_TRUE(pc.waitForDatagrams(1));
     EXPECT_EQ(pc.heard[0].bytes.size(), static_cast<std::size_t>(ParamReplyLen));
     EXPECT_EQ(pc.heard[0].from, ip(253));
-    ASSERT_TRUE(p7test::runUntil([] { return sim_->count(Elsewhere, "reads") == 1; }, WaitMs));
+    ASSERT_TRUE(p7test::waitFor([] { return sim_->count(Elsewhere, "reads") == 1; }, WaitMs));
     const QJsonObject entry = sim_->module(Elsewhere).value("received").toArray().last().toObject();
     EXPECT_EQ(entry.value("outcome").toString(), "read");
     EXPECT_EQ(entry.value("answeredFrom").toString(), ip(253));

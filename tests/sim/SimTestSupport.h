@@ -44,7 +44,7 @@ public:
         }
         // The state file appears once the sockets are bound.
         started_ = process_.waitForStarted(WaitMs) &&
-                   p7test::runUntil([&] { return QFile::exists(statePath_) ||
+                   p7test::waitFor([&] { return QFile::exists(statePath_) ||
                                                  process_.state() == QProcess::NotRunning; }, WaitMs) &&
                    QFile::exists(statePath_);
     }
@@ -112,9 +112,9 @@ public:
                static_cast<qint64>(bytes.size());
     }
     // Until count datagrams in all have been heard.
-    bool waitFor(std::size_t count)
+    bool waitForDatagrams(std::size_t count)
     {
-        return p7test::runUntil([&] { return heard.size() >= count; }, WaitMs);
+        return p7test::waitFor([&] { return heard.size() >= count; }, WaitMs);
     }
 
     std::vector<Heard> heard;

@@ -82,8 +82,8 @@ TEST_F(BatchResults, RowsProgressAndTextsInBothLanguages)
     EXPECT_EQ(progress->text(), "0 of 3");
     EXPECT_EQ(cell(w, 0, BatchResultsModel::OutcomeColumn), "waiting");
     q->start();
-    ASSERT_TRUE(p7test::runUntil([&] { return q->isFinished(); }, 5000));
-    ASSERT_TRUE(p7test::runUntil([&] { return progress->text() == "3 of 3"; }, 1000)) << progress->text().toStdString();
+    ASSERT_TRUE(p7test::waitFor([&] { return q->isFinished(); }, 5000));
+    ASSERT_TRUE(p7test::waitFor([&] { return progress->text() == "3 of 3"; }, 1000)) << progress->text().toStdString();
 
     const QString expected[][4] = {
         {subnet_ + "10", "Line 1", "02 77 00 00 00 00", "skipped: the module's firmware is not supported"},
@@ -126,9 +126,9 @@ TEST_F(BatchResults, CancelThenRetrySelectsTheFailedRows)
     auto* retryButton = child<QPushButton>(&w, "btn_RetryFailed");
     EXPECT_FALSE(retryButton->isEnabled());
     q->start();
-    ASSERT_TRUE(p7test::runUntil([&] { return q->current() == 0; }, 3000));
+    ASSERT_TRUE(p7test::waitFor([&] { return q->current() == 0; }, 3000));
     QTest::mouseClick(child<QPushButton>(&w, "btn_Cancel"), Qt::LeftButton);
-    ASSERT_TRUE(p7test::runUntil([&] { return q->isFinished() && retryButton->isEnabled(); }, 3000));
+    ASSERT_TRUE(p7test::waitFor([&] { return q->isFinished() && retryButton->isEnabled(); }, 3000));
     EXPECT_FALSE(child<QPushButton>(&w, "btn_Cancel")->isEnabled());
     EXPECT_EQ(cell(w, 0, BatchResultsModel::OutcomeColumn), "skipped: cancelled before anything was sent");
     EXPECT_EQ(cell(w, 1, BatchResultsModel::OutcomeColumn), "skipped: the module's firmware is not supported");
@@ -159,7 +159,7 @@ TEST_F(BatchResults, CopyAndSaveAsCsv)
     w.show();
     w.setCommand({WindowText::CommandUpgrade, "image.bin", QDateTime({2026, 3, 4}, {5, 6, 7}), {}});
     q->start();
-    ASSERT_TRUE(p7test::runUntil([&] { return q->isFinished(); }, 3000));
+    ASSERT_TRUE(p7test::waitFor([&] { return q->isFinished(); }, 3000));
 
     // The version column is empty for a module whose version is not known.
     QTest::mouseClick(child<QPushButton>(&w, "btn_Copy"), Qt::LeftButton);
@@ -231,7 +231,7 @@ TEST_F(BatchResults, AThousandRowsAreToldInBatches)
     int changes = 0;
     QObject::connect(w.model(), &QAbstractItemModel::dataChanged, [&] { ++changes; });
     q->start();
-    ASSERT_TRUE(p7test::runUntil([&] { return child<QLabel>(&w, "lbl_Progress")->text() == "1000 of 1000"; }, 5000));
+    ASSERT_TRUE(p7test::waitFor([&] { return child<QLabel>(&w, "lbl_Progress")->text() == "1000 of 1000"; }, 5000));
     EXPECT_GE(changes, 1);
     EXPECT_LE(changes, 3);
     EXPECT_EQ(w.model()->rowCount(), 1000);
@@ -274,7 +274,7 @@ TEST_F(ModuleBatchResults, EachRowShowsItsOwnModulesVerdict)
     QSignalSpy retry(&w, &BatchResultsWindow::retryRequested);
     batch.runCommand(CmdFactoryReset);
     auto* progress = child<QLabel>(&w, "lbl_Progress");
-    ASSERT_TRUE(settle([&] { return progress->text() == "4 of 4"; }, 3000)) << progress->text().toStdString();
+    ASSERT_TRUE(waitFor([&] { return progress->text() == "4 of 4"; }, 3000)) << progress->text().toStdString();
     const QString outcomes[] = {"done", "login rejected", "no answer", "skipped: the module's firmware is not supported"};
     for (int r = 0; r < 4; ++r)
         EXPECT_EQ(w.model()->cellText(r, BatchResultsModel::OutcomeColumn), outcomes[r]) << r;

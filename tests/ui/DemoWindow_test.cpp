@@ -135,7 +135,7 @@ protected:
         ASSERT_GE(row, 0) << mac.toStdString();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
         ASSERT_TRUE(waitFor([&] { return w().shownPage() == page; }));
-        settle(100);
+        waitFor(100);
     }
 
     void type(const char* edit, const QString& text)
@@ -307,7 +307,7 @@ TEST_F(DemoWindow, AProfileTheWindowExportsIsImportedByP7ctl)
     search();
     read(MacXB, PageXB);
     type("edt_ModName", "From-window");
-    type("edt_RemotePort", "4321");
+    type("edt_RemotePort0", "4321");
     w().findChild<QAction*>("mni_ExportConfig")->trigger();
     auto* chooser = child<QFileDialog>(&w(), "dlg_ExportConfig");
     ASSERT_TRUE(chooser);

@@ -191,7 +191,7 @@ TEST_F(DeviceList, CtrlAndShiftSelectSeveralRowsWithoutReading)
             EXPECT_EQ(changed.last().at(0).toInt(), s.selected.size());
         }
     }
-    settle(100);
+    waitFor(100);
     EXPECT_EQ(readsIn(sent), 1);
     // Shift+Down from the current row after the keys, then a plain click on one of them.
     clickRowWith(list(), 1, Qt::NoModifier);
@@ -201,7 +201,7 @@ TEST_F(DeviceList, CtrlAndShiftSelectSeveralRowsWithoutReading)
     EXPECT_EQ(names(), QStringList({"b", "c"}));
     QTest::keyClick(list(), Qt::Key_Down);  // plain: one row again, nothing read
     EXPECT_EQ(names(), QStringList({"d"}));
-    settle(100);
+    waitFor(100);
     EXPECT_EQ(readsIn(sent), 2);
 }
 
@@ -254,7 +254,7 @@ TEST_F(DeviceList, SearchCountIsLoggedOnceAnswersStop)
     for (int i = 0; i < 3; ++i) {
         model().appendRow(DeviceRow::of(moduleOf(w(), {QStringLiteral("127.0.0.%1").arg(20 + i), "m",
                                                        "02 77 00 00 00 0" + QString::number(i), "2005", KindXB, 0})));
-        settle(600);  // each answer within the second after the last
+        waitFor(600);  // each answer within the second after the last
     }
     EXPECT_TRUE(settled.isEmpty());
     ASSERT_TRUE(waitFor([&] { return !settled.isEmpty(); }, 3000));
@@ -262,7 +262,7 @@ TEST_F(DeviceList, SearchCountIsLoggedOnceAnswersStop)
     EXPECT_EQ(settled.first().at(0).toInt(), 3);
     const QString line = langText("lang_Hint_DevNum") + "3";
     EXPECT_EQ(f.opLines().filter(line).size(), 1) << f.opLines().join('\n').toStdString();
-    settle(1200);  // once per search
+    waitFor(1200);  // once per search
     EXPECT_EQ(settled.size(), 1);
 }
 

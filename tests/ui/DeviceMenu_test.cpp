@@ -98,7 +98,8 @@ TEST(DeviceMenu, TheWebPageUsesThePortOfThePageOnlyWhenThePageIsTheRowsModule)
                 {"10.77.1.11", "b", "00 1A 2B 3C 4D 5F", "2005", KindXB, 0}});
     Captured captured;
     clickRow(w, 0);
-    trigger(w, "mni_OpenWeb");  // nothing read yet: port 80
+    openDeviceMenu(w);
+    EXPECT_FALSE(w.deviceMenu()->findChild<QAction*>("mni_OpenWeb")->isEnabled());  // nothing read yet
     readInto(w, "00 1A 2B 3C 4D 5E", 5555);
     trigger(w, "mni_OpenWeb");
     clickRow(w, 0);  // read again
@@ -109,8 +110,7 @@ TEST(DeviceMenu, TheWebPageUsesThePortOfThePageOnlyWhenThePageIsTheRowsModule)
     readInto(w, "00 1A 2B 3C 4D 5E", 8080);
     selectRow(w, 1);
     trigger(w, "mni_OpenWeb");  // the page shows the other module: 80, not its 8080
-    EXPECT_EQ(captured.urls, (QStringList{"http://10.77.1.10:80", "http://10.77.1.10:5555",
-                                          "http://10.77.1.10:80", "http://10.77.1.11:80"}));
+    EXPECT_EQ(captured.urls, (QStringList{"http://10.77.1.10:5555", "http://10.77.1.10:80", "http://10.77.1.11:80"}));
 }
 
 TEST(DeviceMenu, FirmwareUpgradeOpensItsWindowForTheRowOrForNone)
@@ -145,18 +145,22 @@ TEST(DeviceMenu, FirmwareUpgradeOpensItsWindowForTheRowOrForNone)
     EXPECT_EQ(f.cfg->LoadUpgradeSettings().UpgradeMAC, "001A2B3C4D5E");
 }
 
-TEST(DeviceMenu, WithoutARowTheOtherCommandsOnlyHideThePane)
+// Without a row, even with a page still shown, the menu offers no command for a module, and
+// copying the MAC copies nothing.
+TEST(DeviceMenu, WithoutARowTheModuleCommandsAreGreyed)
 {
     MainWindowFixture f;
     TFrm_Main& w = *f.window;
     Captured captured;
     QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
     QGuiApplication::clipboard()->setText("before");
-    for (const char* item : {"mni_OpenWeb", "mni_Restart", "mni_Reset", "mni_CopyTheMac", "mniReadTheParam"}) {
-        w.ShowParamPage(PageXB);
-        trigger(w, item);
-        EXPECT_EQ(w.shownPage(), PageNone) << item;
-    }
+    w.ShowParamPage(PageXB);
+    openDeviceMenu(w);
+    for (const char* item : {"mni_OpenWeb", "mni_Restart", "mni_Reset", "mni_SetLogin", "mni_AssignAddresses"})
+        EXPECT_FALSE(w.deviceMenu()->findChild<QAction*>(item)->isEnabled()) << item;
+    w.ShowParamPage(PageXB);
+    trigger(w, "mni_CopyTheMac");
+    EXPECT_EQ(w.shownPage(), PageNone);
     EXPECT_EQ(sent.count(), 0);
     EXPECT_TRUE(captured.urls.isEmpty());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
@@ -196,6 +200,9 @@ TEST(DeviceMenu, AnAddressTheDesktopCannotOpenGetsARedLineNamingIt)
     MainWindowFixture f;
     TFrm_Main& w = *f.window;
     addRows(w, {{"10.77.1.10", "a", "00 1A 2B 3C 4D 5E", "2005", KindXB, 0}});
+    bindInLoopback(f.udp);  // the read goes out and waits for its reply
+    clickRow(w, 0);
+    readInto(w, "00 1A 2B 3C 4D 5E", 80);  // the web page is offered once the module is read
     QStringList asked;
     SetUrlOpener([&asked](const QUrl& url) {
         asked << url.toString();

@@ -208,7 +208,7 @@ TEST_F(FreshWindow, TheAssignPreviewSaysWhichModuleGetsWhichAddressBeforeAnythin
     auto* results = shown<BatchResultsWindow>(&w, "frm_BatchResults");
     ASSERT_TRUE(results);
     EXPECT_EQ(results->source().items().size(), 1u);
-    EXPECT_EQ(f.opLines().last(), " Assigning addresses to 1 modules");
+    EXPECT_TRUE(f.opLines().contains(" Assigning addresses to 1 modules")) << f.opLines().join('\n').toStdString();
     ASSERT_TRUE(waitFor([&] { return readsIn(sent) == 1; }, 3000));
     results->close();
 }

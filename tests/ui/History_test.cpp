@@ -65,7 +65,7 @@ TEST(WindowHistory, ASaveARestartAndAnUpgradeEachLeaveTheirLine)
     DeviceListView* list = w.deviceList();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
     ASSERT_TRUE(waitFor([&] { return w.shownPage() == PageXB; }));
-    settle(100);
+    waitFor(100);
 
     auto* name = child<QLineEdit>(&w, "edt_ModName");
     name->selectAll();

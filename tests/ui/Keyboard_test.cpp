@@ -113,7 +113,7 @@ TEST_F(Keyboard, ListKeysMoveTheSelectionAndOnlyEnterReads)
         EXPECT_EQ(list->selectedRow(), s.row);
         // Datagrams leave paced: wait for a read to go before counting.
         waitFor([&] { return readsIn(sent) >= s.reads; }, 500);
-        settle(10);
+        waitFor(10);
         EXPECT_EQ(readsIn(sent), s.reads);
         const QString mac = list->deviceModel()->rows()[static_cast<std::size_t>(s.row)].module.macText();
         EXPECT_EQ(f.opLines().filter("Read [ Mac : " + mac + " ]").size(), s.reads);

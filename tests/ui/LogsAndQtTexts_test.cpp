@@ -87,10 +87,10 @@ TEST(QtTexts, AFileDialogsButtonsFollowTheProgramsLanguage)
     EXPECT_TRUE(buttonText(QDialogButtonBox::Open).contains(QString::fromUtf8("打开"))) << buttonText(QDialogButtonBox::Open).toStdString();
     // Qt posts the change of language to its windows.
     f.window->switchLanguage(false);
-    settle(20);
+    waitFor(20);
     EXPECT_EQ(buttonText(QDialogButtonBox::Cancel), "Cancel");
     f.window->switchLanguage(true);
-    settle(20);
+    waitFor(20);
     EXPECT_EQ(buttonText(QDialogButtonBox::Cancel), QString::fromUtf8("取消"));
     f.window->switchLanguage(false);
 }

@@ -490,7 +490,7 @@ TEST(MainWindow, SavesWithoutATargetOrWithoutTheirOwnReadSendNothing)
     QTest::mouseClick(child<QPushButton>(&w, "btn_XCNetSet"), Qt::LeftButton);
     EXPECT_EQ(f.opLines(), QStringList{" The page does not show the selected module's parameters: click the "
                                        "module to read it first."});
-    settle(20);
+    waitFor(20);
     EXPECT_EQ(sent.count(), 0);  // the service has no binding here: not even the read left
 
     // A serial save before a serial read: a red line asking for the read.

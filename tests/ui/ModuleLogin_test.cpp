@@ -3,6 +3,7 @@
 // read refused for its login is read again by the dialog's OK, and only then.
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
+#include "MacAddress.h"
 #include "WindowActions.h"
 
 #include "ModuleLogin.h"
@@ -52,7 +53,9 @@ TEST_F(LoginInWindow, OkAfterARefusedReadReadsThatModuleAgainWithTheNewLogin)
     QTest::mouseClick(child<QPushButton>(&pswd(), "btn_OK"), Qt::LeftButton);
     waitFor([&] { return !readsIn(sent).isEmpty(); }, 500);  // paced after the first read
     EXPECT_EQ(readsIn(sent), QStringList{"001A2B3C4D5F"});
-    EXPECT_EQ(f.udp.login().password, "1234");
+    // Kept for that module; the default login stays as it was.
+    EXPECT_EQ(f.udp.loginFor(*MacAddress::parse("001A2B3C4D5F")).password, "1234");
+    EXPECT_EQ(f.udp.login().password, "admin");
     EXPECT_EQ(w().deviceList()->selectedRow(), 1);
     // The read carries the new password (bytes 15-20 of the command).
     const Bytes read = sent.last()[0].value<Bytes>();
@@ -77,7 +80,7 @@ TEST_F(LoginInWindow, CancelOrADialogOpenedFromTheMenuReadsNothing)
             QTest::mouseClick(child<QPushButton>(&pswd(), "btn_OK"), Qt::LeftButton);
         }
         EXPECT_FALSE(pswd().isVisible());
-        settle(20);  // a read would have left by now, paced or not
+        waitFor(20);  // a read would have left by now, paced or not
         EXPECT_TRUE(readsIn(sent).isEmpty());
     }
 }

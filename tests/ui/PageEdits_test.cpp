@@ -91,7 +91,7 @@ TEST_F(UnsavedEdits, AClickOnAnotherRowAsksOnceAndEachAnswerDoesWhatItSays)
         answerRead(w(), base, port);
         typeInto(&w(), "edt_ModName", "edited");
         ASSERT_TRUE(w().pageEdits()->hasUnsavedEdits());
-        settle(30);  // the read of the click above goes out paced
+        waitFor(30);  // the read of the click above goes out paced
         QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
 
         clickRow(w(), 1);
@@ -102,7 +102,7 @@ TEST_F(UnsavedEdits, AClickOnAnotherRowAsksOnceAndEachAnswerDoesWhatItSays)
         EXPECT_TRUE(question()->text().contains("00 1A 2B 3C 4D 01")) << question()->text().toStdString();
         EXPECT_EQ(readsIn(sent), 0);
         QTest::mouseClick(child<QPushButton>(question(), c.button), Qt::LeftButton);
-        settle(30);
+        waitFor(30);
         EXPECT_EQ(readsIn(sent), c.reads);
         EXPECT_EQ(writesIn(sent) > 0, c.writes);
         EXPECT_EQ(w().deviceList()->selectedRow(), c.selected);
@@ -125,20 +125,20 @@ TEST_F(UnsavedEdits, NoQuestionWithoutEditsAndTheDeviceMenuNeverReadsOverEdits)
     QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
     clickRow(w(), 1);
     EXPECT_FALSE(question());
-    settle(20);
+    waitFor(20);
     EXPECT_EQ(readsIn(sent), 1);
 
     clickRow(w(), 0);
     answerRead(w(), base, port);
     typeInto(&w(), "edt_ModName", "kept");
-    settle(30);  // the read of the click above goes out paced
+    waitFor(30);  // the read of the click above goes out paced
     sent.clear();
     for (int row : {0, 1}) {
         SCOPED_TRACE(row);
         selectRow(w(), row);
         emit w().deviceList()->contextMenuWanted(w().deviceList()->mapToGlobal(QPoint(5, 5)));
         w().deviceMenu()->hide();
-        settle(20);
+        waitFor(20);
         EXPECT_EQ(readsIn(sent), 0);
         EXPECT_FALSE(question());
         EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "kept");
@@ -172,11 +172,11 @@ TEST_F(UnsavedEdits, EveryRefusedValueOfASaveIsMarkedAndSaysWhatItsFieldTakes)
         answerRead(w(), base, port);
         for (const auto& [edit, text] : c.typed)
             typeInto(&w(), edit, QString::fromLatin1(text));
-        settle(120);  // the engine's own read, answered above by hand, ends (its wait is 50 ms)
+        waitFor(120);  // the engine's own read, answered above by hand, ends (its wait is 50 ms)
         w().logs()->clearBoth();
         QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
         QTest::mouseClick(child<QPushButton>(&w(), "btn_XBNetSet"), Qt::LeftButton);
-        settle(20);
+        waitFor(20);
         EXPECT_EQ(sent.count(), 0);
         EXPECT_EQ(f.opLines(), c.lines) << f.opLines().join('\n').toStdString();
         for (const auto& [edit, text] : c.typed)

@@ -200,7 +200,8 @@ TEST_F(ProfileWindow, ExportWritesThePageAsTheProfileTheImportReads)
     const QJsonObject json = QJsonDocument::fromJson(bytes).object();
     EXPECT_EQ(json["kind"].toString(), "XB");
     EXPECT_EQ(json["mac"].toString(), MacXB);
-    auto parsed = parseProfile(bytes);
+    // The name is the module's own, like its address: it goes into a module only when asked.
+    auto parsed = parseProfile(bytes, ApplyOptions{true});
     ASSERT_TRUE(std::holds_alternative<Profile>(parsed)) << profileErrorText(std::get<ProfileError>(parsed)).toStdString();
     const Profile& profile = std::get<Profile>(parsed);
     const PageSource& source = w.saves()->pageSource();

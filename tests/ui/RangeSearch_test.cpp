@@ -198,7 +198,7 @@ TEST_F(RangeWindow, ALargeSearchIsAskedAboutFirstAndCancelStopsIt)
     EXPECT_TRUE(question->text().contains("65534 addresses")) << question->text().toStdString();
     EXPECT_TRUE(question->text().contains("about 1 min 6 s")) << question->text().toStdString();
     QTest::mouseClick(child<QPushButton>(question, "btn_LargeRangeCancel"), Qt::LeftButton);
-    settle(50);
+    waitFor(50);
     EXPECT_TRUE(searched_.isEmpty());
     EXPECT_TRUE(searchDone());
 
@@ -209,7 +209,7 @@ TEST_F(RangeWindow, ALargeSearchIsAskedAboutFirstAndCancelStopsIt)
     QTest::mouseClick(child<QPushButton>(dialog, "btn_RangeCancel"), Qt::LeftButton);
     EXPECT_TRUE(searchDone());
     const qsizetype atCancel = searched_.size();
-    settle(50);
+    waitFor(50);
     EXPECT_EQ(searched_.size(), atCancel);
     EXPECT_TRUE(progressText(dialog).startsWith("Cancelled.")) << progressText(dialog).toStdString();
     EXPECT_TRUE(f_->opLines().join('\n').contains("Address search cancelled"));

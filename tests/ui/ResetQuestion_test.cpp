@@ -53,6 +53,19 @@ void showWithOneModuleOfEachKind(MainWindowFixture& f)
                         {"127.0.0.12", "old", "02 77 00 00 00 12", "2001", KindNone, 0}});
 }
 
+// Clicks the row and answers its read as the module would, so that its page is shown and the
+// device menu offers its commands.
+void readRow(TFrm_Main& w, int row)
+{
+    const DeviceRow& r = w.deviceList()->deviceModel()->rows()[static_cast<std::size_t>(row)];
+    clickRow(w, row);
+    TBaseParam base;
+    base.UserMAC = r.module.macText().toStdString();
+    TPortParam port;
+    port.BaudRate = 9600;
+    answerRead(w, base, port, r.module.kind);
+}
+
 // Command codes and destination ports of the datagrams sent.
 QStringList commandsIn(const QSignalSpy& sent)
 {
@@ -77,17 +90,22 @@ TEST(ResetQuestion, AsksOnceNamingTheModuleAndSendsOnlyOnOk)
     } cases[] = {{0, QStringLiteral("11>1500")}, {1, QStringLiteral("11>1901")}, {2, QString()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
-        selectRow(w, c.row);
         const DeviceRow& row = w.deviceList()->deviceModel()->rows()[static_cast<std::size_t>(c.row)];
+        if (c.expected.isEmpty()) {
+            // Old firmware takes no command: the menu does not offer it.
+            selectRow(w, c.row);
+            QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
+            openDeviceMenu(w);
+            EXPECT_FALSE(w.deviceMenu()->findChild<QAction*>("mni_Reset")->isEnabled());
+            EXPECT_FALSE(openQuestion(w));
+            EXPECT_EQ(sent.count(), 0);
+            continue;
+        }
+        readRow(w, c.row);
         for (const bool ok : {false, true}) {
             QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
             trigger(w, "mni_Reset");
             ResetQuestion* q = openQuestion(w);
-            if (c.expected.isEmpty()) {
-                EXPECT_FALSE(q);
-                EXPECT_EQ(sent.count(), 0);
-                continue;
-            }
             ASSERT_TRUE(q);
             EXPECT_TRUE(q->isModal());
             EXPECT_EQ(sent.count(), 0);  // nothing before the answer
@@ -102,7 +120,7 @@ TEST(ResetQuestion, AsksOnceNamingTheModuleAndSendsOnlyOnOk)
     }
 
     // Enter on the question takes its default button: nothing is erased.
-    selectRow(w, 0);
+    readRow(w, 0);
     QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
     trigger(w, "mni_Reset");
     ASSERT_TRUE(openQuestion(w));
@@ -112,7 +130,7 @@ TEST(ResetQuestion, AsksOnceNamingTheModuleAndSendsOnlyOnOk)
     trigger(w, "mni_Restart");
     EXPECT_FALSE(openQuestion(w));
     waitFor([&] { return !commandsIn(sent).isEmpty(); }, 1000);
-    settle(20);
+    waitFor(20);
     EXPECT_EQ(commandsIn(sent), QStringList{"2>1901"});
 }
 

@@ -21,17 +21,6 @@
 
 namespace uitest {
 
-bool waitFor(const std::function<bool()>& cond, int timeoutMs)
-{
-    return p7test::runUntil(cond, timeoutMs);
-}
-
-void settle(int ms)
-{
-    p7test::runFor(ms);
-}
-
-
 void bindInLoopback(p7::TUdpSvr& udp)
 {
     const QString subnet = p7test::randomLoopbackSubnet();
@@ -56,7 +45,7 @@ void answerFrom(p7::TFrm_Main& w, const QString& moduleIP, const p7::Bytes& data
     ASSERT_TRUE(module.bind(QHostAddress(moduleIP), 0)) << moduleIP.toStdString();
     module.writeDatagram(p7::toQByteArray(datagram), QHostAddress(w.udp()->bindingAddress(0)), w.udp()->bindingPort(0));
     ASSERT_TRUE(waitFor([&] { return !module.hasPendingDatagrams(); }, 100) || true);
-    settle(20);  // received and handled
+    waitFor(20);  // received and handled
 }
 
 void refuseLoginFrom(p7::TFrm_Main& w, const QString& moduleIP, std::uint8_t code)
@@ -77,13 +66,18 @@ void answerRead(p7::TFrm_Main& w, const p7::TBaseParam& base, const p7::TPortPar
     w.saves()->UdpReadReply(w.saves()->pendingRead(), *row, reply);
 }
 
-void clickDeviceMenuItem(p7::TFrm_Main& w, const char* item)
+void openDeviceMenu(p7::TFrm_Main& w)
 {
     p7::DeviceListView* list = w.deviceList();
     emit list->contextMenuWanted(list->viewport()->mapToGlobal(QPoint(4, 4)));
+    w.deviceMenu()->hide();
+}
+
+void clickDeviceMenuItem(p7::TFrm_Main& w, const char* item)
+{
+    openDeviceMenu(w);
     auto* action = w.deviceMenu()->findChild<QAction*>(item);
     ASSERT_TRUE(action) << "no menu item " << item;
-    w.deviceMenu()->hide();
     ASSERT_TRUE(action->isEnabled()) << item << " is greyed for what is selected";
     action->trigger();
 }

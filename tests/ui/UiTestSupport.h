@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "EventLoopWait.h"
 #include "Unit_Public.h"
 
 class QSignalSpy;
@@ -30,10 +31,7 @@ T* child(const QObject* root, const QString& name)
     return found;
 }
 
-// Runs the event loop until cond() holds or timeoutMs passes; returns cond().
-bool waitFor(const std::function<bool()>& cond, int timeoutMs = 5000);
-// Runs the event loop for ms.
-void settle(int ms);
+using p7test::waitFor;
 
 // Binds the service in a loopback subnet of its own (127.1xx.y.0/24), so commands the window
 // sends go out there and nowhere else.
@@ -57,5 +55,7 @@ void answerRead(p7::TFrm_Main& w, const p7::TBaseParam& base, const p7::TPortPar
 // selected; the module read unless its page is shown) and clicks the item. An item the user could
 // not click there fails the test.
 void clickDeviceMenuItem(p7::TFrm_Main& w, const char* item);
+// The right-click alone: the device menu opened (and closed again), its items enabled as then.
+void openDeviceMenu(p7::TFrm_Main& w);
 
 }  // namespace uitest

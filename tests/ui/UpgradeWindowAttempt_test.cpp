@@ -65,7 +65,7 @@ protected:
     QPushButton* button(const char* name) const { return child<QPushButton>(m_window.get(), name); }
     QString status() const { return child<QLabel>(m_window.get(), "lbl_Info")->text(); }
     QPlainTextEdit* log() const { return child<QPlainTextEdit>(m_window.get(), "edt_Detail"); }
-    bool verdictWithin(int ms) { return runUntil([&] { return !m_verdicts.empty(); }, ms); }
+    bool verdictWithin(int ms) { return waitFor([&] { return !m_verdicts.empty(); }, ms); }
 
     QTemporaryDir m_dir;
     ScriptedBootLoader m_module;

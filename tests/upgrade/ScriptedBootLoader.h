@@ -60,7 +60,7 @@ public:
     // The PC's answer to a request from mac, or none in time.
     std::optional<p7::upgrade::BootpOffer> nextOffer(const Mac& mac, int timeoutMs)
     {
-        if (!runUntil([&] { return offers.hasPendingDatagrams(); }, timeoutMs))
+        if (!waitFor([&] { return offers.hasPendingDatagrams(); }, timeoutMs))
             return std::nullopt;
         const QByteArray data = read(offers);
         return p7::upgrade::ParseBootpReply(bytes(data), 0x1234, mac);
@@ -68,7 +68,7 @@ public:
     // A wake came (and is taken, so that the next call waits for the next one).
     bool wokenWithin(int ms)
     {
-        if (!runUntil([&] { return wakes.hasPendingDatagrams(); }, ms))
+        if (!waitFor([&] { return wakes.hasPendingDatagrams(); }, ms))
             return false;
         read(wakes);
         return true;
@@ -82,7 +82,7 @@ public:
     // The next data block, or number -1 when none comes in time.
     ScriptedBlock nextBlock(int timeoutMs)
     {
-        if (!runUntil([&] { return tftp.hasPendingDatagrams(); }, timeoutMs))
+        if (!waitFor([&] { return tftp.hasPendingDatagrams(); }, timeoutMs))
             return {};
         const QByteArray data = read(tftp);
         const auto block = p7::upgrade::ParseDataBlock(bytes(data));

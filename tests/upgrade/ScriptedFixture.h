@@ -42,7 +42,7 @@ struct Record {
     std::vector<Block> blocks;
     std::vector<bool> cancellable;
     QStringList details;
-    bool verdictWithin(int ms) { return runUntil([&] { return !verdicts.empty(); }, ms); }
+    bool verdictWithin(int ms) { return waitFor([&] { return !verdicts.empty(); }, ms); }
 };
 
 class UpgradeScripted : public ::testing::Test {

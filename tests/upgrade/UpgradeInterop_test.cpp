@@ -22,7 +22,7 @@ TEST_F(UpgradeInteropLab, CurlDownloadsTheImageWithoutItsTag)
     ASSERT_TRUE(curl.waitForExit(60000));
     EXPECT_EQ(curl.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(curl.process().exitCode(), 0);
-    ASSERT_TRUE(waitUntil([&] { return !record.verdicts.empty(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !record.verdicts.empty(); }, 10000));
     EXPECT_EQ(record.verdicts.front(), UpgradeVerdict::Succeeded);
     EXPECT_EQ(readFile(out), readFile(image).mid(4));
 }

@@ -62,14 +62,14 @@ LabProcess::~LabProcess()
 
 bool LabProcess::waitForLine(const QString& line, int timeoutMs)
 {
-    return waitUntil([&] { return m_lines.contains(line) || m_process.state() == QProcess::NotRunning; },
+    return waitFor([&] { return m_lines.contains(line) || m_process.state() == QProcess::NotRunning; },
                            timeoutMs)
         && m_lines.contains(line);
 }
 
 bool LabProcess::waitForExit(int timeoutMs)
 {
-    return waitUntil([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
+    return waitFor([&] { return m_process.state() == QProcess::NotRunning; }, timeoutMs);
 }
 
 int LabProcess::count(const QString& prefix) const
@@ -115,18 +115,6 @@ std::unique_ptr<LabProcess> UpgradeLab::startBootSim(const QString& host, const 
     auto sim = std::make_unique<LabProcess>(host, QStringLiteral(P7SIM_PATH), args + extra);
     EXPECT_TRUE(sim->waitForLine("ready", 10000)) << "p7sim boot did not start";
     return sim;
-}
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    // Looks every 2 ms (QTest::qWaitFor sleeps 10 ms between rounds, which would slow every
-    // exchange of a transfer down to that pace).
-    return p7test::runUntil(done, timeoutMs, 2);
-}
-
-void waitFor(int ms)
-{
-    p7test::runFor(ms);
 }
 
 p7::UpgradeTimings UpgradeLab::fastTimings(int searchMs, int resendMs)

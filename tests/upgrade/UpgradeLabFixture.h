@@ -3,6 +3,7 @@
 // curl in a module's namespace, and a record of everything the engine reported.
 #pragma once
 
+#include "EventLoopWait.h"
 #include "UpgradeEngine.h"
 
 #include <QByteArray>
@@ -61,9 +62,6 @@ private:
     QStringList m_lines;
 };
 
-// Runs the event loop until done() holds or the time is up; the result of done() at the end.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs);
-void waitFor(int ms);
 
 class UpgradeLab : public ::testing::Test {
 protected:

@@ -85,11 +85,11 @@ TEST_F(UpgradeLoopback, RunsToSuccessOnMovedPortsWithEverySocketOnLoopback)
     QObject::connect(&engine, &UpgradeEngine::detailChanged, [&](const QString& d) { details << d; });
 
     ASSERT_EQ(engine.start({subnet_ + "10", MacText, image_}), UpgradeStart::Started);
-    ASSERT_TRUE(p7test::runUntil([&] { return !verdicts.empty(); }, 10000)) << details.join(" ").toStdString();
+    ASSERT_TRUE(p7test::waitFor([&] { return !verdicts.empty(); }, 10000)) << details.join(" ").toStdString();
     EXPECT_EQ(verdicts, std::vector<UpgradeVerdict>{UpgradeVerdict::Succeeded}) << details.join(" ").toStdString();
 
     QFile sent(image_), received(dir_.filePath("received.bin"));
-    ASSERT_TRUE(p7test::runUntil([&] { return received.exists(); }, 2000));
+    ASSERT_TRUE(p7test::waitFor([&] { return received.exists(); }, 2000));
     ASSERT_TRUE(sent.open(QIODevice::ReadOnly) && received.open(QIODevice::ReadOnly));
     EXPECT_EQ(received.readAll(), sent.readAll().mid(4));
 
@@ -121,7 +121,7 @@ TEST_F(UpgradeLoopback, ATargetWithLeadingZerosIsTheSameModule)
     for (const QString& part : QString(subnet_ + "10").split('.'))
         padded << part.rightJustified(3, '0');
     ASSERT_EQ(engine.start({padded.join('.'), MacText, image_}), UpgradeStart::Started);
-    ASSERT_TRUE(p7test::runUntil([&] { return !verdicts.empty(); }, 10000));
+    ASSERT_TRUE(p7test::waitFor([&] { return !verdicts.empty(); }, 10000));
     EXPECT_EQ(verdicts, std::vector<UpgradeVerdict>{UpgradeVerdict::Succeeded});
 }
 

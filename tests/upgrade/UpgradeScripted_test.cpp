@@ -75,7 +75,7 @@ TEST_F(UpgradeScripted, TheModulesErrorEndsTheAttemptAtOnce)
     ASSERT_TRUE(otherAddress.bind(QHostAddress(module.subnet + "11"), ScriptPorts.moduleTransfer));
     module.sendError(3, "Disk full", &otherPort);
     module.sendError(3, "Disk full", &otherAddress);
-    runFor(100);
+    waitFor(100);
     EXPECT_TRUE(record.verdicts.empty());
     EXPECT_TRUE(engine.running());
 

@@ -22,7 +22,7 @@ struct Attempt {
     {
         if (engine.start({targetIP, SimMAC, image}) != UpgradeStart::Started)
             return false;
-        return waitUntil([&] { return !record.verdicts.empty(); }, timeoutMs);
+        return waitFor([&] { return !record.verdicts.empty(); }, timeoutMs);
     }
 };
 

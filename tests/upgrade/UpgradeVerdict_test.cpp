@@ -18,7 +18,7 @@ const QByteArray Tag = QByteArrayLiteral("XC01");
 
 bool waitForVerdict(const EngineRecord& record, int timeoutMs)
 {
-    return waitUntil([&] { return !record.verdicts.empty(); }, timeoutMs);
+    return waitFor([&] { return !record.verdicts.empty(); }, timeoutMs);
 }
 
 // A large image without writing its bytes: the tag, then a hole of payloadSize bytes.
@@ -109,7 +109,7 @@ TEST_F(UpgradeVerdictLab, MismatchIsReportedForEveryRequest)
     EXPECT_EQ(record.statuses.back().first, upgradekey::BinNotMatch);
     EXPECT_FALSE(engine.running());
     // the endpoints stay open: the module's next request gives the same verdict again
-    ASSERT_TRUE(waitUntil([&] { return record.verdicts.size() >= 2; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return record.verdicts.size() >= 2; }, 10000));
     for (UpgradeVerdict v : record.verdicts)
         EXPECT_EQ(v, UpgradeVerdict::Mismatch);
     EXPECT_FALSE(record.hasStatus(upgradekey::Ready));
@@ -169,7 +169,7 @@ TEST_F(UpgradeVerdictLab, NoAcknowledgementSendsBlockOneTenTimes)
     EXPECT_EQ(record.progress.back(), 0);
 
     // the module saw all ten, spaced by the resend interval (generously: the machine may be busy)
-    ASSERT_TRUE(waitUntil([&] { return sim->count("data 1 ") == 10; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return sim->count("data 1 ") == 10; }, 2000));
     std::vector<qint64> times;
     for (const QString& line : sim->lines())
         if (line.startsWith("data 1 "))
@@ -287,7 +287,7 @@ struct ScriptedModule {
     // The next data block's number, or -1 when none comes in time.
     int nextBlock(int timeoutMs)
     {
-        if (!waitUntil([&] { return socket.hasPendingDatagrams(); }, timeoutMs))
+        if (!waitFor([&] { return socket.hasPendingDatagrams(); }, timeoutMs))
             return -1;
         QByteArray data(1024, 0);
         data.resize(socket.readDatagram(data.data(), data.size()));

@@ -66,8 +66,9 @@ void ModuleActions::pm_NetDevPopup(const QPoint& globalPos)
     }
     // The module is read before the menu opens, unless the page already holds its reply: a read
     // would replace what the user has typed on it.
-    parts_.menu->enableForPage(shownPage_);
+    // Without a row, no command for a module is offered, whatever page is still shown.
     const auto row = parts_.devices->selectedModule();
+    parts_.menu->enableForPage(row ? shownPage_ : PageNone);
     // Nor when the page holds edits not saved: the menu acts on the row without its page.
     const bool keepEdits = parts_.edits && parts_.edits->hasUnsavedEdits();
     if ((!row || !PageIsFromRow(parts_.saves->pageSource(), *row)) && !keepEdits)

@@ -88,7 +88,7 @@ protected:
         w.ShowParamPage(PageNone);
         clickRow(w, rowOf(w, mac, binding));
         ASSERT_TRUE(waitFor([&] { return w.shownPage() == page; }));
-        settle(200);  // the cloud reply follows
+        waitFor(200);  // the cloud reply follows
     }
 
     labtest::SimHost& sim(const QString& host) { return *sims_[hosts_.indexOf(host)]; }
@@ -138,7 +138,7 @@ TEST_F(MainWindowLab, SearchClearsTheLogsAndTheListThenFillsIt)
 
     DeviceListModel* model = w.deviceList()->deviceModel();
     ASSERT_TRUE(waitFor([&] { return model->rowCount() == 6; }));
-    settle(300);
+    waitFor(300);
     EXPECT_EQ(model->rowCount(), 6);
     EXPECT_EQ(f.udp.bindingCount(), 2);
     EXPECT_GE(rowOf(w, MacM1, 0), 0);
@@ -260,7 +260,7 @@ TEST_F(MainWindowLab, TheCloudFieldsAreOnlyThoseOfTheModuleOnThePage)
     SentLog log(f.udp);
     w.logs()->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
-    settle(100);
+    waitFor(100);
     EXPECT_TRUE(log.sent.empty());
     ASSERT_EQ(f.opLines().size(), 1);
     EXPECT_TRUE(f.opLines()[0].endsWith("Device ID")) << f.opLines()[0].toStdString();
@@ -297,7 +297,7 @@ TEST_F(MainWindowLab, AnswersNobodyAskedForChangeNothing)
         stranger.writeDatagram(reinterpret_cast<const char*>(d.data()), qint64(d.size()),
                                QHostAddress("10.77.1.1"), f.udp.bindingPort(0));
     ASSERT_TRUE(waitFor([&] { return f.opLines().filter("10.77.1.99").size() == 3; }));
-    settle(100);
+    waitFor(100);
     QProcess::execute("ip", {"addr", "del", "10.77.1.99/24", "dev", "eth1"});
     EXPECT_TRUE(f.opLines().filter(" ACK.").isEmpty());
     EXPECT_FALSE(f.windows->pswd().isVisible());
@@ -344,7 +344,7 @@ TEST_F(MainWindowLab, AFieldThatDoesNotConvertOrAPageOfAnotherModuleSendsNothing
     typeInto(&w, "edt_HTTPServerPort", "70000");
     w.logs()->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
-    settle(100);
+    waitFor(100);
     EXPECT_TRUE(log.sent.empty());
     EXPECT_EQ(f.opLines(), QStringList{" Invalid value, nothing sent: HTTP Port — a whole number from 0 to 65535"});
     EXPECT_EQ(w.logs()->operationLog()->lineColour(0), logcolour::Red);
@@ -353,12 +353,12 @@ TEST_F(MainWindowLab, AFieldThatDoesNotConvertOrAPageOfAnotherModuleSendsNothing
 
     // m3 answers the search but not the read: the page still shows m1, so no save may reach m3.
     clickRow(w, rowOf(w, MacM3, 0));
-    settle(500);
+    waitFor(500);
     ASSERT_EQ(log.sent.size(), 1u);  // the read
     w.ShowParamPage(PageXB);
     w.logs()->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
-    settle(700);
+    waitFor(700);
     EXPECT_EQ(log.sent.size(), 1u);
     // Why it does not go, and whose page it still is; greyed meanwhile. (The count of the
     // search's modules may come in between: it is no answer to the save.)
@@ -395,7 +395,18 @@ TEST_F(MainWindowLab, RestartAndFactoryResetGoToThePortsOfTheirKind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.item) + " " + c.mac.toStdString());
-        selectRow(w, rowOf(w, c.mac, c.binding));
+        if (c.code < 0) {
+            // Old firmware takes no command: the menu offers none for it.
+            selectRow(w, rowOf(w, c.mac, c.binding));
+            SentLog log(f.udp);
+            openDeviceMenu(w);
+            EXPECT_FALSE(w.deviceMenu()->findChild<QAction*>(c.item)->isEnabled());
+            waitFor(300);
+            EXPECT_TRUE(log.sent.empty());
+            continue;
+        }
+        // As a technician does: the row read, then its menu.
+        read(f, c.mac, c.binding, c.mac == MacM2 ? PageXC : PageXB);
         SentLog log(f.udp);
         clickDeviceMenuItem(w, c.item);
         // A factory reset goes out only once the question is answered with OK.
@@ -405,14 +416,9 @@ TEST_F(MainWindowLab, RestartAndFactoryResetGoToThePortsOfTheirKind)
             EXPECT_TRUE(log.sent.empty());
             QTest::mouseClick(ok, Qt::LeftButton);
         }
-        if (c.code < 0) {
-            settle(300);
-            EXPECT_TRUE(log.sent.empty());
-            continue;
-        }
         // A command to a module waits its turn behind the one before it to the same module.
         ASSERT_TRUE(waitFor([&] { return !log.sent.empty(); }, 3000));
-        settle(50);
+        waitFor(50);
         ASSERT_EQ(log.sent.size(), 1u);
         EXPECT_EQ(log.sent[0].bytes.size(), 22u);
         EXPECT_EQ(log.sent[0].bytes[2], c.code);

@@ -57,7 +57,7 @@ protected:
         m_window->showModal();
     }
     void program() { QTest::mouseClick(button("btn_Program"), Qt::LeftButton); }
-    bool waitForVerdict(int timeoutMs) { return waitUntil([&] { return !m_record->verdicts.empty(); }, timeoutMs); }
+    bool waitForVerdict(int timeoutMs) { return waitFor([&] { return !m_record->verdicts.empty(); }, timeoutMs); }
 
     QPushButton* button(const char* name) const { return m_window->findChild<QPushButton*>(name); }
     QProgressBar* progressBar() const { return m_window->findChild<QProgressBar*>("pb1"); }
