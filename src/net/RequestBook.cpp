@@ -81,6 +81,8 @@ RequestBook::Pending* RequestBook::activeAt(const QString& key)
 
 Login RequestBook::loginFor(const MacAddress& mac) const
 {
+    if (loginOverride_)
+        return *loginOverride_;
     if (loginLookup_)
         if (auto own = loginLookup_(mac))
             return *own;

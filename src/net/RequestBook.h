@@ -72,6 +72,9 @@ public:
     const Login& login() const { return login_; }
     // Logins kept per module: a request carries its module's own, else the default above.
     void setLoginLookup(LoginLookup lookup) { loginLookup_ = std::move(lookup); }
+    // A login that requests started from now on carry whatever is kept (none: as above). For
+    // a caller that must try one login on purpose, such as the one a settings file gives.
+    void setLoginOverride(std::optional<Login> login) { loginOverride_ = std::move(login); }
     Login loginFor(const MacAddress& mac) const;
 
     // A request of the module with the login as it is now, on port. A read takes the first
@@ -127,6 +130,7 @@ private:
     Dropper dropper_;
     Login login_;
     LoginLookup loginLookup_;
+    std::optional<Login> loginOverride_;
     int answerWaitMs_ = DefaultAnswerWaitMs;
     int stepSpacingMs_ = WriteStepMs;
     RequestId lastId_ = 0;

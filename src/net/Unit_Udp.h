@@ -56,6 +56,7 @@ public:
     const Login& login() const { return book_.login(); }
     // Logins kept per module (by MAC): a request carries its module's own, else the one above.
     void setLoginLookup(LoginLookup lookup) { book_.setLoginLookup(std::move(lookup)); }
+    void setLoginOverride(std::optional<Login> login) { book_.setLoginOverride(std::move(login)); }
     Login loginFor(const MacAddress& mac) const { return book_.loginFor(mac); }
     // How long a request waits for its answers after its last datagram left: one wait for the
     // window and p7ctl alike (tests make it short).

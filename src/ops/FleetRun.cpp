@@ -166,15 +166,16 @@ void FleetRun::endSearch()
 RequestId FleetRun::send(int index, Step step, const Login& login, const BatchBlocks* blocks)
 {
     // The login goes with the request from its start; the session's stays for everything else.
-    const Login saved = udp_.login();
-    udp_.setLogin(login);
+    // The first read carries the module's own: the one kept for it, else the session's.
     const Module& target = *modules_[std::size_t(index)].found;
+    const Login used = step == Step::Read ? udp_.loginFor(target.mac) : login;
+    udp_.setLoginOverride(used);
     const RequestId id = blocks ? udp_.WriteSequence(target, blocks->base, blocks->port, blocks->cloud) : udp_.Read(target);
-    udp_.setLogin(saved);
+    udp_.setLoginOverride(std::nullopt);
     if (id) {
         requests_[id] = {index, step};
         if (step == Step::Read || step == Step::ReadWithFileLogin)
-            logins_[index] = login;
+            logins_[index] = used;
     }
     return id;
 }
