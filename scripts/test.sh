@@ -23,7 +23,7 @@ run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
-  ctest --test-dir "$dir" --output-on-failure --timeout 300
+  ctest --test-dir "$dir" --output-on-failure --timeout 300 -j"$jobs"
 }
 
 echo "== tests =="
