@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChangeHistory.h"
 
+#include "UserAccess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,8 +14,6 @@
 #include <QSysInfo>
 
 #ifdef Q_OS_UNIX
-#include <pwd.h>
-#include <unistd.h>
 #endif
 
 namespace p7 {
@@ -191,12 +191,9 @@ QString userName()
         if (!user.isEmpty())
             break;
     }
-#ifdef Q_OS_UNIX
     // A service or a bare shell may set none of them: the account the process runs as.
     if (user.isEmpty())
-        if (const passwd* account = getpwuid(geteuid()))
-            user = QString::fromLocal8Bit(account->pw_name);
-#endif
+        user = AccountName();
     if (user.isEmpty())
         user = QStringLiteral("?");
     // Who ran sudo is who made the change.

@@ -10,6 +10,9 @@ namespace p7 {
 // The user's id as text (the uid), for names that must differ between users.
 QString CurrentUserId();
 
+// The name of the account the process runs as (the password database's); empty when unknown.
+QString AccountName();
+
 // Whether this user may create files in the folder (root may where the mode bits say no).
 bool UserMayWriteIn(const QString& folder);
 

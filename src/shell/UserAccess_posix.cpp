@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// getuid, access(2) and stat(2). Windows needs the user's SID (GetTokenInformation with
+// getuid, getpwuid, access(2) and stat(2). Windows needs the user's SID (GetTokenInformation with
 // TokenUser) for the id, QFileInfo::isWritable for a folder, and for the private file an owner
 // and a DACL check (GetNamedSecurityInfoW) in place of the mode bits.
 #include "UserAccess.h"
 
 #include <QFile>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace p7 {
+
+QString AccountName()
+{
+    const passwd* account = ::getpwuid(::geteuid());
+    return account ? QString::fromLocal8Bit(account->pw_name) : QString();
+}
 
 QString CurrentUserId()
 {

@@ -115,7 +115,10 @@ TEST_F(UdpRequests, AVerdictEndsACommandAsTheModuleSaid)
         {{0x45, 0x33}, RequestOutcome::ModuleError},
     };
     for (const auto& c : cases) {
+        const std::size_t before = events_->sent.size();
         const RequestId id = udp_->Command(target(), CmdRestart);
+        // The module answers what reached it: a verdict before the command left is no answer.
+        ASSERT_TRUE(waitFor([&] { return events_->sent.size() > before; }));
         answer(module_, c.verdict);
         ASSERT_TRUE(waitFor([&] { return events_->results.count(id) != 0; }));
         EXPECT_EQ(events_->results[id].outcome, c.outcome);

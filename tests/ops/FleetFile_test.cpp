@@ -57,13 +57,13 @@ TEST(FleetFile, EntriesTakeTheSharedPartUnderTheirOwnValues)
     EXPECT_EQ(fieldOf(a, "port", "BaudRate").toInt(), 19200);  // its own over the shared
     EXPECT_EQ(fieldOf(b, "port", "BaudRate").toInt(), 9600);   // the shared
     EXPECT_EQ(fieldOf(b, "base", "ModName").toString(), "Line-3");  // its own over the profile's
-    EXPECT_EQ(fieldOf(a, "base", "ModName").toString(), "from-profile");
+    EXPECT_TRUE(fieldOf(a, "base", "ModName").isUndefined());  // a profile's name stays out, as its address
     EXPECT_EQ(fieldOf(b, "port", "Parity").toInt(), 2);  // the shared part over its profile
     EXPECT_EQ(fieldOf(b, "port", "PackTime").toInt(), 5);
     EXPECT_EQ(fieldOf(a, "port", "PackTime").toInt(), 20);
-    EXPECT_TRUE(fieldOf(a, "base", "StaticIP").isUndefined());  // a profile's identity stays out
+    EXPECT_TRUE(fieldOf(a, "base", "StaticIP").isUndefined());
     EXPECT_TRUE(fieldOf(b, "base", "Password").isUndefined());
-    EXPECT_EQ(a.named, QStringList({"WebPort", "ModName", "Password", "BaudRate", "Parity", "PackTime"}));
+    EXPECT_EQ(a.named, QStringList({"WebPort", "Password", "BaudRate", "Parity", "PackTime"}));
     ASSERT_TRUE(b.firmware.has_value());
     EXPECT_EQ(b.firmware->version, 2007);
     EXPECT_EQ(b.firmware->file, dir.filePath("fw.bin"));  // from the file's folder

@@ -58,7 +58,10 @@ void showWithOneModuleOfEachKind(MainWindowFixture& f)
 void readRow(TFrm_Main& w, int row)
 {
     const DeviceRow& r = w.deviceList()->deviceModel()->rows()[static_cast<std::size_t>(row)];
+    QSignalSpy sent(w.udp(), &TUdpSvr::OnRawSent);
     clickRow(w, row);
+    // The module answers the read once it has left (sends are paced).
+    ASSERT_TRUE(waitFor([&] { return readsIn(sent) == 1; }, 1000));
     TBaseParam base;
     base.UserMAC = r.module.macText().toStdString();
     TPortParam port;

@@ -111,8 +111,8 @@ TEST(ResultsCommand, AfterCancelTheProgressCountsSentAndCancelledAndTheCsvNamesT
     EXPECT_TRUE(tip.contains(longDetail.toHtmlEscaped())) << tip.toStdString();
 
     const QStringList lines = window.csvText().split("\r\n");
-    EXPECT_EQ(lines[0], "Command,Started,Address,Name,MAC,Version,Outcome");
-    EXPECT_EQ(lines[1], "Restart,2026-03-04 09:08:07,10.77.1.10,a,02 77 00 00 00 00,2005,done");
+    EXPECT_EQ(lines[0], "\"Command\",\"Started\",\"Address\",\"Name\",\"MAC\",\"Version\",\"Outcome\"");
+    EXPECT_EQ(lines[1], "\"Restart\",\"2026-03-04 09:08:07\",\"10.77.1.10\",\"a\",\"02 77 00 00 00 00\",\"2005\",\"done\"");
     FreeAppLang();
 }
 

@@ -111,7 +111,10 @@ void PictureTour::addWindowEdges(bool chinese)
         const int row = rowOf(w(), xbName);
         if (row < 0)
             return QStringLiteral("no row for %1").arg(xbName);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        // The list may hold more rows than it shows: the row is brought into view first.
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
         return QString();
     });
     steps_.waitUntil(QStringLiteral("the unsaved-edits question"), [w] { return w().pageEdits()->openQuestion() != nullptr; });
