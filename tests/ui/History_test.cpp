@@ -153,7 +153,8 @@ TEST(WindowHistory, TheWindowFiltersByMacCopiesAndSavesACsvThatRunsNoFormula)
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QByteArray bytes = csv.readAll();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
-    EXPECT_TRUE(bytes.contains("2025-03-04 05:06:07,ops,plant-north,p7ctl,02 77 00 00 00 12,10.20.1.17,write,"));
+    EXPECT_TRUE(bytes.contains(
+        "\"2025-03-04 05:06:07\",\"ops\",\"plant-north\",\"p7ctl\",\"02 77 00 00 00 12\",\"10.20.1.17\",\"write\","));
     EXPECT_TRUE(child<QLabel>(window, "lbl_HistoryStatus")->text().contains("Saved to")) << "status";
 
     // The other language: headers, operations and the menu item.

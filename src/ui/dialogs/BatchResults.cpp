@@ -2,6 +2,7 @@
 #include "BatchResults.h"
 
 #include "BatchResultsModel.h"
+#include "DialogSupport.h"
 #include "FileWriter.h"
 #include "FileFolders.h"
 #include "OwnTexts.h"
@@ -19,18 +20,6 @@
 #include <QVBoxLayout>
 
 namespace p7 {
-
-namespace {
-
-QPushButton* makeButton(QWidget* parent, const char* name)
-{
-    auto* b = new QPushButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-}  // namespace
 
 BatchResultsWindow::BatchResultsWindow(BatchSource& source, QStringList names, QWidget* parent)
     : QDialog(parent), source_(source), model_(new BatchResultsModel(source, std::move(names), this))
@@ -65,11 +54,11 @@ BatchResultsWindow::BatchResultsWindow(BatchSource& source, QStringList names, Q
     lbl_Status->setTextFormat(Qt::PlainText);
     lbl_Status->setWordWrap(true);
 
-    btn_Cancel = makeButton(this, "btn_Cancel");
-    btn_Copy = makeButton(this, "btn_Copy");
-    btn_SaveCsv = makeButton(this, "btn_SaveCsv");
-    btn_RetryFailed = makeButton(this, "btn_RetryFailed");
-    btn_Close = makeButton(this, "btn_Close");
+    btn_Cancel = MakeButton(this, "btn_Cancel");
+    btn_Copy = MakeButton(this, "btn_Copy");
+    btn_SaveCsv = MakeButton(this, "btn_SaveCsv");
+    btn_RetryFailed = MakeButton(this, "btn_RetryFailed");
+    btn_Close = MakeButton(this, "btn_Close");
 
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {btn_Cancel, btn_Copy, btn_SaveCsv, btn_RetryFailed})

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 
 namespace p7 {
@@ -35,6 +36,14 @@ void ShowModalOrRaise(QDialog* dialog)
     }
     dialog->raise();
     dialog->activateWindow();
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* objectName)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setAutoDefault(false);
+    return button;
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* objectName, int x, int y, int width, int height)

@@ -8,6 +8,7 @@
 
 class QDialog;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace p7 {
@@ -24,5 +25,8 @@ void ShowModalOrRaise(QDialog* dialog);
 // A label of the layouts: fixed place, plain text (a "&" or "<" of the language file is shown as
 // it stands), no accelerator.
 QLabel* MakeLabel(QWidget* parent, const char* objectName, int x, int y, int width, int height);
+
+// A button of the laid-out windows (results, history): named, never the default on Enter.
+QPushButton* MakeButton(QWidget* parent, const char* objectName);
 
 }  // namespace p7

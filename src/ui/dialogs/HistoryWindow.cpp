@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HistoryWindow.h"
 
+#include "DialogSupport.h"
 #include "HistoryModel.h"
 #include "HistoryTexts.h"
 
 #include "ChangeHistory.h"
+#include "FileWriter.h"
+#include "TableText.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -14,47 +17,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace p7 {
-
-namespace {
-
-QPushButton* makeButton(QWidget* parent, const char* name)
-{
-    auto* b = new QPushButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-// A module's name or a user's entry can begin like a formula: a spreadsheet would run it.
-QString neutralised(const QString& text)
-{
-    static const QString Leading = QStringLiteral("=+-@\t\r");
-    return !text.isEmpty() && Leading.contains(text.front()) ? QLatin1Char('\'') + text : text;
-}
-
-QString csvField(const QString& text)
-{
-    const QString safe = neutralised(text);
-    if (!safe.contains(QLatin1Char(',')) && !safe.contains(QLatin1Char('"')) && !safe.contains(QLatin1Char('\n')) &&
-        !safe.contains(QLatin1Char('\r')) && safe == text)
-        return safe;
-    return QLatin1Char('"') + QString(safe).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-}
-
-// A tab or a line break inside a cell would break the clipboard's table.
-QString tsvField(QString text)
-{
-    return neutralised(text.replace(QLatin1Char('\t'), QLatin1Char(' '))
-                           .replace(QLatin1Char('\r'), QLatin1Char(' '))
-                           .replace(QLatin1Char('\n'), QLatin1Char(' ')));
-}
-
-}  // namespace
 
 HistoryWindow::HistoryWindow(QString path, QWidget* parent)
     : QDialog(parent), path_(std::move(path)), model_(new HistoryModel(this))
@@ -86,10 +52,10 @@ HistoryWindow::HistoryWindow(QString path, QWidget* parent)
     lbl_HistoryStatus->setTextFormat(Qt::PlainText);
     lbl_HistoryStatus->setWordWrap(true);
 
-    btn_HistoryReload = makeButton(this, "btn_HistoryReload");
-    btn_HistoryCopy = makeButton(this, "btn_HistoryCopy");
-    btn_HistorySaveCsv = makeButton(this, "btn_HistorySaveCsv");
-    btn_HistoryClose = makeButton(this, "btn_HistoryClose");
+    btn_HistoryReload = MakeButton(this, "btn_HistoryReload");
+    btn_HistoryCopy = MakeButton(this, "btn_HistoryCopy");
+    btn_HistorySaveCsv = MakeButton(this, "btn_HistorySaveCsv");
+    btn_HistoryClose = MakeButton(this, "btn_HistoryClose");
 
     auto* filter = new QHBoxLayout;
     filter->addWidget(lbl_HistoryMac);
@@ -181,31 +147,29 @@ void HistoryWindow::showStatus()
     lbl_HistoryStatus->setAccessibleName(lbl_HistoryStatus->text());
 }
 
-QString HistoryWindow::rowsText(QChar separator, bool csv) const
+QString HistoryWindow::rowsText(QString (*line)(const QStringList&)) const
 {
-    const auto field = [csv](const QString& text) { return csv ? csvField(text) : tsvField(text); };
-    const QString lineEnd = csv ? QStringLiteral("\r\n") : QStringLiteral("\n");
     QStringList cells;
     for (int c = 0; c < HistoryModel::ColumnCount; ++c)
-        cells << field(model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-    QString out = cells.join(separator) + lineEnd;
+        cells << model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    QString out = line(cells);
     for (int r = 0; r < model_->rowCount(); ++r) {
         cells.clear();
         for (int c = 0; c < HistoryModel::ColumnCount; ++c)
-            cells << field(model_->cellText(r, c));
-        out += cells.join(separator) + lineEnd;
+            cells << model_->cellText(r, c);
+        out += line(cells);
     }
     return out;
 }
 
 QString HistoryWindow::tableText() const
 {
-    return rowsText(QLatin1Char('\t'), false);
+    return rowsText(&TabLine);
 }
 
 QString HistoryWindow::csvText() const
 {
-    return rowsText(QLatin1Char(','), true);
+    return rowsText(&CsvLine);
 }
 
 void HistoryWindow::chooseCsvFile()
@@ -224,13 +188,11 @@ void HistoryWindow::chooseCsvFile()
 
 bool HistoryWindow::saveCsv(const QString& path)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + csvText().toUtf8();
-    const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    const auto why = WriteWholeFile(path, CsvFileBytes(csvText()));
     savedFile_ = path;
-    saveError_ = saved ? QString() : file.errorString();
+    saveError_ = why.value_or(QString());
     showStatus();
-    return saved;
+    return !why;
 }
 
 }  // namespace p7

@@ -40,7 +40,7 @@ public:
     HistoryModel* model() const { return model_; }
 
 private:
-    QString rowsText(QChar separator, bool csv) const;
+    QString rowsText(QString (*line)(const QStringList&)) const;
     void showStatus();
     void chooseCsvFile();
 
