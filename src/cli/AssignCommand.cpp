@@ -19,7 +19,6 @@
 #include "Unit_AppLang.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -158,13 +157,12 @@ void runAssignment(NetSession* session, const p7::AddressPlan& plan, int restart
 
 std::optional<std::vector<p7::PlanRow>> readPlan(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(ExitLocalFailure, ctlText(CtlText::PlanUnreadable).arg(terminalSafe(fileName), file.errorString()));
+    auto loaded = p7::LoadPlanBytes(fileName);
+    if (const QString* why = std::get_if<QString>(&loaded)) {
+        fail(ExitLocalFailure, ctlText(CtlText::PlanUnreadable).arg(terminalSafe(fileName), *why));
         return std::nullopt;
     }
-    const QByteArray bytes = file.read(p7::MaxPlanBytes + 1);
-    auto parsed = p7::ParsePlanFile(bytes);
+    auto parsed = p7::ParsePlanFile(std::get<QByteArray>(loaded));
     if (auto* errors = std::get_if<QStringList>(&parsed)) {
         QStringList safe;
         for (const QString& e : *errors)

@@ -2,6 +2,7 @@
 #include "AddressPlan.h"
 
 #include "AssignTexts.h"
+#include "FileReader.h"
 #include "Ipv4.h"
 #include "RecordFields.h"
 
@@ -154,6 +155,11 @@ std::optional<Columns> headerColumns(const QStringList& cells, bool& isHeader)
 }
 
 }  // namespace
+
+std::variant<QByteArray, QString> LoadPlanBytes(const QString& path)
+{
+    return ReadFileHead(path, MaxPlanBytes + 1);
+}
 
 std::variant<AddressSettings, QString> ParseAddressSettings(const QString& firstText, const QString& maskText,
                                                             const QString& gatewayText, bool dhcp, bool withRange)

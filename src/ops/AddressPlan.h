@@ -91,5 +91,8 @@ AddressPlan PlanFromRows(const std::vector<PlanRow>& rows, const AddressSettings
 // separated, quotes as RFC 4180. Every row's error, each naming its line; no rows then.
 inline constexpr qsizetype MaxPlanBytes = 1024 * 1024;
 std::variant<std::vector<PlanRow>, QStringList> ParsePlanFile(const QByteArray& bytes);
+// A plan file's bytes for ParsePlanFile, read no further than one byte past MaxPlanBytes; the
+// reason when it cannot be read.
+std::variant<QByteArray, QString> LoadPlanBytes(const QString& path);
 
 }  // namespace p7

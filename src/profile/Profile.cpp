@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Profile.h"
 
+#include "FileReader.h"
 #include "DuplicateKeys.h"
 #include "FieldText.h"
 #include "FileWriter.h"
@@ -9,7 +10,6 @@
 #include "ParamBlocks.h"
 #include "Unit_ProFun.h"
 
-#include <QFile>
 #include <QJsonDocument>
 
 namespace p7::profile {
@@ -120,14 +120,8 @@ bool isIdentityField(const QString& name)
 
 std::variant<QByteArray, QString> loadProfileBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
     // One byte past the limit is enough for parseProfile to refuse the file.
-    QByteArray bytes = file.read(MaxProfileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return file.errorString();
-    return bytes;
+    return ReadFileHead(path, MaxProfileBytes + 1);
 }
 
 std::variant<Profile, ProfileError> parseProfile(const QByteArray& bytes, const ApplyOptions& options)

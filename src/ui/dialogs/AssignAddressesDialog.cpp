@@ -9,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -151,18 +150,15 @@ void AssignAddressesDialog::chooseFile()
 
 void AssignAddressesDialog::loadPlanFile(const QString& path)
 {
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.read(MaxPlanBytes + 1);
+    auto loaded = LoadPlanBytes(path);
     planFile_ = QFileInfo(path).fileName();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+    if (const QString* why = std::get_if<QString>(&loaded)) {
         rows_.reset();
-        problem_ = planFile_ + QStringLiteral(": ") + file.errorString();
+        problem_ = planFile_ + QStringLiteral(": ") + *why;
         replan();
         return;
     }
-    auto parsed = ParsePlanFile(bytes);
+    auto parsed = ParsePlanFile(std::get<QByteArray>(loaded));
     if (auto* errors = std::get_if<QStringList>(&parsed)) {
         rows_.reset();
         problem_ = planFile_ + QStringLiteral(":\n") + errors->join(QLatin1Char('\n'));
