@@ -48,6 +48,15 @@ void UpgradeEngine::handleBootpRequest(const QByteArray& datagram)
         note(peer);
         return;
     }
+    // With other attempts on the same endpoints a request from nobody's hardware address cannot
+    // be credited to this one: answered, its module would take this one's address and image.
+    if (mac != m_targetMacBytes && m_endpoints && m_endpoints->sessionCount() > 1) {
+        UpgradeNote unclaimed;
+        unclaimed.kind = UpgradeNote::Kind::Unclaimed;
+        unclaimed.mac = macText(mac);
+        note(unclaimed);
+        return;
+    }
     const bool fromTarget = mac == m_targetMacBytes;
     if (std::equal(tag.begin(), tag.end(), toByteView(m_image->tag).begin())) {
         answerBootpRequest(request, mac);
@@ -90,7 +99,7 @@ void UpgradeEngine::answerBootpRequest(ByteView request, const Mac& mac)
         return;
     }
     QString error;
-    if (!sendFrom(*m_sockets[BootpEndpoint], toQByteArray(*reply), m_localAddress, broadcastAddress(),
+    if (!sendFrom(socket(BootpEndpoint), toQByteArray(*reply), m_localAddress, broadcastAddress(),
                   m_network.ports.bootpClient, &error))
         fail(error);
 }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One firmware upgrade at a time: wakes the module named by its MAC, answers its BOOTP request
+// One module's firmware upgrade: wakes the module named by its MAC, answers its BOOTP request
 // with its address and the boot file, and serves the image by TFTP in 512-byte blocks with
-// resends, then reports one verdict. The upgrade window and "p7ctl upgrade" both drive this
+// resends, then reports one verdict. Alone it binds the endpoints itself; several engines of a
+// queue run at once on shared endpoints (UpgradeEndpoints.h), each with its own module. The upgrade window and "p7ctl upgrade" both drive this
 // class; it reports status as language-table keys so each front end shows its own language.
 #pragma once
 
 #include "NetScope.h"
+#include "UpgradeEndpoints.h"
 #include "UpgradeImage.h"
 #include "UpgradeNotes.h"
 #include "UpgradePackets.h"
@@ -90,6 +92,14 @@ public:
     // The hardware addresses of the other modules of a queue: their BOOTP requests are never
     // answered in this module's attempt (each gets its own), only told. Taken by the next start.
     void setQueuePeers(const QStringList& macTexts);
+    // Endpoints shared with the other attempts that run at the same time (from the pool, by the
+    // PC address the attempt binds to); none: the attempt binds its own. Taken by the next start.
+    void setSharedEndpoints(UpgradeEndpointPool* pool) { m_pool = pool; }
+
+    // The address of the module of the last attempt, as its answers come from it.
+    QString targetIP() const { return m_targetIP; }
+    // Whether mac (6 bytes) is the target's hardware address.
+    bool targets(ByteView mac) const;
 
     // Begins an attempt. Anything but Started means nothing else happened: the reason was
     // reported through statusChanged (NoClient, NoFileName) or messageRequested (NoSameNetwork).
@@ -149,7 +159,11 @@ signals:
     void finished(p7::UpgradeVerdict verdict);
 
 private:
-    enum Endpoint { WakeEndpoint, BootpEndpoint, TftpEndpoint, TransferEndpoint, EndpointCount };
+    friend class UpgradeEndpoints;  // hands each datagram to the attempt it belongs to
+    using Endpoint = UpgradeEndpoints::Endpoint;
+    static constexpr Endpoint WakeEndpoint = UpgradeEndpoints::Wake;
+    static constexpr Endpoint BootpEndpoint = UpgradeEndpoints::Bootp;
+    static constexpr Endpoint TransferEndpoint = UpgradeEndpoints::Transfer;
     using Mac = std::array<std::uint8_t, upgrade::WakeMacLen>;
 
     // start, in order: the checks of the target, the image, the endpoints, the wake.
@@ -163,7 +177,8 @@ private:
     void sendWake(const Bytes& wake);
     bool openEndpoints();
     void closeEndpoints();
-    void readPending(Endpoint endpoint);
+    void handleDatagram(Endpoint endpoint, const QByteArray& data, const QHostAddress& sender, quint16 senderPort);
+    QUdpSocket& socket(Endpoint endpoint) const { return *m_endpoints->socket(endpoint); }
     QHostAddress broadcastAddress() const;
     // UpgradeBootp.cpp
     void handleBootpRequest(const QByteArray& datagram);
@@ -204,7 +219,9 @@ private:
     std::optional<UpgradeNote> m_reason;
     QList<UpgradeNote> m_notes;  // of this attempt, each told once
     QTimer m_timer;
-    std::array<QUdpSocket*, EndpointCount> m_sockets{};
+    UpgradeEndpoints m_ownEndpoints;
+    UpgradeEndpointPool* m_pool = nullptr;
+    UpgradeEndpoints* m_endpoints = nullptr;  // while the attempt is served
 };
 
 }  // namespace p7

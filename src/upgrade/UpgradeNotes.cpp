@@ -58,6 +58,10 @@ QString upgradeNoteText(const UpgradeNote& note, bool chinese)
                     "Did not answer a request from hardware address %1: another module of this queue, "
                     "answered in its own attempt.")
             .arg(note.mac);
+    case UpgradeNote::Kind::Unclaimed:
+        return pick(chinese, "未应答硬件地址为 %1 的请求：它不是同时升级的任何模块。",
+                    "Did not answer a request from hardware address %1: none of the modules upgraded at once.")
+            .arg(note.mac);
     }
     return {};
 }
@@ -77,6 +81,9 @@ QString upgradeReasonText(const UpgradeNote& note, bool chinese)
         return pick(chinese, "固件不是普通文件。", "The image is not a regular file.");
     case UpgradeNote::Kind::QueuedModule:
         return pick(chinese, "硬件地址 %1 属于队列中的另一个模块。", "Hardware address %1 is another module of the queue.")
+            .arg(note.mac);
+    case UpgradeNote::Kind::Unclaimed:
+        return pick(chinese, "硬件地址 %1 不属于同时升级的模块。", "Hardware address %1 is none of the modules upgraded at once.")
             .arg(note.mac);
     }
     return {};

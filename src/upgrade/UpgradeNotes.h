@@ -20,6 +20,7 @@ struct UpgradeNote {
         OtherModule,      // a request from another hardware address than the target's, answered: mac
         NotARegularFile,  // the image path: text, fileKind
         QueuedModule,     // a request from another module of the same queue, not answered: mac
+        Unclaimed,        // with several upgrades at once, a request from none of their modules: mac
     };
     Kind kind = Kind::ModuleError;
     QString mac;            // as the device list shows it: "02 00 4C 11 22 33"

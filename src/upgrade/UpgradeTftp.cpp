@@ -98,7 +98,7 @@ void UpgradeEngine::sendUpgradeData(int blockNumber, bool resend)
 
     setCancellable(false);  // from here on the module may be writing its flash
     QString error;
-    if (!sendFrom(*m_sockets[TransferEndpoint], toQByteArray(*block), m_localAddress, m_targetAddress,
+    if (!sendFrom(socket(TransferEndpoint), toQByteArray(*block), m_localAddress, m_targetAddress,
                   m_network.ports.moduleTransfer, &error)) {
         fail(error);
         return;

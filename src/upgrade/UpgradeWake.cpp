@@ -7,22 +7,10 @@
 #include "QtBytes.h"
 #include "UpgradeLogging.h"
 
-#include <QCoreApplication>
+#include <algorithm>
 #include <QUdpSocket>
 
 namespace p7 {
-
-namespace {
-
-QString privilegeHint(quint16 port)
-{
-    return QStringLiteral("Port %1 needs root or the CAP_NET_BIND_SERVICE capability: run as root, "
-                          "or grant it once with \"sudo setcap cap_net_bind_service=+ep %2\".")
-        .arg(port)
-        .arg(QCoreApplication::applicationFilePath());
-}
-
-}  // namespace
 
 void UpgradeEngine::sendWake(const Bytes& wake)
 {
@@ -32,7 +20,7 @@ void UpgradeEngine::sendWake(const Bytes& wake)
     if (!openEndpoints())
         return;
     QString error;
-    if (!sendFrom(*m_sockets[WakeEndpoint], toQByteArray(wake), m_localAddress, broadcastAddress(),
+    if (!sendFrom(socket(WakeEndpoint), toQByteArray(wake), m_localAddress, broadcastAddress(),
                   m_network.ports.wake, &error))
         fail(error);
 }
@@ -46,70 +34,50 @@ bool UpgradeEngine::openEndpoints()
 {
     closeEndpoints();
     m_localAddress = QHostAddress(m_localIP);
-    const upgrade::UpgradePortMap& map = m_network.ports;
-    const quint16 ports[EndpointCount] = {map.wake, map.bootpServer, map.tftpServer, map.transfer};
-    for (int i = 0; i < EndpointCount; ++i) {
-        auto* socket = new QUdpSocket(this);
-        m_sockets[i] = socket;
-        // The BOOTP request is broadcast by a module that has no address yet.
-        const auto error = bindEndpoint(*socket, m_localAddress, ports[i], i == BootpEndpoint);
-        if (error) {
-            fail(error->needsPrivilege ? error->text + QLatin1Char('\n') + privilegeHint(ports[i]) : error->text);
-            return false;
-        }
-        const auto endpoint = static_cast<Endpoint>(i);
-        connect(socket, &QUdpSocket::readyRead, this, [this, endpoint] { readPending(endpoint); });
+    UpgradeEndpoints& endpoints = m_pool ? m_pool->at(m_localIP) : m_ownEndpoints;
+    if (const auto error = endpoints.attach(this, m_localAddress, m_network.ports)) {
+        fail(*error);
+        return false;
     }
+    m_endpoints = &endpoints;
     return true;
 }
 
 void UpgradeEngine::closeEndpoints()
 {
-    for (QUdpSocket*& socket : m_sockets) {
-        if (!socket)
-            continue;
-        socket->disconnect(this);
-        socket->close();
-        socket->deleteLater();  // may be inside its own readyRead
-        socket = nullptr;
-    }
+    if (m_endpoints)
+        m_endpoints->detach(this);
+    m_endpoints = nullptr;
 }
 
-void UpgradeEngine::readPending(Endpoint endpoint)
+bool UpgradeEngine::targets(ByteView mac) const
 {
-    QUdpSocket* socket = m_sockets[endpoint];
-    // One byte more than the longest datagram taken, so that a longer one never fits a length;
-    // an error packet longer than that is cut, which loses only the end of its text.
-    char buffer[upgrade::bootp::Len + 1];
-    QHostAddress sender;
-    quint16 senderPort = 0;
-    // A handler may end the attempt and close this socket; stop reading from it then.
-    while (socket && socket == m_sockets[endpoint] && socket->hasPendingDatagrams()) {
-        const qint64 size = socket->readDatagram(buffer, sizeof buffer, &sender, &senderPort);
-        if (size < 0)
-            break;
-        const QByteArray data = QByteArray::fromRawData(buffer, static_cast<qsizetype>(size));
-        const bool fromTarget = sender.toString() == m_targetIP;
-        switch (endpoint) {
-        case BootpEndpoint:
-            if (data.size() == static_cast<qsizetype>(upgrade::bootp::Len))
-                handleBootpRequest(data);
-            break;
-        case TftpEndpoint:
-            if (fromTarget && data.size() == static_cast<qsizetype>(upgrade::tftp::ReadRequestLen))
-                handleReadRequest(data);
-            break;
-        case TransferEndpoint:
-            if (fromTarget && data.size() == static_cast<qsizetype>(upgrade::tftp::AckLen))
-                handleAck(data);
-            // An ERROR from the module's end of the transfer, not one from anyone on its address.
-            if (fromTarget && senderPort == m_network.ports.moduleTransfer)
-                if (const auto error = upgrade::ParseTftpError(toByteView(data)))
-                    handleModuleError(*error);
-            break;
-        default:
-            break;  // the wake endpoint only sends
-        }
+    return mac.size() == m_targetMacBytes.size() && std::equal(mac.begin(), mac.end(), m_targetMacBytes.begin());
+}
+
+void UpgradeEngine::handleDatagram(Endpoint endpoint, const QByteArray& data, const QHostAddress& sender,
+                                   quint16 senderPort)
+{
+    const bool fromTarget = sender.toString() == m_targetIP;
+    switch (endpoint) {
+    case UpgradeEndpoints::Bootp:
+        if (data.size() == static_cast<qsizetype>(upgrade::bootp::Len))
+            handleBootpRequest(data);
+        break;
+    case UpgradeEndpoints::Tftp:
+        if (fromTarget && data.size() == static_cast<qsizetype>(upgrade::tftp::ReadRequestLen))
+            handleReadRequest(data);
+        break;
+    case UpgradeEndpoints::Transfer:
+        if (fromTarget && data.size() == static_cast<qsizetype>(upgrade::tftp::AckLen))
+            handleAck(data);
+        // An ERROR from the module's end of the transfer, not one from anyone on its address.
+        if (fromTarget && senderPort == m_network.ports.moduleTransfer && m_endpoints)
+            if (const auto error = upgrade::ParseTftpError(toByteView(data)))
+                handleModuleError(*error);
+        break;
+    default:
+        break;  // the wake endpoint only sends
     }
 }
 
