@@ -135,8 +135,18 @@ void describeUpgrade(CommandSyntax& parser)
                       QStringLiteral("IP")});
     parser.addOption({QStringLiteral("mac"),
                       QStringLiteral("The module's MAC address. Several modules: repeat it, or a "
-                                     "comma-separated list; they are upgraded one after another."),
+                                     "comma-separated list; they are upgraded in waves (--parallel)."),
                       QStringLiteral("MAC")});
+    parser.addOption({QStringLiteral("parallel"),
+                      QStringLiteral("Several modules: how many are upgraded at once after the first, which "
+                                     "goes alone and must succeed (default 4; 1: one after another). Modules "
+                                     "on one address are never upgraded at once."),
+                      QStringLiteral("N"), QString::number(p7::UpgradeWaves::DefaultParallel)});
+    parser.addOption({QStringLiteral("max-failures"),
+                      QStringLiteral("Several modules: how many may fail after the first before no further "
+                                     "upgrade starts (default 2); the first may not fail. The modules not "
+                                     "started say so."),
+                      QStringLiteral("K"), QString::number(p7::UpgradeWaves::DefaultMaxFailures)});
     parser.addOption({QStringLiteral("file"),
                       QStringLiteral("The firmware image: its 4-byte hardware tag, then the firmware (at most "
                                      "32 MiB). Read once, before any module is woken."),
@@ -312,8 +322,11 @@ void runUpgrade(const QCommandLineParser& parser, const QStringList&, const Glob
     if (macs.size() > 1 || ips.size() > 1) {
         if (ips.size() != macs.size())
             return fail(ExitUsage, ctlText(CtlText::UpgradePairs));
+        const auto waves = wavesOf(parser);
+        if (!waves)
+            return;
         return runQueue(ips, macs, file, *digest, parser.value(QStringLiteral("local-ip")).trimmed(), localIpGiven,
-                        options);
+                        *waves, options);
     }
     const QString mac = normaliseMac(macText);
     const p7::NetScope scope = options.scope();

@@ -5,6 +5,7 @@
 
 #include "CtlContext.h"
 #include "UpgradeEngine.h"
+#include "UpgradeQueue.h"
 
 #include <QCommandLineParser>
 #include <QJsonObject>
@@ -54,9 +55,11 @@ std::optional<QString> checkOptions(const QString& ip, const QString& macText, c
 // served is handed on as it is: the engine reports it as the failed verdict, naming the file.
 std::optional<p7::ImageLoad> loadImage(const QString& file, const QString& digest);
 
-// Several modules, one after another (UpgradeQueueCommand.cpp).
+// --parallel and --max-failures, checked; nullopt when either is wrong (the program ends).
+std::optional<p7::UpgradeWaves> wavesOf(const QCommandLineParser& parser);
+// Several modules, in waves (UpgradeQueueCommand.cpp).
 void runQueue(const QStringList& ips, const QStringList& macTexts, const QString& file, const QString& digest,
-              const QString& localIp, bool localIpGiven, const GlobalOptions& options);
+              const QString& localIp, bool localIpGiven, const p7::UpgradeWaves& waves, const GlobalOptions& options);
 
 }  // namespace upgradecmd
 }  // namespace p7ctl

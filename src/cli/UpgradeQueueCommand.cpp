@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// upgrade with several modules: the queue both front ends use, one result per module as it
-// ends, and Ctrl+C that leaves a line for every module.
+// upgrade with several modules: the queue both front ends use, in waves, each module's progress
+// as it goes, one result per module as it ends, and Ctrl+C that leaves a line for every module.
 #include "UpgradeCommand.h"
 
 #include "Commands.h"
@@ -9,6 +9,7 @@
 #include "CtlTexts.h"
 
 #include "LocalAddresses.h"
+#include "Terminal.h"
 #include "UpgradeQueue.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -37,7 +39,10 @@ QueueResult queueResult(const p7::UpgradeQueue& queue, int index)
     const p7::BatchItem& item = queue.items()[std::size_t(index)];
     const p7::UpgradeItemResult& r = queue.result(index);
     if (!r.verdict) {
-        // Never woken: cancelled before its turn, or refused before anything was sent.
+        // Never woken: held back by the others' failures, cancelled before its turn, or refused
+        // before anything was sent.
+        if (r.heldBack != p7::HeldBack::No)
+            return {QStringLiteral("not started"), QStringLiteral("not started"), ExitModuleError};
         if (item.skip == p7::SkipReason::Cancelled)
             return {QStringLiteral("not started"), QStringLiteral("not started"), ExitInterrupted};
         return {QStringLiteral("skipped"), QStringLiteral("skipped"), ExitLocalFailure};
@@ -60,6 +65,8 @@ QJsonObject queueItemJson(const p7::UpgradeQueue& queue, int index, const QueueR
                      {"exit", result.exitCode}};
     if (queue.image() && queue.image()->image)
         json.insert("image", imageJson(*queue.image()->image));
+    if (r.wave >= 0)
+        json.insert("wave", r.wave + 1);
     if (r.verdict == p7::UpgradeVerdict::Abandoned) {
         json.insert("blocksSent", r.blocksSent);
         json.insert("blocks", r.blockCount);
@@ -78,13 +85,82 @@ QJsonObject queueItemJson(const p7::UpgradeQueue& queue, int index, const QueueR
     return json;
 }
 
+// What each module of the running wave is doing, for the one progress line of a terminal and,
+// elsewhere, a line per module when its status changes or its transfer passes a quarter.
+class QueueProgress {
+public:
+    explicit QueueProgress(const p7::UpgradeQueue& queue) : queue_(queue) {}
+
+    void status(int index, const QString& key, const QString& suffix)
+    {
+        const QString text = langText(key.toUtf8().constData());
+        const bool newKey = lastKey_[index] != key;
+        lastKey_[index] = key;
+        texts_[index] = text.trimmed() + suffix;
+        // A progress key comes with every block: a line only per quarter of the transfer.
+        const bool progress = key == QLatin1String(p7::upgradekey::Progress);
+        const int quarter = progress ? queue_.result(index).percent / 25 : -1;
+        if (newKey || (progress && quarter != lastQuarter_[index])) {
+            lastQuarter_[index] = quarter;
+            if (!terminal_.enabledLine())
+                note(terminalSafe(ipOf(index) + QLatin1String(": ") + texts_[index]));
+        }
+        redraw();
+    }
+    void ended(int index)
+    {
+        texts_.erase(index);
+        redraw();
+    }
+    void clear() { terminal_.clear(); }
+
+private:
+    QString ipOf(int index) const { return queue_.items()[std::size_t(index)].target.ip; }
+    void redraw()
+    {
+        QStringList parts;
+        for (const int index : queue_.running())
+            if (texts_.count(index))
+                parts << ipOf(index) + QLatin1String(": ") + texts_[index];
+        terminal_.show(parts.join(QLatin1String(" | ")));
+    }
+
+    struct Terminal : ProgressLine {
+        bool enabledLine() const { return p7::StandardStreamsAreTerminals() && !jsonMode(); }
+    };
+    const p7::UpgradeQueue& queue_;
+    Terminal terminal_;
+    std::map<int, QString> texts_, lastKey_;
+    std::map<int, int> lastQuarter_;
+};
+
 }  // namespace
 
-// Several modules, one after another on the queue both front ends use: one result per module as
-// it ends (a line, or with --json one JSON object per line; Ctrl+C leaves one for every module
-// too), then the highest exit status among them.
+std::optional<p7::UpgradeWaves> wavesOf(const QCommandLineParser& parser)
+{
+    p7::UpgradeWaves waves = p7::UpgradeWaves::defaults();
+    bool ok = false;
+    waves.parallel = parser.value(QStringLiteral("parallel")).trimmed().toInt(&ok);
+    // More at once than a PC's endpoints and a site's switch carry well is a typing slip.
+    constexpr int MostAtOnce = 64;
+    if (!ok || waves.parallel < 1 || waves.parallel > MostAtOnce) {
+        fail(ExitUsage, pick("--parallel takes a number of modules from 1 to 64.", "--parallel 取 1 到 64 之间的模块数。"));
+        return std::nullopt;
+    }
+    waves.maxFailures = parser.value(QStringLiteral("max-failures")).trimmed().toInt(&ok);
+    if (!ok || waves.maxFailures < 0) {
+        fail(ExitUsage, pick("--max-failures takes a number of modules, 0 or more.", "--max-failures 取 0 或更大的模块数。"));
+        return std::nullopt;
+    }
+    return waves;
+}
+
+// Several modules in waves on the queue both front ends use: a canary alone, then waves of
+// --parallel; one result per module as it ends (a line, or with --json one JSON object per line;
+// Ctrl+C leaves one for every module too, and so does the failure budget), then the highest exit
+// status among them.
 void runQueue(const QStringList& ips, const QStringList& macTexts, const QString& file, const QString& digest,
-              const QString& localIp, bool localIpGiven, const GlobalOptions& options)
+              const QString& localIp, bool localIpGiven, const p7::UpgradeWaves& waves, const GlobalOptions& options)
 {
     const p7::NetScope scope = options.scope();
     std::vector<p7::Module> targets;
@@ -108,25 +184,30 @@ void runQueue(const QStringList& ips, const QStringList& macTexts, const QString
     auto* queue = new p7::UpgradeQueue(std::move(targets), *image, timings, QCoreApplication::instance());
     // The user named each module: no kind is known, none is skipped for it.
     queue->setSkipUnsupported(false);
+    queue->setWaves(waves);
     if (localIpGiven)
         queue->setLocalIP(localIp);
     if (options.demo)
         queue->setNetwork({options.demo->upgradePorts, scope});
 
-    auto progress = std::make_shared<ProgressLine>();
+    auto progress = std::make_shared<QueueProgress>(*queue);
     auto highest = std::make_shared<int>(ExitDone);
-    p7::UpgradeEngine& engine = queue->engine();
-    QObject::connect(&engine, &p7::UpgradeEngine::statusChanged, queue,
-                     [queue, progress](const QString& key, const QString& suffix) {
-                         const int i = queue->current();
-                         const QString who = i >= 0 ? queue->items()[std::size_t(i)].target.ip + QLatin1String(": ") : QString();
-                         progress->show(who + langText(key.toUtf8().constData()) + suffix);
-                     });
-    QObject::connect(&engine, &p7::UpgradeEngine::noted, queue, [progress](const p7::UpgradeNote& n) {
+    QObject::connect(queue, &p7::UpgradeQueue::itemStatus, queue,
+                     [progress](int index, const QString& key, const QString& suffix) { progress->status(index, key, suffix); });
+    QObject::connect(queue, &p7::UpgradeQueue::waveStarted, queue, [queue, progress](int wave, const std::vector<int>& items) {
+        QStringList ips;
+        for (const int i : items)
+            ips << queue->items()[std::size_t(i)].target.ip;
         progress->clear();
-        note(terminalSafe(p7::upgradeNoteText(n, chinese())));
+        note(terminalSafe(pick("Wave %1: %2", "第 %1 批：%2").arg(wave + 1).arg(ips.join(QLatin1String(", ")))));
+    });
+    QObject::connect(queue, &p7::UpgradeQueue::itemNoted, queue, [queue, progress](int index, const p7::UpgradeNote& n) {
+        progress->clear();
+        note(terminalSafe(queue->items()[std::size_t(index)].target.ip + QLatin1String(": ") +
+                          p7::upgradeNoteText(n, chinese())));
     });
     QObject::connect(queue, &p7::BatchSource::itemFinished, queue, [queue, progress, highest](int index) {
+        progress->ended(index);
         progress->clear();
         const p7::BatchItem& item = queue->items()[std::size_t(index)];
         const QueueResult result = queueResult(*queue, index);
@@ -151,7 +232,7 @@ void runQueue(const QStringList& ips, const QStringList& macTexts, const QString
         progress->clear();
         if (++*pressed == 1) {
             queue->cancel();
-            if (queue->engine().running())
+            if (!queue->running().empty())
                 printMessage(ctlText(CtlText::UpgradePressAgain));
             return;
         }

@@ -66,18 +66,10 @@ BatchOutcome BatchOutcomeOf(UpgradeVerdict verdict, const std::optional<UpgradeN
 
 UpgradeQueue::UpgradeQueue(std::vector<Module> targets, const QString& imageFile,
                            UpgradeTimings timings, QObject* parent)
-    : BatchSource(std::move(targets), parent), engine_(timings, this), imageFile_(imageFile)
+    : BatchSource(std::move(targets), parent), timings_(timings), engine_(timings, this), imageFile_(imageFile)
 {
     results_.resize(items_.size());
-    connect(&engine_, &UpgradeEngine::finished, this, &UpgradeQueue::onVerdict);
-    connect(&engine_, &UpgradeEngine::detailChanged, this, [this](const QString& text) {
-        if (current_ >= 0)
-            results_[std::size_t(current_)].detail = text;
-    });
-    connect(&engine_, &UpgradeEngine::noted, this, [this](const UpgradeNote& note) {
-        if (current_ >= 0)
-            results_[std::size_t(current_)].notes.append(note);
-    });
+    engineOf(0);
 }
 
 UpgradeQueue::UpgradeQueue(std::vector<Module> targets, const ImageLoad& image, UpgradeTimings timings,
@@ -90,7 +82,62 @@ UpgradeQueue::UpgradeQueue(std::vector<Module> targets, const ImageLoad& image, 
 
 UpgradeQueue::~UpgradeQueue()
 {
-    engine_.exit();
+    for (const Slot& slot : slots_)
+        slot.engine->exit();
+}
+
+UpgradeEngine& UpgradeQueue::engineOf(std::size_t slot)
+{
+    while (slots_.size() <= slot) {
+        const std::size_t n = slots_.size();
+        UpgradeEngine* engine = &engine_;
+        if (n > 0) {
+            moreEngines_.push_back(std::make_unique<UpgradeEngine>(timings_));
+            engine = moreEngines_.back().get();
+        }
+        slots_.push_back({engine});
+        // By slot, not by pointer: the vector grows.
+        auto item = [this, n] { return slots_[n].item; };
+        connect(engine, &UpgradeEngine::finished, this, [this, n](UpgradeVerdict v) { onVerdict(n, v); });
+        connect(engine, &UpgradeEngine::detailChanged, this, [this, item](const QString& text) {
+            if (item() >= 0)
+                results_[std::size_t(item())].detail = text;
+        });
+        connect(engine, &UpgradeEngine::noted, this, [this, item](const UpgradeNote& note) {
+            if (item() < 0)
+                return;
+            results_[std::size_t(item())].notes.append(note);
+            emit itemNoted(item(), note);
+        });
+        connect(engine, &UpgradeEngine::statusChanged, this, [this, item](const QString& key, const QString& suffix) {
+            if (item() >= 0)
+                emit itemStatus(item(), key, suffix);
+        });
+        connect(engine, &UpgradeEngine::progressChanged, this, [this, item](int percent) {
+            if (item() < 0)
+                return;
+            results_[std::size_t(item())].percent = percent;
+            emit itemProgress(item(), percent);
+        });
+    }
+    return *slots_[slot].engine;
+}
+
+int UpgradeQueue::current() const
+{
+    for (const Slot& slot : slots_)
+        if (slot.item >= 0)
+            return slot.item;
+    return -1;
+}
+
+std::vector<int> UpgradeQueue::running() const
+{
+    std::vector<int> items;
+    for (const Slot& slot : slots_)
+        if (slot.item >= 0)
+            items.push_back(slot.item);
+    return items;
 }
 
 void UpgradeQueue::start()
@@ -98,8 +145,10 @@ void UpgradeQueue::start()
     if (started_)
         return;
     started_ = true;
+    for (int i = 0; i < int(items_.size()); ++i)
+        pending_.push_back(i);
     // Never from inside the caller's call: it connects to the signals first.
-    QTimer::singleShot(0, this, &UpgradeQueue::startNext);
+    QTimer::singleShot(0, this, &UpgradeQueue::startWave);
 }
 
 QStringList UpgradeQueue::peersOf(int index) const
@@ -111,85 +160,153 @@ QStringList UpgradeQueue::peersOf(int index) const
     return macs;
 }
 
-void UpgradeQueue::startNext()
+void UpgradeQueue::startWave()
 {
-    current_ = -1;
-    while (next_ < int(items_.size())) {
-        const int index = next_++;
-        const BatchItem& item = items_[std::size_t(index)];
-        // A module that takes no upgrade says so even after a cancel: a retry would not help it.
-        if (skipUnsupported_ && item.target.kind == KindNone) {
-            finishItem(index, BatchOutcome::Skipped, SkipReason::NotSupported);
-            continue;
-        }
-        if (cancelled_) {
-            finishItem(index, BatchOutcome::Skipped, SkipReason::Cancelled);
-            continue;
-        }
-        current_ = index;
-        emit itemStarted(index);
-        // The engine takes the device list's form.
-        UpgradeTarget target{item.target.ip, item.target.macText(), imageFile_};
-        // The engine reports a start that is refused by status or message, a failure while
-        // starting by its verdict; both arrive here.
-        QString refused;
-        const auto onStatus = connect(&engine_, &UpgradeEngine::statusChanged, this,
-                                      [&refused](const QString& key, const QString&) { refused = key; });
-        const auto onMessage = connect(&engine_, &UpgradeEngine::messageRequested, this,
-                                       [&refused](const QString& key) { refused = key; });
-        // Once for every module: they all get the same bytes, whatever happens to the file.
-        if (!image_ && !imageFile_.isEmpty())
-            image_ = loadUpgradeImage(imageFile_);
-        engine_.setQueuePeers(peersOf(index));
-        starting_ = true;
-        const UpgradeStart started = image_ ? engine_.start(target, *image_) : engine_.start(target);
-        starting_ = false;
-        disconnect(onStatus);
-        disconnect(onMessage);
-        if (started != UpgradeStart::Started) {
-            // Nothing was sent to it: the reason is the engine's status key.
-            current_ = -1;
-            results_[std::size_t(index)].refusal = refused;
-            finishItem(index, BatchOutcome::Skipped, SkipReason::NotBuilt);
-            continue;
-        }
-        if (!engine_.running()) {
-            current_ = -1;
-            continue;  // failed while starting: its verdict is in
-        }
+    if (inWave_ || runningCount_ > 0)
         return;
+    inWave_ = true;
+    // A wave whose every start failed at once is followed by the next straight away.
+    while (runningCount_ == 0) {
+        const std::vector<int> wave = nextWave();
+        if (wave.empty())
+            break;
+        const int number = wave_++;
+        emit waveStarted(number, wave);
+        // Alone, an attempt binds its own endpoints, as a single upgrade does.
+        const bool shared = wave.size() > 1;
+        for (std::size_t k = 0; k < wave.size(); ++k)
+            startItem(wave[k], k, shared);
     }
+    inWave_ = false;
     if (items_.empty())
         emit finished();
 }
 
-void UpgradeQueue::onVerdict(UpgradeVerdict verdict)
+// The modules of the next wave, in order; the ones met before it is full that cannot run are
+// ended on the way with their reason. A module on an address already in the wave waits for a
+// later one.
+std::vector<int> UpgradeQueue::nextWave()
 {
-    const int index = current_;
+    const int size = waves_.canary && wave_ == 0 ? 1 : std::max(1, waves_.parallel);
+    const bool budgetSpent = waves_.maxFailures != UpgradeWaves::NoLimit && failures_ > waves_.maxFailures;
+    std::vector<int> wave;
+    QStringList addresses;
+    for (auto it = pending_.begin(); it != pending_.end() && int(wave.size()) < size;) {
+        const int index = *it;
+        const BatchItem& item = items_[std::size_t(index)];
+        // A module that takes no upgrade says so even after a cancel: a retry would not help it.
+        if (skipUnsupported_ && item.target.kind == KindNone) {
+            it = pending_.erase(it);
+            finishItem(index, BatchOutcome::Skipped, SkipReason::NotSupported);
+            continue;
+        }
+        if (cancelled_) {
+            it = pending_.erase(it);
+            finishItem(index, BatchOutcome::Skipped, SkipReason::Cancelled);
+            continue;
+        }
+        if (canaryFailed_ || budgetSpent) {
+            it = pending_.erase(it);
+            results_[std::size_t(index)].heldBack = canaryFailed_ ? HeldBack::CanaryFailed : HeldBack::BudgetSpent;
+            finishItem(index, BatchOutcome::Skipped, SkipReason::NotBuilt);
+            continue;
+        }
+        const QString address = QString(item.target.ip).remove(QLatin1Char(' '));
+        if (addresses.contains(address)) {
+            ++it;
+            continue;
+        }
+        addresses << address;
+        wave.push_back(index);
+        it = pending_.erase(it);
+    }
+    return wave;
+}
+
+void UpgradeQueue::startItem(int index, std::size_t slot, bool shared)
+{
+    UpgradeEngine& engine = engineOf(slot);
+    if (slot > 0) {
+        // Where the attempts run is set on the first engine (the queue's, or a test's own).
+        engine.setNetwork(engine_.network());
+        engine.setLocalIP(localIP_.isEmpty() ? engine_.localIP() : localIP_);
+    }
+    engine.setSharedEndpoints(shared ? &endpoints_ : nullptr);
+    const BatchItem& item = items_[std::size_t(index)];
+    slots_[slot].item = index;
+    results_[std::size_t(index)].wave = wave_ - 1;
+    ++runningCount_;
+    emit itemStarted(index);
+    // The engine takes the device list's form.
+    UpgradeTarget target{item.target.ip, item.target.macText(), imageFile_};
+    // The engine reports a start that is refused by status or message, a failure while
+    // starting by its verdict; both arrive here.
+    QString refused;
+    const auto onStatus = connect(&engine, &UpgradeEngine::statusChanged, this,
+                                  [&refused](const QString& key, const QString&) { refused = key; });
+    const auto onMessage = connect(&engine, &UpgradeEngine::messageRequested, this,
+                                   [&refused](const QString& key) { refused = key; });
+    // Once for every module: they all get the same bytes, whatever happens to the file.
+    if (!image_ && !imageFile_.isEmpty())
+        image_ = loadUpgradeImage(imageFile_);
+    engine.setQueuePeers(peersOf(index));
+    slots_[slot].starting = true;
+    const UpgradeStart started = image_ ? engine.start(target, *image_) : engine.start(target);
+    slots_[slot].starting = false;
+    disconnect(onStatus);
+    disconnect(onMessage);
+    if (started != UpgradeStart::Started) {
+        // Nothing was sent to it: the reason is the engine's status key.
+        slots_[slot].item = -1;
+        --runningCount_;
+        results_[std::size_t(index)].refusal = refused;
+        countFailure(index);
+        finishItem(index, BatchOutcome::Skipped, SkipReason::NotBuilt);
+    }
+    // Failed while starting: its verdict is in, and the slot is free again.
+}
+
+void UpgradeQueue::countFailure(int index)
+{
+    ++failures_;
+    if (waves_.canary && results_[std::size_t(index)].wave == 0)
+        canaryFailed_ = true;
+}
+
+void UpgradeQueue::onVerdict(std::size_t slot, UpgradeVerdict verdict)
+{
+    const int index = slots_[slot].item;
     if (index < 0 || items_[std::size_t(index)].outcome != BatchOutcome::Waiting)
         return;  // a repeated final acknowledgement after the item ended
+    UpgradeEngine& engine = *slots_[slot].engine;
     UpgradeItemResult& r = results_[std::size_t(index)];
     r.verdict = verdict;
-    r.reason = engine_.verdictReason();
-    r.blocksSent = engine_.blocksSent();
-    r.blockCount = engine_.blockCount();
-    const bool beforeSending = starting_ || verdict == UpgradeVerdict::Cancelled;
-    // Endpoints closed before the next target's: a late datagram of this module counts for none.
-    engine_.exit();
+    r.reason = engine.verdictReason();
+    r.blocksSent = engine.blocksSent();
+    r.blockCount = engine.blockCount();
+    const bool beforeSending = slots_[slot].starting || verdict == UpgradeVerdict::Cancelled;
+    // Endpoints left before the next target's: a late datagram of this module counts for none.
+    engine.exit();
+    slots_[slot].item = -1;
+    --runningCount_;
     if (beforeSending) {
+        if (verdict != UpgradeVerdict::Cancelled)
+            countFailure(index);
         finishItem(index, BatchOutcome::Skipped,
                    verdict == UpgradeVerdict::Cancelled ? SkipReason::Cancelled : SkipReason::NotBuilt);
     } else {
         const BatchItem& item = items_[std::size_t(index)];
         history::recordUpgrade(item.target, item.target.version, image_ && image_->image ? &*image_->image : nullptr,
                                history::upgradeVerdictKey(verdict), itemDetail(index, false));
-        finishItem(index, BatchOutcomeOf(verdict, r.reason));
+        const BatchOutcome outcome = BatchOutcomeOf(verdict, r.reason);
+        if (outcome != BatchOutcome::Done && verdict != UpgradeVerdict::Cancelled)
+            countFailure(index);
+        finishItem(index, outcome);
     }
-    if (starting_)
-        return;  // startNext goes on by itself once start() returns
-    current_ = -1;
-    // The next attempt from a fresh call: the engine is still inside its report.
-    QTimer::singleShot(0, this, &UpgradeQueue::startNext);
+    if (inWave_ || runningCount_ > 0)
+        return;  // the wave goes on, or startWave goes on by itself once start() returns
+    // The next wave from a fresh call: the engine is still inside its report.
+    QTimer::singleShot(0, this, &UpgradeQueue::startWave);
 }
 
 void UpgradeQueue::cancel()
@@ -199,16 +316,18 @@ void UpgradeQueue::cancel()
         start();  // every module is skipped, and finished() still comes
         return;
     }
-    if (current_ >= 0 && engine_.running())
-        engine_.cancel();  // reports Cancelled before the first block, else runs on
-    // Between attempts the next startNext, already queued, skips the rest.
+    for (const Slot& slot : slots_)
+        if (slot.item >= 0 && slot.engine->running())
+            slot.engine->cancel();  // reports Cancelled before the first block, else runs on
+    // Between waves the next startWave, already queued, skips the rest.
 }
 
 void UpgradeQueue::abandon()
 {
     cancel();
-    if (current_ >= 0 && engine_.running())
-        engine_.abandon();
+    for (const Slot& slot : slots_)
+        if (slot.item >= 0 && slot.engine->running())
+            slot.engine->abandon();
 }
 
 QString UpgradeQueue::itemDetail(int index, bool chinese) const
@@ -218,6 +337,13 @@ QString UpgradeQueue::itemDetail(int index, bool chinese) const
     QStringList parts;
     if (!r.refusal.isEmpty())
         parts << refusalText(r.refusal, chinese);
+    if (r.heldBack == HeldBack::CanaryFailed)
+        parts << pick(chinese, "未开始：第一个模块（试点）升级失败。", "Not started: the first module's upgrade (the canary) failed.");
+    if (r.heldBack == HeldBack::BudgetSpent)
+        parts << pick(chinese, "未开始：已有 %1 个模块升级失败，超过允许的 %2 个。",
+                      "Not started: %1 upgrades failed, more than the %2 allowed.")
+                     .arg(failures_)
+                     .arg(waves_.maxFailures);
     if (r.verdict == UpgradeVerdict::Abandoned) {
         QString abandoned = abandonedText(r.blocksSent, r.blockCount, chinese);
         abandoned[0] = abandoned[0].toUpper();

@@ -1,20 +1,50 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One firmware image into several modules, one after another: the upgrade endpoints (wake, BOOTP,
-// TFTP) serve one target at a time, so each module gets its own attempt of the engine, and the
-// next begins when its verdict is in. The image is read once, at the start, for all of them; in
-// each attempt the other modules' BOOTP requests go unanswered, so that a late one cannot take
-// the next one's address and image. A module that fails does not stop the others; a module whose
-// firmware takes no upgrade (kind none) is skipped with its reason. The window's results view and
+// One firmware image into several modules: each module gets its own attempt of the engine. By
+// default one after another, each begun when the last verdict is in; with waves (UpgradeWaves) a
+// first wave of one module, a canary, then waves of several at once on shared endpoints, each
+// wave begun when the last has ended, while the failures stay within a budget. The image is read
+// once, at the start, for all of them; the other modules' BOOTP requests are never answered in an
+// attempt, so that a late one cannot take another's address and image. Modules that share an
+// address are never in one wave: their answers could not be told apart. A module whose firmware
+// takes no upgrade (kind none) is skipped with its reason. The window's results view and
 // "p7ctl upgrade" with several modules both run this; its items have the shape of a ModuleBatch's.
 #pragma once
 
 #include "BatchSource.h"
 #include "UpgradeEngine.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace p7 {
+
+// How a queue spreads its upgrades over time.
+struct UpgradeWaves {
+    // Four at once keeps a wave's transfers well inside what one PC's endpoints and a boot
+    // loader's lock step allow, and a bad image reaches few modules before the budget stops it.
+    static constexpr int DefaultParallel = 4;
+    // After the canary, a third failure stops the queue: one or two modules that do not answer
+    // are common on a site, a bad image or a bad batch of modules shows at once.
+    static constexpr int DefaultMaxFailures = 2;
+    static constexpr int NoLimit = -1;
+
+    int parallel = 1;               // modules at once in a wave after the first
+    bool canary = false;            // a first wave of one module, which must succeed
+    int maxFailures = NoLimit;      // failures after the canary that still let a wave start
+
+    // What the front ends take when the user says nothing: a canary, then waves of 4, 2 failures.
+    static UpgradeWaves defaults() { return {DefaultParallel, true, DefaultMaxFailures}; }
+    // One after another, every module tried whatever the others did (the queue's default).
+    static UpgradeWaves oneByOne() { return {}; }
+};
+
+// Why a module was never started.
+enum class HeldBack {
+    No,
+    CanaryFailed,  // the first module's upgrade failed
+    BudgetSpent,   // more modules failed than the budget allows
+};
 
 // An item's upgrade, as the engine ended it.
 struct UpgradeItemResult {
@@ -25,6 +55,9 @@ struct UpgradeItemResult {
     QString refusal;                        // the status key of a start the engine refused
     int blocksSent = 0;                     // the highest block number sent to it
     int blockCount = 0;                     // of the image
+    HeldBack heldBack = HeldBack::No;        // never started, and why
+    int wave = -1;                          // the wave it ran in (0: the first), -1 never
+    int percent = 0;                        // its transfer so far
 };
 
 class UpgradeQueue : public BatchSource {
@@ -41,7 +74,14 @@ public:
     // Taken by every attempt (the demo's ports and scope; the real network by default).
     void setNetwork(const UpgradeNetwork& network) { engine_.setNetwork(network); }
     // The PC address on the targets' segment; the engine finds one itself for a target elsewhere.
-    void setLocalIP(const QString& address) { engine_.setLocalIP(address); }
+    void setLocalIP(const QString& address)
+    {
+        localIP_ = address;
+        engine_.setLocalIP(address);
+    }
+    // Waves, parallelism and failure budget; taken by start(). One after another by default.
+    void setWaves(const UpgradeWaves& waves) { waves_ = waves; }
+    const UpgradeWaves& waves() const { return waves_; }
     // Skip targets of kind none (the default). A caller that knows no kinds (p7ctl, given MACs
     // by the user) turns it off.
     void setSkipUnsupported(bool skip) { skipUnsupported_ = skip; }
@@ -56,31 +96,64 @@ public:
 
     QString itemDetail(int index, bool chinese) const override;
     const UpgradeItemResult& result(int index) const { return results_[std::size_t(index)]; }
-    // The item whose attempt runs now, -1 between attempts.
-    int current() const { return current_; }
-    // The engine of the attempts, for its status and progress reports.
+    // The item whose attempt runs now (the first of a wave's), -1 between attempts.
+    int current() const;
+    // The items whose attempts run now.
+    std::vector<int> running() const;
+    // The engine of the attempts one after another, and of every wave of one module: for its
+    // status and progress reports. The attempts of a wave of several report per item
+    // (itemStatus, itemProgress), as this one's do too.
     UpgradeEngine& engine() { return engine_; }
+    // Modules that failed so far (started and not done); what the budget counts.
+    int failures() const { return failures_; }
     // The image all attempts serve; none before the queue has started.
     const std::optional<ImageLoad>& image() const { return image_; }
 
 signals:
-    // An attempt began (its status and progress come from engine()).
+    // An attempt began.
     void itemStarted(int index);
+    // A wave began, with its items.
+    void waveStarted(int wave, const std::vector<int>& indexes);
+    // An item's status line (a language key and its suffix, as UpgradeEngine::statusChanged).
+    void itemStatus(int index, const QString& key, const QString& suffix);
+    void itemProgress(int index, int percent);
+    // What an item's attempt noticed, when it notices it.
+    void itemNoted(int index, const p7::UpgradeNote& note);
 
 private:
-    void startNext();
+    // One engine per module at once: slot 0 is engine_.
+    struct Slot {
+        UpgradeEngine* engine = nullptr;
+        int item = -1;
+        bool starting = false;  // inside start(): a verdict now means nothing was sent
+    };
+
+    void startWave();
+    std::vector<int> nextWave();
+    void startItem(int index, std::size_t slot, bool shared);
+    UpgradeEngine& engineOf(std::size_t slot);
     QStringList peersOf(int index) const;
-    void onVerdict(UpgradeVerdict verdict);
+    void onVerdict(std::size_t slot, UpgradeVerdict verdict);
+    void countFailure(int index);
     void finishItem(int index, BatchOutcome outcome, SkipReason skip = SkipReason::None,
                     const QString& detail = {});
 
+    UpgradeEndpointPool endpoints_;  // before the engines: they leave it when they end
+    UpgradeTimings timings_;
     UpgradeEngine engine_;
+    std::vector<std::unique_ptr<UpgradeEngine>> moreEngines_;
+    std::vector<Slot> slots_;
+    UpgradeWaves waves_;
+    QString localIP_;
     QString imageFile_;
     std::optional<ImageLoad> image_;
     std::vector<UpgradeItemResult> results_;
-    int next_ = 0;
-    int current_ = -1;
-    bool starting_ = false;  // inside engine_.start(): a verdict now means nothing was sent
+    std::vector<int> pending_;  // not begun, in order
+    int wave_ = 0;
+    int runningCount_ = 0;
+    int failures_ = 0;
+    bool canaryFailed_ = false;
+    bool inWave_ = false;
     bool cancelled_ = false;
     bool skipUnsupported_ = true;
     bool started_ = false;

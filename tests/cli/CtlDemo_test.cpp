@@ -288,14 +288,16 @@ TEST_F(CtlDemo, RestartsAndImportsSeveralModulesWithOneResultEach)
     EXPECT_EQ(ctl({"import", MacXB, MacXC, packing, "--verify"}).exitCode, 1);
 }
 
-// Several modules, one after another, each with its own result as it ends: a MAC that no module
-// has times out without stopping the next; the exit status is the first failure's. Lists and
-// repeated options name the same modules; the JSON is one object per line.
+// Several modules, each with its own result as it ends: a MAC that no module has times out
+// without stopping the next while the failures stay within the budget; one after another with
+// --parallel 1; the exit status is the first failure's. Lists and repeated options name the same
+// modules; the JSON is one object per line. A first module (the canary) that fails starts no
+// other: each says it was not started.
 TEST_F(CtlDemo, UpgradesSeveralModulesOneAfterAnotherWithOneResultEach)
 {
     const QString nobody = "0277000000AA";
-    const CtlRun text = ctl({"--wait", "1500", "upgrade", "--ip", ipOf(p7::demo::PlainXC), "--mac", MacXC, "--ip",
-                             subnet() + "20," + ipOf(p7::demo::PlainXB), "--mac", nobody + "," + MacXB});
+    const CtlRun text = ctl({"--wait", "1500", "upgrade", "--parallel", "1", "--ip", ipOf(p7::demo::PlainXC), "--mac",
+                             MacXC, "--ip", subnet() + "20," + ipOf(p7::demo::PlainXB), "--mac", nobody + "," + MacXB});
     EXPECT_EQ(text.exitCode, 4) << text.err.toStdString();
     EXPECT_EQ(text.out.trimmed().split('\n'),
               (QStringList{ipOf(p7::demo::PlainXC) + " " + p7::demo::MacOf(p7::demo::PlainXC) + " succeeded",
@@ -303,20 +305,38 @@ TEST_F(CtlDemo, UpgradesSeveralModulesOneAfterAnotherWithOneResultEach)
                            ipOf(p7::demo::PlainXB) + " " + p7::demo::MacOf(p7::demo::PlainXB) + " succeeded"}));
     EXPECT_TRUE(text.err.contains(subnet() + "20: ")) << text.err.toStdString();
 
-    const CtlRun json = ctl({"--json", "--wait", "1500", "upgrade", "--ip", subnet() + "20", "--mac", nobody, "--ip",
-                             ipOf(p7::demo::PlainXB), "--mac", MacXB});
+    const CtlRun json = ctl({"--json", "--wait", "1500", "upgrade", "--ip", ipOf(p7::demo::PlainXB), "--mac", MacXB,
+                             "--ip", subnet() + "20", "--mac", nobody});
     EXPECT_EQ(json.exitCode, 4) << json.err.toStdString();
     const QStringList lines = json.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 2) << json.out.toStdString();
     const struct {
         const char* verdict;
         int exit;
-    } expected[] = {{"timed out", 4}, {"succeeded", 0}};
+    } expected[] = {{"succeeded", 0}, {"timed out", 4}};
     for (int i = 0; i < 2; ++i) {
         const QJsonObject o = QJsonDocument::fromJson(lines[i].toUtf8()).object();
         EXPECT_EQ(o["verdict"].toString(), expected[i].verdict) << lines[i].toStdString();
         EXPECT_EQ(o["exit"].toInt(), expected[i].exit);
-        EXPECT_EQ(o["ip"].toString(), (i == 0 ? subnet() + "20" : ipOf(p7::demo::PlainXB)));
+        EXPECT_EQ(o["ip"].toString(), (i == 0 ? ipOf(p7::demo::PlainXB) : subnet() + "20"));
+        EXPECT_EQ(o["wave"].toInt(), i + 1);
+    }
+
+    const CtlRun canary = ctl({"--wait", "1500", "upgrade", "--ip", subnet() + "20", "--mac", nobody, "--ip",
+                               ipOf(p7::demo::PlainXB), "--mac", MacXB});
+    EXPECT_EQ(canary.exitCode, 5) << canary.err.toStdString();
+    EXPECT_EQ(canary.out.trimmed().split('\n'),
+              (QStringList{subnet() + "20 02 77 00 00 00 AA timed out",
+                           ipOf(p7::demo::PlainXB) + " " + p7::demo::MacOf(p7::demo::PlainXB) + " not started"}));
+    EXPECT_TRUE(canary.err.contains("the canary")) << canary.err.toStdString();
+
+    // Numbers the waves cannot take are refused before any module is woken.
+    for (const QStringList& bad : {QStringList{"--parallel", "0"}, QStringList{"--parallel", "x"},
+                                   QStringList{"--max-failures", "-1"}}) {
+        const CtlRun refused = ctl(QStringList{"upgrade"} + bad + QStringList{"--ip", ipOf(p7::demo::PlainXC), "--mac",
+                                                                            MacXC, "--ip", ipOf(p7::demo::PlainXB), "--mac", MacXB});
+        EXPECT_EQ(refused.exitCode, 1) << bad.join(' ').toStdString();
+        EXPECT_TRUE(refused.out.isEmpty());
     }
 
     // A pair short of an address is refused before any module is woken.

@@ -292,6 +292,7 @@ void ModuleActions::upgradeOn(const std::vector<Module>& targets, const ImageLoa
         return;
     // The image the question showed, not the file as it may be now.
     auto* queue = new UpgradeQueue(targets, image);
+    queue->setWaves(UpgradeWaves::defaults());  // a canary, then waves of four
     if (parts_.demo)
         queue->setNetwork({parts_.demo->upgradePorts, parts_.demo->scope()});
     queue->setLocalIP(targets.front().route.local);
