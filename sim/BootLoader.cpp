@@ -40,7 +40,9 @@ bool BootLoader::start()
         std::uint16_t port;
     } bindings[] = {{&wake_, opt_.ports.wake}, {&bootp_, opt_.ports.bootpClient}};
     for (const auto& b : bindings) {
-        if (!b.socket->bind(opt_.bindAddress, b.port)) {
+        const auto mode = opt_.sharePorts ? QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint
+                                          : QAbstractSocket::DefaultForPlatform;
+        if (!b.socket->bind(opt_.bindAddress, b.port, mode)) {
             say(QStringLiteral("error cannot bind port %1: %2").arg(b.port).arg(b.socket->errorString()));
             return false;
         }

@@ -50,6 +50,9 @@ struct BootOptions {
     // The TFTP end binds the address the PC offers, as on loopback, also off loopback: several
     // modules played by one loader each answer from their own address (it must be the host's).
     bool ownAddresses = false;
+    // The wake and BOOTP ports are shared with other boot loaders on the host, each of which gets
+    // every broadcast: several modules, each its own process with its own address, upgraded at once.
+    bool sharePorts = false;
     // faults
     bool noAck = false;
     std::set<int> dropAcks;   // the first acknowledgement of these blocks is not sent

@@ -38,6 +38,8 @@ int runBoot(const QStringList& args)
                                     "upgraded one after another (with --rearm).", "MAC");
     const QCommandLineOption ownOpt("own-addresses", "The TFTP end binds the address the PC offers (one of this "
                                     "host's), so that each module answers from its own address.");
+    const QCommandLineOption shareOpt("share-ports", "Share the wake and BOOTP ports with other boot loaders on this "
+                                      "host (each with --own-addresses): several modules upgraded at once.");
     const QCommandLineOption rearmOpt("rearm", "After a transfer, wait for the next wake instead of ending.");
     const QCommandLineOption tagOpt("tag", "Its 4-byte hardware tag, as 8 hex digits.", "HEX");
     const QCommandLineOption tagFromOpt("tag-from", "Take the hardware tag from the first 4 bytes of FILE.", "FILE");
@@ -50,6 +52,8 @@ int runBoot(const QStringList& args)
     const QCommandLineOption requestMacOpt("request-mac",
         "The hardware address its BOOTP requests carry (default: the MAC the wake named).", "MAC");
     const QCommandLineOption intervalOpt("bootp-interval", "Milliseconds between BOOTP requests.", "MS", "1000");
+    const QCommandLineOption ackDelayOpt("ack-delay", "Milliseconds each acknowledgement waits, as a flash write does.",
+                                         "MS", "0");
     const QCommandLineOption lingerOpt("linger", "Milliseconds to stay after the final block.", "MS", "2000");
     const QCommandLineOption timeoutOpt("timeout", "Milliseconds before giving up.", "MS", "120000");
     const QCommandLineOption portsOpt("ports",
@@ -60,7 +64,7 @@ int runBoot(const QStringList& args)
         "TFTP end binds the address the PC offers, which must be loopback too.", "ADDRESS", "0.0.0.0");
     const QCommandLineOption broadcastOpt("broadcast", "Where the BOOTP requests go.", "ADDRESS",
                                           "255.255.255.255");
-    parser.addOptions({macOpt, ownOpt, rearmOpt, requestMacOpt, tagOpt, tagFromOpt, matchOpt, outOpt, faultOpt, intervalOpt, lingerOpt, timeoutOpt,
+    parser.addOptions({macOpt, ownOpt, shareOpt, ackDelayOpt, rearmOpt, requestMacOpt, tagOpt, tagFromOpt, matchOpt, outOpt, faultOpt, intervalOpt, lingerOpt, timeoutOpt,
                        portsOpt, bindOpt, broadcastOpt});
     parser.process(args);
 
@@ -78,6 +82,7 @@ int runBoot(const QStringList& args)
         return 1;
     }
     opt.rearm = parser.isSet(rearmOpt);
+    opt.sharePorts = parser.isSet(shareOpt);
     opt.ownAddresses = parser.isSet(ownOpt);
     if (parser.isSet(requestMacOpt)) {
         Mac requestMac{};
@@ -121,7 +126,8 @@ int runBoot(const QStringList& args)
     const auto interval = parseInt(parser.value(intervalOpt), 1, 600000);
     const auto linger = parseInt(parser.value(lingerOpt), 0, 600000);
     const auto timeout = parseInt(parser.value(timeoutOpt), 1, 86400000);
-    if (!match || !interval || !linger || !timeout) {
+    const auto ackDelay = parseInt(parser.value(ackDelayOpt), 0, 60000);
+    if (!match || !interval || !linger || !timeout || !ackDelay) {
         err << "p7sim boot: --match-flag takes 0-255, the times take milliseconds\n";
         return 1;
     }
@@ -129,6 +135,7 @@ int runBoot(const QStringList& args)
     opt.bootpIntervalMs = *interval;
     opt.lingerMs = *linger;
     opt.timeoutMs = *timeout;
+    opt.ackDelayMs = *ackDelay;
     for (const QString& fault : parser.values(faultOpt)) {
         const QString name = fault.section('=', 0, 0);
         const auto block = parseInt(fault.section('=', 1), 0, MaxBlockNumber);
