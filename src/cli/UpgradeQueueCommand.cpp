@@ -99,7 +99,7 @@ public:
         texts_[index] = text.trimmed() + suffix;
         // A progress key comes with every block: a line only per quarter of the transfer.
         const bool progress = key == QLatin1String(p7::upgradekey::Progress);
-        const int quarter = progress ? queue_.result(index).percent / 25 : -1;
+        const int quarter = progress ? QString(suffix).remove(QLatin1Char('%')).toInt() / 25 : -1;
         if (newKey || (progress && quarter != lastQuarter_[index])) {
             lastQuarter_[index] = quarter;
             if (!terminal_.enabledLine())

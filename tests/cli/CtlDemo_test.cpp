@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QJsonObject>
 #include <QMap>
 #include <QTemporaryDir>
@@ -296,7 +297,7 @@ TEST_F(CtlDemo, RestartsAndImportsSeveralModulesWithOneResultEach)
 TEST_F(CtlDemo, UpgradesSeveralModulesOneAfterAnotherWithOneResultEach)
 {
     const QString nobody = "0277000000AA";
-    const CtlRun text = ctl({"--wait", "1500", "upgrade", "--parallel", "1", "--ip", ipOf(p7::demo::PlainXC), "--mac",
+    const CtlRun text = ctl({"--lang", "en", "--wait", "1500", "upgrade", "--parallel", "1", "--ip", ipOf(p7::demo::PlainXC), "--mac",
                              MacXC, "--ip", subnet() + "20," + ipOf(p7::demo::PlainXB), "--mac", nobody + "," + MacXB});
     EXPECT_EQ(text.exitCode, 4) << text.err.toStdString();
     EXPECT_EQ(text.out.trimmed().split('\n'),
@@ -304,6 +305,11 @@ TEST_F(CtlDemo, UpgradesSeveralModulesOneAfterAnotherWithOneResultEach)
                            subnet() + "20 02 77 00 00 00 AA timed out",
                            ipOf(p7::demo::PlainXB) + " " + p7::demo::MacOf(p7::demo::PlainXB) + " succeeded"}));
     EXPECT_TRUE(text.err.contains(subnet() + "20: ")) << text.err.toStdString();
+    // Each module's progress as it goes, on its own lines, wave by wave.
+    EXPECT_TRUE(text.err.contains("Wave 3: " + ipOf(p7::demo::PlainXB))) << text.err.toStdString();
+    for (const QString& ip : {ipOf(p7::demo::PlainXC), ipOf(p7::demo::PlainXB)})
+        EXPECT_TRUE(text.err.contains(QRegularExpression(QRegularExpression::escape(ip) + ": Upgrade progress\\.\\.\\.[1-9][0-9]?%")))
+            << text.err.toStdString();
 
     const CtlRun json = ctl({"--json", "--wait", "1500", "upgrade", "--ip", ipOf(p7::demo::PlainXB), "--mac", MacXB,
                              "--ip", subnet() + "20", "--mac", nobody});
