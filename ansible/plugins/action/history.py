@@ -13,3 +13,4 @@ from ansible_collections.p7.config.plugins.plugin_utils.module_host import Modul
 class ActionModule(ModuleHostAction):
     MAC_OPTION = "mac"
     TAKES_SCOPE = False
+    ONE_AT_A_TIME = False

@@ -9,8 +9,10 @@ from __future__ import absolute_import, division, print_function
 
 __metaclass__ = type
 
+import fcntl
 import getpass
 import os
+import re
 
 from ansible.plugins.action import ActionBase
 
@@ -37,12 +39,28 @@ def change_id(task):
     return "playbook=%s user=%s run=%s" % (os.path.basename(path) or "-", user, _run_id())
 
 
+def _lock_path(target):
+    """One lock file per host p7ctl runs on, in a folder of the controller user's own."""
+    folder = os.path.expanduser("~/.ansible/p7config-locks")
+    if not os.path.isdir(folder):
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+    return os.path.join(folder, re.sub(r"[^A-Za-z0-9_.-]", "_", target) + ".lock")
+
+
 class ModuleHostAction(ActionBase):
     """Runs the module of the same name with the host's MAC and scope when the task names none."""
 
     # The option that names the module: "mac" (also left alone when macs is given) or "macs".
     MAC_OPTION = "mac"
     TAKES_SCOPE = True
+    # p7ctl listens on the search port of the host it runs on: one at a time per host, so that the
+    # tasks of many module hosts on one jump host wait their turn instead of failing.
+    ONE_AT_A_TIME = True
+
+    def _target(self):
+        if self._connection.transport == "local":
+            return "localhost"
+        return str(self._play_context.remote_addr or "localhost")
 
     def run(self, tmp=None, task_vars=None):
         task_vars = task_vars or {}
@@ -58,6 +76,14 @@ class ModuleHostAction(ActionBase):
                     args[option] = scope[option]
             if not args.get("change_id"):
                 args["change_id"] = change_id(self._task)
-        result.update(self._execute_module(module_name=self._task.resolved_action or self._task.action,
-                                           module_args=args, task_vars=task_vars))
+        name = self._task.resolved_action or self._task.action
+        if not self.ONE_AT_A_TIME:
+            result.update(self._execute_module(module_name=name, module_args=args, task_vars=task_vars))
+            return result
+        with open(_lock_path(self._target()), "a") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            try:
+                result.update(self._execute_module(module_name=name, module_args=args, task_vars=task_vars))
+            finally:
+                fcntl.flock(lock, fcntl.LOCK_UN)
         return result
