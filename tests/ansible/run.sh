@@ -215,6 +215,28 @@ check "rolling: the module on another version upgraded, the other not" \
   test "$(recap_changed rolling.log "$xb_cloud")/$(recap_changed rolling.log "$xb")" = 1/0
 check "rolling: it runs the new version" test "$(version_of "$xb_cloud")" = "$fw_version"
 
+# Named by the module's name where it is one host name, the tasks on a jump host, the search
+# cached: the second listing runs no p7ctl.
+named=$work/inventory/named.p7.yml
+cat > "$named" <<INVENTORY
+plugin: p7.config.modules
+demo: true
+p7ctl: $p7ctl
+wait: 500
+host_name: name
+jump_host: plant-jump
+cache: true
+cache_plugin: ansible.builtin.jsonfile
+cache_connection: $work/inventory-cache
+INVENTORY
+calls_before=$(calls)
+ansible-inventory -i "$named" --list > "$work/named1.json" 2>&1 && ansible-inventory -i "$named" --list > "$work/named2.json" 2>&1
+check "named by the module name, a name that is no host name by the MAC" test \
+  "$(jq -r '._meta.hostvars | keys | map(select(length != 12 or test("[^0-9A-F]"))) | sort | join(" ")' "$work/named1.json")/$(jq -r --arg m "$(mac_of "Fresh 1")" '._meta.hostvars[$m].p7_name' "$work/named1.json")" = \
+  "Line4-XB Line4-XC/Fresh 1"
+check "jump host" test "$(jq -r '[._meta.hostvars[] | .ansible_host] | unique | join(" ")' "$work/named1.json")" = plant-jump
+check "the cached search is used" test "$(calls)" = "$((calls_before + 1))" -a "$(jq -S . "$work/named1.json")" = "$(jq -S . "$work/named2.json")"
+
 calls_before=$(calls)
 check "values that look like options refused" play hostile.log hostile.yml -e "{\"line_macs\": [\"$xb\", \"$xc\"]}"
 check "p7ctl never ran for them" test "$(calls)" = "$calls_before"

@@ -22,6 +22,8 @@ description:
   - With several modules the task is changed when any module was written, and fails naming each
     module that failed.
   - Every value is checked before p7ctl runs, all problems named at once; nothing is sent then.
+  - A module that refuses the login of I(user) and I(password) is asked with the I(fields)
+    C(Username) and C(Password), when both are given.
   - In check mode only C(p7ctl plan) runs and no write is sent. With C(--diff) the fields that
     change are shown before and after (a password only as changed).
 version_added: "1.0.0"
