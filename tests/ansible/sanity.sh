@@ -12,6 +12,7 @@ root=$(cd "$here/../.." && pwd)
 step=$1
 # Debian's Python and its packages, not another interpreter first in PATH.
 export PATH=/usr/bin:/bin:$PATH
+python=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
 
 need=(ansible-doc ansible-test ansible-galaxy)
 for tool in "${need[@]}"; do
@@ -59,7 +60,7 @@ sanity)
   # antsibull-changelog (not packaged by Debian; yamllint checks the changelog's files), pslint
   # PowerShell, shellcheck shell scripts (the collection has none).
   tests=()
-  for t in $(ansible-test sanity --list-tests --local --python 3.11); do
+  for t in $(ansible-test sanity --list-tests --local --python "$python"); do
     case $t in changelog | pslint | shellcheck) ;; *) tests+=("$t") ;; esac
   done
   for t in ansible-doc import pep8 pylint validate-modules yamllint runtime-metadata compile; do
@@ -68,10 +69,10 @@ sanity)
   /usr/bin/python3 "$here/sanity_venvs.py" "${tests[@]}"
   args=()
   for t in "${tests[@]}"; do args+=(--test "$t"); done
-  ansible-test sanity --local --python 3.11 "${args[@]}"
+  ansible-test sanity --local --python "$python" "${args[@]}"
   ;;
 units)
-  ansible-test units --local --python 3.11 --num-workers 2
+  ansible-test units --local --python "$python" --num-workers 2
   ;;
 build)
   ansible-galaxy collection build --output-path "$work/dist" . >/dev/null
