@@ -172,6 +172,8 @@ check "a host has the module's MAC, address, name, kind and version" test \
 check "tasks on a module host run on the controller" test "$(hostvar "$xb" ansible_connection)" = local
 check "modules that share the factory address are marked" \
   test "$(jq '[._meta.hostvars[] | select(.p7_shared_ip and .p7_factory_login)] | length' "$work/inventory.json")" = 3
+check "a module that still takes the factory login is marked, one with another login not" \
+  test "$(hostvar "$xb_cloud" p7_factory_login)/$(hostvar "$xb" p7_factory_login)" = true/false
 check "grouped by kind" test "$(hosts_of p7_kind_XC)" = "$(jq -r '[.modules[] | select(.kind == "XC") | .mac | gsub(" "; "")] | sort | join(" ")' "$work/demo.line")"
 check "grouped by site" test "$(hosts_of p7_site_local | wc -w)" = "$count"
 check "groups, keyed_groups and compose" test "$(hosts_of line)|$(hosts_of "firmware_$fw_version")|$(hostvar "$xb" p7_label)" = \

@@ -19,7 +19,8 @@ description:
     share, or one no host name can be, falls back to the MAC).
   - Each host has C(p7_mac), C(p7_ip), C(p7_name), C(p7_kind), C(p7_version), C(p7_local_ip),
     C(p7_site), C(p7_shared_ip) (modules fresh from the factory that answer at one address),
-    C(p7_factory_login) (the same modules, which still take the factory login), C(p7_scope) (the
+    C(p7_shared_mac) (a MAC two modules answer under), C(p7_factory_login) (the module still takes
+    the factory login; with I(check_login)), C(p7_scope) (the
     range and site the modules of this source were found with, used by the modules' tasks) and
     C(ansible_connection=local), or C(ansible_host) set to I(jump_host).
   - Hosts are grouped by kind (C(p7_kind_XB)) and by site (C(p7_site_<site>)) unless
@@ -54,6 +55,12 @@ options:
   wait:
     description: How long to wait for answers, in milliseconds (by default p7ctl's own wait).
     type: int
+  check_login:
+    description:
+      - Ask each module whether it still takes the factory login (p7ctl C(search --check-login)),
+        for C(p7_factory_login). Reads only; nothing is written.
+    type: bool
+    default: true
   host_name:
     description: What a host is named by.
     type: str
@@ -124,7 +131,7 @@ class InventoryModule(BaseInventoryPlugin, Constructable, Cacheable):
             except ValueError as e:
                 raise AnsibleParserError("p7ctl: %s" % e)
         params = dict((k, self.get_option(k)) for k in ("demo", "wait", "range", "site"))
-        cmd, env = p7ctl_command(params, program, ["search"])
+        cmd, env = p7ctl_command(params, program, ["search", "--check-login"] if self.get_option("check_login") else ["search"])
         try:
             run = subprocess.run(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                  env=dict(os.environ, **env), check=False)
@@ -158,13 +165,12 @@ class InventoryModule(BaseInventoryPlugin, Constructable, Cacheable):
             if host is None:
                 continue
             self.inventory.add_host(host)
-            shared = bool(module.get("shared_ip"))
             hostvars = {
                 "p7_mac": module.get("mac"), "p7_ip": module.get("ip"), "p7_name": module.get("name"),
                 "p7_kind": module.get("kind"), "p7_version": module.get("version"),
                 "p7_local_ip": module.get("local_ip"), "p7_site": module.get("site") or site,
-                "p7_shared_ip": shared, "p7_shared_mac": bool(module.get("shared_mac")),
-                "p7_factory_login": bool(module.get("factory_login", shared)),
+                "p7_shared_ip": bool(module.get("shared_ip")), "p7_shared_mac": bool(module.get("shared_mac")),
+                "p7_factory_login": bool(module.get("factory_login")),
                 "p7_scope": scope,
             }
             if jump:
