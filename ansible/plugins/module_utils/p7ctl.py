@@ -263,11 +263,13 @@ def p7ctl_command(params, program, args, operands=()):
     return cmd, env
 
 
-def run_p7ctl(module, args, operands=(), data=None):
+def run_p7ctl(module, args, operands=(), data=None, changes=True):
     """Runs p7ctl --json with the task's login and scope; returns (exit status, parsed JSON, stderr).
-    The desired settings go on standard input, never in a file."""
+    The desired settings go on standard input, never in a file. A run that changes nothing
+    (changes=False) carries no change id."""
     check_common(module)
-    cmd, env = p7ctl_command(module.params, _program(module), args, operands)
+    params = module.params if changes else dict(module.params, change_id=None)
+    cmd, env = p7ctl_command(params, _program(module), args, operands)
     rc, out, err = module.run_command(cmd, data=data, environ_update=env, binary_data=False)
     try:
         result = json.loads(out) if out.strip() else None

@@ -114,7 +114,7 @@ def main():
             module.fail_json(msg="mac is not a MAC address (12 hex digits, with or without spaces, colons or dashes): %r"
                                  % module.params["mac"])
         args.append("--mac=%s" % mac)
-    rc, result, err = run_p7ctl(module, args)
+    rc, result, err = run_p7ctl(module, args, changes=False)
     if not isinstance(result, list) or rc != 0:
         module.fail_json(msg="p7ctl history gave no list (exit status %d): %s" % (rc, err.strip()), rc=rc)
     wanted = module.params["change_id"]
