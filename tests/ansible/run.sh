@@ -7,7 +7,8 @@
 # module; the same plays again report changed=0 and send no write. Then the inventory of the
 # demo's modules from the p7.config.modules plugin, one host per module through check mode,
 # apply and again; a task over several modules with one failing; a rolling upgrade; and values
-# that look like p7ctl's options, refused before p7ctl runs.
+# that look like p7ctl's options, refused before p7ctl runs; last the collection's own integration
+# target under ansible-test.
 # What the modules received is read from the simulator's state (counts of every command); how
 # p7ctl was run, from a wrapper that logs its arguments and the environment the collection sets.
 set -euo pipefail
@@ -242,6 +243,23 @@ check "the cached search is used" test "$(calls)" = "$((calls_before + 1))" -a "
 calls_before=$(calls)
 check "values that look like options refused" play hostile.log hostile.yml -e "{\"line_macs\": [\"$xb\", \"$xc\"]}"
 check "p7ctl never ran for them" test "$(calls)" = "$calls_before"
+
+# The collection's own integration target, under ansible-test, against this demo.
+it=$work/it/ansible_collections/p7/config
+mkdir -p "$(dirname "$it")"
+cp -r "$root/ansible" "$it"
+cat > "$it/tests/integration/integration_config.yml" <<CONFIG
+p7ctl: $p7ctl
+p7_demo_file: $P7_DEMO_FILE
+p7_data_home: $XDG_DATA_HOME
+p7_demo_line: $work/demo.line
+p7_state: $work/state.json
+CONFIG
+integration() {
+  (cd "$it" && PATH=/usr/bin:/bin:$PATH ansible-test integration --local --python "$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')" p7_demo) \
+    > "$work/integration.log" 2>&1 || { cat "$work/integration.log" >&2; return 1; }
+}
+check "ansible-test integration p7_demo" integration
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
