@@ -24,6 +24,10 @@ packages+=(lintian devscripts)
 packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 # The Ansible collection's test (tests/ansible): Debian's ansible-core, jq to read the simulator's state.
 packages+=(ansible-core jq)
+# ansible-test sanity and units offline (tests/ansible/sanity.sh): the linters and libraries its
+# environments would download, from Debian, and venv to build those environments from them.
+packages+=(python3-venv yamllint pylint python3-pycodestyle python3-voluptuous python3-pytest
+           python3-pytest-xdist python3-pytest-forked python3-pytest-mock python3-mock)
 
 missing=()
 for p in "${packages[@]}"; do

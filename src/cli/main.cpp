@@ -30,7 +30,8 @@ const char* const OptionsText =
     "\nOptions (before or after the command):\n"
     "  --json            results, and errors as {\"error\", \"exit\"}, as JSON on standard output\n"
     "  --user U          the login user the module is asked with (default: the login kept for\n"
-    "                    that module by the window, else the factory login)\n"
+    "                    that module by the window, else the factory login); or the environment\n"
+    "                    variable P7_USER\n"
     "  --password P      its password. Other users of this computer can see a password given\n"
     "                    on the command line: prefer the environment variable P7_PASSWORD.\n"
     "  --lang en|zh      the language of the messages (default: the system's)\n"
@@ -245,14 +246,18 @@ std::optional<int> readGlobals(const QCommandLineParser& parser, const Globals& 
     }
 
     const char* envPassword = std::getenv("P7_PASSWORD");
-    const QString user = parser.isSet(g.user) ? parser.value(g.user) : QString::fromStdString(p7::FactoryLoginUser());
+    const char* envUser = std::getenv("P7_USER");
+    const QString user = parser.isSet(g.user) ? parser.value(g.user)
+                         : envUser            ? QString::fromUtf8(envUser)
+                                              : QString::fromStdString(p7::FactoryLoginUser());
+    const QString userSource = parser.isSet(g.user) || !envUser ? QStringLiteral("--user") : QStringLiteral("P7_USER");
     const QString password = parser.isSet(g.password) ? parser.value(g.password)
                              : envPassword            ? QString::fromUtf8(envPassword)
                                                       : QString::fromStdString(p7::FactoryLoginPassword());
     const QString passwordSource = parser.isSet(g.password) || !envPassword ? QStringLiteral("--password")
                                                                              : QStringLiteral("P7_PASSWORD");
     std::string gbkUser, gbkPassword;
-    for (auto error : {loginError(QStringLiteral("--user"), user, gbkUser),
+    for (auto error : {loginError(userSource, user, gbkUser),
                        loginError(passwordSource, password, gbkPassword)}) {
         if (error) {
             fail(ExitUsage, *error);
@@ -260,7 +265,7 @@ std::optional<int> readGlobals(const QCommandLineParser& parser, const Globals& 
         }
     }
     options.login = {gbkUser, gbkPassword};
-    options.loginGiven = parser.isSet(g.user) || parser.isSet(g.password) || envPassword;
+    options.loginGiven = parser.isSet(g.user) || parser.isSet(g.password) || envPassword || envUser;
 
     if (parser.isSet(g.demo)) {
         p7::DemoInfo demo;

@@ -1,5 +1,7 @@
 #!/usr/bin/python
 # -*- coding: utf-8 -*-
+# Copyright: (c) 2027, p7config developers
+# GNU General Public License v3.0+ (see LICENSE or https://www.gnu.org/licenses/gpl-3.0.txt)
 # SPDX-License-Identifier: GPL-3.0-or-later
 
 from __future__ import absolute_import, division, print_function
@@ -11,17 +13,23 @@ DOCUMENTATION = r"""
 module: firmware
 short_description: Firmware version of series X modules
 description:
-  - Upgrades the modules named by O(mac) or O(macs) whose firmware version is not O(version)
-    with the image O(file), one after another, through C(p7ctl apply) on the host the task runs
-    on (the upgrade needs the modules' broadcast domain). The image is read once and checked
-    against O(sha256) before any module is woken; each upgraded module is searched for again
-    until it reports O(version).
-  - In check mode only C(p7ctl plan) runs: it reports which modules would be upgraded.
+  - Upgrades the modules named by I(mac) or I(macs) whose firmware version is not I(version)
+    with the image I(file), one after another, through C(p7ctl apply) on the host the task runs
+    on (the upgrade needs the modules' broadcast domain).
+  - The image is read once and checked against I(sha256) before any module is woken; each
+    upgraded module is searched for again until it reports I(version).
+  - On a module host of the C(p7.config.modules) inventory with neither I(mac) nor I(macs), the
+    task acts on that module; with C(serial) and C(max_fail_percentage) this is a rolling upgrade.
+  - With several modules the task is changed when any module was upgraded, and fails naming each
+    module that failed.
+  - In check mode only C(p7ctl plan) runs, which reports the modules that would be upgraded.
 version_added: "1.0.0"
-author: p7config developers
+author: p7config developers (@p7config)
+extends_documentation_fragment:
+  - p7.config.common
 options:
   mac:
-    description: The MAC of one module.
+    description: The MAC of one module (with or without spaces, colons or dashes).
     type: str
   macs:
     description: The MACs of several modules.
@@ -38,29 +46,10 @@ options:
   sha256:
     description: The image's SHA-256 in hex; another image is refused before anything is sent.
     type: str
-  p7ctl:
-    description: The p7ctl program; a name is looked up in C(PATH).
-    type: str
-    default: p7ctl
-  demo:
-    description: The simulated modules of the demo that runs on the host (C(p7ctl --demo)).
-    type: bool
-    default: false
-  user:
-    description: The login user the modules are asked with.
-    type: str
-  password:
-    description: The login password, handed to p7ctl in its environment.
-    type: str
-  range:
-    description: Search this address range too (p7ctl C(--range)).
-    type: str
-  site:
-    description: Search this remembered site (p7ctl C(--site)).
-    type: str
-  wait:
-    description: How long to wait for answers, in milliseconds.
-    type: int
+attributes:
+  check_mode:
+    support: full
+    description: Runs C(p7ctl plan) only.
 notes:
   - Supports check mode.
 """
@@ -80,14 +69,34 @@ upgraded:
   returned: always
   type: list
   elements: str
+failed_macs:
+  description: The MACs of the modules that failed.
+  returned: always
+  type: list
+  elements: str
 modules:
   description: One entry per module, as p7ctl plan or apply gives it.
   returned: always
   type: list
   elements: dict
+  contains:
+    mac:
+      description: The module's MAC.
+      type: str
+    result:
+      description: C(changed), C(unchanged), C(pending) (check mode) or C(failed).
+      type: str
+    firmware:
+      description: The module's upgrade, with C(upgrade) (whether it is needed) and C(verdict).
+      type: dict
+    error:
+      description: Why the module failed.
+      type: str
+      returned: when it failed
 """
 
 import os
+import re
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.p7.config.plugins.module_utils.p7ctl import (
@@ -102,21 +111,33 @@ def main():
                 sha256=dict(type="str"))
     module = AnsibleModule(argument_spec=spec, mutually_exclusive=[("mac", "macs")],
                            required_one_of=[("mac", "macs")], supports_check_mode=True)
-    firmware = {"version": module.params["version"], "file": os.path.abspath(module.params["file"])}
-    if module.params["sha256"]:
-        firmware["sha256"] = module.params["sha256"]
+    p = module.params
     macs = target_macs(module)
+    problems = []
+    if not os.path.isabs(p["file"]):
+        problems.append("file must be an absolute path, not %s" % p["file"])
+    elif not os.path.isfile(p["file"]):
+        problems.append("file %s is no regular file on this host" % p["file"])
+    if not 0 <= p["version"] <= 65535:
+        problems.append("version must be 0 to 65535, not %d" % p["version"])
+    if p["sha256"] is not None and not re.match(r"^[0-9A-Fa-f]{64}$", p["sha256"]):
+        problems.append("sha256 must be 64 hex digits")
+    if problems:
+        module.fail_json(msg="; ".join(problems), problems=problems)
+    firmware = {"version": p["version"], "file": p["file"]}
+    if p["sha256"]:
+        firmware["sha256"] = p["sha256"].lower()
     command = "plan" if module.check_mode else "apply"
-    rc, result, err = run_p7ctl(module, [command, "-"], data=desired_file(macs, {"firmware": firmware}))
+    rc, result, err = run_p7ctl(module, [command], operands=["-"], data=desired_file(macs, {"firmware": firmware}))
     modules = result.get("modules", [])
     if module.check_mode:
         upgraded = [m["mac"] for m in modules if m.get("firmware", {}).get("upgrade")]
     else:
         upgraded = [m["mac"] for m in modules if m.get("firmware", {}).get("verdict") == "succeeded"]
-    out = dict(changed=bool(upgraded), upgraded=upgraded, modules=modules)
     failed = failures(result)
+    out = dict(changed=bool(upgraded), upgraded=upgraded, modules=modules, failed_macs=[m.get("mac") for m in failed])
     if failed or rc not in (EXIT_DONE, EXIT_CHANGES_PENDING):
-        module.fail_json(msg=failure_message(failed) or err.strip(), rc=rc, **out)
+        module.fail_json(msg=failure_message(failed) if failed else err.strip(), rc=rc, **out)
     module.exit_json(**out)
 
 
