@@ -58,9 +58,13 @@ bool RequestBook::takeVerdict(const QString& local, const QString& peer, std::ui
         }
         return false;
     }
-    // Another port of the module's address is another party, not the module.
-    const auto ownPort = ModulePort(p->result.target.kind);
-    if (peerPort != p->port && (!ownPort || peerPort != *ownPort))
+    // Another port of the module's address is another party, not the module. Its own: the one
+    // its search reply came from (by its kind when not known), or the one the request went to.
+    const Module& t = p->result.target;
+    const auto kindPort = ModulePort(t.kind);
+    const bool ownPort = peerPort == p->port || (t.senderPort != 0 && peerPort == t.senderPort) ||
+                         (t.senderPort == 0 && kindPort && peerPort == *kindPort);
+    if (!ownPort)
         return false;
     const RequestId id = p->result.id;
     RequestResult& r = p->result;

@@ -94,7 +94,8 @@ public:
 
     // An answer that arrived on the binding of PC address local from peer, port peerPort: true
     // when a request took it, false for an answer no request awaits. A verdict counts only from
-    // the module's own port (the one its search reply came from, or the one the request went to)
+    // the module's own port (the one its search reply came from, else its kind's, or the one the
+    // request went to)
     // and, when it names a command, only for a datagram of that code still without a verdict.
     bool takeVerdict(const QString& local, const QString& peer, std::uint16_t peerPort, const Verdict& verdict);
     bool takeParams(const QString& local, const QString& peer, std::uint16_t peerPort,

@@ -340,6 +340,7 @@ void TUdpSvr::UDPRead(const QNetworkDatagram& datagram, UdpBinding* binding)
         Module module;
         module.ip = QString::fromStdString(reply->ip);
         module.sender = peer;
+        module.senderPort = senderPort;
         module.name = reply->name;
         module.mac = *mac;
         module.version = reply->version;

@@ -260,6 +260,17 @@ TEST_F(Book, AVerdictCountsOnlyWithItsDatagramsCodeAndFromTheModulesPort)
         EXPECT_EQ(results_[id].verdicts.size(), c.taken ? 1 : 0);
     }
 
+    // Older firmware (no kind): its own port is the one its search reply came from.
+    Module old = moduleAt("10.77.1.22", 71, KindNone);
+    old.senderPort = SearchPort;
+    for (const std::uint16_t port : {XCCmdPort, SearchPort}) {
+        const RequestId restart = book_.start(RequestKind::Command, old, XCCmdPort, {{CmdRestart, {}}});
+        EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.22", 1600, ackOf));
+        EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.22", port, ackOf)) << port;
+        ASSERT_TRUE(ended(restart));
+        EXPECT_EQ(results_[restart].outcome, RequestOutcome::Done);
+    }
+
     // In a write sequence each verdict goes to the block it names: an acknowledgement of the port
     // block from another port, then the module's refusal of it, leave only the base block taken.
     const RequestId id = write(moduleAt("10.77.1.21", 70));
