@@ -201,7 +201,7 @@ constexpr RequestId AddressSearchTag = std::numeric_limits<RequestId>::max();
 }  // namespace
 
 bool TUdpSvr::SearchAddress(const Route& route, const QString& site, bool maybeBroadcast,
-                            std::function<void(bool left)> sent)
+                            std::function<void(bool left)> sent, int spacingMs)
 {
     const auto address = Ipv4Address::parse(route.destination.toStdString());
     if (!address || !bindingAt(route.local))
@@ -213,7 +213,7 @@ bool TUdpSvr::SearchAddress(const Route& route, const QString& site, bool maybeB
         if (ones >= 2)
             searchedBroadcasts_.emplace_back(Ipv4Subnet::withPrefix(*address, 32 - ones), site);
     }
-    sendPaced(AddressSearchTag, route, udp::BuildSearchRequest(), SearchPort, std::move(sent));
+    sendPaced(AddressSearchTag, route, udp::BuildSearchRequest(), SearchPort, std::move(sent), spacingMs);
     return true;
 }
 
@@ -266,7 +266,7 @@ bool TUdpSvr::sendBy(const Route& route, const Bytes& datagram, std::uint16_t po
 }
 
 void TUdpSvr::sendPaced(RequestId tag, const Route& route, Bytes datagram, std::uint16_t port,
-                        std::function<void(bool)> sent)
+                        std::function<void(bool)> sent, int spacingMs)
 {
     SendPacer*& pacer = pacers_[route.local];
     if (!pacer)
@@ -275,7 +275,7 @@ void TUdpSvr::sendPaced(RequestId tag, const Route& route, Bytes datagram, std::
         const bool left = sendBy(route, d, port);
         if (sent)
             sent(left);
-    });
+    }, spacingMs);
 }
 
 RequestId TUdpSvr::Read(const Module& target, const MacAddress& owner, CloudReply cloud)

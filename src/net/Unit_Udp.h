@@ -74,9 +74,11 @@ public:
     // may be a subnet's broadcast (10.2.0.255, of the subnet its trailing one bits span): replies
     // from that subnet that come from beyond the PC's networks are reached by their own
     // addresses too. False when the route's binding does not exist. sent runs once the request
-    // has left its binding's pacer (not when CancelAddressSearches dropped it).
+    // has left its binding's pacer (not when CancelAddressSearches dropped it). The request holds
+    // the binding for spacingMs (the binding's own spacing when 0): the pace the search was asked
+    // to keep.
     bool SearchAddress(const Route& route, const QString& site = {}, bool maybeBroadcast = false,
-                       std::function<void(bool left)> sent = {});
+                       std::function<void(bool left)> sent = {}, int spacingMs = 0);
     // Drops the address search requests still waiting in the pacers: after a cancel nothing more
     // of it leaves.
     void CancelAddressSearches();
@@ -150,9 +152,10 @@ private:
     bool sendBy(const Route& route, const Bytes& datagram, std::uint16_t port);
     // The site a search reply from sender belongs to when the sender was searched by unicast.
     std::optional<QString> unicastSite(const QString& sender) const;
-    // Through the pacer of the route's binding; sent() runs after it left (or was abandoned).
+    // Through the pacer of the route's binding; sent() runs after it left (or was abandoned). It
+    // holds the binding for spacingMs (0: the pacer's own).
     void sendPaced(RequestId tag, const Route& route, Bytes datagram, std::uint16_t port,
-                   std::function<void(bool left)> sent);
+                   std::function<void(bool left)> sent, int spacingMs = 0);
 
     NetScope scope_;
     QString broadcast_;  // the scope's broadcast address, as sends take it

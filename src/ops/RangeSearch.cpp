@@ -71,10 +71,17 @@ RangePlan PlanRangeSearch(const std::vector<RangeEntry>& entries, const RangeSco
     return plan;
 }
 
-std::int64_t RangeSearchMs(std::uint64_t addresses, int requestsPerSecond, int answerWaitMs)
+int RangeSpacingMs(int requestsPerSecond)
 {
     const int perSecond = std::clamp(requestsPerSecond, 1, MaxRangeRequestsPerSecond);
-    return std::int64_t(addresses) * 1000 / perSecond + answerWaitMs;
+    // Rounded up: never more requests a second than asked.
+    return (1000 + perSecond - 1) / perSecond;
+}
+
+std::int64_t RangeSearchMs(std::uint64_t addresses, int requestsPerSecond, int answerWaitMs)
+{
+    // At the pace the pacer keeps: whole milliseconds apart (800 a second goes as 500).
+    return std::int64_t(addresses) * RangeSpacingMs(requestsPerSecond) + answerWaitMs;
 }
 
 RangeSearch::RangeSearch(TUdpSvr& udp, QObject* parent) : QObject(parent), udp_(udp)
@@ -98,10 +105,8 @@ void RangeSearch::setRequestsPerSecond(int perSecond)
     if (running_)
         return;  // the running search keeps its pace
     perSecond_ = std::clamp(perSecond, 1, MaxRangeRequestsPerSecond);
-    // The spacing rounds up: never more requests a second than asked.
-    const int spacingMs = (1000 + perSecond_ - 1) / perSecond_;
     delete pacer_;
-    pacer_ = new SendPacer(spacingMs, this);
+    pacer_ = new SendPacer(RangeSpacingMs(perSecond_), this);
 }
 
 std::int64_t RangeSearch::remainingMs() const
@@ -252,7 +257,10 @@ void RangeSearch::sendNext(const QString& local, Ipv4Address address, std::size_
             emit progress(done_, plan_.addresses);
             step();
         };
-        if (!udp_.SearchAddress({local, QString::fromStdString(address.text())}, site, single, next))
+        // The binding's pacer holds the line for this search's own spacing, not its 5 ms: the
+        // rate asked is the rate kept.
+        if (!udp_.SearchAddress({local, QString::fromStdString(address.text())}, site, single, next,
+                                pacer_->spacingMs()))
             next(false);
     });
 }

@@ -107,7 +107,9 @@ TEST(RangePlan, HowLongASearchTakes)
         int perSecond;
         std::int64_t ms;
     } cases[] = {{1022, 100, 10220 + 2000}, {1024, 100, 10240 + 2000}, {65534, 100, 655340 + 2000},
-                 {100, 1000, 100 + 2000}, {3, 0, 3000 + 2000}, {0, 100, 2000}};
+                 {100, 1000, 100 + 2000}, {3, 0, 3000 + 2000}, {0, 100, 2000},
+                 // Whole milliseconds apart: 800 a second is kept as 500, and said so.
+                 {100, 800, 200 + 2000}};
     for (const auto& c : cases)
         EXPECT_EQ(RangeSearchMs(c.addresses, c.perSecond, 2000), c.ms) << c.addresses << " at " << c.perSecond;
     EXPECT_EQ(DurationText(12220, false), "13 s");
