@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <map>
 
 namespace p7 {
 
@@ -28,6 +29,39 @@ bool within(const Ipv4Range& range, const Ipv4Subnet& net)
     return net.contains(range.first()) && net.contains(range.last());
 }
 
+// The addresses of range that covered does not hold yet, as ranges in order; covered (disjoint
+// ranges, first to last, by first address) takes range in. Each address is so asked once,
+// however many entries name it.
+std::vector<Ipv4Range> takeUncovered(std::map<std::uint32_t, std::uint32_t>& covered, const Ipv4Range& range)
+{
+    const std::uint32_t first = range.first().value(), last = range.last().value();
+    std::vector<Ipv4Range> pieces;
+    std::uint64_t next = first;
+    auto it = covered.upper_bound(first);
+    if (it != covered.begin())
+        --it;
+    for (; it != covered.end() && it->first <= last && next <= last; ++it) {
+        if (it->second < next)
+            continue;
+        if (it->first > next)
+            pieces.emplace_back(Ipv4Address(std::uint32_t(next)), Ipv4Address(it->first - 1));
+        next = std::uint64_t(it->second) + 1;
+    }
+    if (next <= last)
+        pieces.emplace_back(Ipv4Address(std::uint32_t(next)), Ipv4Address(last));
+    std::uint32_t lo = first, hi = last;
+    auto m = covered.upper_bound(lo);
+    if (m != covered.begin() && std::uint64_t(std::prev(m)->second) + 1 >= lo)
+        m = std::prev(m);
+    while (m != covered.end() && std::uint64_t(m->first) <= std::uint64_t(hi) + 1) {
+        lo = std::min(lo, m->first);
+        hi = std::max(hi, m->second);
+        m = covered.erase(m);
+    }
+    covered[lo] = hi;
+    return pieces;
+}
+
 }  // namespace
 
 QStringList SplitRangeEntries(const QString& text)
@@ -43,6 +77,7 @@ QStringList SplitRangeEntries(const QString& text)
 RangePlan PlanRangeSearch(const std::vector<RangeEntry>& entries, const RangeScope& scope)
 {
     RangePlan plan;
+    std::map<std::uint32_t, std::uint32_t> covered;
     for (const RangeEntry& e : entries) {
         const auto parsed = ParseAddressEntry(e.text.toStdString());
         if (const auto* error = std::get_if<AddressEntryError>(&parsed)) {
@@ -65,8 +100,11 @@ RangePlan PlanRangeSearch(const std::vector<RangeEntry>& entries, const RangeSco
             plan.refused.push_back({e, *why, AddressEntryError::Empty});
             continue;
         }
-        plan.parts.push_back({e, range, single});
-        plan.addresses += range.size();
+        // What an earlier entry names already is not asked again.
+        for (const Ipv4Range& piece : takeUncovered(covered, range)) {
+            plan.parts.push_back({e, piece, single});
+            plan.addresses += piece.size();
+        }
     }
     return plan;
 }

@@ -74,6 +74,8 @@ struct RangeScope {
 };
 
 // Each entry parsed and checked; a refused one is named with its reason and the rest go on.
+// Every address is in one part at most: what an earlier entry names already is left out of a
+// later one (an entry all of whose addresses came before adds no part).
 RangePlan PlanRangeSearch(const std::vector<RangeEntry>& entries, const RangeScope& scope);
 
 // The spacing of a search's requests at that rate: whole milliseconds, rounded up.

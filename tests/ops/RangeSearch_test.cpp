@@ -100,6 +100,30 @@ TEST(RangePlan, EachEntryIsCheckedAndTheOthersGoOn)
     EXPECT_FALSE(mixed.parts[1].single);
 }
 
+TEST(RangePlan, EachAddressIsAskedOnceHoweverManyEntriesNameIt)
+{
+    const RangeScope pc{{Ipv4Subnet::withPrefix(*Ipv4Address::parse("10.77.1.1"), 24)}, false};
+    const std::vector<RangeEntry> same(300, RangeEntry{"10.2.0.5", {}});
+    const RangePlan once = PlanRangeSearch(same, pc);
+    EXPECT_EQ(once.addresses, 1u);
+    ASSERT_EQ(once.parts.size(), 1u);
+    EXPECT_TRUE(once.parts[0].single);
+
+    // Overlapping entries: a /24 (hosts .1-.254), a range inside it, one across its end, and the
+    // /24 again. Only what is new of each is asked, under the entry that named it first.
+    const RangePlan overlapping = PlanRangeSearch(
+        {{"10.2.0.0/24", {}}, {"10.2.0.10-20", {}}, {"10.2.0.250-10.2.1.5", "Plant"}, {"10.2.0.0/24", {}}}, pc);
+    EXPECT_EQ(overlapping.addresses, 254u + 7u);
+    ASSERT_EQ(overlapping.parts.size(), 2u);
+    EXPECT_EQ(overlapping.parts[1].entry.site, "Plant");
+    EXPECT_EQ(overlapping.parts[1].range,
+              Ipv4Range(*Ipv4Address::parse("10.2.0.255"), *Ipv4Address::parse("10.2.1.5")));
+    // A later entry that surrounds earlier ones keeps its gaps.
+    const RangePlan around = PlanRangeSearch({{"10.2.0.10", {}}, {"10.2.0.20", {}}, {"10.2.0.5-25", {}}}, pc);
+    EXPECT_EQ(around.addresses, 21u);
+    EXPECT_EQ(around.parts.size(), 5u);
+}
+
 TEST(RangePlan, HowLongASearchTakes)
 {
     const struct {
