@@ -228,6 +228,24 @@ void TUdpSvr::ForgetSearchedAddresses()
     searched_.clear();
     searchedBroadcasts_.clear();
     searchedReported_.clear();
+    reportedPerSender_.clear();
+}
+
+bool TUdpSvr::mayAnswerBroadcast(const QNetworkDatagram& datagram, const QString& sender) const
+{
+    if (searched_.empty() && searchedBroadcasts_.empty())
+        return true;  // no unicast search: every reply is the broadcast's (a module elsewhere answers so)
+    const QHostAddress to = datagram.destinationAddress();
+    // A module that cannot reach the PC by a route answers to the broadcast.
+    if (to.isNull() || to == QHostAddress(QHostAddress::Broadcast) || to.toString() == broadcast_)
+        return true;
+    const auto address = Ipv4Address::parse(sender.toStdString());
+    if (!address)
+        return false;
+    for (const Ipv4Subnet& n : bindingNetworks())
+        if (n.contains(*address) || to.toString() == QString::fromStdString(n.broadcast().text()))
+            return true;
+    return false;
 }
 
 std::optional<QString> TUdpSvr::unicastSite(const QString& sender) const
@@ -348,10 +366,23 @@ void TUdpSvr::UDPRead(const QNetworkDatagram& datagram, UdpBinding* binding)
         module.route = {localIP, broadcast_};
         if (const auto site = unicastSite(peer)) {
             const auto sender = Ipv4Address::parse(peer.toStdString());
-            if (!searchedReported_.emplace(localIP, sender ? sender->value() : 0, mac->key()).second)
+            const std::uint32_t from = sender ? sender->value() : 0;
+            if (searchedReported_.count({localIP, from, mac->key()}) != 0)
                 break;  // its answer to the other search
+            // However many replies a hostile sender makes up, the list stays bounded.
+            int& fromSender = reportedPerSender_[from];
+            if (fromSender >= MaxModulesPerSearchedAddress || searchedReported_.size() >= MaxModulesBySearchedAddresses) {
+                emit OnUnasked(bytes, peer, senderPort, 0);
+                break;
+            }
+            ++fromSender;
+            searchedReported_.emplace(localIP, from, mac->key());
             module.route.destination = peer;
             module.site = *site;
+        } else if (!mayAnswerBroadcast(datagram, peer)) {
+            // From beyond the PC's networks, to the PC alone, from an address no search asked.
+            emit OnUnasked(bytes, peer, senderPort, 0);
+            break;
         }
         emit OnDeviceFound(module);
         break;

@@ -130,6 +130,8 @@ RangeSearch::RangeSearch(TUdpSvr& udp, QObject* parent) : QObject(parent), udp_(
     stepTimer_.setSingleShot(true);
     connect(&stepTimer_, &QTimer::timeout, this, &RangeSearch::step);
     answerTimer_.setSingleShot(true);
+    // A coarse timer may end the wait up to a twentieth early: the last answers would be missed.
+    answerTimer_.setTimerType(Qt::PreciseTimer);
     connect(&answerTimer_, &QTimer::timeout, this, [this] { finish(false); });
     // Counted while the search runs and its answers are awaited.
     connect(&udp_, &TUdpSvr::OnDeviceFound, this, [this](const Module& module) {

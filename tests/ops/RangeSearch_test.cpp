@@ -242,22 +242,22 @@ TEST_F(RangeSearchTest, ModulesThatAnswerAreReachedByTheirOwnAddressInTheirSite)
 {
     ASSERT_TRUE(module(beyond_ + "21"));
     ASSERT_TRUE(module(beyond_ + "23"));
-    // One that answers from another address than the one asked is no module of the range.
+    // One that answers from another address than the one asked is no module of the range, and,
+    // from beyond the PC's network to the PC alone, no answer to the broadcast either: unasked.
     ASSERT_TRUE(module(beyond_ + "25", beyond_ + "99"));
+    QStringList unasked;
+    QObject::connect(udp_.get(), &TUdpSvr::OnUnasked,
+                     [&](const Bytes&, const QString& peer, quint16, int) { unasked << peer; });
     RangeSearch search(*udp_);
     search.setRequestsPerSecond(1000);
     const RangeSummary s = run(search, {{beyond_ + "20-22", "Plant 2"}, {beyond_ + "23-25", {}}});
     EXPECT_EQ(s.sent, 6u);
     EXPECT_EQ(s.found, 2);
-    ASSERT_EQ(found_.size(), 3u);
+    ASSERT_EQ(found_.size(), 2u);
+    EXPECT_EQ(unasked, QStringList{beyond_ + "99"});
     for (const Module& m : found_) {
         SCOPED_TRACE(m.ip.toStdString());
         EXPECT_EQ(m.route.local, pc_);
-        if (m.ip == beyond_ + "99") {
-            EXPECT_FALSE(m.reachedByUnicast());
-            EXPECT_EQ(m.route.destination, udp_->scope().broadcastAddress.c_str());
-            continue;
-        }
         EXPECT_TRUE(m.reachedByUnicast());
         EXPECT_EQ(m.route.destination, m.ip);
         EXPECT_EQ(m.site, m.ip == beyond_ + "21" ? "Plant 2" : "");
@@ -270,6 +270,58 @@ TEST_F(RangeSearchTest, ModulesThatAnswerAreReachedByTheirOwnAddressInTheirSite)
                                     QHostAddress(pc_), udp_->bindingPort(0));
     ASSERT_TRUE(p7test::waitFor([&] { return !found_.empty(); }, 2000));
     EXPECT_FALSE(found_[0].reachedByUnicast());
+}
+
+TEST_F(RangeSearchTest, RepliesFromAddressesNeverAskedAreNoRows)
+{
+    // While a search of three addresses runs, twenty forged replies come from addresses beyond
+    // the PC's network that were never asked, each naming a module of its own: none is listed.
+    ASSERT_TRUE(module(beyond_ + "11"));
+    QStringList unasked;
+    QObject::connect(udp_.get(), &TUdpSvr::OnUnasked,
+                     [&](const Bytes&, const QString& peer, quint16, int) { unasked << peer; });
+    std::vector<std::unique_ptr<QUdpSocket>> forgers;
+    RangeSearch search(*udp_);
+    search.setRequestsPerSecond(1000);
+    QObject::connect(&search, &RangeSearch::progress, [&](quint64 done, quint64) {
+        if (done != 1 || !forgers.empty())
+            return;
+        for (int n = 0; n < 20; ++n) {
+            auto forger = std::make_unique<QUdpSocket>();
+            const QString ip = beyond_ + QString::number(100 + n);
+            ASSERT_TRUE(forger->bind(QHostAddress(ip), 0));
+            const auto bytes = udp::BuildSearchReply(ip.toStdString(), {2, 0x66, 0, 0, 0, std::uint8_t(n)}, 2005, "Forged");
+            forger->writeDatagram(toQByteArray(*bytes), QHostAddress(pc_), udp_->bindingPort(0));
+            forgers.push_back(std::move(forger));
+        }
+    });
+    const RangeSummary s = run(search, {{beyond_ + "10-12", {}}});
+    EXPECT_EQ(s.sent, 3u);
+    ASSERT_EQ(found_.size(), 1u);
+    EXPECT_EQ(found_[0].ip, beyond_ + "11");
+    EXPECT_EQ(forgers.size(), 20u);
+    EXPECT_EQ(unasked.size(), 20);
+
+    // One asked address that answers for ever more modules is listed only up to the bound.
+    found_.clear();
+    unasked.clear();
+    auto many = std::make_unique<QUdpSocket>();
+    ASSERT_TRUE(many->bind(QHostAddress(beyond_ + "40"), SearchPort));
+    QObject::connect(many.get(), &QUdpSocket::readyRead, many.get(), [&] {
+        while (many->hasPendingDatagrams()) {
+            const QNetworkDatagram in = many->receiveDatagram();
+            for (int n = 0; n < MaxModulesPerSearchedAddress + 10; ++n) {
+                const auto bytes = udp::BuildSearchReply((beyond_ + "40").toStdString(),
+                                                         {2, 0x55, 0, 0, std::uint8_t(n >> 8), std::uint8_t(n)}, 2005, "Box");
+                many->writeDatagram(toQByteArray(*bytes), in.senderAddress(), in.senderPort());
+            }
+        }
+    });
+    RangeSearch again(*udp_);
+    run(again, {{beyond_ + "40", {}}});
+    p7test::waitFor([&] { return int(found_.size() + unasked.size()) >= MaxModulesPerSearchedAddress + 10; }, 2000);
+    EXPECT_EQ(int(found_.size()), MaxModulesPerSearchedAddress);
+    EXPECT_EQ(unasked.size(), 10);
 }
 
 TEST_F(RangeSearchTest, ASubnetsBroadcastFindsTheModulesBehindIt)
