@@ -372,6 +372,8 @@ void TUdpSvr::UDPRead(const QNetworkDatagram& datagram, UdpBinding* binding)
             // However many replies a hostile sender makes up, the list stays bounded.
             int& fromSender = reportedPerSender_[from];
             if (fromSender >= MaxModulesPerSearchedAddress || searchedReported_.size() >= MaxModulesBySearchedAddresses) {
+                qCDebug(lcNet, "search reply from %s beyond the bound of modules found by address: not listed",
+                        qPrintable(peer));
                 emit OnUnasked(bytes, peer, senderPort, 0);
                 break;
             }
@@ -381,6 +383,7 @@ void TUdpSvr::UDPRead(const QNetworkDatagram& datagram, UdpBinding* binding)
             module.site = *site;
         } else if (!mayAnswerBroadcast(datagram, peer)) {
             // From beyond the PC's networks, to the PC alone, from an address no search asked.
+            qCDebug(lcNet, "search reply from %s, an address no search asked: not listed", qPrintable(peer));
             emit OnUnasked(bytes, peer, senderPort, 0);
             break;
         }

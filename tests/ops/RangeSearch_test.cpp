@@ -221,7 +221,9 @@ TEST_F(RangeSearchTest, OneRequestPerAddressNoCloserThanThePace)
         search.setRequestsPerSecond(perSecond);
         std::vector<quint64> progress;
         QObject::connect(&search, &RangeSearch::progress, [&](quint64 done, quint64) { progress.push_back(done); });
-        const RangeSummary s = run(search, {{beyond_ + "10-21", {}}, {beyond_ + "30", {}}});
+        // Given again, alone or inside a range, an address is still asked once.
+        const RangeSummary s = run(search, {{beyond_ + "10-21", {}}, {beyond_ + "30", {}}, {beyond_ + "15", {}},
+                                            {beyond_ + "30", {}}, {beyond_ + "12-14", {}}});
         ASSERT_EQ(sent_.size(), 13u);
         EXPECT_EQ(s.sent, 13u);
         EXPECT_EQ(s.addresses, 13u);
