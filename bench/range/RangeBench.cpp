@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// range_search_bench [ROUNDS]: the unicast search of a /22 (1022 addresses) holding 50 simulated
-// modules, at the default pace (100 a second) and with the default answer wait, as Search
+// range_search_bench [ROUNDS] [RATE]: the unicast search of a /22 (1022 addresses) holding 50
+// simulated modules, at RATE requests a second (100, the default pace, unless given; up to 1000)
+// and with the default answer wait, as Search
 // addresses… and p7ctl --range run it. On loopback addresses of its own: the PC at 127.A.B.1, the
 // /22 at 127.A.(B+4).0, p7sim udp playing the modules, each answering from its own address.
 // Nothing leaves the machine, no lab is needed. Prints the figures of each round; exit status 1
-// when a module was not found, the search took more than 1.1 times the pacing's floor (10.24 s)
-// plus the answer wait, or the event loop was kept from a 5 ms timer for more than 100 ms.
+// when a module was not found, the search took more than 1.1 times the pacing's floor (10.24 s
+// at 100 a second: the addresses at the spacing the rate gives) plus the answer wait, or the event loop was kept from a 5 ms timer for more than 100 ms.
 #include "RangeSearch.h"
 #include "Unit_Udp.h"
 
@@ -33,7 +34,7 @@ namespace {
 using namespace p7;
 
 constexpr int Modules = 50;
-constexpr double FloorMs = 10240.0;  // 1024 addresses at 100 a second
+constexpr int Addresses = 1024;  // of the /22, the floor's count
 constexpr double Allowed = 1.1;
 constexpr double BusyLimitMs = 100.0;
 
@@ -67,6 +68,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 3;
+    const int rate = argc > 2 ? std::clamp(QString::fromLocal8Bit(argv[2]).toInt(), 1, MaxRangeRequestsPerSecond)
+                              : DefaultRangeRequestsPerSecond;
+    const double FloorMs = double(RangeSearchMs(Addresses, rate, 0));
     auto* rng = QRandomGenerator::global();
     // 127.A.B.0/24 for the PC, 127.A.(B+4).0/22 for the modules.
     const int a = 200 + rng->bounded(50);
@@ -113,8 +117,8 @@ int main(int argc, char** argv)
 
     TUdpSvr udp(LoopbackScope(pc.toStdString(), broadcast.toStdString()));
     std::printf("range %s, %d modules, %d a second, answer wait %d ms\n", qPrintable(range), Modules,
-                DefaultRangeRequestsPerSecond, udp.answerWaitMs());
-    std::printf("round\tsent\tfound\ttotal ms\t(total - wait) / floor\tbusy at most ms\n");
+                rate, udp.answerWaitMs());
+    std::printf("round\tsent\tfound\ttotal ms\t(total - wait) / floor\trequests a second\tbusy at most ms\n");
     bool ok = true;
     for (int round = 1; round <= rounds; ++round) {
         QSet<QString> found;
@@ -123,6 +127,7 @@ int main(int argc, char** argv)
                 found.insert(m.macText());
         });
         RangeSearch search(udp);
+        search.setRequestsPerSecond(rate);
         std::optional<RangeSummary> summary;
         QObject::connect(&search, &RangeSearch::finished, [&](const RangeSummary& s) { summary = s; });
         BusyProbe probe;
@@ -135,8 +140,9 @@ int main(int argc, char** argv)
         const double limitMs = Allowed * FloorMs + udp.answerWaitMs();
         // The time the pace took, against its floor.
         const double ratio = (totalMs - udp.answerWaitMs()) / FloorMs;
-        std::printf("%d\t%llu\t%lld\t%.0f\t%.3f\t%.1f\n", round, summary ? (unsigned long long)summary->sent : 0ULL,
-                    (long long)found.size(), totalMs, ratio, probe.worstMs());
+        const double sent = summary ? double(summary->sent) : 0.0;
+        std::printf("%d\t%.0f\t%lld\t%.0f\t%.3f\t%.0f\t%.1f\n", round, sent, (long long)found.size(), totalMs, ratio,
+                    sent * 1000.0 / std::max(1.0, totalMs - udp.answerWaitMs()), probe.worstMs());
         if (!summary || found.size() != Modules || totalMs > limitMs || probe.worstMs() > BusyLimitMs) {
             ok = false;
             std::printf("  missed: %s%s%s\n", found.size() != Modules ? "modules not found; " : "",

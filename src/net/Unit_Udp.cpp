@@ -201,7 +201,7 @@ constexpr RequestId AddressSearchTag = std::numeric_limits<RequestId>::max();
 }  // namespace
 
 bool TUdpSvr::SearchAddress(const Route& route, const QString& site, bool maybeBroadcast,
-                            std::function<void(bool left)> sent)
+                            std::function<void(bool left)> sent, int spacingMs)
 {
     const auto address = Ipv4Address::parse(route.destination.toStdString());
     if (!address || !bindingAt(route.local))
@@ -213,7 +213,7 @@ bool TUdpSvr::SearchAddress(const Route& route, const QString& site, bool maybeB
         if (ones >= 2)
             searchedBroadcasts_.emplace_back(Ipv4Subnet::withPrefix(*address, 32 - ones), site);
     }
-    sendPaced(AddressSearchTag, route, udp::BuildSearchRequest(), SearchPort, std::move(sent));
+    sendPaced(AddressSearchTag, route, udp::BuildSearchRequest(), SearchPort, std::move(sent), spacingMs);
     return true;
 }
 
@@ -228,6 +228,24 @@ void TUdpSvr::ForgetSearchedAddresses()
     searched_.clear();
     searchedBroadcasts_.clear();
     searchedReported_.clear();
+    reportedPerSender_.clear();
+}
+
+bool TUdpSvr::mayAnswerBroadcast(const QNetworkDatagram& datagram, const QString& sender) const
+{
+    if (searched_.empty() && searchedBroadcasts_.empty())
+        return true;  // no unicast search: every reply is the broadcast's (a module elsewhere answers so)
+    const QHostAddress to = datagram.destinationAddress();
+    // A module that cannot reach the PC by a route answers to the broadcast.
+    if (to.isNull() || to == QHostAddress(QHostAddress::Broadcast) || to.toString() == broadcast_)
+        return true;
+    const auto address = Ipv4Address::parse(sender.toStdString());
+    if (!address)
+        return false;
+    for (const Ipv4Subnet& n : bindingNetworks())
+        if (n.contains(*address) || to.toString() == QString::fromStdString(n.broadcast().text()))
+            return true;
+    return false;
 }
 
 std::optional<QString> TUdpSvr::unicastSite(const QString& sender) const
@@ -266,7 +284,7 @@ bool TUdpSvr::sendBy(const Route& route, const Bytes& datagram, std::uint16_t po
 }
 
 void TUdpSvr::sendPaced(RequestId tag, const Route& route, Bytes datagram, std::uint16_t port,
-                        std::function<void(bool)> sent)
+                        std::function<void(bool)> sent, int spacingMs)
 {
     SendPacer*& pacer = pacers_[route.local];
     if (!pacer)
@@ -275,7 +293,7 @@ void TUdpSvr::sendPaced(RequestId tag, const Route& route, Bytes datagram, std::
         const bool left = sendBy(route, d, port);
         if (sent)
             sent(left);
-    });
+    }, spacingMs);
 }
 
 RequestId TUdpSvr::Read(const Module& target, const MacAddress& owner, CloudReply cloud)
@@ -340,6 +358,7 @@ void TUdpSvr::UDPRead(const QNetworkDatagram& datagram, UdpBinding* binding)
         Module module;
         module.ip = QString::fromStdString(reply->ip);
         module.sender = peer;
+        module.senderPort = senderPort;
         module.name = reply->name;
         module.mac = *mac;
         module.version = reply->version;
@@ -347,10 +366,26 @@ void TUdpSvr::UDPRead(const QNetworkDatagram& datagram, UdpBinding* binding)
         module.route = {localIP, broadcast_};
         if (const auto site = unicastSite(peer)) {
             const auto sender = Ipv4Address::parse(peer.toStdString());
-            if (!searchedReported_.emplace(localIP, sender ? sender->value() : 0, mac->key()).second)
+            const std::uint32_t from = sender ? sender->value() : 0;
+            if (searchedReported_.count({localIP, from, mac->key()}) != 0)
                 break;  // its answer to the other search
+            // However many replies a hostile sender makes up, the list stays bounded.
+            int& fromSender = reportedPerSender_[from];
+            if (fromSender >= MaxModulesPerSearchedAddress || searchedReported_.size() >= MaxModulesBySearchedAddresses) {
+                qCDebug(lcNet, "search reply from %s beyond the bound of modules found by address: not listed",
+                        qPrintable(peer));
+                emit OnUnasked(bytes, peer, senderPort, 0);
+                break;
+            }
+            ++fromSender;
+            searchedReported_.emplace(localIP, from, mac->key());
             module.route.destination = peer;
             module.site = *site;
+        } else if (!mayAnswerBroadcast(datagram, peer)) {
+            // From beyond the PC's networks, to the PC alone, from an address no search asked.
+            qCDebug(lcNet, "search reply from %s, an address no search asked: not listed", qPrintable(peer));
+            emit OnUnasked(bytes, peer, senderPort, 0);
+            break;
         }
         emit OnDeviceFound(module);
         break;
@@ -366,8 +401,10 @@ void TUdpSvr::UDPRead(const QNetworkDatagram& datagram, UdpBinding* binding)
     case udp::DatagramClass::CheckErr:
     case udp::DatagramClass::Answer:
         if (auto message = udp::MessageForDatagram(bytes)) {
-            const Verdict verdict{message->code, QString::fromStdString(message->text)};
-            if (!book_.takeVerdict(localIP, peer, verdict))
+            Verdict verdict{message->code, QString::fromStdString(message->text), std::nullopt};
+            if (bytes.size() == udp::AnswerLen)
+                verdict.answers = bytes[udp::CodeOffset];
+            if (!book_.takeVerdict(localIP, peer, senderPort, verdict))
                 emit OnUnasked(bytes, peer, senderPort, message->code);
         }
         break;

@@ -36,6 +36,13 @@ class QHostAddress;
 class QNetworkDatagram;
 
 namespace p7 {
+// Bounds of what searches by address may list: modules behind one address (a box fresh from the
+// factory shares one), and in all, until the next search begins.
+inline constexpr int MaxModulesPerSearchedAddress = 64;
+inline constexpr std::size_t MaxModulesBySearchedAddresses = 8192;
+}  // namespace p7
+
+namespace p7 {
 
 class UdpBinding;
 
@@ -74,9 +81,11 @@ public:
     // may be a subnet's broadcast (10.2.0.255, of the subnet its trailing one bits span): replies
     // from that subnet that come from beyond the PC's networks are reached by their own
     // addresses too. False when the route's binding does not exist. sent runs once the request
-    // has left its binding's pacer (not when CancelAddressSearches dropped it).
+    // has left its binding's pacer (not when CancelAddressSearches dropped it). The request holds
+    // the binding for spacingMs (the binding's own spacing when 0): the pace the search was asked
+    // to keep.
     bool SearchAddress(const Route& route, const QString& site = {}, bool maybeBroadcast = false,
-                       std::function<void(bool left)> sent = {});
+                       std::function<void(bool left)> sent = {}, int spacingMs = 0);
     // Drops the address search requests still waiting in the pacers: after a cancel nothing more
     // of it leaves.
     void CancelAddressSearches();
@@ -150,9 +159,14 @@ private:
     bool sendBy(const Route& route, const Bytes& datagram, std::uint16_t port);
     // The site a search reply from sender belongs to when the sender was searched by unicast.
     std::optional<QString> unicastSite(const QString& sender) const;
-    // Through the pacer of the route's binding; sent() runs after it left (or was abandoned).
+    // While addresses are searched by unicast: whether a search reply that is no answer to one
+    // of them may answer the broadcast search (sent to a broadcast address, or from one of the
+    // PC's networks). Otherwise no search asked for it.
+    bool mayAnswerBroadcast(const QNetworkDatagram& datagram, const QString& sender) const;
+    // Through the pacer of the route's binding; sent() runs after it left (or was abandoned). It
+    // holds the binding for spacingMs (0: the pacer's own).
     void sendPaced(RequestId tag, const Route& route, Bytes datagram, std::uint16_t port,
-                   std::function<void(bool left)> sent);
+                   std::function<void(bool left)> sent, int spacingMs = 0);
 
     NetScope scope_;
     QString broadcast_;  // the scope's broadcast address, as sends take it
@@ -164,6 +178,7 @@ private:
     // Modules reported from searched addresses (binding, sender, MAC): one that answers both the
     // broadcast and its own address's search is listed once.
     std::set<std::tuple<QString, std::uint32_t, std::uint64_t>> searchedReported_;
+    std::unordered_map<std::uint32_t, int> reportedPerSender_;  // modules found by unicast, by address
 };
 
 }  // namespace p7

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <map>
 
 namespace p7 {
 
@@ -28,6 +29,39 @@ bool within(const Ipv4Range& range, const Ipv4Subnet& net)
     return net.contains(range.first()) && net.contains(range.last());
 }
 
+// The addresses of range that covered does not hold yet, as ranges in order; covered (disjoint
+// ranges, first to last, by first address) takes range in. Each address is so asked once,
+// however many entries name it.
+std::vector<Ipv4Range> takeUncovered(std::map<std::uint32_t, std::uint32_t>& covered, const Ipv4Range& range)
+{
+    const std::uint32_t first = range.first().value(), last = range.last().value();
+    std::vector<Ipv4Range> pieces;
+    std::uint64_t next = first;
+    auto it = covered.upper_bound(first);
+    if (it != covered.begin())
+        --it;
+    for (; it != covered.end() && it->first <= last && next <= last; ++it) {
+        if (it->second < next)
+            continue;
+        if (it->first > next)
+            pieces.emplace_back(Ipv4Address(std::uint32_t(next)), Ipv4Address(it->first - 1));
+        next = std::uint64_t(it->second) + 1;
+    }
+    if (next <= last)
+        pieces.emplace_back(Ipv4Address(std::uint32_t(next)), Ipv4Address(last));
+    std::uint32_t lo = first, hi = last;
+    auto m = covered.upper_bound(lo);
+    if (m != covered.begin() && std::uint64_t(std::prev(m)->second) + 1 >= lo)
+        m = std::prev(m);
+    while (m != covered.end() && std::uint64_t(m->first) <= std::uint64_t(hi) + 1) {
+        lo = std::min(lo, m->first);
+        hi = std::max(hi, m->second);
+        m = covered.erase(m);
+    }
+    covered[lo] = hi;
+    return pieces;
+}
+
 }  // namespace
 
 QStringList SplitRangeEntries(const QString& text)
@@ -43,6 +77,7 @@ QStringList SplitRangeEntries(const QString& text)
 RangePlan PlanRangeSearch(const std::vector<RangeEntry>& entries, const RangeScope& scope)
 {
     RangePlan plan;
+    std::map<std::uint32_t, std::uint32_t> covered;
     for (const RangeEntry& e : entries) {
         const auto parsed = ParseAddressEntry(e.text.toStdString());
         if (const auto* error = std::get_if<AddressEntryError>(&parsed)) {
@@ -65,16 +100,26 @@ RangePlan PlanRangeSearch(const std::vector<RangeEntry>& entries, const RangeSco
             plan.refused.push_back({e, *why, AddressEntryError::Empty});
             continue;
         }
-        plan.parts.push_back({e, range, single});
-        plan.addresses += range.size();
+        // What an earlier entry names already is not asked again.
+        for (const Ipv4Range& piece : takeUncovered(covered, range)) {
+            plan.parts.push_back({e, piece, single});
+            plan.addresses += piece.size();
+        }
     }
     return plan;
 }
 
-std::int64_t RangeSearchMs(std::uint64_t addresses, int requestsPerSecond, int answerWaitMs)
+int RangeSpacingMs(int requestsPerSecond)
 {
     const int perSecond = std::clamp(requestsPerSecond, 1, MaxRangeRequestsPerSecond);
-    return std::int64_t(addresses) * 1000 / perSecond + answerWaitMs;
+    // Rounded up: never more requests a second than asked.
+    return (1000 + perSecond - 1) / perSecond;
+}
+
+std::int64_t RangeSearchMs(std::uint64_t addresses, int requestsPerSecond, int answerWaitMs)
+{
+    // At the pace the pacer keeps: whole milliseconds apart (800 a second goes as 500).
+    return std::int64_t(addresses) * RangeSpacingMs(requestsPerSecond) + answerWaitMs;
 }
 
 RangeSearch::RangeSearch(TUdpSvr& udp, QObject* parent) : QObject(parent), udp_(udp)
@@ -85,6 +130,8 @@ RangeSearch::RangeSearch(TUdpSvr& udp, QObject* parent) : QObject(parent), udp_(
     stepTimer_.setSingleShot(true);
     connect(&stepTimer_, &QTimer::timeout, this, &RangeSearch::step);
     answerTimer_.setSingleShot(true);
+    // A coarse timer may end the wait up to a twentieth early: the last answers would be missed.
+    answerTimer_.setTimerType(Qt::PreciseTimer);
     connect(&answerTimer_, &QTimer::timeout, this, [this] { finish(false); });
     // Counted while the search runs and its answers are awaited.
     connect(&udp_, &TUdpSvr::OnDeviceFound, this, [this](const Module& module) {
@@ -98,10 +145,8 @@ void RangeSearch::setRequestsPerSecond(int perSecond)
     if (running_)
         return;  // the running search keeps its pace
     perSecond_ = std::clamp(perSecond, 1, MaxRangeRequestsPerSecond);
-    // The spacing rounds up: never more requests a second than asked.
-    const int spacingMs = (1000 + perSecond_ - 1) / perSecond_;
     delete pacer_;
-    pacer_ = new SendPacer(spacingMs, this);
+    pacer_ = new SendPacer(RangeSpacingMs(perSecond_), this);
 }
 
 std::int64_t RangeSearch::remainingMs() const
@@ -252,7 +297,10 @@ void RangeSearch::sendNext(const QString& local, Ipv4Address address, std::size_
             emit progress(done_, plan_.addresses);
             step();
         };
-        if (!udp_.SearchAddress({local, QString::fromStdString(address.text())}, site, single, next))
+        // The binding's pacer holds the line for this search's own spacing, not its 5 ms: the
+        // rate asked is the rate kept.
+        if (!udp_.SearchAddress({local, QString::fromStdString(address.text())}, site, single, next,
+                                pacer_->spacingMs()))
             next(false);
     });
 }

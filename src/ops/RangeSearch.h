@@ -74,9 +74,13 @@ struct RangeScope {
 };
 
 // Each entry parsed and checked; a refused one is named with its reason and the rest go on.
+// Every address is in one part at most: what an earlier entry names already is left out of a
+// later one (an entry all of whose addresses came before adds no part).
 RangePlan PlanRangeSearch(const std::vector<RangeEntry>& entries, const RangeScope& scope);
 
-// How long a search of that many addresses takes: the pacing, then the answer wait.
+// The spacing of a search's requests at that rate: whole milliseconds, rounded up.
+int RangeSpacingMs(int requestsPerSecond);
+// How long a search of that many addresses takes: the pacing it keeps, then the answer wait.
 std::int64_t RangeSearchMs(std::uint64_t addresses, int requestsPerSecond, int answerWaitMs);
 
 // Said once per entry at most, however many of its addresses it concerns.

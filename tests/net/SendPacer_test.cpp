@@ -55,4 +55,39 @@ TEST(SendPacer, TheNextTurnCountsFromTheSendNotFromTheEndOfItsWork)
     }
 }
 
+// A send may hold the line for a spacing of its own (a range search at the rate asked), the
+// others for the pacer's: each next turn waits for exactly what the send before it holds. The
+// clock is the test's own, so the turns are decided by it alone.
+TEST(SendPacer, EachSendHoldsTheLineForItsOwnSpacing)
+{
+    SendPacer pacer(5);
+    qint64 nowNs = 1000000000;
+    pacer.setClock([&] { return nowNs; });
+    std::vector<char> sent;
+    const auto ms = [](double m) { return qint64(m * 1000000); };
+
+    pacer.post(1, [&] { sent.push_back('a'); }, 1);  // a range request: 1 ms
+    pacer.post(2, [&] { sent.push_back('b'); });      // a command: the pacer's 5 ms
+    pacer.post(3, [&] { sent.push_back('c'); }, 1);
+    EXPECT_EQ(sent, std::vector<char>{'a'});
+    EXPECT_EQ(pacer.waiting(), 2);
+
+    nowNs += ms(0.9);
+    p7test::waitFor(15);
+    EXPECT_EQ(sent, std::vector<char>{'a'}) << "a holds the line for 1 ms";
+    nowNs += ms(0.1);
+    ASSERT_TRUE(p7test::waitFor([&] { return sent.size() == 2; }, 1000));
+    nowNs += ms(4.9);
+    p7test::waitFor(15);
+    EXPECT_EQ(sent.size(), 2u) << "b holds it for the pacer's 5 ms";
+    nowNs += ms(0.1);
+    ASSERT_TRUE(p7test::waitFor([&] { return sent.size() == 3; }, 1000));
+    EXPECT_EQ(sent, (std::vector<char>{'a', 'b', 'c'}));
+
+    // With the line free again a send leaves at once, whatever the one before held.
+    nowNs += ms(1);
+    pacer.post(4, [&] { sent.push_back('d'); });
+    EXPECT_EQ(sent.size(), 4u);
+}
+
 }  // namespace

@@ -100,6 +100,30 @@ TEST(RangePlan, EachEntryIsCheckedAndTheOthersGoOn)
     EXPECT_FALSE(mixed.parts[1].single);
 }
 
+TEST(RangePlan, EachAddressIsAskedOnceHoweverManyEntriesNameIt)
+{
+    const RangeScope pc{{Ipv4Subnet::withPrefix(*Ipv4Address::parse("10.77.1.1"), 24)}, false};
+    const std::vector<RangeEntry> same(300, RangeEntry{"10.2.0.5", {}});
+    const RangePlan once = PlanRangeSearch(same, pc);
+    EXPECT_EQ(once.addresses, 1u);
+    ASSERT_EQ(once.parts.size(), 1u);
+    EXPECT_TRUE(once.parts[0].single);
+
+    // Overlapping entries: a /24 (hosts .1-.254), a range inside it, one across its end, and the
+    // /24 again. Only what is new of each is asked, under the entry that named it first.
+    const RangePlan overlapping = PlanRangeSearch(
+        {{"10.2.0.0/24", {}}, {"10.2.0.10-20", {}}, {"10.2.0.250-10.2.1.5", "Plant"}, {"10.2.0.0/24", {}}}, pc);
+    EXPECT_EQ(overlapping.addresses, 254u + 7u);
+    ASSERT_EQ(overlapping.parts.size(), 2u);
+    EXPECT_EQ(overlapping.parts[1].entry.site, "Plant");
+    EXPECT_EQ(overlapping.parts[1].range,
+              Ipv4Range(*Ipv4Address::parse("10.2.0.255"), *Ipv4Address::parse("10.2.1.5")));
+    // A later entry that surrounds earlier ones keeps its gaps.
+    const RangePlan around = PlanRangeSearch({{"10.2.0.10", {}}, {"10.2.0.20", {}}, {"10.2.0.5-25", {}}}, pc);
+    EXPECT_EQ(around.addresses, 21u);
+    EXPECT_EQ(around.parts.size(), 5u);
+}
+
 TEST(RangePlan, HowLongASearchTakes)
 {
     const struct {
@@ -107,7 +131,9 @@ TEST(RangePlan, HowLongASearchTakes)
         int perSecond;
         std::int64_t ms;
     } cases[] = {{1022, 100, 10220 + 2000}, {1024, 100, 10240 + 2000}, {65534, 100, 655340 + 2000},
-                 {100, 1000, 100 + 2000}, {3, 0, 3000 + 2000}, {0, 100, 2000}};
+                 {100, 1000, 100 + 2000}, {3, 0, 3000 + 2000}, {0, 100, 2000},
+                 // Whole milliseconds apart: 800 a second is kept as 500, and said so.
+                 {100, 800, 200 + 2000}};
     for (const auto& c : cases)
         EXPECT_EQ(RangeSearchMs(c.addresses, c.perSecond, 2000), c.ms) << c.addresses << " at " << c.perSecond;
     EXPECT_EQ(DurationText(12220, false), "13 s");
@@ -195,7 +221,9 @@ TEST_F(RangeSearchTest, OneRequestPerAddressNoCloserThanThePace)
         search.setRequestsPerSecond(perSecond);
         std::vector<quint64> progress;
         QObject::connect(&search, &RangeSearch::progress, [&](quint64 done, quint64) { progress.push_back(done); });
-        const RangeSummary s = run(search, {{beyond_ + "10-21", {}}, {beyond_ + "30", {}}});
+        // Given again, alone or inside a range, an address is still asked once.
+        const RangeSummary s = run(search, {{beyond_ + "10-21", {}}, {beyond_ + "30", {}}, {beyond_ + "15", {}},
+                                            {beyond_ + "30", {}}, {beyond_ + "12-14", {}}});
         ASSERT_EQ(sent_.size(), 13u);
         EXPECT_EQ(s.sent, 13u);
         EXPECT_EQ(s.addresses, 13u);
@@ -216,22 +244,22 @@ TEST_F(RangeSearchTest, ModulesThatAnswerAreReachedByTheirOwnAddressInTheirSite)
 {
     ASSERT_TRUE(module(beyond_ + "21"));
     ASSERT_TRUE(module(beyond_ + "23"));
-    // One that answers from another address than the one asked is no module of the range.
+    // One that answers from another address than the one asked is no module of the range, and,
+    // from beyond the PC's network to the PC alone, no answer to the broadcast either: unasked.
     ASSERT_TRUE(module(beyond_ + "25", beyond_ + "99"));
+    QStringList unasked;
+    QObject::connect(udp_.get(), &TUdpSvr::OnUnasked,
+                     [&](const Bytes&, const QString& peer, quint16, int) { unasked << peer; });
     RangeSearch search(*udp_);
     search.setRequestsPerSecond(1000);
     const RangeSummary s = run(search, {{beyond_ + "20-22", "Plant 2"}, {beyond_ + "23-25", {}}});
     EXPECT_EQ(s.sent, 6u);
     EXPECT_EQ(s.found, 2);
-    ASSERT_EQ(found_.size(), 3u);
+    ASSERT_EQ(found_.size(), 2u);
+    EXPECT_EQ(unasked, QStringList{beyond_ + "99"});
     for (const Module& m : found_) {
         SCOPED_TRACE(m.ip.toStdString());
         EXPECT_EQ(m.route.local, pc_);
-        if (m.ip == beyond_ + "99") {
-            EXPECT_FALSE(m.reachedByUnicast());
-            EXPECT_EQ(m.route.destination, udp_->scope().broadcastAddress.c_str());
-            continue;
-        }
         EXPECT_TRUE(m.reachedByUnicast());
         EXPECT_EQ(m.route.destination, m.ip);
         EXPECT_EQ(m.site, m.ip == beyond_ + "21" ? "Plant 2" : "");
@@ -244,6 +272,58 @@ TEST_F(RangeSearchTest, ModulesThatAnswerAreReachedByTheirOwnAddressInTheirSite)
                                     QHostAddress(pc_), udp_->bindingPort(0));
     ASSERT_TRUE(p7test::waitFor([&] { return !found_.empty(); }, 2000));
     EXPECT_FALSE(found_[0].reachedByUnicast());
+}
+
+TEST_F(RangeSearchTest, RepliesFromAddressesNeverAskedAreNoRows)
+{
+    // While a search of three addresses runs, twenty forged replies come from addresses beyond
+    // the PC's network that were never asked, each naming a module of its own: none is listed.
+    ASSERT_TRUE(module(beyond_ + "11"));
+    QStringList unasked;
+    QObject::connect(udp_.get(), &TUdpSvr::OnUnasked,
+                     [&](const Bytes&, const QString& peer, quint16, int) { unasked << peer; });
+    std::vector<std::unique_ptr<QUdpSocket>> forgers;
+    RangeSearch search(*udp_);
+    search.setRequestsPerSecond(1000);
+    QObject::connect(&search, &RangeSearch::progress, [&](quint64 done, quint64) {
+        if (done != 1 || !forgers.empty())
+            return;
+        for (int n = 0; n < 20; ++n) {
+            auto forger = std::make_unique<QUdpSocket>();
+            const QString ip = beyond_ + QString::number(100 + n);
+            ASSERT_TRUE(forger->bind(QHostAddress(ip), 0));
+            const auto bytes = udp::BuildSearchReply(ip.toStdString(), {2, 0x66, 0, 0, 0, std::uint8_t(n)}, 2005, "Forged");
+            forger->writeDatagram(toQByteArray(*bytes), QHostAddress(pc_), udp_->bindingPort(0));
+            forgers.push_back(std::move(forger));
+        }
+    });
+    const RangeSummary s = run(search, {{beyond_ + "10-12", {}}});
+    EXPECT_EQ(s.sent, 3u);
+    ASSERT_EQ(found_.size(), 1u);
+    EXPECT_EQ(found_[0].ip, beyond_ + "11");
+    EXPECT_EQ(forgers.size(), 20u);
+    EXPECT_EQ(unasked.size(), 20);
+
+    // One asked address that answers for ever more modules is listed only up to the bound.
+    found_.clear();
+    unasked.clear();
+    auto many = std::make_unique<QUdpSocket>();
+    ASSERT_TRUE(many->bind(QHostAddress(beyond_ + "40"), SearchPort));
+    QObject::connect(many.get(), &QUdpSocket::readyRead, many.get(), [&] {
+        while (many->hasPendingDatagrams()) {
+            const QNetworkDatagram in = many->receiveDatagram();
+            for (int n = 0; n < MaxModulesPerSearchedAddress + 10; ++n) {
+                const auto bytes = udp::BuildSearchReply((beyond_ + "40").toStdString(),
+                                                         {2, 0x55, 0, 0, std::uint8_t(n >> 8), std::uint8_t(n)}, 2005, "Box");
+                many->writeDatagram(toQByteArray(*bytes), in.senderAddress(), in.senderPort());
+            }
+        }
+    });
+    RangeSearch again(*udp_);
+    run(again, {{beyond_ + "40", {}}});
+    p7test::waitFor([&] { return int(found_.size() + unasked.size()) >= MaxModulesPerSearchedAddress + 10; }, 2000);
+    EXPECT_EQ(int(found_.size()), MaxModulesPerSearchedAddress);
+    EXPECT_EQ(unasked.size(), 10);
 }
 
 TEST_F(RangeSearchTest, ASubnetsBroadcastFindsTheModulesBehindIt)

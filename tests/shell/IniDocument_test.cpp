@@ -39,6 +39,24 @@ TEST(IniDocument, ReadsTrimmedValuesMatchingNamesWithoutCase)
     EXPECT_EQ(doc.value("Missing", "XNum"), std::nullopt);
 }
 
+TEST(IniDocument, ASectionTakenInOnePassReadsAsItsValuesDo)
+{
+    // Many lookups (thousands of logins) are one pass and a search each, not a walk of the file
+    // each: what they find is what value() finds.
+    const TIniDocument doc = TIniDocument::Parse("[Other]\nKey=elsewhere\n[logins]\n ; a comment\n"
+                                                 "0011AABBCC0F = first \nKEY=k\n0011aabbcc0f=second\n"
+                                                 "[Logins]\nlate=1\n");
+    const auto section = doc.section("Logins");
+    EXPECT_EQ(section.size(), 2u);
+    ASSERT_EQ(section.count("0011aabbcc0f"), 1u);
+    EXPECT_EQ(section.at("0011aabbcc0f"), "first");
+    EXPECT_EQ(section.at("0011aabbcc0f"), doc.value("Logins", "0011AABBCC0F"));
+    EXPECT_EQ(section.at("key"), "k");
+    EXPECT_EQ(section.count("late"), 0u);  // only the first section of the name, as value() reads
+    EXPECT_TRUE(doc.section("None").empty());
+    EXPECT_EQ(p7::AsciiLowered("Ranges1 中文"), "ranges1 中文");
+}
+
 TEST(IniDocument, SectionNamesAreDecodedBeforeTheirBracketIsSought)
 {
     // The GBK form of "乚" ends in the byte of "]".
