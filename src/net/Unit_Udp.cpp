@@ -402,7 +402,7 @@ void TUdpSvr::UDPRead(const QNetworkDatagram& datagram, UdpBinding* binding)
     case udp::DatagramClass::Answer:
         if (auto message = udp::MessageForDatagram(bytes)) {
             Verdict verdict{message->code, QString::fromStdString(message->text), std::nullopt};
-            if (bytes.size() == udp::AnswerLen)
+            if (bytes.size() == udp::AnswerLen && udp::NamesCommand(bytes[udp::CodeOffset]))
                 verdict.answers = bytes[udp::CodeOffset];
             if (!book_.takeVerdict(localIP, peer, senderPort, verdict))
                 emit OnUnasked(bytes, peer, senderPort, message->code);

@@ -60,6 +60,24 @@ inline constexpr std::uint8_t VerdictAck = 0x4B;       // 'K'
 inline constexpr std::uint8_t VerdictPswdErr = 0x50;   // 'P'
 inline constexpr std::uint8_t VerdictOtherErr = 0x45;  // 'E'
 
+// Byte 2 of an answer, when it is a code this program sends: the command it answers. A module
+// that fills the byte with anything else names no command (the byte is not part of the verdict).
+constexpr bool NamesCommand(std::uint8_t codeByte)
+{
+    switch (codeByte) {
+    case CmdRestart:
+    case CmdReadParam:
+    case CmdEndWrite:
+    case CmdWriteBase:
+    case CmdWritePort:
+    case CmdFactoryReset:
+    case CmdWriteCloud:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Lengths that are known but not decoded: 40 bytes is taken silently, 193 and 256 bytes come
 // from modules of another family.
 inline constexpr std::size_t SilentLen = 40;

@@ -210,3 +210,14 @@ TEST(UdpReplies, ModuleSideBuildersRoundTrip)
     EXPECT_EQ(BuildCheckErrAnswer(0x3C), bytes({0x45, 0x3C}));
     EXPECT_EQ(MessageForDatagram(BuildAnswer(CmdRestart, VerdictPswdErr))->code, MsgPswdErr);
 }
+
+TEST(UdpAnswers, ByteTwoNamesACommandOnlyWhenItIsOneThisProgramSends)
+{
+    // A module that fills the byte with a command code names what it answers; any other value
+    // (the byte is no part of the verdict) names nothing and the answer is matched by its order.
+    for (std::uint8_t code : {CmdRestart, CmdReadParam, CmdEndWrite, CmdWriteBase, CmdWritePort, CmdFactoryReset,
+                              CmdWriteCloud})
+        EXPECT_TRUE(udp::NamesCommand(code)) << int(code);
+    for (std::uint8_t other : {0x00, 0x01, 0x07, 0x4B, 0xFF})
+        EXPECT_FALSE(udp::NamesCommand(other)) << int(other);
+}
