@@ -6,7 +6,9 @@
 #include "CtlInterrupt.h"
 #include "CtlOutput.h"
 #include "CtlTexts.h"
+#include "NetSession.h"
 #include "NetSteps.h"
+#include "SearchScope.h"
 
 #include "FleetRun.h"
 #include "FleetTexts.h"
@@ -37,7 +39,10 @@ const char* const FileFormatHelp =
     "(flat, or in \"base\", \"port\" and \"cloud\" groups as a profile), may take the fields of a\n"
     "profile (\"profile\": FILE; its address, MAC and login left out) and a firmware version with\n"
     "its image (\"firmware\": {\"version\", \"file\", \"sha256\"}; null in an entry drops the shared\n"
-    "one). Files are found from the folder of the desired-settings file. UserMAC cannot be set\n"
+    "one). Files are found from the folder of the desired-settings file. An entry may name the\n"
+    "site where its module stands (\"site\": NAME, see p7ctl site list): its ranges are searched by\n"
+    "unicast as --site searches them, and a module found so is reached by its own address (its\n"
+    "firmware cannot be upgraded from beyond a router). UserMAC cannot be set\n"
     "here. A module that refuses the login of --user/--password is read again with the Username\n"
     "and Password its entry gives. Every value is checked before anything is sent.\n";
 
@@ -213,9 +218,16 @@ void describeFleet(CommandSyntax& syntax)
 {
     syntax.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The desired-settings file (below); - for standard input."));
+    describeSearchScope(syntax);
 }
 
-void runFleet(p7::FleetMode mode, const QString& fileName, const GlobalOptions& options)
+// The run searches what the options' ranges and sites reach, beside the broadcast.
+void searchAsOptionsSay(p7::FleetRun* run, NetSession* session)
+{
+    run->setUnicastSearch([session](QObject* owner) { return session->startRangeSearch(owner); });
+}
+
+void runFleet(const QCommandLineParser& parser, p7::FleetMode mode, const QString& fileName, const GlobalOptions& options)
 {
     auto loaded = p7::loadFleetFile(fileName);
     if (const auto* error = std::get_if<p7::FleetFileError>(&loaded)) {
@@ -224,8 +236,18 @@ void runFleet(p7::FleetMode mode, const QString& fileName, const GlobalOptions& 
                     error->unreadable ? ctlText(CtlText::CannotRead).arg(where, error->detail)
                                       : ctlText(CtlText::Refused).arg(QStringLiteral("%1: %2").arg(where, error->detail)));
     }
-    NetSession* session = newSession(options);
-    auto* run = new p7::FleetRun(session->udp(), mode, std::get<p7::FleetFile>(std::move(loaded)), session);
+    p7::FleetFile file = std::get<p7::FleetFile>(std::move(loaded));
+    // The sites the file names are searched as --site would search them.
+    QStringList sites;
+    for (const p7::FleetEntry& entry : file.entries)
+        if (!entry.site.isEmpty() && !sites.contains(entry.site, Qt::CaseInsensitive))
+            sites << entry.site;
+    GlobalOptions scoped = options;
+    if (addSearchSites(parser, sites, scoped))
+        return;  // said, and the program ends with its code
+    NetSession* session = newSession(scoped);
+    auto* run = new p7::FleetRun(session->udp(), mode, std::move(file), session);
+    searchAsOptionsSay(run, session);
     if (options.demo)
         run->setUpgradeNetwork({options.demo->upgradePorts, options.scope()});
     QObject::connect(run, &p7::FleetRun::searched, run, [session] { searchFailed(session); });
@@ -234,20 +256,21 @@ void runFleet(p7::FleetMode mode, const QString& fileName, const GlobalOptions& 
     run->start();
 }
 
-void runPlan(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
+void runPlan(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
 {
-    runFleet(p7::FleetMode::Plan, args.at(0), options);
+    runFleet(parser, p7::FleetMode::Plan, args.at(0), options);
 }
 
-void runApply(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
+void runApply(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
 {
-    runFleet(p7::FleetMode::Apply, args.at(0), options);
+    runFleet(parser, p7::FleetMode::Apply, args.at(0), options);
 }
 
 void describeSurvey(CommandSyntax& syntax)
 {
     syntax.addPositionalArgument(QStringLiteral("MAC"), QStringLiteral("Only these modules (default: every one)."),
                                  QStringLiteral("[MAC...]"));
+    describeSearchScope(syntax);
 }
 
 void runSurvey(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
@@ -261,6 +284,7 @@ void runSurvey(const QCommandLineParser&, const QStringList& args, const GlobalO
     }
     NetSession* session = newSession(options);
     auto* run = new p7::FleetRun(session->udp(), p7::FleetMode::Survey, {}, session);
+    searchAsOptionsSay(run, session);
     QObject::connect(run, &p7::FleetRun::searched, run, [session] { searchFailed(session); });
     QObject::connect(run, &p7::FleetRun::finished, run, [run, only] {
         QJsonArray array;

@@ -4,6 +4,8 @@
 #include "FleetTexts.h"
 #include "HistoryRecords.h"
 #include "Outcomes.h"
+#include "RangeSearch.h"
+#include "RangeSearchLines.h"
 #include "UpgradeQueue.h"
 
 #include "Profile.h"
@@ -61,7 +63,7 @@ FleetRun::FleetRun(TUdpSvr& udp, FleetMode mode, FleetFile file, QObject* parent
       refindTimer_(new QTimer(this))
 {
     searchTimer_->setSingleShot(true);
-    connect(searchTimer_, &QTimer::timeout, this, &FleetRun::endSearch);
+    connect(searchTimer_, &QTimer::timeout, this, &FleetRun::searchWaitOver);
     refindTimer_->setInterval(RefindIntervalMs);
     connect(refindTimer_, &QTimer::timeout, this, &FleetRun::refindTick);
     for (int i = 0; i < file_.entries.size(); ++i) {
@@ -84,7 +86,25 @@ void FleetRun::start()
     udp_.Search();
     if (udp_.bindingCount() == 0)
         return QTimer::singleShot(0, this, &FleetRun::endSearch);
+    // After the broadcast: a search forgets the addresses searched before it.
+    if (startUnicast_)
+        unicast_ = startUnicast_(this);
+    if (unicast_)
+        connect(unicast_, &RangeSearch::finished, this, [this] {
+            if (!searchTimer_->isActive())
+                endSearch();
+        });
     searchTimer_->start(udp_.answerWaitMs());
+}
+
+void FleetRun::searchWaitOver()
+{
+    // The broadcast's wait is over; the unicast search may still run (its pace), unless every
+    // module of the file has answered already.
+    if (!unicast_ || !unicast_->isRunning())
+        return endSearch();
+    if (allFound_ || cancelled_)
+        unicast_->cancel();
 }
 
 void FleetRun::onFound(const Module& module)
@@ -96,13 +116,15 @@ void FleetRun::onFound(const Module& module)
                              return std::any_of(foundInSearch_.begin(), foundInSearch_.end(),
                                                 [&](const Module& f) { return f.mac == m.mac; });
                          });
-        if (all && searchTimer_->remainingTime() > SameMacGraceMs)
+        allFound_ = all;
+        if (all && (!searchTimer_->isActive() || searchTimer_->remainingTime() > SameMacGraceMs))
             searchTimer_->start(SameMacGraceMs);
         return;
     }
     std::vector<int> matches;
     for (auto& [index, r] : refinds_) {
-        if (modules_[std::size_t(index)].mac != module.mac)
+        const FleetModule& awaited = modules_[std::size_t(index)];
+        if (awaited.mac != module.mac || (awaited.found->reachedByUnicast() && !module.reachedByUnicast()))
             continue;
         const bool atAddress = r.address.isEmpty() || module.ip == r.address;
         const bool atVersion = r.version == 0 || module.version == r.version;
@@ -138,7 +160,10 @@ void FleetRun::endSearch()
         for (const Module& f : foundInSearch_) {
             if (f.mac != m.mac)
                 continue;
-            if (!m.found)
+            // A module beyond a router is reached at its own address: a reply it gave to a
+            // datagram for another address (or a broadcast) does not say how to reach it.
+            if (!m.found || (f.answerAddress() == m.found->answerAddress() && f.reachedByUnicast() &&
+                             !m.found->reachedByUnicast()))
                 m.found = f;
             else if (f.answerAddress() != m.found->answerAddress() && !m.twins.contains(f.answerAddress()))
                 m.twins << f.answerAddress();
@@ -224,6 +249,10 @@ void FleetRun::compare(int index)
     m.diff = compareWithEntry(recordsOf(*m.read), entry);
     if (entry.firmware)
         m.firmware = FleetFirmwareStep{m.found->version, *entry.firmware, {}, 0, {}};
+    // Its boot loader asks for the image by broadcast: beyond a router nothing of the entry is
+    // sent, so that no module is left half way.
+    if (m.firmware && m.firmware->needed() && m.found->reachedByUnicast())
+        return fail(index, FleetFailure::Refused, fleetText(FleetText::Refused).arg(OffSegmentUpgradeText(chinese())));
     if (m.diff.empty())
         return configDone(index);
     // A plan says what an apply would refuse, too.
@@ -296,6 +325,13 @@ void FleetRun::refindTick()
         return;
     }
     udp_.Search();
+    // A module beyond a router hears no broadcast: it is asked at its own address (the one the
+    // file gives it, else the one it had), by the binding that reached it.
+    for (const auto& [index, r] : refinds_) {
+        const Module& was = *modules_[std::size_t(index)].found;
+        if (was.reachedByUnicast())
+            udp_.SearchAddress(Route{was.route.local, r.address.isEmpty() ? was.answerAddress() : r.address}, was.site);
+    }
 }
 
 void FleetRun::foundAgain(int index, const Module& module)
@@ -350,6 +386,8 @@ void FleetRun::configDone(int index)
 void FleetRun::cancel()
 {
     cancelled_ = true;
+    if (searching_ && unicast_ && unicast_->isRunning() && !searchTimer_->isActive())
+        unicast_->cancel();
     std::vector<RequestId> out;
     for (const auto& [id, what] : requests_)
         out.push_back(id);

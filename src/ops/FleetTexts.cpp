@@ -55,6 +55,19 @@ const Entry Texts[] = {
     {FleetText::LoginRejected, "the module refused the login", "模块拒绝了登录"},
     {FleetText::NoAnswer, "no answer in time", "在等待时间内没有应答"},
     {FleetText::ModuleError, "the module reported an error", "模块报告了错误"},
+    {FleetText::BadSite, "%1: must name a site of the settings file (see p7ctl site list)",
+     "%1：必须是设置文件中的站点名称（见 p7ctl site list）"},
+    {FleetText::CancelledWritten,
+     "cancelled after the write: it took %1 and restarted, but was not searched for again nor read back",
+     "写入后已取消：模块已接受%1并已重启，但未再次搜索，也未读回"},
+    {FleetText::CancelledNotRestarted,
+     "cancelled during the write: it took %1; the rest was not sent, so the change is not in effect",
+     "写入过程中已取消：模块已接受%1；其余未发送，更改未生效"},
+    {FleetText::CancelledBeforeUpgrade, "cancelled before its upgrade began: its firmware is unchanged",
+     "升级开始前已取消：固件未更改"},
+    {FleetText::WrittenNotInEffect, "written, not yet in effect: %1", "已写入，尚未生效：%1"},
+    {FleetText::LocalHistory, "the change history could not be written: %1", "无法写入更改历史：%1"},
+    {FleetText::NobodyAnswered, "No module answered the search.", "没有模块应答搜索。"},
 };
 
 }  // namespace

@@ -40,6 +40,13 @@ enum class FleetText {
     LoginRejected,
     NoAnswer,
     ModuleError,
+    BadSite,               // %1 the path
+    CancelledWritten,      // %1 what it took: written and restarted, not found again
+    CancelledNotRestarted, // %1 what it took: the closing step never left
+    CancelledBeforeUpgrade,
+    WrittenNotInEffect,    // %1 what is pending (the address it will take)
+    LocalHistory,          // %1 why the history line could not be written
+    NobodyAnswered,
 };
 
 QString fleetText(FleetText id);
