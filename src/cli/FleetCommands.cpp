@@ -151,7 +151,16 @@ QJsonObject moduleResultJson(const p7::FleetModule& m)
         o.insert("login_from_file", true);
     if (status != ExitDone)
         o.insert("error", m.detail);
+    if (!m.historyError.isEmpty())
+        o.insert("history_error", p7::fleetText(p7::FleetText::LocalHistory).arg(m.historyError));
     return o;
+}
+
+// A change-history line that could not be written (a full disk) fails the run as a local
+// failure; what the module did stays as it was.
+int withHistory(const p7::FleetModule& m, int status)
+{
+    return m.historyError.isEmpty() ? status : std::max(status, int(ExitLocalFailure));
 }
 
 void printModuleText(const p7::FleetModule& m)
@@ -174,6 +183,9 @@ void printModuleText(const p7::FleetModule& m)
                         .arg(terminalSafe(m.firmware->wanted.file)));
     if (m.loginFromFile)
         note(QStringLiteral("%1: %2").arg(QString::fromStdString(m.mac.text()), p7::fleetText(p7::FleetText::LoginFromFile)));
+    if (!m.historyError.isEmpty())
+        printMessage(QStringLiteral("%1: %2").arg(QString::fromStdString(m.mac.text()),
+                                                  terminalSafe(p7::fleetText(p7::FleetText::LocalHistory).arg(m.historyError))));
     if (!m.twins.isEmpty())
         note(ctlText(CtlText::SameMacTwice)
                  .arg(QString::fromStdString(m.mac.text()), (QStringList{m.found->answerAddress()} + m.twins).join(", ")));
@@ -186,7 +198,7 @@ void report(const p7::FleetRun& run)
     int counts[4] = {};  // pending, unchanged, changed, failed
     QJsonArray modules;
     for (const p7::FleetModule& m : run.modules()) {
-        worst = std::max(worst, exitOf(m.failure));
+        worst = std::max(worst, withHistory(m, exitOf(m.failure)));
         switch (m.state) {
         case p7::FleetState::Pending: ++counts[0]; break;
         case p7::FleetState::Unchanged: ++counts[1]; break;
@@ -287,6 +299,9 @@ void runSurvey(const QCommandLineParser&, const QStringList& args, const GlobalO
     searchAsOptionsSay(run, session);
     QObject::connect(run, &p7::FleetRun::searched, run, [session] { searchFailed(session); });
     QObject::connect(run, &p7::FleetRun::finished, run, [run, only] {
+        // Nobody answered: said, and not found (an empty list is no survey).
+        if (run->modules().empty() && only.empty())
+            return fail(ExitNotFound, p7::fleetText(p7::FleetText::NobodyAnswered));
         QJsonArray array;
         int worst = ExitDone;
         for (const p7::FleetModule& m : run->modules()) {

@@ -74,7 +74,13 @@ FleetRun::FleetRun(TUdpSvr& udp, FleetMode mode, FleetFile file, QObject* parent
     }
 }
 
-FleetRun::~FleetRun() = default;
+FleetRun::~FleetRun()
+{
+    // An upgrade line still waiting for the version it came back with is written as unconfirmed.
+    for (const FleetModule& m : modules_)
+        if (m.firmware)
+            history::settleUpgrade(m.mac, 0);
+}
 
 void FleetRun::start()
 {
@@ -181,6 +187,8 @@ void FleetRun::endSearch()
                 configOver_[std::size_t(i)] = true;
             else
                 fail(i, FleetFailure::ModuleError, fleetText(FleetText::NotConfigurable).arg(profile::kindName(m.found->kind)));
+        } else if (cancelled_) {
+            fail(i, FleetFailure::Cancelled, fleetText(FleetText::Cancelled));
         } else if (!send(i, Step::Read, sessionLogin_)) {
             fail(i, FleetFailure::ModuleError, fleetText(FleetText::NotConfigurable).arg(profile::kindName(m.found->kind)));
         }
@@ -280,13 +288,23 @@ Login FleetRun::loginAfterWrite(int index) const
 void FleetRun::writeDone(int index, const RequestResult& result)
 {
     FleetModule& m = modules_[std::size_t(index)];
-    history::recordWrite(*m.found, recordsOf(*m.read), m.diff.desired, history::outcomeKey(result.outcome),
-                         RequestDetail(result, false));
+    if (auto error = history::recordWrite(*m.found, recordsOf(*m.read), m.diff.desired,
+                                          history::outcomeKey(result.outcome), RequestDetail(result, false)))
+        m.historyError = *error;
+    for (const RequestStep& step : result.steps)
+        if (step.verdict && step.verdict->isAck())
+            m.took << RequestStepName(step.code, chinese());
     if (result.outcome != RequestOutcome::Done) {
+        // Interrupted part way: what it took is said, not that nothing was sent.
+        if (cancelled_ && !m.took.isEmpty())
+            return fail(index, FleetFailure::Cancelled, fleetText(FleetText::CancelledNotRestarted).arg(tookText(m)));
         const FleetFailure failure = failureOf(result.outcome, cancelled_);
         return fail(index, failure, failureText(failure, result));
     }
     m.written = true;
+    // The write went through after Ctrl+C: nothing more is sent to look for it.
+    if (cancelled_)
+        return fail(index, FleetFailure::Cancelled, fleetText(FleetText::CancelledWritten).arg(tookText(m)));
     Refind refind;
     // A static address written is where it answers after its restart; under DHCP anywhere.
     if (m.diff.desired.base.AddrType == 1)
@@ -312,6 +330,8 @@ void FleetRun::refindTick()
             expired.emplace_back(index, r);
     for (const auto& [index, r] : expired) {
         refinds_.erase(index);
+        if (r.afterUpgrade)
+            noteHistory(index, history::settleUpgrade(modules_[std::size_t(index)].mac, r.seenVersion));
         if (r.version && r.seenVersion)
             fail(index, FleetFailure::Mismatch, fleetText(FleetText::VersionAfterUpgrade).arg(r.seenVersion).arg(r.version));
         else if (!r.seenAt.isEmpty() && !r.address.isEmpty())
@@ -342,6 +362,7 @@ void FleetRun::foundAgain(int index, const Module& module)
     m.found = module;
     if (r.afterUpgrade) {
         m.upgraded = true;
+        noteHistory(index, history::settleUpgrade(m.mac, module.version));
         return configDone(index);
     }
     if (!send(index, Step::ReadBack, loginAfterWrite(index)))
@@ -386,8 +407,12 @@ void FleetRun::configDone(int index)
 void FleetRun::cancel()
 {
     cancelled_ = true;
-    if (searching_ && unicast_ && unicast_->isRunning() && !searchTimer_->isActive())
-        unicast_->cancel();
+    // A search still running ends now: nothing found is read.
+    if (searching_) {
+        if (unicast_ && unicast_->isRunning())
+            unicast_->cancel();
+        endSearch();
+    }
     std::vector<RequestId> out;
     for (const auto& [id, what] : requests_)
         out.push_back(id);
@@ -396,11 +421,28 @@ void FleetRun::cancel()
         udp_.CancelIfUnsent(id);
     if (queue_)
         queue_->cancel();
-    std::vector<int> awaited;
-    for (const auto& [index, r] : refinds_)
-        awaited.push_back(index);
-    for (int index : awaited)
-        fail(index, FleetFailure::Cancelled, fleetText(FleetText::Cancelled));
+    std::vector<std::pair<int, Refind>> awaited(refinds_.begin(), refinds_.end());
+    // Each awaited module took its write or its image: said so, not that nothing was sent.
+    for (const auto& [index, r] : awaited) {
+        FleetModule& m = modules_[std::size_t(index)];
+        if (r.afterUpgrade) {
+            noteHistory(index, history::settleUpgrade(m.mac, 0));
+            fail(index, FleetFailure::Cancelled, fleetText(FleetText::CancelledAfterUpgrade).arg(r.version));
+        } else {
+            fail(index, FleetFailure::Cancelled, fleetText(FleetText::CancelledWritten).arg(tookText(m)));
+        }
+    }
+}
+
+QString FleetRun::tookText(const FleetModule& m) const
+{
+    return m.took.isEmpty() ? fleetText(FleetText::NothingTaken) : m.took.join(chinese() ? QStringLiteral("、") : QStringLiteral(", "));
+}
+
+void FleetRun::noteHistory(int index, const std::optional<QString>& error)
+{
+    if (error)
+        modules_[std::size_t(index)].historyError = *error;
 }
 
 void FleetRun::finishIfDone()

@@ -65,7 +65,9 @@ struct FleetModule {
     FleetDiff diff;
     std::optional<FleetFirmwareStep> firmware;
     bool written = false;
+    QStringList took;  // the steps of its write it acknowledged, named
     bool upgraded = false;
+    QString historyError;  // its change-history line could not be written: a local failure
     std::optional<ParamReply> readBack;
     FleetState state = FleetState::Waiting;
     FleetFailure failure = FleetFailure::None;
@@ -129,6 +131,8 @@ private:
     void fail(int index, FleetFailure failure, const QString& detail);
     void configDone(int index);
     Login loginAfterWrite(int index) const;
+    QString tookText(const FleetModule& m) const;
+    void noteHistory(int index, const std::optional<QString>& error);
     // FleetFirmware.cpp: the images checked, the upgrades one file after another.
     void firmwarePhase();
     void checkImages();

@@ -145,4 +145,17 @@ TEST_F(CtlFleetLab, AnUpgradeBeyondTheRouterIsRefusedBeforeAnythingIsSent)
     EXPECT_EQ(counted(MacFar, "baseWrites"), writes);
 }
 
+TEST_F(CtlFleetLab, ASurveyNobodyAnswersSaysSoAndExitsTwo)
+{
+    // No module on the PC's own networks here, and none asked beyond the router.
+    for (const QStringList& args : {QStringList{"survey"}, QStringList{"--json", "survey"}}) {
+        const CtlRun run = ctl(args);
+        EXPECT_EQ(run.exitCode, 2) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE((run.out + run.err).contains("No module answered the search.")) << run.out.toStdString();
+    }
+    // A range nobody answers at either.
+    const CtlRun range = ctl({"survey", "--range", "10.77.9.60-61"});
+    EXPECT_EQ(range.exitCode, 2) << range.err.toStdString();
+}
+
 }  // namespace
