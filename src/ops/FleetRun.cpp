@@ -128,6 +128,7 @@ void FleetRun::onFound(const Module& module)
         return;
     }
     std::vector<int> matches;
+    std::vector<int> otherVersion;
     for (auto& [index, r] : refinds_) {
         const FleetModule& awaited = modules_[std::size_t(index)];
         if (awaited.mac != module.mac || (awaited.found->reachedByUnicast() && !module.reachedByUnicast()))
@@ -140,9 +141,20 @@ void FleetRun::onFound(const Module& module)
             r.seenVersion = module.version;
         else
             r.seenAt = module.ip;
+        // Neither the version it ran nor the one asked: it runs what the image held, for good.
+        const FleetModule& m = modules_[std::size_t(index)];
+        if (atAddress && !atVersion && r.afterUpgrade && m.firmware && module.version != m.firmware->before)
+            otherVersion.push_back(index);
     }
     for (int index : matches)
         foundAgain(index, module);
+    for (int index : otherVersion) {
+        const int asked = refinds_[index].version;
+        refinds_.erase(index);
+        modules_[std::size_t(index)].found = module;
+        noteHistory(index, history::settleUpgrade(module.mac, module.version));
+        fail(index, FleetFailure::Mismatch, fleetText(FleetText::VersionAfterUpgrade).arg(module.version).arg(asked));
+    }
 }
 
 void FleetRun::endSearch()

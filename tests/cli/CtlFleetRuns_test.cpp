@@ -132,4 +132,101 @@ TEST_F(CtlFleetRuns, APlanRunAgainAfterItsApplyExitsZero)
     }
 }
 
+TEST_F(CtlFleetRuns, HistoryLinesCarryTheChangeIdAndAFirmwareItsVersions)
+{
+    QFile::remove(historyFile());
+    const QString image = description_["firmwareFile"].toString();
+    QFile f(image);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString sha = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+    const int version = description_["firmwareVersion"].toInt();
+    const int before = p7::demo::Modules[p7::demo::PlainXB].version;
+    const auto firmware = [&](int asked) {
+        return desired(QStringLiteral(R"({"modules": {"%1": {"firmware": {"version": %2, "file": "%3"}}}})")
+                           .arg(MacXB)
+                           .arg(asked)
+                           .arg(image)
+                           .toUtf8());
+    };
+    // By option, and from the environment, for an apply and a write alike.
+    const QString id = QString::fromUtf8("site.yml by ops — run 7");
+    ASSERT_EQ(ctl({"apply", firmware(version), "--change-id", id}).exitCode, 0);
+    ASSERT_EQ(ctl({"write", MacXC, "ModName=Tied"}, {{}, {"P7_CHANGE_ID=ticket-19"}}).exitCode, 0);
+    ASSERT_EQ(ctl({"write", MacCloud, "ModName=Untied"}).exitCode, 0);
+    const p7::HistoryRead read = p7::HistoryFile(historyFile()).read();
+    ASSERT_EQ(read.entries.size(), 3);
+    const p7::HistoryEntry& upgrade = read.entries[0];
+    EXPECT_EQ(upgrade.operation, "upgrade");
+    EXPECT_EQ(upgrade.outcome, "succeeded");
+    EXPECT_EQ(upgrade.changeId, id);
+    ASSERT_EQ(upgrade.changes.size(), 1);
+    EXPECT_EQ(upgrade.changes[0].before, QString::number(before));  // versions, not the image's path
+    EXPECT_EQ(upgrade.changes[0].after, QString::number(version));
+    EXPECT_EQ(upgrade.imageSha256, sha);
+    EXPECT_EQ(upgrade.imageFile, image);
+    EXPECT_EQ(read.entries[1].changeId, "ticket-19");
+    EXPECT_TRUE(read.entries[2].changeId.isEmpty());
+
+    // history shows it, and picks one change's lines.
+    const CtlRun text = ctl({"history"});
+    ASSERT_EQ(text.exitCode, 0);
+    const QStringList lines = text.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains(QString::fromUtf8("firmware: %1 → %2; image %3").arg(before).arg(version).arg(image)))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains("SHA-256 " + sha));
+    EXPECT_EQ(lines[0].split('\t').value(8), id);
+    EXPECT_EQ(lines[2].split('\t').value(8), "-");
+    const CtlRun one = ctl({"history", "--change-id", "ticket-19", "--json"});
+    ASSERT_EQ(one.exitCode, 0);
+    ASSERT_EQ(one.json().array().size(), 1);
+    EXPECT_EQ(one.json().array()[0].toObject()["change_id"].toString(), "ticket-19");
+    EXPECT_EQ(ctl({"history", "--json"}, {{}, {"P7_CHANGE_ID=ticket-19"}}).json().array().size(), 3);
+
+    // A change id that could steer a terminal or a log is refused before anything is sent.
+    const int writes = allWrites();
+    for (const CtlSetup& setup : {CtlSetup{{}, {"P7_CHANGE_ID=a\x1b[2Jb"}}, CtlSetup{{}, {}}}) {
+        const QStringList args = setup.environment.isEmpty()
+                                     ? QStringList{"write", MacXB, "ModName=X", "--change-id", QString(201, 'x')}
+                                     : QStringList{"write", MacXB, "ModName=X"};
+        const CtlRun bad = ctl(args, setup);
+        EXPECT_EQ(bad.exitCode, 1) << bad.err.toStdString();
+        EXPECT_TRUE(bad.err.contains("the change id is refused")) << bad.err.toStdString();
+    }
+    EXPECT_EQ(allWrites(), writes);
+
+    // Asked for another version than the image gives: the module comes back with the image's, and
+    // the line says so instead of succeeded.
+    const CtlRun other = ctl({"apply", desired(QStringLiteral(R"({"modules": {"%1": {"firmware": {"version": %2,
+                                   "file": "%3"}}}})").arg(MacXC).arg(version + 1).arg(image).toUtf8()), "--json"});
+    EXPECT_EQ(other.exitCode, 5) << other.out.toStdString();
+    EXPECT_TRUE(moduleOf(other, MacXC)["error"].toString().contains(
+        QStringLiteral("runs version %1, not %2").arg(version).arg(version + 1)))
+        << other.out.toStdString();
+    const p7::HistoryEntry last = p7::HistoryFile(historyFile()).read().entries.back();
+    EXPECT_EQ(last.operation, "upgrade");
+    EXPECT_EQ(last.outcome, "other-version");
+    EXPECT_EQ(last.changes.value(0).after, QString::number(version + 1));
+}
+
+TEST_F(CtlFleetRuns, AHistoryThatCannotBeWrittenIsALocalFailureNotALostModule)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::link("/dev/full", dir.filePath("history.jsonl")));
+    const QString file = desired(R"({"modules": {"027700000012": {"ModName": "Full-1"}}})");
+    const QStringList common{"--config-dir", dir.path(), "--demo", "--wait", "500", "--lang", "en"};
+    const CtlRun run = runProgram(QStringLiteral(P7CTL_PATH), common + QStringList{"apply", file, "--json"});
+    EXPECT_EQ(run.exitCode, 6) << run.out.toStdString() << run.err.toStdString();
+    const QJsonObject m = moduleOf(run, MacXB);
+    EXPECT_EQ(m["result"].toString(), "changed");  // it was written, read back and holds the file
+    EXPECT_TRUE(m["written"].toBool());
+    EXPECT_TRUE(m["history_error"].toString().startsWith("the change history could not be written")) << run.out.toStdString();
+    EXPECT_EQ(count(MacXB, "baseWrites"), 1);
+    const CtlRun text = runProgram(QStringLiteral(P7CTL_PATH), common + QStringList{"apply", desired(
+        R"({"modules": {"027700000012": {"ModName": "Full-2"}}})")});
+    EXPECT_EQ(text.exitCode, 6);
+    EXPECT_TRUE(text.out.contains("changed")) << text.out.toStdString();
+    EXPECT_TRUE(text.err.contains("the change history could not be written")) << text.err.toStdString();
+}
+
 }  // namespace
