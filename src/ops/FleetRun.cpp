@@ -281,10 +281,9 @@ void FleetRun::compare(int index)
         return fail(index, FleetFailure::Refused, fleetText(FleetText::Refused).arg(*why));
     if (mode_ != FleetMode::Apply)
         return configDone(index);
-    if (cancelled_)
-        return fail(index, FleetFailure::Cancelled, fleetText(FleetText::Cancelled));
-    if (!send(index, Step::Write, logins_[index], &std::get<BatchBlocks>(blocks)))
-        return fail(index, FleetFailure::Refused, fleetText(FleetText::Refused).arg(profile::kindName(m.found->kind)));
+    // Written once every module of the file has been read and checked (FleetRunWrites.cpp).
+    m.blocks = std::get<BatchBlocks>(blocks);
+    finishIfDone();
 }
 
 Login FleetRun::loginAfterWrite(int index) const
@@ -416,51 +415,12 @@ void FleetRun::configDone(int index)
     finishIfDone();
 }
 
-void FleetRun::cancel()
-{
-    cancelled_ = true;
-    // A search still running ends now: nothing found is read.
-    if (searching_) {
-        if (unicast_ && unicast_->isRunning())
-            unicast_->cancel();
-        endSearch();
-    }
-    std::vector<RequestId> out;
-    for (const auto& [id, what] : requests_)
-        out.push_back(id);
-    // Each one that had not left ends NotSent, which fails its module as cancelled.
-    for (RequestId id : out)
-        udp_.CancelIfUnsent(id);
-    if (queue_)
-        queue_->cancel();
-    std::vector<std::pair<int, Refind>> awaited(refinds_.begin(), refinds_.end());
-    // Each awaited module took its write or its image: said so, not that nothing was sent.
-    for (const auto& [index, r] : awaited) {
-        FleetModule& m = modules_[std::size_t(index)];
-        if (r.afterUpgrade) {
-            noteHistory(index, history::settleUpgrade(m.mac, 0));
-            fail(index, FleetFailure::Cancelled, fleetText(FleetText::CancelledAfterUpgrade).arg(r.version));
-        } else {
-            fail(index, FleetFailure::Cancelled, fleetText(FleetText::CancelledWritten).arg(tookText(m)));
-        }
-    }
-}
-
-QString FleetRun::tookText(const FleetModule& m) const
-{
-    return m.took.isEmpty() ? fleetText(FleetText::NothingTaken) : m.took.join(chinese() ? QStringLiteral("、") : QStringLiteral(", "));
-}
-
-void FleetRun::noteHistory(int index, const std::optional<QString>& error)
-{
-    if (error)
-        modules_[std::size_t(index)].historyError = *error;
-}
-
 void FleetRun::finishIfDone()
 {
     if (finished_ || searching_ || holding_)
         return;
+    if (mode_ == FleetMode::Apply && !writesStarted_)
+        return startWritesIfChecked();
     if (std::find(configOver_.begin(), configOver_.end(), false) != configOver_.end())
         return;
     if (!firmwareStarted_) {

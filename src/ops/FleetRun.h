@@ -68,6 +68,7 @@ struct FleetModule {
     QStringList took;  // the steps of its write it acknowledged, named
     bool upgraded = false;
     QString historyError;  // its change-history line could not be written: a local failure
+    std::optional<BatchBlocks> blocks;  // an apply's write, built and checked, until it is sent
     std::optional<ParamReply> readBack;
     FleetState state = FleetState::Waiting;
     FleetFailure failure = FleetFailure::None;
@@ -133,6 +134,8 @@ private:
     Login loginAfterWrite(int index) const;
     QString tookText(const FleetModule& m) const;
     void noteHistory(int index, const std::optional<QString>& error);
+    // FleetRunWrites.cpp: the writes, once every module has been read and checked.
+    void startWritesIfChecked();
     // FleetFirmware.cpp: the images checked, the upgrades one file after another.
     void firmwarePhase();
     void checkImages();
@@ -159,6 +162,7 @@ private:
     bool allFound_ = false;
     bool searching_ = false;
     bool firmwareStarted_ = false;
+    bool writesStarted_ = false;
     bool holding_ = false;  // modules are being failed in a loop: the run does not end meanwhile
     bool cancelled_ = false;
     bool finished_ = false;

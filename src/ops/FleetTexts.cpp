@@ -72,6 +72,8 @@ const Entry Texts[] = {
     {FleetText::WrittenNotInEffect, "written, not yet in effect: %1", "已写入，尚未生效：%1"},
     {FleetText::LocalHistory, "the change history could not be written: %1", "无法写入更改历史：%1"},
     {FleetText::NothingTaken, "nothing", "无"},
+    {FleetText::RefusedForOthers, "refused, nothing was sent: the apply stops before its first write, as %1 cannot take the file",
+     "已拒绝，未发送任何数据：由于 %1 无法接受该文件，应用在第一次写入之前停止"},
     {FleetText::NobodyAnswered, "No module answered the search.", "没有模块应答搜索。"},
 };
 

@@ -49,6 +49,7 @@ enum class FleetText {
     LocalHistory,          // %1 why the history line could not be written
     NobodyAnswered,
     NothingTaken,
+    RefusedForOthers,      // %1 the modules refused
 };
 
 QString fleetText(FleetText id);

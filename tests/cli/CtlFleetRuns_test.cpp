@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What a fleet run says of itself against a "p7sim demo": Ctrl+C at several points, each
+// What a fleet run says of itself against a "p7sim demo": every check before its first datagram
+// (a table of files one module cannot take, nothing sent to any, counted at the simulator); Ctrl+C at several points, each
 // module's line true to what the simulated module took; a plan run again after its apply; the
 // change id and the firmware versions on the history's lines, an
 // upgrade that came back with another version not logged as succeeded; a history that cannot be
@@ -46,6 +47,48 @@ protected:
     }
     static int count(const QString& mac, const char* what) { return moduleState(mac)["counts"].toObject()[what].toInt(); }
 };
+
+TEST_F(CtlFleetRuns, EveryCheckComesBeforeTheFirstDatagramOfAnApply)
+{
+    const QString image = description_["firmwareFile"].toString();
+    const struct {
+        const char* name;
+        QString json;
+        int exitCode;
+        QStringList says;  // in the refused module's error, every one
+    } cases[] = {
+        {"a limit of one kind, for an XB and an XC",
+         R"({"shared": {"Options": 8}, "modules": {"027700000012": {}, "027700000011": {}}})", 1, {"Options: "}},
+        {"every bad value named",
+         R"({"modules": {"027700000011": {"Options": 9, "CloudEnable": 1, "ModName": "x"}, "027700000012": {"ModName": "y"}}})",
+         1, {"Options: ", "CloudEnable"}},
+        {"a wrong image digest and a field",
+         QStringLiteral(R"({"modules": {"027700000012": {"ModName": "z", "firmware": {"version": 2007, "file": "%1",
+                         "sha256": "%2"}}, "027700000010": {"ModName": "w"}}})")
+             .arg(image, QString(64, 'a')),
+         1, {"SHA-256"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = allWrites();
+        const CtlRun run = ctl({"apply", desired(c.json.toUtf8()), "--json"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(allWrites(), before) << "something was written: " << run.out.toStdString();
+        int refused = 0;
+        for (const QJsonValue& v : run.json().object()["modules"].toArray()) {
+            const QJsonObject m = v.toObject();
+            EXPECT_EQ(m["result"].toString(), "failed") << m["mac"].toString().toStdString();
+            EXPECT_FALSE(m["written"].toBool());
+            EXPECT_TRUE(m["error"].toString().contains("nothing was sent")) << m["error"].toString().toStdString();
+            if (m["error"].toString().contains("the apply stops before its first write"))
+                continue;
+            ++refused;
+            for (const QString& word : c.says)
+                EXPECT_TRUE(m["error"].toString().contains(word)) << m["error"].toString().toStdString();
+        }
+        EXPECT_GE(refused, 1) << run.out.toStdString();
+    }
+}
 
 // Three modules renamed, and one the search never finds, so the search lasts its whole wait.
 const QByteArray ThreeRenamed = R"({"modules": {"027700000012": {"ModName": "Cut-1"}, "027700000011": {"ModName": "Cut-2"},

@@ -47,9 +47,10 @@ TEST_F(CtlFleet, PlansAndAppliesEachFileOnceAndTheSecondApplySendsNoWrite)
          10, {{MacXB, "pending"}, {MacXC, "pending"}}, 0, {{MacXB, "changed"}, {MacXC, "changed"}}, {MacXB, MacXC}},
         {"a module not found", R"({"modules": {"027700000012": {"ModName": "Line-4"}, "027700000099": {}}})", 2,
          {{MacXB, "pending"}, {MacAbsent, "failed"}}, 2, {{MacXB, "changed"}, {MacAbsent, "failed"}}, {MacXB}},
+        // One module refuses a value: the apply stops before its first write, for every module.
         {"a value one module refuses",
          R"({"modules": {"027700000011": {"CloudEnable": 1}, "027700000010": {"WebPort": 8080}}})", 1,
-         {{MacXC, "failed"}, {MacCloud, "pending"}}, 1, {{MacXC, "failed"}, {MacCloud, "changed"}}, {MacCloud}},
+         {{MacXC, "failed"}, {MacCloud, "pending"}}, 1, {{MacXC, "failed"}, {MacCloud, "failed"}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
