@@ -125,6 +125,21 @@ QJsonObject firmwareJson(const p7::FleetFirmwareStep& fw)
     return o;
 }
 
+// A write that is not in effect yet (its restart never came): what it is waiting for.
+QString notInEffectText(const p7::FleetModule& m)
+{
+    return p7::fleetText(p7::FleetText::WrittenNotInEffect)
+        .arg(p7::fleetText(p7::FleetText::NotInEffectAddress).arg(m.found->answerAddress(), m.notInEffect));
+}
+
+void addNotInEffect(const p7::FleetModule& m, QJsonObject& o)
+{
+    if (m.notInEffect.isEmpty() || m.committed)
+        return;
+    o.insert("not_in_effect", notInEffectText(m));
+    o.insert("pending_address", m.notInEffect);
+}
+
 QJsonObject moduleResultJson(const p7::FleetModule& m)
 {
     const int status = exitOf(m.failure);
@@ -149,6 +164,9 @@ QJsonObject moduleResultJson(const p7::FleetModule& m)
         o.insert("firmware", firmwareJson(*m.firmware));
     if (m.loginFromFile)
         o.insert("login_from_file", true);
+    addNotInEffect(m, o);
+    if (m.committed)
+        o.insert("committed", true);
     if (status != ExitDone)
         o.insert("error", m.detail);
     if (!m.historyError.isEmpty())
@@ -183,6 +201,8 @@ void printModuleText(const p7::FleetModule& m)
                         .arg(terminalSafe(m.firmware->wanted.file)));
     if (m.loginFromFile)
         note(QStringLiteral("%1: %2").arg(QString::fromStdString(m.mac.text()), p7::fleetText(p7::FleetText::LoginFromFile)));
+    if (!m.notInEffect.isEmpty() && !m.committed)
+        printResult(QStringLiteral("    %1").arg(terminalSafe(notInEffectText(m))));
     if (!m.historyError.isEmpty())
         printMessage(QStringLiteral("%1: %2").arg(QString::fromStdString(m.mac.text()),
                                                   terminalSafe(p7::fleetText(p7::FleetText::LocalHistory).arg(m.historyError))));
@@ -315,6 +335,7 @@ void runSurvey(const QCommandLineParser&, const QStringList& args, const GlobalO
             o.insert("version", d.version);
             o.insert("kind", kindName(d.kind));
             o.insert("local_ip", d.route.local);
+            addNotInEffect(m, o);
             const int status = exitOf(m.failure);
             worst = std::max(worst, status);
             o.insert("exit", status);
@@ -330,6 +351,8 @@ void runSurvey(const QCommandLineParser&, const QStringList& args, const GlobalO
                             .arg(kindName(d.kind)));
             if (status != ExitDone)
                 printMessage(QStringLiteral("%1: %2").arg(d.macText(), terminalSafe(m.detail)));
+            if (!m.notInEffect.isEmpty())
+                printResult(QStringLiteral("    %1").arg(terminalSafe(notInEffectText(m))));
             for (const char* group : {"base", "port", "cloud"}) {
                 const QJsonObject fields = o.value(QLatin1String(group)).toObject();
                 for (auto it = fields.begin(); it != fields.end(); ++it)

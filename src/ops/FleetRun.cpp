@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FleetRun.h"
+#include "FleetRunOutcome.h"
 
 #include "FleetTexts.h"
 #include "HistoryRecords.h"
@@ -8,6 +9,7 @@
 #include "RangeSearchLines.h"
 #include "UpgradeQueue.h"
 
+#include "PageValues.h"
 #include "Profile.h"
 
 #include "Unit_AppLang.h"
@@ -30,6 +32,10 @@ bool chinese()
 {
     return CurrentUiLanguage() == UiLanguage::Chinese;
 }
+
+}  // namespace
+
+namespace fleetrun {
 
 FleetFailure failureOf(RequestOutcome outcome, bool cancelled)
 {
@@ -56,7 +62,10 @@ QString failureText(FleetFailure failure, const RequestResult& result)
     return detail.isEmpty() ? fleetText(words) : fleetText(words) + QLatin1Char(' ') + detail;
 }
 
-}  // namespace
+}  // namespace fleetrun
+
+using fleetrun::failureOf;
+using fleetrun::failureText;
 
 FleetRun::FleetRun(TUdpSvr& udp, FleetMode mode, FleetFile file, QObject* parent)
     : QObject(parent), udp_(udp), mode_(mode), file_(std::move(file)), searchTimer_(new QTimer(this)),
@@ -215,7 +224,10 @@ RequestId FleetRun::send(int index, Step step, const Login& login, const BatchBl
     const Module& target = *modules_[std::size_t(index)].found;
     const Login used = step == Step::Read ? udp_.loginFor(target.mac) : login;
     udp_.setLoginOverride(used);
-    const RequestId id = blocks ? udp_.WriteSequence(target, blocks->base, blocks->port, blocks->cloud) : udp_.Read(target);
+    // A commit: the closing step of a write its module took without it.
+    const RequestId id = blocks                ? udp_.WriteSequence(target, blocks->base, blocks->port, blocks->cloud)
+                         : step == Step::Commit ? udp_.Command(target, target.kind == KindXC ? CmdEndWrite : CmdRestart)
+                                                : udp_.Read(target);
     udp_.setLoginOverride(std::nullopt);
     if (id) {
         requests_[id] = {index, step};
@@ -236,6 +248,7 @@ void FleetRun::onRequestDone(const RequestResult& result)
     case Step::Read:
     case Step::ReadWithFileLogin: return readDone(index, step, result);
     case Step::Write: return writeDone(index, result);
+    case Step::Commit: return commitDone(index, result);
     case Step::ReadBack: return readBackDone(index, result);
     }
 }
@@ -263,6 +276,11 @@ void FleetRun::readDone(int index, Step step, const RequestResult& result)
 void FleetRun::compare(int index)
 {
     FleetModule& m = modules_[std::size_t(index)];
+    // A static address it does not answer from: a write whose restart never came.
+    const TBaseParam& held = m.read->base;
+    const QString named = QString::fromStdString(held.StaticIP);
+    if (held.AddrType == AddrTypeStatic && !named.isEmpty() && named != m.found->answerAddress())
+        m.notInEffect = named;
     if (m.entry < 0)
         return configDone(index);
     const FleetEntry& entry = file_.entries[m.entry];
@@ -273,8 +291,11 @@ void FleetRun::compare(int index)
     // sent, so that no module is left half way.
     if (m.firmware && m.firmware->needed() && m.found->reachedByUnicast())
         return fail(index, FleetFailure::Refused, fleetText(FleetText::Refused).arg(OffSegmentUpgradeText(chinese())));
+    // Nothing to write: an apply completes a write that is not in effect yet.
+    if (m.diff.empty() && !m.notInEffect.isEmpty() && mode_ == FleetMode::Apply)
+        m.blocks = BatchBlocks{};
     if (m.diff.empty())
-        return configDone(index);
+        return m.blocks ? finishIfDone() : configDone(index);
     // A plan says what an apply would refuse, too.
     const auto blocks = fleetBlocks(*m.found, *m.read, m.diff);
     if (const QString* why = std::get_if<QString>(&blocks))
@@ -292,6 +313,9 @@ Login FleetRun::loginAfterWrite(int index) const
     // A write of the login is in force once the module has restarted.
     if (m.diff.changed.contains(QLatin1String("Username")) || m.diff.changed.contains(QLatin1String("Password")))
         return Login{m.diff.desired.base.Username, m.diff.desired.base.Password};
+    // Committed: the login it holds is in force from its restart on.
+    if (m.committed)
+        return Login{m.read->base.Username, m.read->base.Password};
     const auto it = logins_.find(index);
     return it != logins_.end() ? it->second : sessionLogin_;
 }
@@ -432,8 +456,8 @@ void FleetRun::finishIfDone()
     for (FleetModule& m : modules_) {
         if (m.state != FleetState::Waiting)
             continue;
-        const bool pending = !m.diff.empty() || (m.firmware && m.firmware->needed());
-        m.state = m.written || m.upgraded                  ? FleetState::Changed
+        const bool pending = !m.diff.empty() || (m.firmware && m.firmware->needed()) || !m.notInEffect.isEmpty();
+        m.state = m.written || m.upgraded || m.committed   ? FleetState::Changed
                   : mode_ == FleetMode::Plan && pending    ? FleetState::Pending
                                                            : FleetState::Unchanged;
     }

@@ -69,6 +69,10 @@ struct FleetModule {
     bool upgraded = false;
     QString historyError;  // its change-history line could not be written: a local failure
     std::optional<BatchBlocks> blocks;  // an apply's write, built and checked, until it is sent
+    // Written, not yet in effect: the static address its settings name, which it does not answer
+    // from yet (a write whose restart or end-write never came); empty when none.
+    QString notInEffect;
+    bool committed = false;  // an apply sent it the restart (or end-write) it was waiting for
     std::optional<ParamReply> readBack;
     FleetState state = FleetState::Waiting;
     FleetFailure failure = FleetFailure::None;
@@ -107,7 +111,7 @@ signals:
     void finished();
 
 private:
-    enum class Step { Read, ReadWithFileLogin, Write, ReadBack };
+    enum class Step { Read, ReadWithFileLogin, Write, Commit, ReadBack };
     struct Refind {
         QString address;  // the address it must answer at; empty: any
         int version = 0;  // the version it must report; 0: any
@@ -136,6 +140,7 @@ private:
     void noteHistory(int index, const std::optional<QString>& error);
     // FleetRunWrites.cpp: the writes, once every module has been read and checked.
     void startWritesIfChecked();
+    void commitDone(int index, const RequestResult& result);
     // FleetFirmware.cpp: the images checked, the upgrades one file after another.
     void firmwarePhase();
     void checkImages();

@@ -4,9 +4,11 @@
 // cannot take, or one image that will not do, refuses the whole apply before its first datagram,
 // so that no fleet is left half written. After Ctrl+C each module's line says what it took.
 #include "FleetRun.h"
+#include "FleetRunOutcome.h"
 
 #include "FleetTexts.h"
 #include "HistoryRecords.h"
+#include "Outcomes.h"
 #include "RangeSearch.h"
 #include "UpgradeQueue.h"
 
@@ -54,13 +56,35 @@ void FleetRun::startWritesIfChecked()
             continue;
         const BatchBlocks blocks = *m.blocks;
         m.blocks.reset();
+        // No blocks: it holds the file already, only the closing step of an earlier write is due.
+        const bool commit = blocks.base.empty();
         if (cancelled_)
             fail(i, FleetFailure::Cancelled, fleetText(FleetText::Cancelled));
-        else if (!send(i, Step::Write, logins_[i], &blocks))
+        else if (!(commit ? send(i, Step::Commit, logins_[i]) : send(i, Step::Write, logins_[i], &blocks)))
             fail(i, FleetFailure::Refused, fleetText(FleetText::Refused).arg(profile::kindName(m.found->kind)));
     }
     holding_ = false;
     finishIfDone();
+}
+
+void FleetRun::commitDone(int index, const RequestResult& result)
+{
+    FleetModule& m = modules_[std::size_t(index)];
+    if (auto error = history::recordCommandLine(*m.found, result.code, history::outcomeKey(result.outcome),
+                                            RequestDetail(result, false)))
+        m.historyError = *error;
+    if (result.outcome != RequestOutcome::Done) {
+        const FleetFailure failure = fleetrun::failureOf(result.outcome, cancelled_);
+        return fail(index, failure, fleetrun::failureText(failure, result));
+    }
+    m.committed = true;
+    m.took << RequestStepName(result.code, chinese());
+    if (cancelled_)
+        return fail(index, FleetFailure::Cancelled, fleetText(FleetText::CancelledWritten).arg(tookText(m)));
+    Refind refind;
+    refind.address = m.notInEffect;
+    refind.deadline = clock_.elapsed() + findAgainMs_;
+    awaitAgain(index, refind);
 }
 
 void FleetRun::cancel()

@@ -50,6 +50,7 @@ enum class FleetText {
     NobodyAnswered,
     NothingTaken,
     RefusedForOthers,      // %1 the modules refused
+    NotInEffectAddress,    // %1 where it answers from, %2 the address its settings name
 };
 
 QString fleetText(FleetText id);

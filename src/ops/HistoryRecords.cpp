@@ -144,10 +144,10 @@ std::optional<QString> recordSerialWrite(const QString& port, const Bytes& befor
     return record(e);
 }
 
-void recordCommand(const Module& target, std::uint8_t code, const QString& outcome, const QString& detail)
+std::optional<QString> recordCommandLine(const Module& target, std::uint8_t code, const QString& outcome, const QString& detail)
 {
     if (!isOn())
-        return;
+        return std::nullopt;
     HistoryEntry e;
     e.mac = target.macText();
     e.address = target.answerAddress();
@@ -156,7 +156,12 @@ void recordCommand(const Module& target, std::uint8_t code, const QString& outco
                                             : QStringLiteral("command %1").arg(code);
     e.outcome = outcome;
     e.detail = detail;
-    record(e);
+    return record(e);
+}
+
+void recordCommand(const Module& target, std::uint8_t code, const QString& outcome, const QString& detail)
+{
+    (void)recordCommandLine(target, code, outcome, detail);
 }
 
 QString upgradeVerdictKey(UpgradeVerdict verdict)

@@ -42,6 +42,8 @@ std::optional<QString> recordWrite(const Module& target, const Bytes& beforeRepl
 std::optional<QString> recordSerialWrite(const QString& port, const Bytes& before, const Bytes& written, const QString& outcome,
                        const QString& detail = {});
 void recordCommand(const Module& target, std::uint8_t code, const QString& outcome, const QString& detail = {});
+// The same, and why its line could not be written, when it could not.
+std::optional<QString> recordCommandLine(const Module& target, std::uint8_t code, const QString& outcome, const QString& detail = {});
 // "succeeded", "failed", "mismatch", "timed-out", "cancelled", "served-other", "abandoned".
 QString upgradeVerdictKey(UpgradeVerdict verdict);
 // versionBefore: what the module ran, as its search reply said (0: not known). The line reads

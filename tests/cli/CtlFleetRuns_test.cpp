@@ -90,6 +90,54 @@ TEST_F(CtlFleetRuns, EveryCheckComesBeforeTheFirstDatagramOfAnApply)
     }
 }
 
+TEST_F(CtlFleetRuns, AWriteKilledBeforeItsRestartIsSeenAndTheNextApplyCommitsIt)
+{
+    const QString newIp = subnet() + "98";
+    const struct {
+        QString mac;
+        const char* closing;  // the step a kill before it leaves for later
+    } cases[] = {{MacXB, "restarts"}, {MacXC, "endWrites"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mac.toStdString());
+        const QString file = desired(QStringLiteral(R"({"modules": {"%1": {"StaticIP": "%2", "ModName": "Moved"}}})")
+                                         .arg(c.mac, newIp)
+                                         .toUtf8());
+        const QString oldIp = moduleState(c.mac)["answersFrom"].toString();
+        auto p = startCtl({"--wait", "500", "apply", file});
+        // Killed once it took the blocks: the closing step is still 500 ms away.
+        ASSERT_TRUE(p7test::waitFor([&] { return count(c.mac, "portWrites") == 1; }, 10000));
+        p->kill();
+        p->waitForFinished(5000);
+        ASSERT_EQ(count(c.mac, c.closing), 0);
+        ASSERT_EQ(moduleState(c.mac)["answersFrom"].toString(), oldIp);
+
+        // survey and plan say it is written, not in effect; the plan has something to do.
+        const CtlRun survey = ctl({"survey", c.mac.toLower(), "--json"});
+        ASSERT_EQ(survey.exitCode, 0) << survey.out.toStdString();
+        EXPECT_EQ(survey.json().array()[0].toObject()["pending_address"].toString(), newIp);
+        const CtlRun plan = ctl({"plan", file});
+        EXPECT_EQ(plan.exitCode, 10) << plan.out.toStdString() << plan.err.toStdString();
+        EXPECT_TRUE(plan.out.contains("written, not yet in effect: it answers from " + oldIp + " while its settings name " + newIp))
+            << plan.out.toStdString();
+
+        // The apply completes it with the closing step alone, and finds it at its new address.
+        const int blocks = count(c.mac, "baseWrites");
+        const CtlRun apply = ctl({"apply", file, "--json"});
+        ASSERT_EQ(apply.exitCode, 0) << apply.out.toStdString() << apply.err.toStdString();
+        EXPECT_EQ(moduleOf(apply, c.mac)["result"].toString(), "changed");
+        EXPECT_TRUE(moduleOf(apply, c.mac)["committed"].toBool());
+        EXPECT_EQ(moduleOf(apply, c.mac)["ip"].toString(), newIp);
+        EXPECT_EQ(count(c.mac, c.closing), 1);
+        EXPECT_EQ(count(c.mac, "baseWrites"), blocks);
+        EXPECT_EQ(moduleState(c.mac)["answersFrom"].toString(), newIp);
+        const CtlRun again = ctl({"plan", file});
+        EXPECT_EQ(again.exitCode, 0) << again.out.toStdString();
+        // The next case takes the address again: this module leaves it.
+        ASSERT_EQ(ctl({"write", c.mac, "StaticIP=" + oldIp}).exitCode, 0);
+        ASSERT_TRUE(p7test::waitFor([&] { return moduleState(c.mac)["answersFrom"].toString() == oldIp; }, 5000));
+    }
+}
+
 // Three modules renamed, and one the search never finds, so the search lasts its whole wait.
 const QByteArray ThreeRenamed = R"({"modules": {"027700000012": {"ModName": "Cut-1"}, "027700000011": {"ModName": "Cut-2"},
                                     "027700000010": {"ModName": "Cut-3"}, "027700000099": {}}})";
