@@ -348,62 +348,6 @@ void FleetRun::writeDone(int index, const RequestResult& result)
     awaitAgain(index, refind);
 }
 
-void FleetRun::awaitAgain(int index, Refind refind)
-{
-    refinds_[index] = refind;
-    lastRefind_[index] = refind;
-    if (!refindTimer_->isActive())
-        refindTimer_->start();
-}
-
-void FleetRun::refindTick()
-{
-    const qint64 now = clock_.elapsed();
-    std::vector<std::pair<int, Refind>> expired;
-    for (const auto& [index, r] : refinds_)
-        if (now >= r.deadline)
-            expired.emplace_back(index, r);
-    for (const auto& [index, r] : expired) {
-        refinds_.erase(index);
-        if (r.afterUpgrade)
-            noteHistory(index, history::settleUpgrade(modules_[std::size_t(index)].mac, r.seenVersion));
-        if (r.version && r.seenVersion)
-            fail(index, FleetFailure::Mismatch, fleetText(FleetText::VersionAfterUpgrade).arg(r.seenVersion).arg(r.version));
-        else if (!r.seenAt.isEmpty() && !r.address.isEmpty())
-            fail(index, FleetFailure::Mismatch, fleetText(FleetText::AnswersElsewhere).arg(r.seenAt, r.address));
-        else
-            fail(index, FleetFailure::NoAnswer,
-                 fleetText(FleetText::NotFoundAgain).arg(r.address.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(r.address)));
-    }
-    if (refinds_.empty()) {
-        refindTimer_->stop();
-        return;
-    }
-    udp_.Search();
-    // A module beyond a router hears no broadcast: it is asked at its own address (the one the
-    // file gives it, else the one it had), by the binding that reached it.
-    for (const auto& [index, r] : refinds_) {
-        const Module& was = *modules_[std::size_t(index)].found;
-        if (was.reachedByUnicast())
-            udp_.SearchAddress(Route{was.route.local, r.address.isEmpty() ? was.answerAddress() : r.address}, was.site);
-    }
-}
-
-void FleetRun::foundAgain(int index, const Module& module)
-{
-    const Refind r = refinds_[index];
-    refinds_.erase(index);
-    FleetModule& m = modules_[std::size_t(index)];
-    m.found = module;
-    if (r.afterUpgrade) {
-        m.upgraded = true;
-        noteHistory(index, history::settleUpgrade(m.mac, module.version));
-        return configDone(index);
-    }
-    if (!send(index, Step::ReadBack, loginAfterWrite(index)))
-        fail(index, FleetFailure::ModuleError, fleetText(FleetText::NotConfigurable).arg(profile::kindName(module.kind)));
-}
-
 void FleetRun::readBackDone(int index, const RequestResult& result)
 {
     FleetModule& m = modules_[std::size_t(index)];

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A fleet against its desired-settings file, for p7ctl's survey, plan and apply (the window may
-// use it too). One search finds the modules; each is read (with the session's login, and when
-// the module refuses it, with the login its entry gives) and compared with its entry. A plan
-// stops there. An apply writes only the modules that differ, each on its own reply; a written
-// module is searched for again once it has restarted (at the address its entry gives, when it
-// gives one) and read back there. Then the modules whose firmware version differs are upgraded
-// one after another on the upgrade queue, the image read once, and searched for again until they
-// report the version asked. Modules on one address take turns (the UDP service's rule); the
-// others run side by side. Every write and upgrade leaves its line in the change history.
+// use it too). One search finds the modules: the broadcast, and beside it the unicast search of
+// the ranges and sites the front end hands in (a module found so is reached, written and found
+// again at its own address). Each is read (with the session's login, and when the module refuses
+// it, with the login its entry gives) and compared with its entry. A plan stops there. An apply
+// writes nothing until every module has been read and compared and every image checked: one
+// refusal stops it for all. Then it writes only the modules that differ, each on its own reply,
+// and completes a write still waiting for its restart; a written module is searched for again
+// once it has restarted (at the address its entry gives, when it gives one) and read back there.
+// Then the modules whose firmware version differs are upgraded one after another on the upgrade
+// queue, the image read once, and searched for again until they report the version asked.
+// Modules on one address take turns (the UDP service's rule); the others run side by side. Every
+// write and upgrade leaves its line in the change history.
 #pragma once
 
 #include "FleetCompare.h"
