@@ -47,9 +47,11 @@ const char* const FileFormatHelp =
     "and Password its entry gives. Every value is checked before anything is sent.\n";
 
 const char* const PlanExitHelp =
-    "Exit status: 0 nothing to change; 10 changes pending; else the highest status of a module\n"
-    "that failed (1 a value it cannot take, 2 not found, 3 login rejected, 4 no answer, 5 module\n"
-    "error, 6 an image that cannot be read), as for every other command.\n";
+    "Exit status: 0 nothing to change; 10 changes pending (a write not yet in effect among them);\n"
+    "else the highest status of a module that failed (1 a value it cannot take, 2 not found, 3\n"
+    "login rejected, 4 no answer, 5 module error or another version after an upgrade, 6 an image\n"
+    "that cannot be read, or a change-history line that cannot be written), 130 Ctrl+C, as for\n"
+    "every other command.\n";
 
 bool chinese()
 {
@@ -393,12 +395,15 @@ void addFleetCommands(QList<Command>& list)
     list.append({"apply", "FILE",
                  "Writes the modules that differ from a desired-settings file, each on its own reply, searches "
                  "for each again after its restart (at its new address), reads it back and upgrades the firmware "
-                 "that differs; prints changed, unchanged or failed per module. A module that already holds the "
-                 "file's values gets no write.",
+                 "that differs; prints changed, unchanged or failed per module. Every module is read and checked "
+                 "first: a value one of them cannot take, or an image that will not do, refuses the whole apply "
+                 "before anything is written. A module that already holds the file's values gets no write; one "
+                 "whose write is not yet in effect (its restart never came) gets the restart or end-write alone. "
+                 "After Ctrl+C each module's line says what it took.",
                  1, 1, describeFleet, runApply, fleetHelp});
     list.append({"survey", "[MAC...]",
                  "Searches and reads every module (or the ones named): what search lists and the fields of a read, "
-                 "secrets masked.",
+                 "secrets masked, and a write not yet in effect. Exit status 2 when no module answers.",
                  0, -1, describeSurvey, runSurvey});
 }
 
