@@ -105,6 +105,15 @@ TEST_F(CtlFleetLab, ASiteTheFileNamesAndARangeReachModulesBeyondTheRouter)
     EXPECT_EQ(moduleOf(again, MacFar)["result"].toString(), "unchanged");
     EXPECT_EQ(moduleOf(again, MacFarXC)["result"].toString(), "unchanged");
 
+    // --site on the command line reaches it as the file's site does.
+    const QString plain = desired(R"({"modules": {"020900000041": {"ModName": "Line-3 far"}}})");
+    const CtlRun bySite = ctl({"--json", "plan", plain, "--site", Site});
+    EXPECT_EQ(bySite.exitCode, 0) << bySite.out.toStdString() << bySite.err.toStdString();
+    EXPECT_EQ(moduleOf(bySite, MacFar)["result"].toString(), "unchanged");
+    const CtlRun unknown = ctl({"plan", desired(R"({"modules": {"020900000041": {"site": "Nowhere"}}})")});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(unknown.err.contains("There is no site \"Nowhere\"")) << unknown.err.toStdString();
+
     // survey takes them too.
     const CtlRun survey = ctl({"--json", "survey", MacFar, "--site", Site});
     ASSERT_EQ(survey.exitCode, 0) << survey.out.toStdString() << survey.err.toStdString();
