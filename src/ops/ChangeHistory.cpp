@@ -107,6 +107,19 @@ void HistoryFile::rotateIfFull(qint64 adding) const
     QFile::rename(path_, rotatedPath(1));
 }
 
+namespace {
+
+bool endsTorn(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0 || !file.seek(file.size() - 1))
+        return false;
+    char last = '\n';
+    return file.getChar(&last) && last != '\n';
+}
+
+}  // namespace
+
 std::optional<QString> HistoryFile::append(const HistoryEntry& entry) const
 {
     const QByteArray line = QJsonDocument(entry.toJson()).toJson(QJsonDocument::Compact) + '\n';
@@ -122,7 +135,11 @@ std::optional<QString> HistoryFile::append(const HistoryEntry& entry) const
         return file.errorString();
     if (created)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(line) != line.size())
+    // A program killed in the middle of its line (the system may stop a long write between two
+    // pages) leaves it without its line end: this line starts on a line of its own, or it would
+    // be lost in the torn one.
+    const QByteArray out = endsTorn(path_) ? '\n' + line : line;
+    if (file.write(out) != out.size())
         return file.errorString();
     return std::nullopt;
 }

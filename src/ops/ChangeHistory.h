@@ -2,9 +2,9 @@
 // The change history: one line for every write, restart, factory reset, address assignment,
 // login change and upgrade either front end carries out, in a file of the user's data folder,
 // for whoever must later tell who changed what on which module, and when. Each line is one JSON
-// object, appended with a single write of the whole line to a file opened for appending, so a
-// program killed in the middle of a burst leaves whole lines only, and the window and p7ctl can
-// append to one file at once. At RotateBytes the file moves aside (KeptFiles of them are kept).
+// object, appended with a single write of the whole line to a file opened for appending, so the
+// window and p7ctl can append to one file at once; a program killed in the middle of a line
+// leaves at most that one line torn (read as broken), and the next line starts on its own. At RotateBytes the file moves aside (KeptFiles of them are kept).
 // Secrets never reach the file: a password or cloud code is written as the mask, its change as
 // "changed".
 #pragma once

@@ -107,15 +107,28 @@ TEST(ChangeHistory, AKillDuringABurstOfAppendsLeavesNoBrokenLine)
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--append-burst"), path});
         ASSERT_TRUE(child.waitForStarted());
         // Killed in the middle of its appends, once it has moved the file aside twice.
-        ASSERT_TRUE(p7test::waitFor([&] { return QFile::exists(file.rotatedPath(2)) && QFile(path).size() > 0; }, 20000));
+        // (Once seen, it stays seen: the files are renamed all the while.)
+        bool seen = false;
+        ASSERT_TRUE(p7test::waitFor(
+            [&] { return seen = seen || (QFile::exists(file.rotatedPath(2)) && QFile(path).size() > 0); }, 20000));
         child.kill();
         child.waitForFinished();
+        // The system may stop a long write between two pages: at most the line being written
+        // is torn, the last one.
         const HistoryRead read = file.read();
-        EXPECT_EQ(read.brokenLines, 0) << "round " << round;
+        EXPECT_LE(read.brokenLines, 1) << "round " << round;
         EXPECT_GT(read.entries.size(), 20);
+        // Killed between the rotation and its next line, the file is not there yet.
         QFile last(path);
-        ASSERT_TRUE(last.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(last.readAll().endsWith('\n'));
+        const QByteArray bytes = last.open(QIODevice::ReadOnly) ? last.readAll() : QByteArray();
+        const bool torn = !bytes.isEmpty() && !bytes.endsWith('\n');
+        EXPECT_EQ(read.brokenLines, torn ? 1 : 0) << "round " << round;
+        // The next program's line is whole, whatever the kill left.
+        ASSERT_FALSE(file.append(entry(9999, QStringLiteral("02 77 00 00 00 99"))).has_value());
+        const HistoryRead after = file.read();
+        EXPECT_EQ(after.brokenLines, read.brokenLines);
+        ASSERT_EQ(after.entries.size(), read.entries.size() + 1);
+        EXPECT_EQ(after.entries.back().detail, "9999");
     }
 }
 
