@@ -6,7 +6,9 @@
 #include "CtlInterrupt.h"
 #include "CtlOutput.h"
 #include "CtlTexts.h"
+#include "NetSession.h"
 #include "NetSteps.h"
+#include "SearchScope.h"
 
 #include "FleetRun.h"
 #include "FleetTexts.h"
@@ -37,14 +39,19 @@ const char* const FileFormatHelp =
     "(flat, or in \"base\", \"port\" and \"cloud\" groups as a profile), may take the fields of a\n"
     "profile (\"profile\": FILE; its address, MAC and login left out) and a firmware version with\n"
     "its image (\"firmware\": {\"version\", \"file\", \"sha256\"}; null in an entry drops the shared\n"
-    "one). Files are found from the folder of the desired-settings file. UserMAC cannot be set\n"
+    "one). Files are found from the folder of the desired-settings file. An entry may name the\n"
+    "site where its module stands (\"site\": NAME, see p7ctl site list): its ranges are searched by\n"
+    "unicast as --site searches them, and a module found so is reached by its own address (its\n"
+    "firmware cannot be upgraded from beyond a router). UserMAC cannot be set\n"
     "here. A module that refuses the login of --user/--password is read again with the Username\n"
     "and Password its entry gives. Every value is checked before anything is sent.\n";
 
 const char* const PlanExitHelp =
-    "Exit status: 0 nothing to change; 10 changes pending; else the highest status of a module\n"
-    "that failed (1 a value it cannot take, 2 not found, 3 login rejected, 4 no answer, 5 module\n"
-    "error, 6 an image that cannot be read), as for every other command.\n";
+    "Exit status: 0 nothing to change; 10 changes pending (a write not yet in effect among them);\n"
+    "else the highest status of a module that failed (1 a value it cannot take, 2 not found, 3\n"
+    "login rejected, 4 no answer, 5 module error or another version after an upgrade, 6 an image\n"
+    "that cannot be read, or a change-history line that cannot be written), 130 Ctrl+C, as for\n"
+    "every other command.\n";
 
 bool chinese()
 {
@@ -120,6 +127,21 @@ QJsonObject firmwareJson(const p7::FleetFirmwareStep& fw)
     return o;
 }
 
+// A write that is not in effect yet (its restart never came): what it is waiting for.
+QString notInEffectText(const p7::FleetModule& m)
+{
+    return p7::fleetText(p7::FleetText::WrittenNotInEffect)
+        .arg(p7::fleetText(p7::FleetText::NotInEffectAddress).arg(m.found->answerAddress(), m.notInEffect));
+}
+
+void addNotInEffect(const p7::FleetModule& m, QJsonObject& o)
+{
+    if (m.notInEffect.isEmpty() || m.committed)
+        return;
+    o.insert("not_in_effect", notInEffectText(m));
+    o.insert("pending_address", m.notInEffect);
+}
+
 QJsonObject moduleResultJson(const p7::FleetModule& m)
 {
     const int status = exitOf(m.failure);
@@ -144,9 +166,21 @@ QJsonObject moduleResultJson(const p7::FleetModule& m)
         o.insert("firmware", firmwareJson(*m.firmware));
     if (m.loginFromFile)
         o.insert("login_from_file", true);
+    addNotInEffect(m, o);
+    if (m.committed)
+        o.insert("committed", true);
     if (status != ExitDone)
         o.insert("error", m.detail);
+    if (!m.historyError.isEmpty())
+        o.insert("history_error", p7::fleetText(p7::FleetText::LocalHistory).arg(m.historyError));
     return o;
+}
+
+// A change-history line that could not be written (a full disk) fails the run as a local
+// failure; what the module did stays as it was.
+int withHistory(const p7::FleetModule& m, int status)
+{
+    return m.historyError.isEmpty() ? status : std::max(status, int(ExitLocalFailure));
 }
 
 void printModuleText(const p7::FleetModule& m)
@@ -169,6 +203,11 @@ void printModuleText(const p7::FleetModule& m)
                         .arg(terminalSafe(m.firmware->wanted.file)));
     if (m.loginFromFile)
         note(QStringLiteral("%1: %2").arg(QString::fromStdString(m.mac.text()), p7::fleetText(p7::FleetText::LoginFromFile)));
+    if (!m.notInEffect.isEmpty() && !m.committed)
+        printResult(QStringLiteral("    %1").arg(terminalSafe(notInEffectText(m))));
+    if (!m.historyError.isEmpty())
+        printMessage(QStringLiteral("%1: %2").arg(QString::fromStdString(m.mac.text()),
+                                                  terminalSafe(p7::fleetText(p7::FleetText::LocalHistory).arg(m.historyError))));
     if (!m.twins.isEmpty())
         note(ctlText(CtlText::SameMacTwice)
                  .arg(QString::fromStdString(m.mac.text()), (QStringList{m.found->answerAddress()} + m.twins).join(", ")));
@@ -181,7 +220,7 @@ void report(const p7::FleetRun& run)
     int counts[4] = {};  // pending, unchanged, changed, failed
     QJsonArray modules;
     for (const p7::FleetModule& m : run.modules()) {
-        worst = std::max(worst, exitOf(m.failure));
+        worst = std::max(worst, withHistory(m, exitOf(m.failure)));
         switch (m.state) {
         case p7::FleetState::Pending: ++counts[0]; break;
         case p7::FleetState::Unchanged: ++counts[1]; break;
@@ -213,9 +252,16 @@ void describeFleet(CommandSyntax& syntax)
 {
     syntax.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The desired-settings file (below); - for standard input."));
+    describeSearchScope(syntax);
 }
 
-void runFleet(p7::FleetMode mode, const QString& fileName, const GlobalOptions& options)
+// The run searches what the options' ranges and sites reach, beside the broadcast.
+void searchAsOptionsSay(p7::FleetRun* run, NetSession* session)
+{
+    run->setUnicastSearch([session](QObject* owner) { return session->startRangeSearch(owner); });
+}
+
+void runFleet(const QCommandLineParser& parser, p7::FleetMode mode, const QString& fileName, const GlobalOptions& options)
 {
     auto loaded = p7::loadFleetFile(fileName);
     if (const auto* error = std::get_if<p7::FleetFileError>(&loaded)) {
@@ -224,8 +270,18 @@ void runFleet(p7::FleetMode mode, const QString& fileName, const GlobalOptions& 
                     error->unreadable ? ctlText(CtlText::CannotRead).arg(where, error->detail)
                                       : ctlText(CtlText::Refused).arg(QStringLiteral("%1: %2").arg(where, error->detail)));
     }
-    NetSession* session = newSession(options);
-    auto* run = new p7::FleetRun(session->udp(), mode, std::get<p7::FleetFile>(std::move(loaded)), session);
+    p7::FleetFile file = std::get<p7::FleetFile>(std::move(loaded));
+    // The sites the file names are searched as --site would search them.
+    QStringList sites;
+    for (const p7::FleetEntry& entry : file.entries)
+        if (!entry.site.isEmpty() && !sites.contains(entry.site, Qt::CaseInsensitive))
+            sites << entry.site;
+    GlobalOptions scoped = options;
+    if (addSearchSites(parser, sites, scoped))
+        return;  // said, and the program ends with its code
+    NetSession* session = newSession(scoped);
+    auto* run = new p7::FleetRun(session->udp(), mode, std::move(file), session);
+    searchAsOptionsSay(run, session);
     if (options.demo)
         run->setUpgradeNetwork({options.demo->upgradePorts, options.scope()});
     QObject::connect(run, &p7::FleetRun::searched, run, [session] { searchFailed(session); });
@@ -234,20 +290,21 @@ void runFleet(p7::FleetMode mode, const QString& fileName, const GlobalOptions& 
     run->start();
 }
 
-void runPlan(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
+void runPlan(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
 {
-    runFleet(p7::FleetMode::Plan, args.at(0), options);
+    runFleet(parser, p7::FleetMode::Plan, args.at(0), options);
 }
 
-void runApply(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
+void runApply(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
 {
-    runFleet(p7::FleetMode::Apply, args.at(0), options);
+    runFleet(parser, p7::FleetMode::Apply, args.at(0), options);
 }
 
 void describeSurvey(CommandSyntax& syntax)
 {
     syntax.addPositionalArgument(QStringLiteral("MAC"), QStringLiteral("Only these modules (default: every one)."),
                                  QStringLiteral("[MAC...]"));
+    describeSearchScope(syntax);
 }
 
 void runSurvey(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
@@ -261,8 +318,12 @@ void runSurvey(const QCommandLineParser&, const QStringList& args, const GlobalO
     }
     NetSession* session = newSession(options);
     auto* run = new p7::FleetRun(session->udp(), p7::FleetMode::Survey, {}, session);
+    searchAsOptionsSay(run, session);
     QObject::connect(run, &p7::FleetRun::searched, run, [session] { searchFailed(session); });
     QObject::connect(run, &p7::FleetRun::finished, run, [run, only] {
+        // Nobody answered: said, and not found (an empty list is no survey).
+        if (run->modules().empty() && only.empty())
+            return fail(ExitNotFound, p7::fleetText(p7::FleetText::NobodyAnswered));
         QJsonArray array;
         int worst = ExitDone;
         for (const p7::FleetModule& m : run->modules()) {
@@ -276,6 +337,7 @@ void runSurvey(const QCommandLineParser&, const QStringList& args, const GlobalO
             o.insert("version", d.version);
             o.insert("kind", kindName(d.kind));
             o.insert("local_ip", d.route.local);
+            addNotInEffect(m, o);
             const int status = exitOf(m.failure);
             worst = std::max(worst, status);
             o.insert("exit", status);
@@ -291,6 +353,8 @@ void runSurvey(const QCommandLineParser&, const QStringList& args, const GlobalO
                             .arg(kindName(d.kind)));
             if (status != ExitDone)
                 printMessage(QStringLiteral("%1: %2").arg(d.macText(), terminalSafe(m.detail)));
+            if (!m.notInEffect.isEmpty())
+                printResult(QStringLiteral("    %1").arg(terminalSafe(notInEffectText(m))));
             for (const char* group : {"base", "port", "cloud"}) {
                 const QJsonObject fields = o.value(QLatin1String(group)).toObject();
                 for (auto it = fields.begin(); it != fields.end(); ++it)
@@ -331,12 +395,15 @@ void addFleetCommands(QList<Command>& list)
     list.append({"apply", "FILE",
                  "Writes the modules that differ from a desired-settings file, each on its own reply, searches "
                  "for each again after its restart (at its new address), reads it back and upgrades the firmware "
-                 "that differs; prints changed, unchanged or failed per module. A module that already holds the "
-                 "file's values gets no write.",
+                 "that differs; prints changed, unchanged or failed per module. Every module is read and checked "
+                 "first: a value one of them cannot take, or an image that will not do, refuses the whole apply "
+                 "before anything is written. A module that already holds the file's values gets no write; one "
+                 "whose write is not yet in effect (its restart never came) gets the restart or end-write alone. "
+                 "After Ctrl+C each module's line says what it took.",
                  1, 1, describeFleet, runApply, fleetHelp});
     list.append({"survey", "[MAC...]",
                  "Searches and reads every module (or the ones named): what search lists and the fields of a read, "
-                 "secrets masked.",
+                 "secrets masked, and a write not yet in effect. Exit status 2 when no module answers.",
                  0, -1, describeSurvey, runSurvey});
 }
 

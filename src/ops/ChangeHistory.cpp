@@ -50,6 +50,12 @@ QJsonObject HistoryEntry::toJson() const
                   {"operation", operation},     {"changes", list},        {"outcome", outcome}};
     if (!detail.isEmpty())
         o.insert(QStringLiteral("detail"), detail);
+    if (!changeId.isEmpty())
+        o.insert(QStringLiteral("change_id"), changeId);
+    if (!imageSha256.isEmpty())
+        o.insert(QStringLiteral("image"), QJsonObject{{"file", imageFile},
+                                                      {"size", static_cast<double>(imageSize)},
+                                                      {"sha256", imageSha256}});
     return o;
 }
 
@@ -68,6 +74,11 @@ std::optional<HistoryEntry> HistoryEntry::fromJson(const QJsonObject& o)
     e.address = o.value(QLatin1String("address")).toString();
     e.outcome = o.value(QLatin1String("outcome")).toString();
     e.detail = o.value(QLatin1String("detail")).toString();
+    e.changeId = o.value(QLatin1String("change_id")).toString();
+    const QJsonObject image = o.value(QLatin1String("image")).toObject();
+    e.imageFile = image.value(QLatin1String("file")).toString();
+    e.imageSize = static_cast<qint64>(image.value(QLatin1String("size")).toDouble());
+    e.imageSha256 = image.value(QLatin1String("sha256")).toString();
     for (const QJsonValue& v : o.value(QLatin1String("changes")).toArray()) {
         const QJsonObject c = v.toObject();
         e.changes.append({c.value(QLatin1String("field")).toString(), c.value(QLatin1String("before")).toString(),
@@ -100,6 +111,19 @@ void HistoryFile::rotateIfFull(qint64 adding) const
     QFile::rename(path_, rotatedPath(1));
 }
 
+namespace {
+
+bool endsTorn(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0 || !file.seek(file.size() - 1))
+        return false;
+    char last = '\n';
+    return file.getChar(&last) && last != '\n';
+}
+
+}  // namespace
+
 std::optional<QString> HistoryFile::append(const HistoryEntry& entry) const
 {
     const QByteArray line = QJsonDocument(entry.toJson()).toJson(QJsonDocument::Compact) + '\n';
@@ -117,7 +141,11 @@ std::optional<QString> HistoryFile::append(const HistoryEntry& entry) const
         return file.errorString();
     if (created)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(line) != line.size())
+    // A program killed in the middle of its line (the system may stop a long write between two
+    // pages) leaves it without its line end: this line starts on a line of its own, or it would
+    // be lost in the torn one.
+    const QByteArray out = endsTorn(path_) ? '\n' + line : line;
+    if (file.write(out) != out.size())
         return file.errorString();
     return std::nullopt;
 }
@@ -164,6 +192,7 @@ namespace {
 struct State {
     QString frontEnd;
     QString path;
+    QString changeId;
     bool warned = false;
 };
 
@@ -177,7 +206,30 @@ State& state()
 
 void setUp(const QString& frontEnd, const QString& path)
 {
-    state() = State{frontEnd, path, false};
+    state() = State{frontEnd, path, state().changeId, false};
+}
+
+void setChangeId(const QString& id)
+{
+    state().changeId = id;
+}
+
+QString changeId()
+{
+    return state().changeId;
+}
+
+std::optional<QString> changeIdError(const QString& id, bool chinese)
+{
+    if (id.size() > MaxChangeIdLength)
+        return (chinese ? QString::fromUtf8("超过%1个字符") : QStringLiteral("longer than %1 characters"))
+            .arg(MaxChangeIdLength);
+    for (const QChar c : id)
+        if (!c.isPrint())
+            return (chinese ? QString::fromUtf8("含有不可打印的字符（U+%1）")
+                            : QStringLiteral("it holds a character that is not printable (U+%1)"))
+                .arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    return std::nullopt;
 }
 
 bool isOn()
@@ -210,19 +262,24 @@ QString userName()
     return user;
 }
 
-void record(HistoryEntry entry)
+std::optional<QString> record(HistoryEntry entry)
 {
     State& s = state();
     if (s.path.isEmpty())
-        return;
+        return std::nullopt;
     entry.time = QDateTime::currentDateTimeUtc();
     entry.user = userName();
     entry.host = QSysInfo::machineHostName();
     entry.frontEnd = s.frontEnd;
-    if (auto error = HistoryFile(s.path).append(entry); error && !s.warned) {
+    entry.changeId = s.changeId;
+    auto error = HistoryFile(s.path).append(entry);
+    if (error && !s.warned) {
         s.warned = true;
         qCWarning(lcHistory).noquote() << "the change history cannot be written:" << s.path << *error;
     }
+    if (error)
+        return QStringLiteral("%1: %2").arg(s.path, *error);
+    return std::nullopt;
 }
 
 QString defaultPath(const QString& configDir, bool demo)

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A fleet against its desired-settings file, for p7ctl's survey, plan and apply (the window may
-// use it too). One search finds the modules; each is read (with the session's login, and when
-// the module refuses it, with the login its entry gives) and compared with its entry. A plan
-// stops there. An apply writes only the modules that differ, each on its own reply; a written
-// module is searched for again once it has restarted (at the address its entry gives, when it
-// gives one) and read back there. Then the modules whose firmware version differs are upgraded
-// one after another on the upgrade queue, the image read once, and searched for again until they
-// report the version asked. Modules on one address take turns (the UDP service's rule); the
-// others run side by side. Every write and upgrade leaves its line in the change history.
+// use it too). One search finds the modules: the broadcast, and beside it the unicast search of
+// the ranges and sites the front end hands in (a module found so is reached, written and found
+// again at its own address). Each is read (with the session's login, and when the module refuses
+// it, with the login its entry gives) and compared with its entry. A plan stops there. An apply
+// writes nothing until every module has been read and compared and every image checked: one
+// refusal stops it for all. Then it writes only the modules that differ, each on its own reply,
+// and completes a write still waiting for its restart; a written module is searched for again
+// once it has restarted (at the address its entry gives, when it gives one) and read back there.
+// Then the modules whose firmware version differs are upgraded one after another on the upgrade
+// queue, the image read once, and searched for again until they report the version asked.
+// Modules on one address take turns (the UDP service's rule); the others run side by side. Every
+// write and upgrade leaves its line in the change history.
 #pragma once
 
 #include "FleetCompare.h"
@@ -22,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -30,6 +35,7 @@ class QTimer;
 
 namespace p7 {
 
+class RangeSearch;
 class TUdpSvr;
 class UpgradeQueue;
 
@@ -63,7 +69,14 @@ struct FleetModule {
     FleetDiff diff;
     std::optional<FleetFirmwareStep> firmware;
     bool written = false;
+    QStringList took;  // the steps of its write it acknowledged, named
     bool upgraded = false;
+    QString historyError;  // its change-history line could not be written: a local failure
+    std::optional<BatchBlocks> blocks;  // an apply's write, built and checked, until it is sent
+    // Written, not yet in effect: the static address its settings name, which it does not answer
+    // from yet (a write whose restart or end-write never came); empty when none.
+    QString notInEffect;
+    bool committed = false;  // an apply sent it the restart (or end-write) it was waiting for
     std::optional<ParamReply> readBack;
     FleetState state = FleetState::Waiting;
     FleetFailure failure = FleetFailure::None;
@@ -83,6 +96,9 @@ public:
     // Where upgrades run (a demo's ports and scope; the real network by default), and their waits.
     void setUpgradeNetwork(const UpgradeNetwork& network) { upgradeNetwork_ = network; }
     void setUpgradeTimings(const UpgradeTimings& timings) { upgradeTimings_ = timings; }
+    // A unicast search beside the broadcast (ranges and sites beyond a router), started by the
+    // front end on the run's service and owned by the run; the search ends when both have.
+    void setUnicastSearch(std::function<RangeSearch*(QObject* owner)> start) { startUnicast_ = std::move(start); }
 
     void start();
     // What has not been sent is not sent; a module being upgraded runs to its verdict.
@@ -99,7 +115,7 @@ signals:
     void finished();
 
 private:
-    enum class Step { Read, ReadWithFileLogin, Write, ReadBack };
+    enum class Step { Read, ReadWithFileLogin, Write, Commit, ReadBack };
     struct Refind {
         QString address;  // the address it must answer at; empty: any
         int version = 0;  // the version it must report; 0: any
@@ -110,6 +126,7 @@ private:
     };
 
     void onFound(const Module& module);
+    void searchWaitOver();
     void endSearch();
     void onRequestDone(const RequestResult& result);
     RequestId send(int index, Step step, const Login& login, const BatchBlocks* blocks = nullptr);
@@ -123,6 +140,11 @@ private:
     void fail(int index, FleetFailure failure, const QString& detail);
     void configDone(int index);
     Login loginAfterWrite(int index) const;
+    QString tookText(const FleetModule& m) const;
+    void noteHistory(int index, const std::optional<QString>& error);
+    // FleetRunWrites.cpp: the writes, once every module has been read and checked.
+    void startWritesIfChecked();
+    void commitDone(int index, const RequestResult& result);
     // FleetFirmware.cpp: the images checked, the upgrades one file after another.
     void firmwarePhase();
     void checkImages();
@@ -144,8 +166,12 @@ private:
     Login sessionLogin_;
     QTimer* searchTimer_;
     QTimer* refindTimer_;
+    std::function<RangeSearch*(QObject*)> startUnicast_;
+    RangeSearch* unicast_ = nullptr;
+    bool allFound_ = false;
     bool searching_ = false;
     bool firmwareStarted_ = false;
+    bool writesStarted_ = false;
     bool holding_ = false;  // modules are being failed in a loop: the run does not end meanwhile
     bool cancelled_ = false;
     bool finished_ = false;

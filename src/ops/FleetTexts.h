@@ -40,6 +40,17 @@ enum class FleetText {
     LoginRejected,
     NoAnswer,
     ModuleError,
+    BadSite,               // %1 the path
+    CancelledWritten,      // %1 what it took: written and restarted, not found again
+    CancelledNotRestarted, // %1 what it took: the closing step never left
+    CancelledBeforeUpgrade,
+    CancelledAfterUpgrade, // %1 the version asked
+    WrittenNotInEffect,    // %1 what is pending (the address it will take)
+    LocalHistory,          // %1 why the history line could not be written
+    NobodyAnswered,
+    NothingTaken,
+    RefusedForOthers,      // %1 the modules refused
+    NotInEffectAddress,    // %1 where it answers from, %2 the address its settings name
 };
 
 QString fleetText(FleetText id);

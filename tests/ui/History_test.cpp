@@ -94,7 +94,10 @@ TEST(WindowHistory, ASaveARestartAndAnUpgradeEachLeaveTheirLine)
     }
     ASSERT_EQ(lines[0].changes.size(), 1);
     EXPECT_EQ(lines[0].changes[0], (HistoryChange{"ModName", demo::NameOf(demo::PlainXB), "Saved-7", false}));
-    EXPECT_TRUE(lines[2].changes[0].after.contains(demo.info().firmwareFile));
+    // The firmware change names versions; the image (file, SHA-256) stands beside it.
+    EXPECT_FALSE(lines[2].changes[0].after.contains(demo.info().firmwareFile));
+    EXPECT_EQ(lines[2].imageFile, demo.info().firmwareFile);
+    EXPECT_EQ(lines[2].imageSha256.size(), 64);
     qunsetenv("P7SIM_DEMO_RESTART_MS");
     qunsetenv("P7_DEMO_FILE");
 }
