@@ -125,7 +125,7 @@ TEST_F(FreshWindow, RowsTheNetworkCannotTellApartAreMarked)
         else
             EXPECT_FALSE(tip.contains("answer")) << tip.toStdString();
     }
-    EXPECT_EQ(w.freshActions()->countNote(), ", 1 addresses shared by several modules");
+    EXPECT_EQ(w.freshActions()->countNote(), ", addresses shared by several modules: 1");
 
     // A read shows which modules still keep the factory login.
     for (bool factory : {true, false}) {

@@ -117,7 +117,7 @@ TEST_F(RangeWindow, TheDialogSaysWhatASearchWillCover)
         {beyond_ + "0/24", "254 addresses, 1000 a second: about 1 s.", {}, true},
         {beyond_ + "10-19, " + beyond_ + "30", "11 addresses", {}, true},
         {"10.2.0.1", "0 addresses", "10.2.0.1: the demo's modules are in 127.0.0.0/8 only", false},
-        {beyond_ + "300\n" + beyond_ + "5", "1 addresses", beyond_ + "300: not an IPv4 address", true},
+        {beyond_ + "300\n" + beyond_ + "5", "1 address,", beyond_ + "300: not an IPv4 address", true},
         {pc_, "0 addresses", pc_ + ": this is the PC's own address", false},
     };
     for (const auto& c : cases) {
@@ -143,7 +143,7 @@ TEST_F(RangeWindow, ASearchListsTheModuleBeyondWithItsRoute)
     ASSERT_TRUE(waitFor([&] { return searchDone(); }, 5000));
     EXPECT_EQ(searched_.size(), 21);
     EXPECT_EQ(searched_.front(), beyond_ + "10");
-    EXPECT_EQ(progressText(dialog), "Done: 21 requests sent, 1 modules answered.");
+    EXPECT_EQ(progressText(dialog), "Done: 21 requests sent, 1 module answered.");
     auto* bar = child<QProgressBar>(dialog, "pb_RangeSearch");
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_FALSE(child<QPushButton>(dialog, "btn_RangeCancel")->isEnabled());

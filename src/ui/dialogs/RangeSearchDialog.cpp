@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RangeSearchDialog.h"
 
+#include "Plurals.h"
 #include "RangeSearchLines.h"
 #include "RangeTexts.h"
 #include "Unit_AppLang.h"
@@ -146,7 +147,8 @@ void RangeSearchDialog::updatePlan()
     } else {
         const int perSecond = context_.requestsPerSecond();
         const auto ms = RangeSearchMs(plan.addresses, perSecond, context_.answerWaitMs());
-        text = rangeText(RangeText::PlanCount).arg(plan.addresses).arg(DurationText(ms, chinese())).arg(perSecond);
+        text = SingularAfterOne(
+            rangeText(RangeText::PlanCount).arg(plan.addresses).arg(DurationText(ms, chinese())).arg(perSecond));
     }
     // The first refused entry and why; the log names them all when the search starts.
     if (!plan.refused.empty())
@@ -219,7 +221,7 @@ void RangeSearchDialog::searchProgress(quint64 done, quint64 total, int found)
     total_ = total;
     found_ = found;
     bar_->setValue(barValue(done));
-    progress_->setText(rangeText(RangeText::Progress).arg(done).arg(total).arg(found));
+    progress_->setText(SingularAfterOne(rangeText(RangeText::Progress).arg(done).arg(total).arg(found)));
 }
 
 void RangeSearchDialog::searchFinished(const RangeSummary& summary)
@@ -230,7 +232,7 @@ void RangeSearchDialog::searchFinished(const RangeSummary& summary)
     if (summary.cancelled)
         bar_->setValue(barValue(done_));
     QString text = summary.cancelled ? rangeText(RangeText::Cancelled) + QLatin1Char(' ') : QString();
-    text += rangeText(RangeText::Finished).arg(summary.sent).arg(summary.found);
+    text += SingularAfterOne(rangeText(RangeText::Finished).arg(summary.sent).arg(summary.found));
     progress_->setText(text);
     progress_->setAccessibleName(text);
 }

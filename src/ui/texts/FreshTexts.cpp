@@ -14,7 +14,7 @@ struct Pair {
 };
 
 constexpr Pair Texts[] = {
-    {FreshText::SharedAddressesCount, "，其中 %1 个地址由多个模块共用", ", %1 addresses shared by several modules"},
+    {FreshText::SharedAddressesCount, "，其中 %1 个地址由多个模块共用", ", addresses shared by several modules: %1"},
     {FreshText::SelectSharingItem, "选择共用此地址的模块", "Select the modules sharing this address"},
     {FreshText::AssignItem, "分配地址…", "Assign addresses…"},
     {FreshText::SetLoginItem, "设置用户名密码…", "Set login…"},

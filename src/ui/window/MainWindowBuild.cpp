@@ -207,6 +207,7 @@ void TFrm_Main::buildDeviceMenu()
     connect(actions_, &ModuleActions::pageWanted, this, &TFrm_Main::ShowParamPage);
     connect(actions_, &ModuleActions::searchWanted, btnSearch_, &QPushButton::click);
     connect(devList_, &DeviceListView::contextMenuWanted, actions_, &ModuleActions::pm_NetDevPopup);
+    connect(devList_, &DeviceListView::selectedDevicesChanged, pmNetDev_, &DeviceMenu::nameCopyItems);
     connect(pmNetDev_->mniReadTheParam, &QAction::triggered, actions_, &ModuleActions::mniReadTheParamClick);
     connect(pmNetDev_->mni_OpenWeb, &QAction::triggered, actions_, &ModuleActions::mni_OpenWebClick);
     connect(pmNetDev_->mni_Restart, &QAction::triggered, actions_, &ModuleActions::mni_RestartClick);

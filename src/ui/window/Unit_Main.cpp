@@ -16,6 +16,7 @@
 #include "ModuleActions.h"
 #include "FreshActions.h"
 #include "ModuleLogin.h"
+#include "OwnCaptions.h"
 #include "OwnTexts.h"
 #include "PageCode.h"
 #include "PageEdits.h"
@@ -269,8 +270,10 @@ void TFrm_Main::ApplyMainTexts()
     devModel_->setCaptions({langText("lang_Lv_DevIP"), langText("lang_Lv_DevName"),
                             langText("lang_Lv_MAC"), langText("lang_Lv_Version")});
     ApplyCaptions(this, MainCaptionTexts());
+    ApplyOwnCaptions(this);
     // The device menu is not a child of the window's widgets.
     ApplyCaptions(pmNetDev_, MainCaptionTexts());
+    pmNetDev_->nameCopyItems(int(devList_->selectedDevices().size()));
     ApplyItems(this, MainItemTexts());
     ApplyHints(this, MainHintTexts());
     ApplyAccessibleNames(this, MainNameTexts());
@@ -291,6 +294,7 @@ void TFrm_Main::pageBuilt(QWidget* page)
 {
     // Built after the window's texts were applied: its own texts now, in the current language.
     ApplyCaptions(page, MainCaptionTexts());
+    ApplyOwnCaptions(page);
     ApplyItems(page, MainItemTexts());
     ApplyHints(page, MainHintTexts());
     ApplyAccessibleNames(page, MainNameTexts());
