@@ -132,6 +132,38 @@ TEST_F(RangeWindow, TheDialogSaysWhatASearchWillCover)
     }
 }
 
+// Every refused entry is named before the search, a pasted list of many in short; closed and
+// opened again the dialog shows no outcome of the last search, the entries kept.
+TEST_F(RangeWindow, ThePreviewNamesEveryRefusedEntryAndAReopenedDialogIsClean)
+{
+    RangeSearchDialog* dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    auto* plan = child<QLabel>(dialog, "lbl_RangePlan");
+    type(dialog, beyond_ + "300, 10.2.0.1\n" + beyond_ + "5-2\n" + beyond_ + "5");
+    const QString text = plan->text();
+    for (const QString& bad : {beyond_ + "300: not an IPv4 address", QString("10.2.0.1: "), beyond_ + "5-2"})
+        EXPECT_TRUE(text.contains("Skipped: " + bad)) << bad.toStdString() << "\n" << text.toStdString();
+    EXPECT_EQ(text.count("Skipped: "), 3);
+    QStringList many;
+    for (int i = 0; i < 13; ++i)
+        many << beyond_ + QString::number(300 + i);
+    type(dialog, many.join('\n'));
+    EXPECT_EQ(plan->text().count("Skipped: "), 10);
+    EXPECT_TRUE(plan->text().contains("… and 3 entries more skipped")) << plan->text().toStdString();
+
+    type(dialog, beyond_ + "10-12");
+    QTest::mouseClick(child<QPushButton>(dialog, "btn_RangeStart"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return searchDone(); }, 5000));
+    EXPECT_TRUE(progressText(dialog).startsWith("Done: ")) << progressText(dialog).toStdString();
+    QTest::mouseClick(child<QPushButton>(dialog, "btn_RangeClose"), Qt::LeftButton);
+    ASSERT_FALSE(dialog->isVisible());
+    dialog = openDialog();
+    EXPECT_TRUE(progressText(dialog).isEmpty()) << progressText(dialog).toStdString();
+    EXPECT_EQ(child<QProgressBar>(dialog, "pb_RangeSearch")->value(), 0);
+    EXPECT_EQ(child<QPlainTextEdit>(dialog, "edt_Ranges")->toPlainText(), beyond_ + "10-12");
+    EXPECT_TRUE(child<QPushButton>(dialog, "btn_RangeStart")->isEnabled());
+}
+
 TEST_F(RangeWindow, ASearchListsTheModuleBeyondWithItsRoute)
 {
     playModule(beyond_ + "20", "02 77 00 00 09 20");

@@ -49,6 +49,8 @@ int barValue(quint64 n)
     return int(std::min<quint64>(n, quint64(INT_MAX)));
 }
 
+constexpr std::size_t MaxRefusedShown = 10;
+
 }  // namespace
 
 RangeSearchDialog::RangeSearchDialog(Context context, QWidget* parent) : QDialog(parent), context_(std::move(context))
@@ -135,6 +137,20 @@ void RangeSearchDialog::applyTexts()
         progress_->clear();
 }
 
+void RangeSearchDialog::openClean()
+{
+    if (running_ || isVisible())
+        return;  // a search under way, or the dialog the user still reads, stays as it is
+    last_.reset();
+    done_ = total_ = 0;
+    found_ = 0;
+    bar_->setRange(0, 1);
+    bar_->setValue(0);
+    progress_->clear();
+    progress_->setAccessibleName(QString());
+    updatePlan();
+}
+
 void RangeSearchDialog::updatePlan()
 {
     std::vector<RangeEntry> entries;
@@ -150,9 +166,13 @@ void RangeSearchDialog::updatePlan()
         text = SingularAfterOne(
             rangeText(RangeText::PlanCount).arg(plan.addresses).arg(DurationText(ms, chinese())).arg(perSecond));
     }
-    // The first refused entry and why; the log names them all when the search starts.
-    if (!plan.refused.empty())
-        text += QLatin1Char('\n') + rangeText(RangeText::PlanRefused) + RefusedEntryLine(plan.refused.front(), chinese());
+    // Every refused entry and why, so that all are mended before the search; a list pasted with
+    // hundreds of them names the first few and how many more.
+    const std::size_t shown = std::min(plan.refused.size(), MaxRefusedShown);
+    for (std::size_t i = 0; i < shown; ++i)
+        text += QLatin1Char('\n') + rangeText(RangeText::PlanRefused) + RefusedEntryLine(plan.refused[i], chinese());
+    if (plan.refused.size() > shown)
+        text += QLatin1Char('\n') + SingularAfterOne(rangeText(RangeText::PlanRefusedMore).arg(plan.refused.size() - shown));
     plan_->setText(text);
     plan_->setAccessibleName(text);
     keep_->setEnabled(!plan.parts.empty());

@@ -35,6 +35,9 @@ public:
     RangeSearchDialog(Context context, QWidget* parent = nullptr);
 
     void applyTexts();
+    // Opened again after it was closed: the last search's outcome and progress go, the entries
+    // stay for another search.
+    void openClean();
     QString entriesText() const;
     void setEntriesText(const QString& text);
 

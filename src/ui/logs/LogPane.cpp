@@ -62,8 +62,20 @@ void LogPane::LogOpOk(const QString& text)
 
 void LogPane::clearBoth()
 {
+    log_->flush();
+    for (int i = 0; i < log_->lineCount(); ++i)
+        clearedOpLines_ << log_->lineText(i);
     hex_->clearLog();
     log_->clearLog();
+}
+
+QStringList LogPane::sessionOperationLines() const
+{
+    log_->flush();
+    QStringList lines = clearedOpLines_;
+    for (int i = 0; i < log_->lineCount(); ++i)
+        lines << log_->lineText(i);
+    return lines;
 }
 
 void LogPane::flush()

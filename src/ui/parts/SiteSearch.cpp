@@ -99,6 +99,7 @@ void SiteSearch::btn_SearchRangeClick()
         connect(dialog_, &RangeSearchDialog::keepWanted, this, &SiteSearch::openSites);
         connect(dialog_, &RangeSearchDialog::sitesWanted, this, [this] { openSites(); });
     }
+    dialog_->openClean();
     dialog_->show();
     dialog_->raise();
     dialog_->activateWindow();

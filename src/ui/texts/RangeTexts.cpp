@@ -26,6 +26,8 @@ constexpr Pair Texts[] = {
     {RangeText::PlanNothing, "每个地址发送一个搜索请求。", "One search request goes to each address."},
     {RangeText::PlanCount, "%1 个地址，每秒 %3 个，约需 %2。", "%1 addresses, %3 a second: about %2."},
     {RangeText::PlanRefused, "将跳过：", "Skipped:"},
+    {RangeText::PlanRefusedMore, "……另有 %1 项也将跳过（开始搜索时日志会列出全部）",
+     "… and %1 entries more skipped (the log names them all when the search starts)"},
     {RangeText::StartButton, "搜索", "Search"},
     {RangeText::CancelButton, "取消", "Cancel"},
     {RangeText::KeepButton, "保存为站点…", "Keep as site…"},
