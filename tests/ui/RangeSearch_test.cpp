@@ -164,6 +164,36 @@ TEST_F(RangeWindow, ThePreviewNamesEveryRefusedEntryAndAReopenedDialogIsClean)
     EXPECT_TRUE(child<QPushButton>(dialog, "btn_RangeStart")->isEnabled());
 }
 
+// One rule with the sites and p7ctl --range: the PC's own network goes to the broadcast, every
+// module there answering it, and the answers are added to the list, none listed twice.
+TEST_F(RangeWindow, OwnNetworkAddressesGoToTheBroadcastAndTheListIsAddedTo)
+{
+    addRows(w(), {{"192.0.2.77", "listed before", "02 77 00 00 07 77", "2005"}});
+    playModule(beyond_ + "20", "02 77 00 00 09 20");
+    const QString own = pc_.section('.', 0, 2) + ".";
+    RangeSearchDialog* dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    type(dialog, own + "10-30, " + beyond_ + "19-21");
+    QTest::mouseClick(child<QPushButton>(dialog, "btn_RangeStart"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return searchDone(); }, 5000));
+    const QString broadcast = QString::fromStdString(f_->udp.scope().broadcastAddress);
+    EXPECT_TRUE(searched_.contains(broadcast)) << searched_.join(' ').toStdString();
+    for (const QString& to : searched_)
+        EXPECT_TRUE(to == broadcast || to.startsWith(beyond_)) << "unicast to " << to.toStdString();
+    EXPECT_EQ(searched_.count(beyond_ + "20"), 1);
+    DeviceListModel* model = w().deviceList()->deviceModel();
+    ASSERT_TRUE(waitFor([&] { return model->rowCount() == 2; }));
+    EXPECT_EQ(model->rows().front().module.nameText(), "listed before");
+
+    // The same search again lists the module beyond once still.
+    searched_.clear();
+    QTest::mouseClick(child<QPushButton>(dialog, "btn_RangeStart"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return searchDone() && searched_.contains(beyond_ + "20"); }, 5000));
+    QTest::qWait(300);
+    model->flush();
+    EXPECT_EQ(model->rowCount(), 2);
+}
+
 TEST_F(RangeWindow, ASearchListsTheModuleBeyondWithItsRoute)
 {
     playModule(beyond_ + "20", "02 77 00 00 09 20");
