@@ -5,7 +5,11 @@
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
 
+#include "AssignAddressesDialog.h"
 #include "ChangeHistory.h"
+#include "EditsQuestion.h"
+#include "ResetQuestion.h"
+#include "SetLoginDialog.h"
 #include "HistoryWindow.h"
 #include "PageCode.h"
 #include "Plurals.h"
@@ -224,6 +228,40 @@ protected:
         HistoryWindow history(historyFile());
         history.show();
         check(&history);
+
+        // The questions and the fresh modules' dialogs, as the device menu opens them.
+        Module fresh;
+        fresh.ip = "192.168.1.250";
+        fresh.name = toGbk(QString::fromUtf8("北区车间二号生产线")).value_or("");
+        fresh.mac = MacAddress({0x02, 0x77, 0x00, 0x00, 0x00, 0x15});
+        fresh.kind = KindXB;
+        fresh.route = {"192.168.1.1", "192.168.1.255"};
+        const ResetTarget target{fresh.ip, fresh.nameText(), fresh.macText()};
+        for (const std::vector<ResetTarget>& targets : {std::vector<ResetTarget>{target},
+                                                        std::vector<ResetTarget>{target, target, target}}) {
+            auto* reset = new ResetQuestion(targets, &w);
+            reset->setAttribute(Qt::WA_DeleteOnClose, false);
+            reset->show();
+            check(reset);
+            delete reset;
+        }
+        auto* edits = new EditsQuestion(fresh.macText(), fresh.ip, &w);
+        edits->show();
+        check(edits);
+        delete edits;
+        auto* login = new SetLoginDialog(3, &w);
+        login->show();
+        check(login);
+        delete login;
+        AssignAddressesDialog::Input input;
+        input.modules = {fresh, fresh};
+        input.found = {fresh};
+        input.networks = {Ipv4Subnet::withPrefix(*Ipv4Address::parse("192.168.1.1"), 24)};
+        auto* assign = new AssignAddressesDialog(input, &w);
+        assign->setAttribute(Qt::WA_DeleteOnClose, false);
+        assign->show();
+        check(assign);
+        delete assign;
     }
 
     QString historyFile()
