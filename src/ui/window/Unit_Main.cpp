@@ -126,10 +126,10 @@ void TFrm_Main::LoadSettings()
     // the system, which would slow the start for a tab that is not shown.
     serialTab_->setPreferredPort(QString::fromStdString(settings_.LocalCom));
     serialTab_->setModel(settings_.XNum == XNumXB ? KindXB : settings_.XNum == XNumXC ? KindXC : KindXA);
-    // The demo's serial module is an XB on a pty of its own.
     // The demo's folder goes when it ends: its image's folder is never offered to a file dialog.
     if (parts_.demo && !parts_.demo->firmwareFile.isEmpty())
         NeverOfferFolder(QFileInfo(parts_.demo->firmwareFile).absolutePath());
+    // The demo's serial module is an XB on a pty of its own.
     if (parts_.demo && !parts_.demo->serialPort.isEmpty()) {
         serialTab_->setPreferredPort(parts_.demo->serialPort);
         serialTab_->setModel(KindXB);
@@ -158,74 +158,6 @@ void TFrm_Main::SaveSettings()
         qCWarning(lcUi, "%s", parts_.cfg->lastError().c_str());
     if (!parts_.cfg->SaveWindowSettings(currentWindowSettings()))
         qCWarning(lcUi, "%s", parts_.cfg->lastError().c_str());
-}
-
-TWindowSettings TFrm_Main::currentWindowSettings() const
-{
-    TWindowSettings w = windowSettings_;
-    w.Width = narrowWidth();
-    w.Height = isMaximized() || isFullScreen() ? normalSize_.height() : height();
-    w.Maximized = isMaximized();
-    w.Split.clear();
-    for (int size : split_->sizes())
-        w.Split.push_back(size);
-    w.LastFolder = FileDialogFolderKept().toStdString();
-    return w;
-}
-
-void TFrm_Main::restoreWindowSettings()
-{
-    std::string error;
-    if (parts_.cfg)
-        windowSettings_ = parts_.cfg->LoadWindowSettings(&error);
-    if (!error.empty())
-        qCWarning(lcUi, "%s", error.c_str());
-    const TWindowSettings& w = windowSettings_;
-    KeepFileDialogFolder(QString::fromStdString(w.LastFolder));
-    // Never smaller than the first size: the controls are laid out for it.
-    if (w.Width > 0 || w.Height > 0)
-        resize(std::max(w.Width, mainlayout::NarrowWidth) + (paneShown_ ? mainlayout::PaneRoom : 0),
-               std::max(w.Height, minimumHeight()));
-    normalSize_ = QSize(narrowWidth(), height());
-    if (w.Split.size() == 2) {
-        // Laid out at the restored size first, so that the split is taken as it was saved.
-        layout()->activate();
-        rows_->activate();
-        split_->setSizes({w.Split[0], w.Split[1]});
-    }
-    if (w.Maximized)
-        setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-int TFrm_Main::narrowWidth() const
-{
-    if (isMaximized() || isFullScreen())
-        return normalSize_.width();
-    return width() - (paneShown_ ? mainlayout::PaneRoom : 0);
-}
-
-void TFrm_Main::resizeEvent(QResizeEvent* event)
-{
-    QMainWindow::resizeEvent(event);
-    if (!isMaximized() && !isFullScreen() && !isMinimized())
-        normalSize_ = QSize(narrowWidth(), height());
-}
-
-void TFrm_Main::showPane(bool shown)
-{
-    const int narrow = narrowWidth();
-    const bool fixedByState = isMaximized() || isFullScreen();
-    paneShown_ = shown;
-    paramPane_->setVisible(shown);
-    QMargins margins = rows_->contentsMargins();
-    // The pane ends 2 pixels short of the window's edge; without it the tabs end 20 short.
-    margins.setRight(shown ? mainlayout::WideWidth - mainlayout::ParamPane.right() - 1
-                           : mainlayout::NarrowWidth - mainlayout::SearchTabs.right() - 1);
-    rows_->setContentsMargins(margins);
-    const int width = narrow + (shown ? mainlayout::PaneRoom : 0);
-    setMinimumWidth(shown ? mainlayout::WideWidth : mainlayout::NarrowWidth);
-    if (!fixedByState)
-        resize(width, height());
 }
 
 void TFrm_Main::connectEngine()

@@ -63,7 +63,7 @@ struct MainParts {
     std::optional<DemoInfo> demo;
 };
 
-// The fixed layout of the window.
+// The layout of the window at its first size (it grows from there).
 namespace mainlayout {
 inline constexpr int ClientWidth = 939;
 inline constexpr int ClientHeight = 563;
@@ -147,7 +147,7 @@ private:
     void buildDeviceMenu();
     void buildStatusBar();
     void buildLayout(QWidget* bg);
-    // The pane shown or hidden: the window widens or narrows by the pane's room unless maximised.
+    // MainWindowSize.cpp. The pane shown or hidden: the window widens or narrows by the pane's room unless maximised.
     void showPane(bool shown);
     // The window's width without the pane, at its normal (not maximised) size.
     int narrowWidth() const;
