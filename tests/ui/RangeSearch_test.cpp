@@ -181,6 +181,9 @@ TEST_F(RangeWindow, OwnNetworkAddressesGoToTheBroadcastAndTheListIsAddedTo)
     for (const QString& to : searched_)
         EXPECT_TRUE(to == broadcast || to.startsWith(beyond_)) << "unicast to " << to.toStdString();
     EXPECT_EQ(searched_.count(beyond_ + "20"), 1);
+    EXPECT_TRUE(progressText(dialog).endsWith("The addresses on this PC's networks went to the broadcast; its "
+                                              "answers are added to the list."))
+        << progressText(dialog).toStdString();
     DeviceListModel* model = w().deviceList()->deviceModel();
     ASSERT_TRUE(waitFor([&] { return model->rowCount() == 2; }));
     EXPECT_EQ(model->rows().front().module.nameText(), "listed before");

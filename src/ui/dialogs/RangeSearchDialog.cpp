@@ -142,6 +142,7 @@ void RangeSearchDialog::openClean()
     if (running_ || isVisible())
         return;  // a search under way, or the dialog the user still reads, stays as it is
     last_.reset();
+    broadcastBeside_ = false;
     done_ = total_ = 0;
     found_ = 0;
     bar_->setRange(0, 1);
@@ -253,6 +254,8 @@ void RangeSearchDialog::searchFinished(const RangeSummary& summary)
         bar_->setValue(barValue(done_));
     QString text = summary.cancelled ? rangeText(RangeText::Cancelled) + QLatin1Char(' ') : QString();
     text += SingularAfterOne(rangeText(RangeText::Finished).arg(summary.sent).arg(summary.found));
+    if (broadcastBeside_)
+        text += QLatin1Char(' ') + rangeText(RangeText::BroadcastBeside);
     progress_->setText(text);
     progress_->setAccessibleName(text);
 }

@@ -148,6 +148,8 @@ void SiteSearch::searchTickedSites()
     if (entries.empty())
         return;
     parts_.logs->LogOpOk(rangeText(RangeText::SiteSearchLine).arg(names.size()).arg(names.join(QStringLiteral(", "))));
+    if (dialog_)
+        dialog_->setBroadcastBeside(false);
     run(entries, true);
 }
 
@@ -165,10 +167,13 @@ void SiteSearch::searchEntries(const QStringList& typed)
         entries.push_back({e, {}});
     const RangeScope own = scope();
     const RangePlan plan = PlanRangeSearch(entries, own);
-    if (touchesOwnNetworks(plan, own) && parts_.udp) {
+    const bool broadcast = touchesOwnNetworks(plan, own) && parts_.udp;
+    if (broadcast) {
         parts_.udp->Search();
         parts_.model->setLocalNetworks(parts_.udp->bindingNetworks());
     }
+    if (dialog_)
+        dialog_->setBroadcastBeside(broadcast);
     run(entries, true);
 }
 

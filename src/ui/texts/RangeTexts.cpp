@@ -37,6 +37,8 @@ constexpr Pair Texts[] = {
     {RangeText::Progress, "已搜索 %1 / %2 个地址，%3 个模块应答", "%1 of %2 addresses, %3 modules answered"},
     {RangeText::Finished, "完成：已发送 %1 个请求，%2 个模块应答。", "Done: %1 requests sent, %2 modules answered."},
     {RangeText::Cancelled, "已取消。", "Cancelled."},
+    {RangeText::BroadcastBeside, "本机网段内的地址由广播搜索，其应答已加入列表。",
+     "The addresses on this PC's networks went to the broadcast; its answers are added to the list."},
     {RangeText::LargeTitle, "搜索大量地址", "A large search"},
     {RangeText::LargeStart, "开始搜索", "Search"},
     {RangeText::SitesTitle, "站点", "Sites"},

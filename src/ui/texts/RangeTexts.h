@@ -27,6 +27,7 @@ enum class RangeText {
     Progress,               // %1 of %2 addresses, %3 found
     Finished,               // %1 requests sent, %2 modules answered
     Cancelled,
+    BroadcastBeside,        // after Finished: the PC's own networks went to the broadcast
     LargeTitle,             // the question before a large search
     LargeStart,
     SitesTitle,
