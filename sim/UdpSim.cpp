@@ -73,6 +73,10 @@ void UdpSim::ensureReplySockets(const UdpModule& m)
     if (!answerFromModuleAddress_)
         return;
     (void)replySocket(QString::fromStdString(m.currentIp()), m.answerPort(), m.currentPrefixLength());
+    // A module takes the search on port 1500 whatever its kind, sent to its own address as to
+    // the broadcast, and an XC answers it from 1901 either way.
+    if (m.answerPort() != SearchPort)
+        (void)replySocket(QString::fromStdString(m.currentIp()), SearchPort, m.currentPrefixLength());
     if (m.config().fault == UdpFault::OtherAddress)
         (void)replySocket(QString::fromStdString(m.config().answerFromIp), m.answerPort(),
                           m.currentPrefixLength());

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace p7;
@@ -23,6 +24,7 @@ namespace {
 const QString Shared[] = {"02 00 00 00 01 01", "02 00 00 00 01 02", "02 00 00 00 01 03"};
 const QString Elsewhere = "02 00 00 00 01 04";  // other-address: answers commands from .253
 const QString Doubling = "02 00 00 00 01 05";   // late-duplicate-ack
+const QString Xc = "02 00 00 00 01 06";         // an XC module alone on .249
 
 std::string compact(const QString& mac)
 {
@@ -40,6 +42,7 @@ protected:
         args << "--module"
              << "ip=" + ip(251) + ",mac=" + Elsewhere + ",fault=other-address,answerFromIp=" + ip(253);
         args << "--module" << "ip=" + ip(252) + ",mac=" + Doubling + ",fault=late-duplicate-ack,duplicateMs=30";
+        args << "--module" << "kind=XC,ip=" + ip(249) + ",mac=" + Xc;
         sim_ = new SimProcess(args);
     }
     static void TearDownTestSuite()
@@ -95,6 +98,39 @@ TEST_F(SimLoopback, ModulesOnOneAddressShareItAndEachAnswersOnlyItsOwnMac)
         EXPECT_EQ(h.from, ip(250));
     ASSERT_TRUE(p7test::waitFor([] { return sim_->module(Shared[2]).value("searches").toInt() == 2; }, WaitMs));
     EXPECT_EQ(sim_->module(Elsewhere).value("searches").toInt(), searchesElsewhere);
+}
+
+// A module takes the search on port 1500 sent to its own address as it takes the broadcast one:
+// an XC answers both from port 1901, with the same reply.
+TEST_F(SimLoopback, AnXcAnswersAUnicastSearchAsItsBroadcastOne)
+{
+    PcSocket pc(ip(1));
+    ASSERT_TRUE(pc.bound());
+    std::vector<Heard> replies;
+    for (const QString& to : {ip(255), ip(249)}) {
+        SCOPED_TRACE(to.toStdString());
+        pc.heard.clear();
+        ASSERT_TRUE(pc.send(udp::BuildSearchRequest(), to, SearchPort));
+        ASSERT_TRUE(p7test::waitFor([&] {
+            return std::any_of(pc.heard.begin(), pc.heard.end(), [](const Heard& h) { return h.from == ip(249); });
+        }, WaitMs));
+        for (const Heard& h : pc.heard)
+            if (h.from == ip(249))
+                replies.push_back(h);
+        if (to == ip(249)) {
+            for (const Heard& h : pc.heard)
+                EXPECT_EQ(h.from, ip(249)) << "only the module at the address answers";
+        }
+    }
+    ASSERT_EQ(replies.size(), 2u);
+    for (const Heard& h : replies) {
+        EXPECT_EQ(h.fromPort, XCCmdPort);
+        const auto reply = udp::DecodeSearchReply(h.bytes, h.fromPort);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->kind, KindXC);
+        EXPECT_EQ(reply->mac, Xc.toStdString());
+    }
+    EXPECT_EQ(replies[0].bytes, replies[1].bytes);
 }
 
 TEST_F(SimLoopback, ARestartMovesAModuleToTheAddressWrittenToIt)

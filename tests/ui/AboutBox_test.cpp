@@ -189,3 +189,36 @@ TEST_F(AboutBox, LayoutAndTextsInBothLanguages)
         }
     }
 }
+
+// The contacts are the maker's: an example's (the build's defaults) are left out, the maker's
+// own (a build's values or a language file's) shown.
+TEST_F(AboutBox, PlaceholderContactsAreLeftOutAndRealOnesShown)
+{
+    for (const char* placeholder : {"https://www.example.com/en/", "support@example.com", "+1-555-0100", "",
+                                    "http://help.example.org", "tech@modules.test", "+86 555-0142"})
+        EXPECT_TRUE(PlaceholderContact(QString::fromUtf8(placeholder))) << placeholder;
+    for (const char* real : {"https://www.maker.cn/", "support@maker.cn", "+86 21 5555 0100", "400-820-1234"})
+        EXPECT_FALSE(PlaceholderContact(QString::fromUtf8(real))) << real;
+
+    FreeAppLang();
+    writeFile("P7Lang.txt", "lang_About_Website|https://www.example.com/zh/|https://www.example.com/en/\r\n"
+                            "lang_About_Tel|+1-555-0100|+1-555-0100\r\n"
+                            "lang_About_Email|support@example.com|support@example.com\r\n");
+    InitAppLang(folder());
+    {
+        TFrm_About about(folder());
+        about.show();
+        for (const char* name : {"lbl_About_Contact", "lbl_About_Website", "lbl_About_Tel", "lbl_About_Email"})
+            EXPECT_FALSE(child<QLabel>(&about, name)->isVisible()) << name;
+    }
+    FreeAppLang();
+    writeFile("P7Lang.txt", "lang_About_Website|https://www.maker.cn/|https://www.maker.com/\r\n"
+                            "lang_About_Tel|400-820-1234|+86 400-820-1234\r\n"
+                            "lang_About_Email|support@maker.cn|support@maker.cn\r\n");
+    InitAppLang(folder());
+    TFrm_About about(folder());
+    about.show();
+    for (const char* name : {"lbl_About_Contact", "lbl_About_Website", "lbl_About_Tel", "lbl_About_Email"})
+        EXPECT_TRUE(child<QLabel>(&about, name)->isVisible()) << name;
+    EXPECT_EQ(child<QLabel>(&about, "lbl_About_Tel")->text(), "+86 400-820-1234");
+}

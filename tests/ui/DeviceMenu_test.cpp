@@ -89,6 +89,30 @@ TEST(DeviceMenu, CopiesOneMacOrAllOfThemSeparatedByCrLf)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "00 1A 2B 3C 4D 5F");
 }
 
+TEST(DeviceMenu, TheCopyItemsAreNamedForWhatTheyCopy)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    addRows(w, {{"10.77.1.10", "a", "00 1A 2B 3C 4D 5E", "2005", KindXB, 0},
+                {"10.77.1.11", "b", "00 1A 2B 3C 4D 5F", "2005", KindXC, 0}});
+    QAction* one = w.deviceMenu()->mni_CopyTheMac;
+    QAction* all = w.deviceMenu()->mni_CopeAllMac;
+    selectRow(w, 1);
+    openDeviceMenu(w);
+    EXPECT_EQ(one->text(), "Copy the MAC");
+    EXPECT_EQ(all->text(), "Copy all MACs");
+    w.deviceList()->selectAll();
+    openDeviceMenu(w);
+    EXPECT_EQ(one->text(), "Copy the MACs");
+    trigger(w, "mni_CopyTheMac");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "00 1A 2B 3C 4D 5E\r\n00 1A 2B 3C 4D 5F");
+    // Chinese names say it already; the language switch keeps the count's name.
+    w.findChild<QAction*>("mni_Cn")->trigger();
+    EXPECT_EQ(one->text(), QString::fromUtf8("复制选中MAC"));
+    w.findChild<QAction*>("mni_En")->trigger();
+    EXPECT_EQ(one->text(), "Copy the MACs");
+}
+
 TEST(DeviceMenu, TheWebPageUsesThePortOfThePageOnlyWhenThePageIsTheRowsModule)
 {
     MainWindowFixture f;

@@ -125,7 +125,7 @@ TEST_F(FreshWindow, RowsTheNetworkCannotTellApartAreMarked)
         else
             EXPECT_FALSE(tip.contains("answer")) << tip.toStdString();
     }
-    EXPECT_EQ(w.freshActions()->countNote(), ", 1 addresses shared by several modules");
+    EXPECT_EQ(w.freshActions()->countNote(), ", addresses shared by several modules: 1");
 
     // A read shows which modules still keep the factory login.
     for (bool factory : {true, false}) {
@@ -211,6 +211,54 @@ TEST_F(FreshWindow, TheAssignPreviewSaysWhichModuleGetsWhichAddressBeforeAnythin
     EXPECT_TRUE(f.opLines().contains(" Assigning addresses to 1 modules")) << f.opLines().join('\n').toStdString();
     ASSERT_TRUE(waitFor([&] { return readsIn(sent) == 1; }, 3000));
     results->close();
+}
+
+// Before anything is sent the dialog says when the new addresses leave this PC's networks, or
+// when the gateway lies outside their subnet.
+TEST_F(FreshWindow, TheAssignDialogWarnsOfAnAddressOffThePcsNetworksAndOfAGatewayOffItsSubnet)
+{
+    selectRow(w, 0);
+    openMenuItem("mni_AssignAddresses");
+    auto* dialog = shown<AssignAddressesDialog>(&w, "dlg_AssignAddresses");
+    ASSERT_TRUE(dialog);
+    auto* warning = child<QLabel>(dialog, "lbl_AssignWarning");
+    const QStringList pc = f.udp.bindingAddress(0).split('.');
+    const QString own = pc.mid(0, 3).join('.') + ".";
+    // The module now at 10.77.1.250; a gateway outside the new subnet is refused outright.
+    struct Case {
+        QString first, gateway;
+        bool offNetworks, gatewayKept;
+    } cases[] = {
+        {own + "50", own + "1", false, false},
+        {own + "50", "", false, true},
+        {"10.77.1.20", "", true, false},
+        {"10.77.1.20", "10.77.1.1", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.first + " via " + c.gateway).toStdString());
+        typeInto(dialog, "edt_AssignFirst", c.first);
+        typeInto(dialog, "edt_AssignMask", "255.255.255.0");
+        typeInto(dialog, "edt_AssignGateway", c.gateway);
+        ASSERT_TRUE(waitFor([&] { return dialog->planReady(); }, 3000));
+        const QString text = warning->text();
+        EXPECT_EQ(warning->isVisibleTo(dialog), c.offNetworks || c.gatewayKept) << text.toStdString();
+        EXPECT_EQ(text.contains("not on any network of this PC: " + c.first), c.offNetworks) << text.toStdString();
+        EXPECT_EQ(text.contains("no gateway given: the modules keep their own"), c.gatewayKept) << text.toStdString();
+    }
+
+    // A plan file's addresses with a gateway outside their subnet.
+    QTemporaryDir dir;
+    QFile plan(dir.filePath("plan.csv"));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.write(("mac,ip\n" + Fresh[0] + "," + own + "60\n").toUtf8());
+    plan.close();
+    typeInto(dialog, "edt_AssignGateway", "10.77.1.1");
+    dialog->loadPlanFile(plan.fileName());
+    ASSERT_TRUE(waitFor([&] { return dialog->planReady(); }, 3000));
+    ASSERT_EQ(dialog->plan().assignments().size(), 1u) << child<QLabel>(dialog, "lbl_AssignStatus")->text().toStdString();
+    EXPECT_TRUE(warning->text().contains("the gateway 10.77.1.1 is outside the subnet " + own + "0/24"))
+        << warning->text().toStdString();
+    dialog->reject();
 }
 
 TEST_F(FreshWindow, ApplyProfileOffersTheIdentityTickForOneModuleOnly)

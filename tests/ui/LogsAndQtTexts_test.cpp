@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTest>
 
 using namespace p7;
 using namespace uitest;
@@ -53,8 +54,10 @@ TEST(SaveLog, BothLogsGoToOneFileUnderTheirHeadings)
     chooser->close();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // The operation log since the start: the channel line before the clearing too.
     EXPECT_EQ(QString::fromUtf8(file.readAll()),
-              "== Operation log ==\nRead [ Mac : 00 1A 2B 3C 4D 5E ]\n\n== Data-stream log ==\nFF 01 02 03\n");
+              "== Operation log ==\nOperate Via LAN,please leave CFG pin free\nRead [ Mac : 00 1A 2B 3C 4D 5E ]\n\n"
+              "== Data-stream log ==\nFF 01 02 03\n");
     EXPECT_EQ(f.opLines().last(), " Log saved to " + QDir::toNativeSeparators(path));
     // The next dialog opens where this file went.
     EXPECT_EQ(FileDialogFolder(), QFileInfo(path).absolutePath());
@@ -67,6 +70,37 @@ TEST(SaveLog, BothLogsGoToOneFileUnderTheirHeadings)
     chooser->close();
     EXPECT_TRUE(f.opLines().last().startsWith(" The log could not be saved to ")) << f.opLines().last().toStdString();
     EXPECT_EQ(w.logs()->operationLog()->lineColour(w.logs()->operationLog()->lineCount() - 1), logcolour::Red);
+}
+
+// Every Search starts the window's logs afresh, as they always did; the saved log still holds the
+// whole session's operation log, in order.
+TEST(SaveLog, TheSavedOperationLogKeepsWhatTheSearchesClearedFromView)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    w.logs()->LogOp("commissioning line 1", logcolour::Green);
+    QTest::mouseClick(child<QPushButton>(&w, "btn_Search"), Qt::LeftButton);
+    EXPECT_FALSE(f.opLines().contains("commissioning line 1"));
+    w.logs()->LogOp("commissioning line 2", logcolour::Green);
+    QTest::mouseClick(child<QPushButton>(&w, "btn_Search"), Qt::LeftButton);
+    w.logs()->LogOp("commissioning line 3", logcolour::Green);
+    EXPECT_FALSE(f.opLines().contains("commissioning line 2"));
+
+    w.findChild<QAction*>("mni_SaveLog")->trigger();
+    auto* chooser = openChild<QFileDialog>(&w, "dlg_SaveLog");
+    ASSERT_TRUE(chooser);
+    const QString path = f.dir.filePath("session.txt");
+    emit chooser->fileSelected(path);
+    chooser->close();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString saved = QString::fromUtf8(file.readAll());
+    const QString operation = saved.section("== Data-stream log ==", 0, 0);
+    const qsizetype first = operation.indexOf("commissioning line 1");
+    const qsizetype second = operation.indexOf("commissioning line 2");
+    const qsizetype third = operation.indexOf("commissioning line 3");
+    EXPECT_TRUE(first > 0 && first < second && second < third) << saved.toStdString();
+    EXPECT_TRUE(operation.startsWith("== Operation log ==\nOperate Via LAN")) << saved.toStdString();
 }
 
 // With Qt's translations installed, a file dialog opened in Chinese has Chinese buttons, and

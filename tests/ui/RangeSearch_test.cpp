@@ -117,7 +117,7 @@ TEST_F(RangeWindow, TheDialogSaysWhatASearchWillCover)
         {beyond_ + "0/24", "254 addresses, 1000 a second: about 1 s.", {}, true},
         {beyond_ + "10-19, " + beyond_ + "30", "11 addresses", {}, true},
         {"10.2.0.1", "0 addresses", "10.2.0.1: the demo's modules are in 127.0.0.0/8 only", false},
-        {beyond_ + "300\n" + beyond_ + "5", "1 addresses", beyond_ + "300: not an IPv4 address", true},
+        {beyond_ + "300\n" + beyond_ + "5", "1 address,", beyond_ + "300: not an IPv4 address", true},
         {pc_, "0 addresses", pc_ + ": this is the PC's own address", false},
     };
     for (const auto& c : cases) {
@@ -132,6 +132,71 @@ TEST_F(RangeWindow, TheDialogSaysWhatASearchWillCover)
     }
 }
 
+// Every refused entry is named before the search, a pasted list of many in short; closed and
+// opened again the dialog shows no outcome of the last search, the entries kept.
+TEST_F(RangeWindow, ThePreviewNamesEveryRefusedEntryAndAReopenedDialogIsClean)
+{
+    RangeSearchDialog* dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    auto* plan = child<QLabel>(dialog, "lbl_RangePlan");
+    type(dialog, beyond_ + "300, 10.2.0.1\n" + beyond_ + "5-2\n" + beyond_ + "5");
+    const QString text = plan->text();
+    for (const QString& bad : {beyond_ + "300: not an IPv4 address", QString("10.2.0.1: "), beyond_ + "5-2"})
+        EXPECT_TRUE(text.contains("Skipped: " + bad)) << bad.toStdString() << "\n" << text.toStdString();
+    EXPECT_EQ(text.count("Skipped: "), 3);
+    QStringList many;
+    for (int i = 0; i < 13; ++i)
+        many << beyond_ + QString::number(300 + i);
+    type(dialog, many.join('\n'));
+    EXPECT_EQ(plan->text().count("Skipped: "), 10);
+    EXPECT_TRUE(plan->text().contains("… and 3 entries more skipped")) << plan->text().toStdString();
+
+    type(dialog, beyond_ + "10-12");
+    QTest::mouseClick(child<QPushButton>(dialog, "btn_RangeStart"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return searchDone(); }, 5000));
+    EXPECT_TRUE(progressText(dialog).startsWith("Done: ")) << progressText(dialog).toStdString();
+    QTest::mouseClick(child<QPushButton>(dialog, "btn_RangeClose"), Qt::LeftButton);
+    ASSERT_FALSE(dialog->isVisible());
+    dialog = openDialog();
+    EXPECT_TRUE(progressText(dialog).isEmpty()) << progressText(dialog).toStdString();
+    EXPECT_EQ(child<QProgressBar>(dialog, "pb_RangeSearch")->value(), 0);
+    EXPECT_EQ(child<QPlainTextEdit>(dialog, "edt_Ranges")->toPlainText(), beyond_ + "10-12");
+    EXPECT_TRUE(child<QPushButton>(dialog, "btn_RangeStart")->isEnabled());
+}
+
+// One rule with the sites and p7ctl --range: the PC's own network goes to the broadcast, every
+// module there answering it, and the answers are added to the list, none listed twice.
+TEST_F(RangeWindow, OwnNetworkAddressesGoToTheBroadcastAndTheListIsAddedTo)
+{
+    addRows(w(), {{"192.0.2.77", "listed before", "02 77 00 00 07 77", "2005"}});
+    playModule(beyond_ + "20", "02 77 00 00 09 20");
+    const QString own = pc_.section('.', 0, 2) + ".";
+    RangeSearchDialog* dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    type(dialog, own + "10-30, " + beyond_ + "19-21");
+    QTest::mouseClick(child<QPushButton>(dialog, "btn_RangeStart"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return searchDone(); }, 5000));
+    const QString broadcast = QString::fromStdString(f_->udp.scope().broadcastAddress);
+    EXPECT_TRUE(searched_.contains(broadcast)) << searched_.join(' ').toStdString();
+    for (const QString& to : searched_)
+        EXPECT_TRUE(to == broadcast || to.startsWith(beyond_)) << "unicast to " << to.toStdString();
+    EXPECT_EQ(searched_.count(beyond_ + "20"), 1);
+    EXPECT_TRUE(progressText(dialog).endsWith("The addresses on this PC's networks went to the broadcast; its "
+                                              "answers are added to the list."))
+        << progressText(dialog).toStdString();
+    DeviceListModel* model = w().deviceList()->deviceModel();
+    ASSERT_TRUE(waitFor([&] { return model->rowCount() == 2; }));
+    EXPECT_EQ(model->rows().front().module.nameText(), "listed before");
+
+    // The same search again lists the module beyond once still.
+    searched_.clear();
+    QTest::mouseClick(child<QPushButton>(dialog, "btn_RangeStart"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return searchDone() && searched_.contains(beyond_ + "20"); }, 5000));
+    QTest::qWait(300);
+    model->flush();
+    EXPECT_EQ(model->rowCount(), 2);
+}
+
 TEST_F(RangeWindow, ASearchListsTheModuleBeyondWithItsRoute)
 {
     playModule(beyond_ + "20", "02 77 00 00 09 20");
@@ -143,7 +208,7 @@ TEST_F(RangeWindow, ASearchListsTheModuleBeyondWithItsRoute)
     ASSERT_TRUE(waitFor([&] { return searchDone(); }, 5000));
     EXPECT_EQ(searched_.size(), 21);
     EXPECT_EQ(searched_.front(), beyond_ + "10");
-    EXPECT_EQ(progressText(dialog), "Done: 21 requests sent, 1 modules answered.");
+    EXPECT_EQ(progressText(dialog), "Done: 21 requests sent, 1 module answered.");
     auto* bar = child<QProgressBar>(dialog, "pb_RangeSearch");
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_FALSE(child<QPushButton>(dialog, "btn_RangeCancel")->isEnabled());

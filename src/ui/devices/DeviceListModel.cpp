@@ -51,8 +51,35 @@ DeviceListModel::DeviceListModel(QObject* parent)
     connect(&quietTimer_, &QTimer::timeout, this, &DeviceListModel::quietCheck);
 }
 
+namespace {
+
+QString answerKey(const Module& m)
+{
+    return QString::number(m.mac.key(), 16) + QLatin1Char('|') + m.ip + QLatin1Char('|') + m.route.local;
+}
+
+}  // namespace
+
+void DeviceListModel::beginSearchBeside()
+{
+    searching_ = true;
+    lastAnswer_.start();
+    quietTimer_.start(SearchQuietMs);
+    beside_ = true;
+    listedAnswers_.clear();
+    for (const std::vector<DeviceRow>* list : {&rows_, &queued_})
+        for (const DeviceRow& r : *list)
+            listedAnswers_.insert(answerKey(r.module));
+}
+
 void DeviceListModel::appendRow(DeviceRow row)
 {
+    if (beside_) {
+        const QString key = answerKey(row.module);
+        if (listedAnswers_.contains(key))
+            return;
+        listedAnswers_.insert(key);
+    }
     queued_.push_back(std::move(row));
     if (!batchTimer_.isActive())
         batchTimer_.start();
@@ -104,6 +131,8 @@ void DeviceListModel::flush()
 
 void DeviceListModel::clearRows()
 {
+    beside_ = false;
+    listedAnswers_.clear();
     batchTimer_.stop();
     queued_.clear();
     beginResetModel();

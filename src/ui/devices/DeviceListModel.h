@@ -17,6 +17,7 @@
 #include <QCollator>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -59,6 +60,12 @@ public:
     // While held (an address search still sends its requests), the search is not taken as
     // answered; released, the quiet time is counted from the last answer again.
     void setSettleHeld(bool held);
+    // A search that adds to the list (Search addresses…): the rows stay, settled as after
+    // beginSearch (counting them all), and until the next beginSearch or clearRows an answer
+    // from a module listed already as it answers now (MAC, address and binding) is not listed
+    // again.
+    void beginSearchBeside();
+    bool addingBeside() const { return beside_; }
 
     // The PC's networks; rows inserted from now on are marked when on none of them.
     void setLocalNetworks(std::vector<Ipv4Subnet> networks);
@@ -121,6 +128,8 @@ private:
     SharedAnswers shared_;
     QHash<quint64, bool> factoryLogins_;  // by MAC key, from the last read of each
     bool settleHeld_ = false;
+    bool beside_ = false;
+    QSet<QString> listedAnswers_;  // while beside_: the answers listed or queued
 };
 
 }  // namespace p7

@@ -20,6 +20,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace p7 {
 
 namespace {
@@ -92,6 +94,8 @@ AssignAddressesDialog::AssignAddressesDialog(Input input, QWidget* parent) : QDi
     tbl_AssignPreview->header()->setStretchLastSection(true);
     lbl_AssignStatus = label(this, "lbl_AssignStatus");
     lbl_AssignStatus->setWordWrap(true);
+    lbl_AssignWarning = label(this, "lbl_AssignWarning");
+    lbl_AssignWarning->setWordWrap(true);
     auto* buttons = new QDialogButtonBox(this);
     btn_AssignOK = buttons->addButton(QDialogButtonBox::Ok);
     btn_AssignCancel = buttons->addButton(QDialogButtonBox::Cancel);
@@ -116,6 +120,7 @@ AssignAddressesDialog::AssignAddressesDialog(Input input, QWidget* parent) : QDi
     layout->addLayout(planRow);
     layout->addWidget(tbl_AssignPreview, 1);
     layout->addWidget(lbl_AssignStatus);
+    layout->addWidget(lbl_AssignWarning);
     layout->addWidget(buttons);
 
     suggest(input_, edt_AssignFirst, edt_AssignMask);
@@ -260,6 +265,53 @@ void AssignAddressesDialog::showPlan(const AddressPlan& plan, bool ready)
         lbl_AssignStatus->setText(count ? freshText(FreshText::AssignReady).arg(count)
                                         : freshText(FreshText::AssignNothing));
     btn_AssignOK->setEnabled(ready && count > 0);
+    warnAboutReach(plan);
+}
+
+void AssignAddressesDialog::warnAboutReach(const AddressPlan& plan)
+{
+    QStringList off;
+    std::optional<Ipv4Subnet> subnet;
+    bool gatewayOff = false;
+    std::optional<Ipv4Subnet> leftBehind;  // no gateway given: a module keeps its old network's
+    const std::optional<Ipv4Address> gateway = plan.settings.dhcp ? std::nullopt : plan.settings.gateway;
+    for (const PlanEntry& e : plan.assignments()) {
+        const auto address = Ipv4Address::parse(e.address.toStdString());
+        if (!address)
+            continue;  // DHCP
+        const bool onPc = std::any_of(input_.networks.begin(), input_.networks.end(),
+                                      [&](const Ipv4Subnet& n) { return n.contains(*address); });
+        if (!onPc)
+            off << e.address;
+        const Ipv4Subnet own(*address, plan.settings.mask);
+        if (gateway && !own.contains(*gateway) && !gatewayOff) {
+            gatewayOff = true;
+            subnet = own;
+        }
+        const auto now = Ipv4Address::parse(e.module.ip.toStdString());
+        if (!gateway && now && !own.contains(*now) && !leftBehind)
+            leftBehind = own;
+    }
+    constexpr int NamedAtMost = 3;
+    QStringList notes;
+    if (!off.isEmpty())
+        notes << freshText(FreshText::AssignOffNetworks)
+                     .arg(off.size() > NamedAtMost ? off.mid(0, NamedAtMost).join(QStringLiteral(", ")) + QStringLiteral(", …")
+                                                   : off.join(QStringLiteral(", ")));
+    if (gatewayOff && subnet)
+        notes << freshText(FreshText::AssignGatewayOff)
+                     .arg(QString::fromStdString(gateway->text()),
+                          QString::fromStdString(subnet->network().text()) + QLatin1Char('/') +
+                              QString::number(subnet->prefixLength()));
+    if (leftBehind)
+        notes << freshText(FreshText::AssignGatewayKept)
+                     .arg(QString::fromStdString(leftBehind->network().text()) + QLatin1Char('/') +
+                          QString::number(leftBehind->prefixLength()));
+    lbl_AssignWarning->setText(notes.join(QLatin1Char('\n')));
+    lbl_AssignWarning->setVisible(!notes.isEmpty());
+    QPalette red = lbl_AssignWarning->palette();
+    red.setColor(QPalette::WindowText, QColor(170, 0, 0));
+    lbl_AssignWarning->setPalette(red);
 }
 
 void AssignAddressesDialog::applyTexts()

@@ -54,6 +54,9 @@ signals:
 private:
     void replan();
     void showPlan(const AddressPlan& plan, bool ready);
+    // The note under the preview when the new addresses leave this PC's networks or the
+    // gateway their subnet.
+    void warnAboutReach(const AddressPlan& plan);
     void chooseFile();
 
     Input input_;
@@ -79,6 +82,7 @@ private:
     QLabel* lbl_AssignPlan;
     QTreeWidget* tbl_AssignPreview;
     QLabel* lbl_AssignStatus;
+    QLabel* lbl_AssignWarning;
     QPushButton* btn_AssignOK;
     QPushButton* btn_AssignCancel;
 };

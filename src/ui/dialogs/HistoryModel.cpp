@@ -22,10 +22,12 @@ QString changesText(const QList<HistoryChange>& changes)
 {
     QStringList parts;
     for (const HistoryChange& c : changes) {
+        const QString field = historyFieldText(c.field);
         if (c.secret)
-            parts << QStringLiteral("%1: %2").arg(c.field, historyText(HistoryText::SecretChanged));
+            parts << QStringLiteral("%1: %2").arg(field, historyText(HistoryText::SecretChanged));
         else
-            parts << QStringLiteral("%1: %2 → %3").arg(c.field, c.before, c.after);
+            parts << QStringLiteral("%1: %2 → %3")
+                         .arg(field, historyValueText(c.field, c.before), historyValueText(c.field, c.after));
     }
     return parts.join(QStringLiteral("; "));
 }

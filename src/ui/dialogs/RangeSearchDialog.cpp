@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RangeSearchDialog.h"
 
+#include "Plurals.h"
 #include "RangeSearchLines.h"
 #include "RangeTexts.h"
 #include "Unit_AppLang.h"
@@ -47,6 +48,8 @@ int barValue(quint64 n)
 {
     return int(std::min<quint64>(n, quint64(INT_MAX)));
 }
+
+constexpr std::size_t MaxRefusedShown = 10;
 
 }  // namespace
 
@@ -134,6 +137,21 @@ void RangeSearchDialog::applyTexts()
         progress_->clear();
 }
 
+void RangeSearchDialog::openClean()
+{
+    if (running_ || isVisible())
+        return;  // a search under way, or the dialog the user still reads, stays as it is
+    last_.reset();
+    broadcastBeside_ = false;
+    done_ = total_ = 0;
+    found_ = 0;
+    bar_->setRange(0, 1);
+    bar_->setValue(0);
+    progress_->clear();
+    progress_->setAccessibleName(QString());
+    updatePlan();
+}
+
 void RangeSearchDialog::updatePlan()
 {
     std::vector<RangeEntry> entries;
@@ -146,11 +164,16 @@ void RangeSearchDialog::updatePlan()
     } else {
         const int perSecond = context_.requestsPerSecond();
         const auto ms = RangeSearchMs(plan.addresses, perSecond, context_.answerWaitMs());
-        text = rangeText(RangeText::PlanCount).arg(plan.addresses).arg(DurationText(ms, chinese())).arg(perSecond);
+        text = SingularAfterOne(
+            rangeText(RangeText::PlanCount).arg(plan.addresses).arg(DurationText(ms, chinese())).arg(perSecond));
     }
-    // The first refused entry and why; the log names them all when the search starts.
-    if (!plan.refused.empty())
-        text += QLatin1Char('\n') + rangeText(RangeText::PlanRefused) + RefusedEntryLine(plan.refused.front(), chinese());
+    // Every refused entry and why, so that all are mended before the search; a list pasted with
+    // hundreds of them names the first few and how many more.
+    const std::size_t shown = std::min(plan.refused.size(), MaxRefusedShown);
+    for (std::size_t i = 0; i < shown; ++i)
+        text += QLatin1Char('\n') + rangeText(RangeText::PlanRefused) + RefusedEntryLine(plan.refused[i], chinese());
+    if (plan.refused.size() > shown)
+        text += QLatin1Char('\n') + SingularAfterOne(rangeText(RangeText::PlanRefusedMore).arg(plan.refused.size() - shown));
     plan_->setText(text);
     plan_->setAccessibleName(text);
     keep_->setEnabled(!plan.parts.empty());
@@ -219,7 +242,7 @@ void RangeSearchDialog::searchProgress(quint64 done, quint64 total, int found)
     total_ = total;
     found_ = found;
     bar_->setValue(barValue(done));
-    progress_->setText(rangeText(RangeText::Progress).arg(done).arg(total).arg(found));
+    progress_->setText(SingularAfterOne(rangeText(RangeText::Progress).arg(done).arg(total).arg(found)));
 }
 
 void RangeSearchDialog::searchFinished(const RangeSummary& summary)
@@ -230,7 +253,9 @@ void RangeSearchDialog::searchFinished(const RangeSummary& summary)
     if (summary.cancelled)
         bar_->setValue(barValue(done_));
     QString text = summary.cancelled ? rangeText(RangeText::Cancelled) + QLatin1Char(' ') : QString();
-    text += rangeText(RangeText::Finished).arg(summary.sent).arg(summary.found);
+    text += SingularAfterOne(rangeText(RangeText::Finished).arg(summary.sent).arg(summary.found));
+    if (broadcastBeside_)
+        text += QLatin1Char(' ') + rangeText(RangeText::BroadcastBeside);
     progress_->setText(text);
     progress_->setAccessibleName(text);
 }

@@ -35,6 +35,9 @@ public:
     RangeSearchDialog(Context context, QWidget* parent = nullptr);
 
     void applyTexts();
+    // Opened again after it was closed: the last search's outcome and progress go, the entries
+    // stay for another search.
+    void openClean();
     QString entriesText() const;
     void setEntriesText(const QString& text);
 
@@ -42,6 +45,8 @@ public:
     void searchStarted(quint64 total);
     void searchProgress(quint64 done, quint64 total, int found);
     void searchFinished(const RangeSummary& summary);
+    // The search left the PC's own networks to a broadcast: its outcome says so.
+    void setBroadcastBeside(bool sent) { broadcastBeside_ = sent; }
 
     // The question before a large search, while it is up (tests answer it).
     QMessageBox* largeQuestion() const { return question_; }
@@ -75,6 +80,7 @@ private:
     std::optional<RangeSummary> last_;
     quint64 done_ = 0, total_ = 0;
     int found_ = 0;
+    bool broadcastBeside_ = false;
 };
 
 }  // namespace p7

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -35,6 +36,26 @@ QUrl webAddress(const QString& text)
 }
 
 }  // namespace
+
+bool PlaceholderContact(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return true;
+    // The telephone numbers set aside for fiction (555-0100 to 555-0199).
+    static const QRegularExpression fictionalPhone(QStringLiteral("(^|[^0-9])555[- .]?01[0-9]{2}\\b"));
+    if (fictionalPhone.match(t).hasMatch())
+        return true;
+    // The domains set aside for examples and tests, in a web or mail address.
+    const int at = t.lastIndexOf('@');
+    const QString host = (at >= 0 ? QUrl(QStringLiteral("mailto://") + t.mid(at + 1)) : QUrl::fromUserInput(t))
+                             .host().toLower();
+    for (const char* reserved : {"example.com", "example.net", "example.org", "example", "invalid", "test",
+                                 "localhost"})
+        if (host == QLatin1String(reserved) || host.endsWith(QLatin1Char('.') + QLatin1String(reserved)))
+            return true;
+    return false;
+}
 
 TFrm_About::TFrm_About(const std::filesystem::path& filesFolder, QWidget* parent) : QDialog(parent)
 {
@@ -91,7 +112,20 @@ void TFrm_About::applyTexts()
 {
     setWindowTitle(langText("lang_About_Title"));
     ApplyCaptions(this, AboutCaptionTexts());
+    showRealContacts();
     fitLabels();
+}
+
+void TFrm_About::showRealContacts()
+{
+    // A build whose maker filled in no contact shows none rather than an example's.
+    bool any = false;
+    for (QLabel* contact : {lbl_About_Website, lbl_About_Tel, lbl_About_Email}) {
+        const bool real = !PlaceholderContact(contact->text());
+        contact->setVisible(real);
+        any = any || real;
+    }
+    lbl_About_Contact->setVisible(any);
 }
 
 void TFrm_About::fitLabels()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 #include <filesystem>
 
@@ -14,6 +15,11 @@ class QPushButton;
 namespace p7 {
 
 inline constexpr const char* AboutPictureFileName = "About.jpg";
+
+// A contact that names no one: empty, a fictional telephone number (555-01xx) or an address in a
+// domain kept for examples (example.com, .test, .invalid…). The About box leaves such out; the
+// build fills in the maker's own (P7_WEBSITE_CN/EN, P7_TELEPHONE, P7_SUPPORT_EMAIL).
+bool PlaceholderContact(const QString& text);
 
 class TFrm_About : public QDialog {
     Q_OBJECT
@@ -30,6 +36,7 @@ protected:
 
 private:
     void fitLabels();
+    void showRealContacts();
     void loadPicture(const std::filesystem::path& filesFolder);
     void lbl_About_WebsiteClick();
 

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QValidator>
 
+#include <algorithm>
+
 namespace p7 {
 
 namespace {
@@ -26,6 +28,19 @@ constexpr int LoginMaxChars = 5;
 // middle of a character, and the module would never accept it.
 constexpr int LoginMaxBytes = 6;
 constexpr const char* LoginHint = "输入位数不能超过6字节";
+
+// The layout (client 322 x 145), and the message above the fields.
+constexpr int DialogWidth = 322;
+constexpr int DialogHeight = 145;
+constexpr int BandHeight = 89;
+constexpr int SymbolTop = 32;
+constexpr int FieldTop = 35;
+constexpr int ButtonTop = 103;
+constexpr int MessageWidth = 306;
+constexpr int MessageHeight = 22;
+constexpr int CheckLeft = 67;
+constexpr int CheckTop = 62;
+constexpr int CheckWidth = 240;
 
 // Refuses a text that has no GBK form or needs more bytes than the login field holds.
 class LoginFieldValidator : public QValidator {
@@ -120,6 +135,7 @@ TFrm_Pswd::TFrm_Pswd(QWidget* parent) : QDialog(parent)
     lbl_PswdModule->setObjectName(QStringLiteral("lbl_PswdModule"));
     lbl_PswdModule->setGeometry(8, 6, 306, 22);
     lbl_PswdModule->setTextFormat(Qt::PlainText);
+    lbl_PswdModule->setWordWrap(true);
     lbl_PswdModule->setAlignment(Qt::AlignCenter);
     chk_PswdDefault = new QCheckBox(this);
     chk_PswdDefault->setObjectName(QStringLiteral("chk_PswdDefault"));
@@ -161,6 +177,29 @@ void TFrm_Pswd::applyTexts()
     lbl_PswdModule->setAccessibleName(lbl_PswdModule->text());
     chk_PswdDefault->setText(freshText(FreshText::PswdMakeDefault));
     chk_PswdDefault->setAccessibleName(chk_PswdDefault->text());
+    fitToMessage();
+}
+
+void TFrm_Pswd::fitToMessage()
+{
+    // Without a message the layout's places; a message that needs more lines than its one moves
+    // everything below it down by as much, so it is never cut.
+    int extra = 0;
+    if (!rejected_.empty())
+        extra = std::max(0, lbl_PswdModule->heightForWidth(MessageWidth) - MessageHeight);
+    lbl_PswdModule->setGeometry(8, 6, MessageWidth, MessageHeight + extra);
+    img3->setGeometry(0, 0, DialogWidth, BandHeight + extra);
+    img1->move(img1->x(), SymbolTop + extra);
+    img2->move(img2->x(), SymbolTop + extra);
+    edt_UsrName->move(edt_UsrName->x(), FieldTop + extra);
+    edt_Paswd->move(edt_Paswd->x(), FieldTop + extra);
+    // The check box takes the width its text needs, up to the dialog's edge.
+    chk_PswdDefault->setGeometry(CheckLeft, CheckTop + extra,
+                                 std::clamp(chk_PswdDefault->sizeHint().width(), CheckWidth, DialogWidth - CheckLeft - 4),
+                                 22);
+    btn_OK->move(btn_OK->x(), ButtonTop + extra);
+    btn_Cancel->move(btn_Cancel->x(), ButtonTop + extra);
+    setFixedSize(DialogWidth, DialogHeight + extra);
 }
 
 void TFrm_Pswd::setLogin(const Login& login)

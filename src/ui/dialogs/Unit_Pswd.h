@@ -45,6 +45,7 @@ signals:
     void moduleLoginChosen(const std::vector<p7::Module>& modules, const p7::Login& login);
 
 private:
+    void fitToMessage();
     void FillLoginFields();
     void btn_OKClick();
     void btn_CancelClick();

@@ -9,6 +9,7 @@
 #include "LogView.h"
 
 #include <QColor>
+#include <QStringList>
 
 namespace p7 {
 
@@ -30,8 +31,12 @@ public:
     void LogOp(const QString& text, const QColor& colour);
     void LogOpOk(const QString& text);
 
+    // Search and the serial read start both logs afresh; the operation log's lines so far stay
+    // kept for Save log.
     void clearBoth();
     void flush();
+    // Every operation-log line since the window opened, the cleared ones first.
+    QStringList sessionOperationLines() const;
 
     LogView* operationLog() const { return log_; }
     LogView* dataStreamLog() const { return hex_; }
@@ -43,6 +48,7 @@ private:
     QWidget* hexTab_;
     LogView* log_;
     LogView* hex_;
+    QStringList clearedOpLines_;
 };
 
 }  // namespace p7

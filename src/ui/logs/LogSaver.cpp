@@ -34,8 +34,10 @@ LogSaver::LogSaver(LogPane* logs, QAction* item, QWidget* window, QObject* paren
 QString LogSaver::logText() const
 {
     QString out;
+    // The operation log of the whole session, also what the searches since cleared from view.
     out += QStringLiteral("== %1 ==\n").arg(windowText(WindowText::SaveLogOperation));
-    appendLines(out, logs_->operationLog());
+    for (const QString& line : logs_->sessionOperationLines())
+        out += line + QLatin1Char('\n');
     out += QStringLiteral("\n== %1 ==\n").arg(windowText(WindowText::SaveLogDataStream));
     appendLines(out, logs_->dataStreamLog());
     return out;

@@ -2,6 +2,8 @@
 #include "DeviceMenu.h"
 
 #include "PageCode.h"
+#include "UiText.h"
+#include "Unit_AppLang.h"
 
 namespace p7 {
 
@@ -33,6 +35,18 @@ DeviceMenu::DeviceMenu(QWidget* parent)
 {
     setObjectName("pm_NetDev");
     mniReadTheParam->setVisible(false);
+}
+
+void DeviceMenu::nameCopyItems(int selectedRows)
+{
+    // The table's English names ("Copy The Mac", "Cope All Mac") say neither how many nor right.
+    if (CurrentUiLanguage() != UiLanguage::English)
+        return;
+    if (const QString table = langText("lang_mni_CopyTheMac");
+        table == QLatin1String("Copy The Mac") || table.startsWith(QLatin1String("Copy the MAC")))
+        mni_CopyTheMac->setText(selectedRows > 1 ? QStringLiteral("Copy the MACs") : QStringLiteral("Copy the MAC"));
+    if (langText("lang_mni_CopeAllMac") == QLatin1String("Cope All Mac"))
+        mni_CopeAllMac->setText(QStringLiteral("Copy all MACs"));
 }
 
 void DeviceMenu::EnableDeviceMenu(bool enabled)

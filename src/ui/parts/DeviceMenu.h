@@ -23,6 +23,9 @@ public:
     void enableForPage(int page);
     // Several rows selected: what can be done to all of them (no web page, which is one module's).
     void enableForSeveral();
+    // The copy items named for what they copy: the selected row's MAC, the selected rows' MACs,
+    // or every row's. After the texts of the language; a language file's own names are kept.
+    void nameCopyItems(int selectedRows);
 
     QAction* const mniReadTheParam;  // never visible
     QAction* const mni_OpenWeb;

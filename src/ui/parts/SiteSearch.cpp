@@ -99,6 +99,7 @@ void SiteSearch::btn_SearchRangeClick()
         connect(dialog_, &RangeSearchDialog::keepWanted, this, &SiteSearch::openSites);
         connect(dialog_, &RangeSearchDialog::sitesWanted, this, [this] { openSites(); });
     }
+    dialog_->openClean();
     dialog_->show();
     dialog_->raise();
     dialog_->activateWindow();
@@ -147,6 +148,8 @@ void SiteSearch::searchTickedSites()
     if (entries.empty())
         return;
     parts_.logs->LogOpOk(rangeText(RangeText::SiteSearchLine).arg(names.size()).arg(names.join(QStringLiteral(", "))));
+    if (dialog_)
+        dialog_->setBroadcastBeside(false);
     run(entries, true);
 }
 
@@ -155,13 +158,35 @@ void SiteSearch::searchEntries(const QStringList& typed)
     if (!search_)
         return;
     cancelQuietly();
-    // A search of its own: the list and the logs begin anew, as for Search Device.
-    parts_.logs->clearBoth();
-    parts_.model->beginSearch();
+    // One rule with the sites and p7ctl --range: what it finds is added to the list, and the
+    // addresses on the PC's own networks are left to a broadcast, which every module there
+    // answers (a unicast search reaches only some of them).
+    parts_.model->beginSearchBeside();
     std::vector<RangeEntry> entries;
     for (const QString& e : typed)
         entries.push_back({e, {}});
-    run(entries, false);
+    const RangeScope own = scope();
+    const RangePlan plan = PlanRangeSearch(entries, own);
+    const bool broadcast = touchesOwnNetworks(plan, own) && parts_.udp;
+    if (broadcast) {
+        parts_.udp->Search();
+        parts_.model->setLocalNetworks(parts_.udp->bindingNetworks());
+    }
+    if (dialog_)
+        dialog_->setBroadcastBeside(broadcast);
+    run(entries, true);
+}
+
+bool SiteSearch::touchesOwnNetworks(const RangePlan& plan, const RangeScope& scope)
+{
+    for (const RangePart& part : plan.parts)
+        for (const Ipv4Subnet& n : scope.networks) {
+            const Ipv4Address first = n.network();
+            const Ipv4Address last(n.network().value() | ~n.mask());
+            if (part.range.first() <= last && first <= part.range.last())
+                return true;
+        }
+    return false;
 }
 
 void SiteSearch::run(const std::vector<RangeEntry>& entries, bool beside)

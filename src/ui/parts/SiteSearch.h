@@ -53,13 +53,16 @@ public slots:
     // and the ticked sites are searched too (their addresses on the PC's own networks are left
     // to the broadcast).
     void searchTickedSites();
-    // The dialog's search: a new search of these entries alone (the list and logs start anew).
+    // The dialog's search of these entries: what it finds is added to the list (a module listed
+    // already is not listed again) and the entries on the PC's own networks go to a broadcast.
     void searchEntries(const QStringList& entries);
     void openSites(const QString& prefill = {});
 
 private:
     void run(const std::vector<RangeEntry>& entries, bool beside);
     RangeScope scope() const;
+    // Whether a range of the plan lies on one of the PC's networks, at least in part.
+    static bool touchesOwnNetworks(const RangePlan& plan, const RangeScope& scope);
     void finished(const RangeSummary& summary);
     // Ends a search still running without a line: a new one is beginning.
     void cancelQuietly();

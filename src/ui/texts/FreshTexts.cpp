@@ -14,7 +14,7 @@ struct Pair {
 };
 
 constexpr Pair Texts[] = {
-    {FreshText::SharedAddressesCount, "，其中 %1 个地址由多个模块共用", ", %1 addresses shared by several modules"},
+    {FreshText::SharedAddressesCount, "，其中 %1 个地址由多个模块共用", ", addresses shared by several modules: %1"},
     {FreshText::SelectSharingItem, "选择共用此地址的模块", "Select the modules sharing this address"},
     {FreshText::AssignItem, "分配地址…", "Assign addresses…"},
     {FreshText::SetLoginItem, "设置用户名密码…", "Set login…"},
@@ -40,6 +40,12 @@ constexpr Pair Texts[] = {
     {FreshText::AssignSkipped, "跳过：%1", "skipped: %1"},
     {FreshText::AssignOk, "分配", "Assign"},
     {FreshText::AssignStarted, " 开始为 %1 个模块分配地址", " Assigning addresses to %1 modules"},
+    {FreshText::AssignOffNetworks, "注意：以下新地址不在本机的任何网络中：%1。写入后，本机只能经路由器访问这些模块。",
+     "Note: not on any network of this PC: %1. Once written, this PC reaches these modules only through a router."},
+    {FreshText::AssignGatewayOff, "注意：网关 %1 不在新地址的子网 %2 内，模块将无法访问该网关。",
+     "Note: the gateway %1 is outside the subnet %2 of the new addresses: the modules will not reach it."},
+    {FreshText::AssignGatewayKept, "注意：未填写网关，模块保留原来的网关，而它位于原来的网络中，不在新子网 %1 内。",
+     "Note: no gateway given: the modules keep their own, which lies on their old network, outside the new subnet %1."},
     {FreshText::AssignModulesCount, "所选模块：%1 个（按列表顺序）", "Modules: %1 (in the list's order)"},
     {FreshText::SetLoginTitle, "设置用户名密码", "Set login"},
     {FreshText::SetLoginUser, "新用户名：", "New user name:"},

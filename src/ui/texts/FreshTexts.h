@@ -35,6 +35,9 @@ enum class FreshText {
     AssignOk,
     AssignStarted,          // %1 modules: the log line
     AssignModulesCount,     // %1 modules: the dialog's heading
+    AssignOffNetworks,      // %1 new addresses on none of the PC's networks
+    AssignGatewayOff,       // %1 the gateway, %2 the subnet of the new addresses it is outside
+    AssignGatewayKept,      // %1 the new subnet the modules' own gateways are outside
     SetLoginTitle,
     SetLoginUser,
     SetLoginPassword,

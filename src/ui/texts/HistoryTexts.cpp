@@ -3,6 +3,8 @@
 
 #include "Unit_AppLang.h"
 
+#include <QRegularExpression>
+
 namespace p7 {
 
 namespace {
@@ -91,6 +93,28 @@ QString historyKeyText(const QString& key)
         if (key == QLatin1String(k.key))
             return QString::fromUtf8(chinese() ? k.zh : k.en);
     return key;
+}
+
+QString historyFieldText(const QString& field)
+{
+    return chinese() && field == QLatin1String("firmware") ? QString::fromUtf8("固件") : field;
+}
+
+QString historyValueText(const QString& field, const QString& value)
+{
+    if (!chinese() || field != QLatin1String("firmware"))
+        return value;
+    if (value == QLatin1String("version not known"))
+        return QString::fromUtf8("版本未知");
+    static const QRegularExpression version(QStringLiteral("^version (\\d+)$"));
+    if (const auto m = version.match(value); m.hasMatch())
+        return QString::fromUtf8("版本 %1").arg(m.captured(1));
+    static const QRegularExpression image(
+        QStringLiteral("^(.*) \\((\\d+) bytes, hardware tag ([^,]*), SHA-256 ([0-9a-fA-F]+)\\)$"));
+    if (const auto m = image.match(value); m.hasMatch())
+        return QString::fromUtf8("%1（%2 字节，硬件标记 %3，SHA-256 %4）")
+            .arg(m.captured(1), m.captured(2), m.captured(3), m.captured(4));
+    return value;
 }
 
 }  // namespace p7

@@ -41,4 +41,10 @@ QString historyText(HistoryText id);
 // one it does not know as it stands.
 QString historyKeyText(const QString& key);
 
+// A changed field and its values as the window shows them: the record keeps them in English
+// (p7ctl prints them so); the firmware's in Chinese in a Chinese window. Parameter field names
+// are the records' own and stay.
+QString historyFieldText(const QString& field);
+QString historyValueText(const QString& field, const QString& value);
+
 }  // namespace p7

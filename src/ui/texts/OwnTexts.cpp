@@ -108,7 +108,7 @@ constexpr Pair Texts[] = {
     {OwnText::ApplyKindMismatch, "这是 %1 模块的配置，所选模块是 %2：它将被跳过。",
      "This is a profile of an %1 module and the module is an %2: it will be skipped."},
     {OwnText::ApplyKindMismatchMany, "其中 %1 个模块不是 %2 模块：它们将被跳过。",
-     "%1 of the modules are not %2 modules: they will be skipped."},
+     "Modules that are not %2 modules, to be skipped: %1."},
     {OwnText::ApplyColumnField, "参数", "Field"},
     {OwnText::ApplyColumnNow, "模块当前值", "Module now"},
     {OwnText::ApplyColumnProfile, "配置文件的值", "Profile"},

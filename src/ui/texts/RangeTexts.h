@@ -16,7 +16,8 @@ enum class RangeText {
     EntriesPlaceholder,
     PlanNothing,            // the summary line before anything is typed
     PlanCount,              // %1 addresses, %2 duration, %3 requests a second
-    PlanRefused,            // + the first refused entry's line
+    PlanRefused,            // + a refused entry's line
+    PlanRefusedMore,        // %1 refused entries beyond those named
     StartButton,
     CancelButton,
     KeepButton,             // keep the entries as a site
@@ -26,6 +27,7 @@ enum class RangeText {
     Progress,               // %1 of %2 addresses, %3 found
     Finished,               // %1 requests sent, %2 modules answered
     Cancelled,
+    BroadcastBeside,        // after Finished: the PC's own networks went to the broadcast
     LargeTitle,             // the question before a large search
     LargeStart,
     SitesTitle,

@@ -7,6 +7,7 @@
 #include "DeviceListView.h"
 #include "DeviceMenu.h"
 #include "EngineLog.h"
+#include "FileFolders.h"
 #include "FixedTabWidget.h"
 #include "HistoryAction.h"
 #include "HoverHelp.h"
@@ -15,6 +16,7 @@
 #include "ModuleActions.h"
 #include "FreshActions.h"
 #include "ModuleLogin.h"
+#include "OwnCaptions.h"
 #include "OwnTexts.h"
 #include "PageCode.h"
 #include "PageEdits.h"
@@ -42,17 +44,21 @@
 #include "frmUpgrade.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
 
 namespace p7 {
 
 TFrm_Main::TFrm_Main(const MainParts& parts, QWidget* parent) : QMainWindow(parent), parts_(parts)
 {
     setObjectName("TFrm_Main");
+    // It opens at the layout's size and grows with the job: resized, maximised.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     auto* bg = new QWidget(this);
     bg->setObjectName("pnl_Bg");
     setCentralWidget(bg);
@@ -61,7 +67,16 @@ TFrm_Main::TFrm_Main(const MainParts& parts, QWidget* parent) : QMainWindow(pare
     buildParamPane(bg);
     buildDeviceMenu();
     buildStatusBar();
-    setFixedSize(mainlayout::ClientWidth, menuBar()->sizeHint().height() + mainlayout::ClientHeight);
+    buildLayout(bg);
+    const int height = menuBar()->sizeHint().height() + mainlayout::ClientHeight;
+    // The logs end where the layout has them, above the status bar.
+    const int below = std::max(0, mainlayout::ClientHeight - statusBar()->sizeHint().height() -
+                                      mainlayout::LogTabs.bottom() - 1);
+    rows_->setContentsMargins(mainlayout::SearchTabs.left(), mainlayout::SearchTabs.top(),
+                              mainlayout::WideWidth - mainlayout::ParamPane.right() - 1, below);
+    setMinimumSize(mainlayout::WideWidth, height);
+    resize(mainlayout::WideWidth, height);
+    normalSize_ = QSize(mainlayout::NarrowWidth, height);
     FormCreate();
 }
 
@@ -84,6 +99,7 @@ void TFrm_Main::FormCreate()
         logs_->LogOp(ownText(OwnText::DemoMode), logcolour::Green);
     Arrange();
     ShowParamPage(PageNone);
+    restoreWindowSettings();
     connectEngine();
 }
 
@@ -110,6 +126,9 @@ void TFrm_Main::LoadSettings()
     // the system, which would slow the start for a tab that is not shown.
     serialTab_->setPreferredPort(QString::fromStdString(settings_.LocalCom));
     serialTab_->setModel(settings_.XNum == XNumXB ? KindXB : settings_.XNum == XNumXC ? KindXC : KindXA);
+    // The demo's folder goes when it ends: its image's folder is never offered to a file dialog.
+    if (parts_.demo && !parts_.demo->firmwareFile.isEmpty())
+        NeverOfferFolder(QFileInfo(parts_.demo->firmwareFile).absolutePath());
     // The demo's serial module is an XB on a pty of its own.
     if (parts_.demo && !parts_.demo->serialPort.isEmpty()) {
         serialTab_->setPreferredPort(parts_.demo->serialPort);
@@ -136,6 +155,8 @@ void TFrm_Main::SaveSettings()
     if (!parts_.cfg)
         return;
     if (!parts_.cfg->SaveSettings(currentSettings()))
+        qCWarning(lcUi, "%s", parts_.cfg->lastError().c_str());
+    if (!parts_.cfg->SaveWindowSettings(currentWindowSettings()))
         qCWarning(lcUi, "%s", parts_.cfg->lastError().c_str());
 }
 
@@ -181,8 +202,10 @@ void TFrm_Main::ApplyMainTexts()
     devModel_->setCaptions({langText("lang_Lv_DevIP"), langText("lang_Lv_DevName"),
                             langText("lang_Lv_MAC"), langText("lang_Lv_Version")});
     ApplyCaptions(this, MainCaptionTexts());
+    ApplyOwnCaptions(this);
     // The device menu is not a child of the window's widgets.
     ApplyCaptions(pmNetDev_, MainCaptionTexts());
+    pmNetDev_->nameCopyItems(int(devList_->selectedDevices().size()));
     ApplyItems(this, MainItemTexts());
     ApplyHints(this, MainHintTexts());
     ApplyAccessibleNames(this, MainNameTexts());
@@ -203,6 +226,7 @@ void TFrm_Main::pageBuilt(QWidget* page)
 {
     // Built after the window's texts were applied: its own texts now, in the current language.
     ApplyCaptions(page, MainCaptionTexts());
+    ApplyOwnCaptions(page);
     ApplyItems(page, MainItemTexts());
     ApplyHints(page, MainHintTexts());
     ApplyAccessibleNames(page, MainNameTexts());
@@ -297,16 +321,14 @@ void TFrm_Main::ShowParamPage(int page)
 {
     switch (page) {
     case PageNone:
-        srchTabs_->fixedTabBar()->setTabWidth(srchTabs_->width() / srchTabs_->count() - 4);
-        logs_->fixedTabBar()->setTabWidth(logs_->width() / logs_->count() - 3);
-        paramPane_->hide();
-        setFixedWidth(2 * srchTabs_->x() + srchTabs_->width() + 6);
+        srchTabs_->shareWidthAmongTabs(4);
+        logs_->shareWidthAmongTabs(3);
+        showPane(false);
         break;
     case PageXA:
     case PageXB:
     case PageXC:
-        paramPane_->show();
-        setFixedWidth(2 * paramPane_->width() - 8);
+        showPane(true);
         paramPane_->showPage(page);
         break;
     default:

@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Captions the language table leaves in English in the Chinese windows: the option boxes named
+// after their bit (Reset, Link, Index) and the Language menu. Put on after the table's captions.
+#pragma once
+
+class QWidget;
+
+namespace p7 {
+
+void ApplyOwnCaptions(QWidget* root);
+
+}  // namespace p7
