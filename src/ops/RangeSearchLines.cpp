@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RangeSearchLines.h"
 
+#include "Plurals.h"
+
 namespace p7 {
 
 namespace {
@@ -107,7 +109,7 @@ QString RangeEndLine(const RangeSummary& s, bool chinese)
     line = line.arg(s.sent).arg(s.found);
     if (s.unreachable > 0)
         line += pick(chinese, " %1 addresses had no route.", " %1 个地址无路由。").arg(s.unreachable);
-    return line;
+    return chinese ? line : EnglishSingularAfterOne(line);
 }
 
 QString RangeNothingBackLine(bool chinese)

@@ -437,4 +437,19 @@ TEST(RangeSearchRoutes, AnUnreachableNetworkIsOneLinePerEntry)
     EXPECT_TRUE(RangeEndLine(*summary, false).contains("1025 addresses had no route"));
 }
 
+TEST(RangeSearchLines, TheEndLineCountsOneModuleAsOne)
+{
+    const struct {
+        RangeSummary summary;
+        const char* english;
+    } cases[] = {
+        {{21, 21, 0, 1, false, false}, "Address search done: 21 requests sent, 1 module answered."},
+        {{1, 1, 1, 0, true, false}, "Address search cancelled: 1 request sent, 0 modules answered. 1 address had no route."},
+        {{11, 11, 0, 11, false, false}, "Address search done: 11 requests sent, 11 modules answered."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RangeEndLine(c.summary, false).trimmed(), QString::fromUtf8(c.english));
+    EXPECT_TRUE(RangeEndLine(cases[0].summary, true).contains(QString::fromUtf8("1 个模块应答")));
+}
+
 }  // namespace

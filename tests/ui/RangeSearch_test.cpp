@@ -224,7 +224,7 @@ TEST_F(RangeWindow, ASearchListsTheModuleBeyondWithItsRoute)
     ASSERT_TRUE(waitFor([&] { return f_->opLines().join('\n').contains(langText("lang_Hint_DevNum") + "1"); }, 3000));
     const QString log = f_->opLines().join('\n');
     EXPECT_TRUE(log.contains("Searching 21 addresses by unicast, 1000 a second")) << log.toStdString();
-    EXPECT_TRUE(log.contains("Address search done: 21 requests sent, 1 modules answered.")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Address search done: 21 requests sent, 1 module answered.")) << log.toStdString();
 
     // Its firmware cannot be upgraded from here: said before the upgrade window opens.
     selectRow(w(), 0);

@@ -23,17 +23,20 @@ constexpr Noun Nouns[] = {
 
 }  // namespace
 
-QString SingularAfterOne(const QString& text)
+QString EnglishSingularAfterOne(const QString& english)
 {
-    if (CurrentUiLanguage() != UiLanguage::English)
-        return text;
-    QString out = text;
+    QString out = english;
     for (const Noun& n : Nouns) {
         // "1" alone, not the end of "21" or "1.5"; "1 of 4 addresses" counts the 4.
         const QRegularExpression one(QStringLiteral("(?<![0-9.,])1 %1\\b").arg(QLatin1String(n.many)));
         out.replace(one, QStringLiteral("1 %1").arg(QLatin1String(n.one)));
     }
     return out;
+}
+
+QString SingularAfterOne(const QString& text)
+{
+    return CurrentUiLanguage() == UiLanguage::English ? EnglishSingularAfterOne(text) : text;
 }
 
 }  // namespace p7
