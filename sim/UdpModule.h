@@ -30,6 +30,7 @@ enum class UdpFault {
     RefusePort,        // the same for the port block
     Impostor,          // answers reads addressed to impersonate as if it were that module
     OtherAddress,      // answers commands from answerFromIp, not from the address it reports
+    StaleSender,       // after a restart reports its new address, yet answers from the one it had
 };
 
 struct UdpModuleConfig {
@@ -100,6 +101,11 @@ public:
     // The address it answers from and reports: the configured one until a restart takes the
     // static address of its base block.
     const std::string& currentIp() const { return currentIp_; }
+    // Where its datagrams leave from: the current address, but the configured one for StaleSender.
+    const std::string& sourceIp() const
+    {
+        return config_.fault == UdpFault::StaleSender ? config_.ip : currentIp_;
+    }
     // The prefix length of the subnet mask that came with that address; 24 when it was no mask.
     int currentPrefixLength() const { return currentPrefixLength_; }
     // While restarting it answers nothing.

@@ -61,6 +61,8 @@ Faults:
                         other values, from its own address; answers no search
   other-address         answers commands from "answerFromIp" (a second address of
                         its host), not from the address its search reply reports
+  stale-sender          after a restart its search reply reports the new address,
+                        yet everything it sends still leaves from "ip"
 Addresses: a written base block is kept at once (its name shows in the next search reply),
 but its StaticIP (with mask and address type) takes effect at the next restart, factory
 reset or, on an XC module, end-write (which commits its writes); from then on the module
@@ -131,7 +133,7 @@ const std::map<QString, UdpFault>& faultNames()
         {"foreign256", UdpFault::Foreign256}, {"oddlength", UdpFault::OddLength},
         {"late-duplicate-ack", UdpFault::LateDuplicateAck}, {"refuse-base", UdpFault::RefuseBase},
         {"refuse-port", UdpFault::RefusePort}, {"impostor", UdpFault::Impostor},
-        {"other-address", UdpFault::OtherAddress},
+        {"other-address", UdpFault::OtherAddress}, {"stale-sender", UdpFault::StaleSender},
     };
     return names;
 }

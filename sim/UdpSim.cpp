@@ -136,7 +136,8 @@ bool UdpSim::reachable(const UdpModule& m, const QString& onlyFor) const
     if (onlyFor.isEmpty())
         return true;
     const std::string ip = onlyFor.toStdString();
-    return m.currentIp() == ip || (m.config().fault == UdpFault::OtherAddress && m.config().answerFromIp == ip);
+    return m.currentIp() == ip || m.sourceIp() == ip ||
+           (m.config().fault == UdpFault::OtherAddress && m.config().answerFromIp == ip);
 }
 
 void UdpSim::readFrom(QUdpSocket* socket, std::uint16_t localPort, const QString& onlyFor)

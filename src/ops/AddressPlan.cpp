@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AddressPlan.h"
 
+#include "AddressRefusalTexts.h"
 #include "AssignTexts.h"
 #include "FileReader.h"
 #include "Ipv4.h"
@@ -12,17 +13,12 @@ namespace p7 {
 
 namespace {
 
-// An address a module can be given: not 0.x.x.x, not multicast, not the broadcast.
-bool usableAddress(Ipv4Address a)
+// What no module can hold whatever its scope: 0.x.x.x, multicast, reserved. The scope's own
+// rule (loopback or not) comes once the scope is known.
+std::optional<AddressRefusal> neverUsable(Ipv4Address a)
 {
-    const std::uint32_t top = a.value() >> 24;
-    return top != 0 && top < 224;
-}
-
-bool isMask(std::uint32_t m)
-{
-    const std::uint32_t inverted = ~m;
-    return m != 0 && (inverted & (inverted + 1)) == 0;
+    const auto why = CheckUnicast(a, AddressScope{a.isLoopback()});
+    return why;
 }
 
 QString text(Ipv4Address a)
@@ -77,6 +73,45 @@ PlanEntry skippedModule(const Module& m, const QString& reason)
     return e;
 }
 
+// Where a range goes on after an address refused for its class: past the whole block (the rest
+// of 127.0.0.0/8, say), never address by address through sixteen million.
+std::uint64_t pastRefusedBlock(Ipv4Address a, AddressRefusal why)
+{
+    switch (why) {
+    case AddressRefusal::Unspecified: return 0x01000000u;
+    case AddressRefusal::Loopback: return 0x80000000u;
+    case AddressRefusal::Multicast:
+    case AddressRefusal::Reserved: return 0x100000000ull;  // nothing above is any module's
+    case AddressRefusal::NotLoopback: return a.value() < 0x7F000000u ? 0x7F000000u : 0x100000000ull;
+    default: return std::uint64_t(a.value()) + 1;
+    }
+}
+
+QString maskText(std::uint32_t mask)
+{
+    return text(Ipv4Address(mask));
+}
+
+// Why the module cannot hold the entry's address with the mask and gateway it would have;
+// empty when it can, or when its own mask (read only when it is written) decides.
+QString entryRefusal(const PlanEntry& e, const AddressSettings& s)
+{
+    const auto ip = Ipv4Address::parse(e.address.toStdString());
+    if (!ip)
+        return {};
+    ModuleAddress a{*ip, 0, std::nullopt};
+    if (!e.gateway.isEmpty())
+        a.gateway = Ipv4Address::parse(e.gateway.toStdString());
+    if (e.mask.isEmpty()) {
+        // Its own mask and gateway are checked on its reply, before its blocks are built.
+        const auto why = CheckUnicast(*ip, s.scope);
+        return why ? addressRefusalText(*why, a) : QString();
+    }
+    a.mask = Ipv4Address::parse(e.mask.toStdString())->value();
+    const auto why = CheckModuleAddress(a, s.scope);
+    return why ? addressRefusalText(*why, a) : QString();
+}
+
 // One line split at separator outside quotes; "" inside quotes is one quote. Nothing when a
 // quote is left open.
 std::optional<QStringList> splitLine(const QString& line, QChar separator)
@@ -126,6 +161,8 @@ struct Columns {
     int mac = 0;
     int ip = 1;
     int name = 2;
+    int mask = 3;
+    int gateway = 4;
 };
 
 // A header line names its columns; a line holding a MAC or an address is a row (whose errors
@@ -138,11 +175,15 @@ std::optional<Columns> headerColumns(const QStringList& cells, bool& isHeader)
             isHeader = false;
     if (!isHeader)
         return Columns{};
-    Columns columns{-1, -1, -1};
+    Columns columns{-1, -1, -1, -1, -1};
     for (int i = 0; i < cells.size(); ++i) {
         const QString c = cells[i].toLower();
         if (c.contains(QLatin1String("mac")))
             columns.mac = columns.mac < 0 ? i : columns.mac;
+        else if (c.contains(QLatin1String("mask")) || c.contains(QStringLiteral("掩码")))
+            columns.mask = columns.mask < 0 ? i : columns.mask;
+        else if (c.contains(QLatin1String("gateway")) || c.contains(QStringLiteral("网关")))
+            columns.gateway = columns.gateway < 0 ? i : columns.gateway;
         else if (c == QLatin1String("ip") || c.contains(QLatin1String("address")) || c.contains(QStringLiteral("地址")) ||
                  c.startsWith(QLatin1String("ip")))
             columns.ip = columns.ip < 0 ? i : columns.ip;
@@ -162,30 +203,44 @@ std::variant<QByteArray, QString> LoadPlanBytes(const QString& path)
 }
 
 std::variant<AddressSettings, QString> ParseAddressSettings(const QString& firstText, const QString& maskText,
-                                                            const QString& gatewayText, bool dhcp, bool withRange)
+                                                            const QString& gatewayText, bool dhcp, bool withRange,
+                                                            AddressScope scope)
 {
     AddressSettings s;
     s.dhcp = dhcp;
+    s.scope = scope;
     if (dhcp)
         return s;
-    const auto mask = Ipv4Address::parse(maskText.toStdString());
-    if (!mask || !isMask(mask->value()) || mask->value() == 0xFFFFFFFFu)
-        return assignText(AssignText::BadMask).arg(maskText);
-    s.mask = mask->value();
+    if (!withRange && maskText.trimmed().isEmpty()) {
+        s.keepMask = true;
+    } else {
+        const auto mask = Ipv4Address::parse(maskText.toStdString());
+        if (!mask || !IsContiguousMask(mask->value()))
+            return assignText(AssignText::BadMask).arg(maskText);
+        s.mask = mask->value();
+    }
     if (withRange) {
         const auto first = Ipv4Address::parse(firstText.toStdString());
-        if (!first || !usableAddress(*first))
+        if (!first)
             return assignText(AssignText::BadFirstAddress).arg(firstText);
+        if (const auto why = CheckUnicast(*first, scope))
+            return addressRefusalText(*why, ModuleAddress{*first, s.mask, std::nullopt});
         s.first = *first;
         if (!Ipv4Range::hostsOf(s.subnet()).contains(*first))
             return assignText(AssignText::FirstIsNotAHost).arg(firstText, subnetText(s.subnet()));
     }
     if (!gatewayText.trimmed().isEmpty()) {
         const auto gateway = Ipv4Address::parse(gatewayText.toStdString());
-        if (!gateway || !usableAddress(*gateway))
+        if (!gateway)
             return assignText(AssignText::BadGateway).arg(gatewayText);
-        if (withRange && !s.subnet().contains(*gateway))
-            return assignText(AssignText::GatewayOutside).arg(gatewayText.trimmed(), subnetText(s.subnet()));
+        ModuleAddress a{s.first, s.mask, gateway};
+        if (withRange) {
+            // The whole range lies in the first address's subnet: its ends are the gateway's too.
+            if (const auto why = CheckModuleAddress(a, scope); why && *why != AddressRefusal::GatewayIsOwn)
+                return addressRefusalText(*why, a);
+        } else if (CheckUnicast(*gateway, scope)) {
+            return addressRefusalText(AddressRefusal::GatewayUnusable, a);
+        }
         s.gateway = *gateway;
     }
     return s;
@@ -228,10 +283,23 @@ AddressPlan PlanRange(const std::vector<Module>& modules, const AddressSettings&
         bool given = false;
         while (!given && next <= hosts.last().value()) {
             const Ipv4Address a(static_cast<std::uint32_t>(next++));
-            if (const QString why = takenReason(a.value(), macs, use); !why.isEmpty())
+            if (const auto why = CheckUnicast(a, settings.scope)) {
+                plan.entries.push_back({PlanEntryKind::SkippedAddress, {}, {}, text(a), {},
+                                        addressRefusalText(*why, ModuleAddress{a, settings.mask, std::nullopt}), 0});
+                next = pastRefusedBlock(a, *why);
+                continue;
+            }
+            PlanEntry e{PlanEntryKind::Assign, m, {}, text(a), {}, {}, 0};
+            e.mask = maskText(settings.mask);
+            e.gateway = settings.gateway ? text(*settings.gateway) : QString();
+            QString why = settings.gateway && *settings.gateway == a ? assignText(AssignText::IsTheGateway)
+                                                                     : entryRefusal(e, settings);
+            if (why.isEmpty())
+                why = takenReason(a.value(), macs, use);
+            if (!why.isEmpty())
                 plan.entries.push_back({PlanEntryKind::SkippedAddress, {}, {}, text(a), {}, why, 0});
             else
-                plan.entries.push_back({PlanEntryKind::Assign, m, {}, text(a), {}, {}, 0}), given = true;
+                plan.entries.push_back(e), given = true;
         }
         if (!given)
             plan.entries.push_back(
@@ -253,10 +321,23 @@ AddressPlan PlanFromRows(const std::vector<PlanRow>& rows, const AddressSettings
             continue;
         }
         PlanEntry e{PlanEntryKind::Assign, *it, {}, address, row.name, {}, row.line};
+        if (!settings.dhcp) {
+            if (row.mask)
+                e.mask = maskText(*row.mask);
+            else if (!settings.keepMask)
+                e.mask = maskText(settings.mask);
+            if (row.gateway)
+                e.gateway = text(*row.gateway);
+            else if (settings.gateway)
+                e.gateway = text(*settings.gateway);
+        }
         const QSet<quint64> there = macs.value(row.address.value());
         if (!it->configurable()) {
             e.kind = PlanEntryKind::SkippedModule;
             e.reason = assignText(AssignText::NotSupported);
+        } else if (const QString refused = entryRefusal(e, settings); !refused.isEmpty()) {
+            e.kind = PlanEntryKind::SkippedModule;
+            e.reason = address + QStringLiteral(": ") + refused;
         } else if (there.size() == 1 && there.contains(it->mac.key()) && row.name.isEmpty()) {
             e.kind = PlanEntryKind::SkippedModule;
             e.reason = assignText(AssignText::SameAddressTwice).arg(address);
@@ -327,9 +408,30 @@ std::variant<std::vector<PlanRow>, QStringList> ParsePlanFile(const QByteArray& 
             continue;
         }
         const auto address = Ipv4Address::parse(ipText.toStdString());
-        if (!address || !usableAddress(*address)) {
+        if (!address) {
             errors << lineError(number, assignText(AssignText::PlanNotAddress).arg(ipText));
             continue;
+        }
+        if (const auto why = neverUsable(*address)) {
+            errors << lineError(number, addressRefusalText(*why, ModuleAddress{*address, 0, std::nullopt}));
+            continue;
+        }
+        std::optional<std::uint32_t> mask;
+        if (const QString m = columns->mask >= 0 ? cells->value(columns->mask) : QString(); !m.isEmpty()) {
+            const auto parsed = Ipv4Address::parse(m.toStdString());
+            if (!parsed || !IsContiguousMask(parsed->value())) {
+                errors << lineError(number, assignText(AssignText::BadMask).arg(m));
+                continue;
+            }
+            mask = parsed->value();
+        }
+        std::optional<Ipv4Address> gateway;
+        if (const QString g = columns->gateway >= 0 ? cells->value(columns->gateway) : QString(); !g.isEmpty()) {
+            gateway = Ipv4Address::parse(g.toStdString());
+            if (!gateway) {
+                errors << lineError(number, assignText(AssignText::BadGateway).arg(g));
+                continue;
+            }
         }
         if (!name.isEmpty()) {
             profile::ModuleRecords scratch;
@@ -350,7 +452,7 @@ std::variant<std::vector<PlanRow>, QStringList> ParsePlanFile(const QByteArray& 
         }
         macLine.insert(mac->key(), number);
         addressLine.insert(address->value(), number);
-        rows.push_back({number, *mac, *address, name});
+        rows.push_back({number, *mac, *address, name, mask, gateway});
     }
     if (!errors.isEmpty())
         return errors;

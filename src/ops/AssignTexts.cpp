@@ -50,6 +50,11 @@ const Entry Texts[] = {
     {AssignText::FactoryLoginTip, "Still on the factory login: give it a login of its own (Set login…)",
      "仍在使用出厂用户名密码：请为其设置新的用户名密码（设置用户名密码…）"},
     {AssignText::SetLoginSkipped, "login not written: %1", "未写入用户名密码：%1"},
+    {AssignText::IsTheGateway, "it is the gateway", "这是网关地址"},
+    {AssignText::AnswersFromElsewhere, "written, it names %1 but answers from %2",
+     "已写入，模块报告地址 %1，但从 %2 应答"},
+    {AssignText::TwoAnswerFrom, "two modules answer from %1: %2", "两个模块从 %1 应答：%2"},
+    {AssignText::MaskKept, "kept", "保持不变"},
 };
 
 }  // namespace

@@ -40,6 +40,10 @@ enum class AssignText {
     SharedMacTip,       // %1 the MAC, %2 the addresses
     FactoryLoginTip,
     SetLoginSkipped,    // a module whose login could not be written as asked: %1 why
+    IsTheGateway,       // an address of the range that is the gateway the modules get
+    AnswersFromElsewhere,  // %1 the address it names, %2 the address it answers from
+    TwoAnswerFrom,      // %1 the address, %2 the MACs
+    MaskKept,           // the preview's word for a mask or gateway the module keeps
 };
 
 QString assignText(AssignText id);

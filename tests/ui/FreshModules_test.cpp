@@ -173,11 +173,11 @@ TEST_F(FreshWindow, TheAssignPreviewSaysWhichModuleGetsWhichAddressBeforeAnythin
         rows << cells.join(" | ");
     }
     EXPECT_EQ(rows, (QStringList{
-                        Fresh[0] + " | Fresh 1 | 10.77.1.250 | 10.77.1.9",
-                        " |  |  | 10.77.1.10 — skipped: module " + Alone + " already has it",
-                        " |  |  | 10.77.1.11 — skipped: a host on the LAN answers for it",
-                        Fresh[1] + " | Fresh 2 | 10.77.1.250 | 10.77.1.12",
-                        Fresh[2] + " | Fresh 3 | 10.77.1.250 | 10.77.1.13",
+                        Fresh[0] + " | Fresh 1 | 10.77.1.250 | 10.77.1.9 | 255.255.255.0 / kept",
+                        " |  |  | 10.77.1.10 — skipped: module " + Alone + " already has it | ",
+                        " |  |  | 10.77.1.11 — skipped: a host on the LAN answers for it | ",
+                        Fresh[1] + " | Fresh 2 | 10.77.1.250 | 10.77.1.12 | 255.255.255.0 / kept",
+                        Fresh[2] + " | Fresh 3 | 10.77.1.250 | 10.77.1.13 | 255.255.255.0 / kept",
                     }));
     EXPECT_TRUE(child<QPushButton>(dialog, "btn_AssignOK")->isEnabled());
     EXPECT_TRUE(child<QLabel>(dialog, "lbl_AssignStatus")->text().startsWith("3 modules get an address"));
@@ -201,6 +201,8 @@ TEST_F(FreshWindow, TheAssignPreviewSaysWhichModuleGetsWhichAddressBeforeAnythin
     ASSERT_EQ(preview->topLevelItemCount(), 2);
     EXPECT_EQ(preview->topLevelItem(0)->text(AssignAddressesDialog::NameColumn), "Pump");
     EXPECT_EQ(preview->topLevelItem(0)->text(AssignAddressesDialog::NewColumn), "10.77.1.31");
+    // A plan's row without a mask keeps the module's own mask and gateway, and says so.
+    EXPECT_EQ(preview->topLevelItem(0)->text(AssignAddressesDialog::MaskColumn), "kept / kept");
     EXPECT_EQ(preview->topLevelItem(1)->text(AssignAddressesDialog::NewColumn),
               "10.77.1.32 — skipped: no module answers under this MAC");
 
