@@ -8,11 +8,13 @@
 #include "CtlTexts.h"
 #include "HexLog.h"
 
+#include "AddressRefusalTexts.h"
 #include "ModuleBatch.h"
 #include "Outcomes.h"
 #include "Unit_AppLang.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 
 namespace p7ctl {
 
@@ -117,8 +119,10 @@ QMap<QString, QStringList> sharedMacs(const QList<p7::Module>& found)
     return addresses;
 }
 
-void withModule(NetSession* session, const QString& macArgument, bool needSupported,
-                std::function<void(const p7::Module&)> then)
+namespace {
+
+void findModule(NetSession* session, const QString& macArgument, bool needSupported, bool refuseShared,
+                std::function<void(const p7::Module&, const QList<p7::Module>&)> then)
 {
     const auto mac = p7::MacAddress::parse(macArgument.trimmed().toStdString());
     if (!mac)
@@ -132,12 +136,35 @@ void withModule(NetSession* session, const QString& macArgument, bool needSuppor
                 continue;
             if (needSupported && !module.configurable())
                 return fail(ExitModuleError, langText("lang_Hint_VerIncompatible"));
-            if (const auto twin = twins.find(module.macText()); twin != twins.end())
-                note(ctlText(CtlText::SameMacTwice).arg(module.macText(), twin->join(QStringLiteral(", "))));
-            return then(module);
+            if (const auto twin = twins.find(module.macText()); twin != twins.end()) {
+                const QString addresses = twin->join(QStringLiteral(", "));
+                if (refuseShared)
+                    return fail(ExitModuleError, ctlText(CtlText::SameMacWriteRefused).arg(module.macText(), addresses),
+                                QJsonObject{{"mac", module.macText()},
+                                            {"shared_mac", QJsonArray::fromStringList(*twin)},
+                                            {"written", false}});
+                note(ctlText(CtlText::SameMacTwice).arg(module.macText(), addresses));
+            }
+            return then(module, found);
         }
         fail(ExitNotFound, ctlText(CtlText::NotFound).arg(QString::fromStdString(mac->text())));
     });
+}
+
+}  // namespace
+
+void withModule(NetSession* session, const QString& macArgument, bool needSupported,
+                std::function<void(const p7::Module&)> then)
+{
+    findModule(session, macArgument, needSupported, false,
+               [then](const p7::Module& m, const QList<p7::Module>&) { then(m); });
+}
+
+void withModuleToWrite(NetSession* session, const QString& macArgument,
+                       std::function<void(const p7::Module&, const QList<p7::Module>& found)> then)
+{
+    // Every network write carries the base block: identity, address and login go to all.
+    findModule(session, macArgument, true, true, std::move(then));
 }
 
 void readModule(NetSession* session, const p7::Module& module, std::function<void(const ReadResult&)> then,
@@ -188,6 +215,9 @@ void writeRecords(NetSession* session, const p7::Module& module, const WriteRequ
         if (const QString* error = std::get_if<QString>(&changed))
             return *error;
         *asked = std::get<ModuleRecords>(changed);
+        // Its own mask and gateway are known only now: the address as the write would leave it.
+        if (auto why = p7::AddressWriteRefusal(before->base, asked->base, request.scope))
+            return *why;
         if (auto refusal = refuseUnwritable(target.kind, WritePath::Network, *before, *asked, request.named,
                                             request.withCloud, reply.cloudBytes.has_value()))
             return *refusal;
@@ -204,6 +234,9 @@ void writeRecords(NetSession* session, const p7::Module& module, const WriteRequ
                 return;
             if (!request.verify)
                 return done(false);
+            // A new login is the one the module takes from now on: the read-back carries it.
+            if (request.named.contains(QLatin1String("Username")) || request.named.contains(QLatin1String("Password")))
+                session->udp().setLoginOverride(p7::Login{asked->base.Username, asked->base.Password});
             verifyWrite(session, module, *before, *asked, request.named, done);
         });
 }

@@ -91,8 +91,10 @@ std::optional<QString> AddressWriteRefusal(const TBaseParam& before, const TBase
                       was->gateway.value_or(Ipv4Address()) == now->gateway.value_or(Ipv4Address());
     if (same)
         return std::nullopt;
-    if (const auto why = CheckModuleAddress(*now, scope))
-        return addressRefusalText(*why, *now);
+    if (const auto why = CheckModuleAddress(*now, scope)) {
+        const char* field = IsGatewayRefusal(*why) ? "GatewayIP" : *why == AddressRefusal::BadMask ? "SubnetMask" : "StaticIP";
+        return QStringLiteral("%1: %2").arg(QLatin1String(field), addressRefusalText(*why, *now));
+    }
     return std::nullopt;
 }
 

@@ -19,7 +19,8 @@ QString addressRefusalText(AddressRefusal why, const ModuleAddress& address);
 // The address fields of a base record as values; empty when one of them is no address.
 std::optional<ModuleAddress> ModuleAddressOf(const TBaseParam& base);
 
-// Why the address fields of after cannot be written over before, in words; empty when they may.
+// Why the address fields of after cannot be written over before, in words headed by the field
+// to blame ("GatewayIP: ..."); empty when they may.
 // Only a static address the write sets or changes is checked: a module left on DHCP, or whose
 // address fields stay as the module sent them, keeps what it has.
 std::optional<QString> AddressWriteRefusal(const TBaseParam& before, const TBaseParam& after, AddressScope scope);

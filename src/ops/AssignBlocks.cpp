@@ -56,7 +56,7 @@ BlockBuilder AddressBlockBuilder(const AddressPlan& plan)
         // With what it keeps, known only now: its own mask may make the address its broadcast,
         // its own gateway may lie off the new subnet.
         if (auto why = AddressWriteRefusal(reply.base, records.base, settings.scope))
-            return it->address + QStringLiteral(": ") + *why;
+            return *why;
         return blocksOf(target, reply, records);
     };
 }

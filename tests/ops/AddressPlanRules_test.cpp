@@ -187,12 +187,12 @@ TEST_F(AddressPlanRules, ARowWithoutAMaskKeepsTheModulesOwnMaskAndGateway)
     const ParamReply onTwentyFour = replyWith("10.88.0.101", "255.255.255.0", "10.88.0.1");
     const auto refused = AddressBlockBuilder(plan)(m, onTwentyFour);
     ASSERT_TRUE(std::holds_alternative<QString>(refused));
-    EXPECT_EQ(std::get<QString>(refused), "10.88.1.21: the gateway 10.88.0.1 is not in 10.88.1.0/24");
+    EXPECT_EQ(std::get<QString>(refused), "GatewayIP: the gateway 10.88.0.1 is not in 10.88.1.0/24");
 
     // Its own /16 makes 10.88.255.255 its broadcast address.
     const AddressPlan broadcast = PlanFromRows(rows("027700000001,10.88.255.255\n"), settings("", "", "", false), use);
     ASSERT_EQ(broadcast.assignments().size(), 1u);
     const auto refusedToo = AddressBlockBuilder(broadcast)(m, onSixteen);
     ASSERT_TRUE(std::holds_alternative<QString>(refusedToo));
-    EXPECT_EQ(std::get<QString>(refusedToo), "10.88.255.255: 10.88.255.255 is the broadcast address of 10.88.0.0/16");
+    EXPECT_EQ(std::get<QString>(refusedToo), "StaticIP: 10.88.255.255 is the broadcast address of 10.88.0.0/16");
 }
