@@ -8,6 +8,7 @@
 #include "CtlTexts.h"
 #include "NetSteps.h"
 
+#include "FleetAddresses.h"
 #include "FleetRun.h"
 #include "FleetTexts.h"
 #include "Unit_AppLang.h"
@@ -223,6 +224,11 @@ void runFleet(p7::FleetMode mode, const QString& fileName, const GlobalOptions& 
         return fail(error->unreadable ? ExitLocalFailure : ExitUsage,
                     error->unreadable ? ctlText(CtlText::CannotRead).arg(where, error->detail)
                                       : ctlText(CtlText::Refused).arg(QStringLiteral("%1: %2").arg(where, error->detail)));
+    }
+    // The addresses in the scope they go to (loopback only in the demo), before anything is sent.
+    if (auto why = p7::fleetAddressRefusal(std::get<p7::FleetFile>(loaded), p7::AddressScope{options.scope().IsLoopback()})) {
+        const QString where = fileName == QLatin1String("-") ? pick("standard input", "标准输入") : terminalSafe(fileName);
+        return fail(ExitUsage, ctlText(CtlText::Refused).arg(QStringLiteral("%1: %2").arg(where, terminalSafe(*why))));
     }
     NetSession* session = newSession(options);
     auto* run = new p7::FleetRun(session->udp(), mode, std::get<p7::FleetFile>(std::move(loaded)), session);

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The addresses a desired-settings file gives, checked before a single datagram: every module's
+// StaticIP is one it can hold (with the mask and gateway its entry names), no two modules get one
+// address, the shared part gives none (it would give all of them the same), and none is the
+// address another module already answers from.
+#pragma once
+
+#include "AddressRules.h"
+#include "FleetFile.h"
+#include "Module.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace p7 {
+
+// The shared part's grouped fields: a StaticIP there is refused.
+std::optional<QString> sharedAddressRefusal(const QJsonObject& sharedFields);
+
+// The entries' addresses. scope empty: the file alone, before the scope is known (the loopback
+// rule waits); found: the modules a search found, whose addresses no other module may take.
+std::optional<QString> fleetAddressRefusal(const FleetFile& file, std::optional<AddressScope> scope,
+                                           const std::vector<Module>& found = {});
+
+}  // namespace p7
