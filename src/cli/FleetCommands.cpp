@@ -231,13 +231,32 @@ void runFleet(p7::FleetMode mode, const QString& fileName, const GlobalOptions& 
         return fail(ExitUsage, ctlText(CtlText::Refused).arg(QStringLiteral("%1: %2").arg(where, terminalSafe(*why))));
     }
     NetSession* session = newSession(options);
-    auto* run = new p7::FleetRun(session->udp(), mode, std::get<p7::FleetFile>(std::move(loaded)), session);
-    if (options.demo)
-        run->setUpgradeNetwork({options.demo->upgradePorts, options.scope()});
-    QObject::connect(run, &p7::FleetRun::searched, run, [session] { searchFailed(session); });
-    QObject::connect(run, &p7::FleetRun::finished, run, [run] { report(*run); });
-    catchInterrupts(run, [run] { run->cancel(); });
-    run->start();
+    const p7::FleetFile file = std::get<p7::FleetFile>(std::move(loaded));
+    const auto start = [=] {
+        auto* run = new p7::FleetRun(session->udp(), mode, file, session);
+        if (options.demo)
+            run->setUpgradeNetwork({options.demo->upgradePorts, options.scope()});
+        QObject::connect(run, &p7::FleetRun::searched, run, [session] { searchFailed(session); });
+        QObject::connect(run, &p7::FleetRun::finished, run, [run] { report(*run); });
+        catchInterrupts(run, [run] { run->cancel(); });
+        run->start();
+    };
+    if (!p7::givesAddresses(file))
+        return start();
+    // An address another module or this computer answers from is no entry's: asked before anything else goes.
+    session->search(std::nullopt, [=](const QList<p7::Module>& found) {
+        if (searchFailed(session))
+            return;
+        std::vector<p7::Ipv4Address> pc;
+        for (const p7::Ipv4Subnet& n : session->udp().bindingNetworks())
+            pc.push_back(n.address());
+        if (auto why = p7::fleetAddressRefusal(file, p7::AddressScope{options.scope().IsLoopback()},
+                                               std::vector<p7::Module>(found.begin(), found.end()), pc)) {
+            const QString where = fileName == QLatin1String("-") ? pick("standard input", "标准输入") : terminalSafe(fileName);
+            return fail(ExitUsage, ctlText(CtlText::Refused).arg(QStringLiteral("%1: %2").arg(where, terminalSafe(*why))));
+        }
+        start();
+    });
 }
 
 void runPlan(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)

@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace p7 {
 
 namespace {
@@ -24,8 +26,14 @@ std::optional<QString> sharedAddressRefusal(const QJsonObject& sharedFields)
     return assignText(AssignText::FleetSharedAddress);
 }
 
+bool givesAddresses(const FleetFile& file)
+{
+    return std::any_of(file.entries.begin(), file.entries.end(),
+                       [](const FleetEntry& e) { return !baseField(e.fields, "StaticIP").isEmpty(); });
+}
+
 std::optional<QString> fleetAddressRefusal(const FleetFile& file, std::optional<AddressScope> scope,
-                                           const std::vector<Module>& found)
+                                           const std::vector<Module>& found, const std::vector<Ipv4Address>& pc)
 {
     QHash<quint32, QString> given;  // address → the entry that gives it
     for (const FleetEntry& e : file.entries) {
@@ -54,8 +62,10 @@ std::optional<QString> fleetAddressRefusal(const FleetFile& file, std::optional<
         if (why)
             return QStringLiteral("%1: %2").arg(where, addressRefusalText(*why, a));
         for (const Module& m : found)
-            if (m.mac != e.mac && m.answerAddress() == ipText)
+            if (m.mac != e.mac && m.answerAddress() == QString::fromStdString(ip->text()))
                 return QStringLiteral("%1: %2").arg(where, assignText(AssignText::ModuleHasIt).arg(m.macText()));
+        if (std::find(pc.begin(), pc.end(), *ip) != pc.end())
+            return QStringLiteral("%1: %2").arg(where, assignText(AssignText::ThisPcHasIt));
     }
     return std::nullopt;
 }

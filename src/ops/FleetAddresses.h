@@ -21,8 +21,13 @@ namespace p7 {
 std::optional<QString> sharedAddressRefusal(const QJsonObject& sharedFields);
 
 // The entries' addresses. scope empty: the file alone, before the scope is known (the loopback
-// rule waits); found: the modules a search found, whose addresses no other module may take.
+// rule waits); found: the modules a search found, whose addresses no other module may take, nor
+// this computer's (pc).
 std::optional<QString> fleetAddressRefusal(const FleetFile& file, std::optional<AddressScope> scope,
-                                           const std::vector<Module>& found = {});
+                                           const std::vector<Module>& found = {},
+                                           const std::vector<Ipv4Address>& pc = {});
+
+// Whether an entry gives a StaticIP (then the modules found are asked about first).
+bool givesAddresses(const FleetFile& file);
 
 }  // namespace p7

@@ -164,6 +164,10 @@ TEST_F(CtlAddress, HostileAddressesAreRefusedWithTheirReasonAndNothingIsWritten)
          1, s + "255 is the broadcast address of " + s + "0/24", true},
         {{"plan", fleetFile(QStringLiteral(R"({"modules": {"%1": {"StaticIP": "10.0.0.40"}}})").arg(MacCloud))}, 1,
          "10.0.0.40 is outside loopback", true},
+        {{"apply", fleetFile(QStringLiteral(R"({"modules": {"%1": {"StaticIP": "%2"}}})").arg(MacCloud, s + "11"))}, 1,
+         "module 02 77 00 00 00 11 already has it", false},
+        {{"apply", fleetFile(QStringLiteral(R"({"modules": {"%1": {"StaticIP": "%2"}}})").arg(MacCloud, s + "1"))}, 1,
+         "it is this computer's address", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
