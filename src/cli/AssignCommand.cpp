@@ -163,6 +163,8 @@ void runAssignment(NetSession* session, const p7::AddressPlan& plan, int restart
             QString message;
             const QString detail = assignment->itemDetail(i, chinese());
             const int status = batchItemStatus(item, message, detail);
+            if (assignment->collided(i))
+                message = detail;  // no verdict of the module's: the collision is the whole story
             worst = std::max(worst, status);
             const p7::Module& before = assignment->before(i);
             const QString newIp = !assignment->foundAddress(i).isEmpty() ? assignment->foundAddress(i)

@@ -10,6 +10,7 @@
 
 #include "FleetAddresses.h"
 #include "FleetRun.h"
+#include "NeighbourProbe.h"
 #include "FleetTexts.h"
 #include "Unit_AppLang.h"
 
@@ -241,6 +242,10 @@ void runFleet(p7::FleetMode mode, const QString& fileName, const GlobalOptions& 
         catchInterrupts(run, [run] { run->cancel(); });
         run->start();
     };
+    const auto refuse = [fileName](const QString& why) {
+        const QString where = fileName == QLatin1String("-") ? pick("standard input", "标准输入") : terminalSafe(fileName);
+        fail(ExitUsage, ctlText(CtlText::Refused).arg(QStringLiteral("%1: %2").arg(where, terminalSafe(why))));
+    };
     if (!p7::givesAddresses(file))
         return start();
     // An address another module or this computer answers from is no entry's: asked before anything else goes.
@@ -252,10 +257,19 @@ void runFleet(p7::FleetMode mode, const QString& fileName, const GlobalOptions& 
             pc.push_back(n.address());
         if (auto why = p7::fleetAddressRefusal(file, p7::AddressScope{options.scope().IsLoopback()},
                                                std::vector<p7::Module>(found.begin(), found.end()), pc)) {
-            const QString where = fileName == QLatin1String("-") ? pick("standard input", "标准输入") : terminalSafe(fileName);
-            return fail(ExitUsage, ctlText(CtlText::Refused).arg(QStringLiteral("%1: %2").arg(where, terminalSafe(*why))));
+            return refuse(*why);
         }
-        start();
+        // The assign's rule: an address a host on the LAN answers for is taken too.
+        const QList<quint32> ask = p7::addressesToProbe(file, std::vector<p7::Module>(found.begin(), found.end()));
+        if (!p7::NeighbourProbe::available() || ask.isEmpty())
+            return start();
+        auto* probe = new p7::NeighbourProbe(session);
+        QObject::connect(probe, &p7::NeighbourProbe::finished, session, [=](const QSet<quint32>& answered) {
+            if (auto why = p7::lanHostRefusal(file, answered))
+                return refuse(*why);
+            start();
+        });
+        probe->probe(ask, session->udp().bindingNetworks());
     });
 }
 

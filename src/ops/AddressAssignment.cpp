@@ -30,6 +30,7 @@ AddressAssignment::AddressAssignment(TUdpSvr& udp, const AddressPlan& plan, QObj
     found_.resize(before_.size());
     written_.resize(before_.size(), false);
     seen_.resize(before_.size(), false);
+    collided_.resize(before_.size(), false);
     namesButAnswersFrom_.resize(before_.size());
     searchTimer_.setSingleShot(true);
     connect(&searchTimer_, &QTimer::timeout, this, &AddressAssignment::searchAgain);
@@ -141,7 +142,7 @@ void AddressAssignment::judgeRound()
         seen_[i] = false;
         written_[i] = false;
         if (const QString others = sharedBy(found_[i]); !others.isEmpty())
-            endItem(int(i), BatchOutcome::ModuleError, SkipReason::None,
+            collided_[i] = true, endItem(int(i), BatchOutcome::ModuleError, SkipReason::None,
                     assignText(AssignText::TwoAnswerFrom).arg(found_[i], others));
         else
             endItem(int(i), BatchOutcome::Done, SkipReason::None, {});

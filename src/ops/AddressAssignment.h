@@ -49,6 +49,8 @@ public:
     QString foundAddress(int index) const { return found_[std::size_t(index)]; }
     // The module as it was before the assignment (the item's target follows it to its new address).
     const Module& before(int index) const { return before_[std::size_t(index)]; }
+    // It came back where another module answers too: its detail says who.
+    bool collided(int index) const { return collided_[std::size_t(index)]; }
 
 signals:
     // Before each search again: a front end that lists modules starts its list anew.
@@ -73,6 +75,7 @@ private:
     std::vector<QString> planned_;
     std::vector<QString> found_;
     std::vector<bool> written_;  // written and looked for
+    std::vector<bool> collided_;
     std::vector<bool> seen_;     // found at its address in the search that runs now
     std::vector<QString> namesButAnswersFrom_;  // the address it answered from while naming its new one
     // The answers of the search that runs now, by the address they came from: binding and MAC each.

@@ -32,6 +32,30 @@ bool givesAddresses(const FleetFile& file)
                        [](const FleetEntry& e) { return !baseField(e.fields, "StaticIP").isEmpty(); });
 }
 
+QList<quint32> addressesToProbe(const FleetFile& file, const std::vector<Module>& found)
+{
+    QList<quint32> out;
+    for (const FleetEntry& e : file.entries) {
+        const auto ip = Ipv4Address::parse(baseField(e.fields, "StaticIP").toStdString());
+        if (!ip)
+            continue;
+        const QString text = QString::fromStdString(ip->text());
+        // A module already there answers for it itself.
+        if (std::none_of(found.begin(), found.end(), [&](const Module& m) { return m.mac == e.mac && m.answerAddress() == text; }))
+            out << ip->value();
+    }
+    return out;
+}
+
+std::optional<QString> lanHostRefusal(const FleetFile& file, const QSet<quint32>& answered)
+{
+    for (const FleetEntry& e : file.entries)
+        if (const auto ip = Ipv4Address::parse(baseField(e.fields, "StaticIP").toStdString()); ip && answered.contains(ip->value()))
+            return QStringLiteral("modules.%1.StaticIP: %2: %3")
+                .arg(e.key, QString::fromStdString(ip->text()), assignText(AssignText::HostAnswers));
+    return std::nullopt;
+}
+
 std::optional<QString> fleetAddressRefusal(const FleetFile& file, std::optional<AddressScope> scope,
                                            const std::vector<Module>& found, const std::vector<Ipv4Address>& pc)
 {

@@ -10,6 +10,8 @@
 #include "Module.h"
 
 #include <QJsonObject>
+#include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -29,5 +31,11 @@ std::optional<QString> fleetAddressRefusal(const FleetFile& file, std::optional<
 
 // Whether an entry gives a StaticIP (then the modules found are asked about first).
 bool givesAddresses(const FleetFile& file);
+
+// The new addresses a LAN host may already answer for (as values): those the file gives to a
+// module not already answering from them.
+QList<quint32> addressesToProbe(const FleetFile& file, const std::vector<Module>& found);
+// The first of them a host answered for, in words; empty when none did.
+std::optional<QString> lanHostRefusal(const FleetFile& file, const QSet<quint32>& answered);
 
 }  // namespace p7
