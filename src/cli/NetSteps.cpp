@@ -60,6 +60,13 @@ bool itemDone(const p7::ModuleBatch& batch)
 void verifyWrite(NetSession* session, const p7::Module& module, const ModuleRecords& before,
                  const ModuleRecords& asked, const QStringList& named, std::function<void(bool)> done)
 {
+    // A new login is the one the module takes from now on: the read-back carries it, and the old
+    // one only when the module refuses the new (one that keeps its login whatever is stored).
+    std::optional<p7::Login> fallback;
+    if (named.contains(QLatin1String("Username")) || named.contains(QLatin1String("Password"))) {
+        fallback = session->udp().loginFor(module.mac);
+        session->udp().setLoginOverride(p7::Login{asked.base.Username, asked.base.Password});
+    }
     // A named UserMAC is what the module's reply carries from now on.
     const auto newMac = named.contains(QLatin1String("UserMAC")) ? p7::MacAddress::parse(asked.base.UserMAC)
                                                                  : std::nullopt;
@@ -72,7 +79,7 @@ void verifyWrite(NetSession* session, const p7::Module& module, const ModuleReco
                     return fail(ExitModuleError, ctlText(CtlText::VerifyFailed).arg(differing.join(", ")));
                 done(true);
             },
-            newMac.value_or(p7::MacAddress()));
+            newMac.value_or(p7::MacAddress()), fallback);
     };
     if (!newMac || newMac->isOwnMacMarker() || *newMac == module.mac)
         return check(module);
@@ -168,7 +175,7 @@ void withModuleToWrite(NetSession* session, const QString& macArgument,
 }
 
 void readModule(NetSession* session, const p7::Module& module, std::function<void(const ReadResult&)> then,
-                const p7::MacAddress& owner)
+                const p7::MacAddress& owner, const std::optional<p7::Login>& fallback)
 {
     // A reply that was not taken from the module's address tells why a read may end without an
     // answer: the module answers under another UserMAC.
@@ -186,6 +193,10 @@ void readModule(NetSession* session, const p7::Module& module, std::function<voi
         [=](const p7::ModuleBatch& batch) {
             watch->deleteLater();
             const p7::BatchItem& item = batch.items().front();
+            if (item.outcome == p7::BatchOutcome::LoginRejected && fallback) {
+                session->udp().setLoginOverride(*fallback);
+                return readModule(session, module, then, owner);
+            }
             if (item.outcome == p7::BatchOutcome::NoAnswer && !dropped->isEmpty())
                 return fail(ExitNoAnswer, ctlText(CtlText::DroppedReply)
                                               .arg(module.answerAddress(), terminalSafe(dropped->front()),
@@ -234,9 +245,6 @@ void writeRecords(NetSession* session, const p7::Module& module, const WriteRequ
                 return;
             if (!request.verify)
                 return done(false);
-            // A new login is the one the module takes from now on: the read-back carries it.
-            if (request.named.contains(QLatin1String("Username")) || request.named.contains(QLatin1String("Password")))
-                session->udp().setLoginOverride(p7::Login{asked->base.Username, asked->base.Password});
             verifyWrite(session, module, *before, *asked, request.named, done);
         });
 }

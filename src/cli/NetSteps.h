@@ -53,8 +53,10 @@ void withModuleToWrite(NetSession* session, const QString& macArgument,
                        std::function<void(const p7::Module&, const QList<p7::Module>& found)> then);
 
 // Reads it; owner is the UserMAC its reply carries (the module's MAC when null).
+// With fallback, a login refused is tried once more with fallback (a read-back after a new login
+// that the module has not taken).
 void readModule(NetSession* session, const p7::Module& module, std::function<void(const ReadResult&)> then,
-                const p7::MacAddress& owner = {});
+                const p7::MacAddress& owner = {}, const std::optional<p7::Login>& fallback = std::nullopt);
 
 // A change to write: the records as the module should hold them (built from the module's own
 // reply by `change`), and the fields the user named (the others go back as the module sent them).
