@@ -135,7 +135,7 @@ void printDryRun(const p7::AddressPlan& plan, QJsonArray json)
         }
         QString detail = terminalSafe(e.name);
         if (!plan.settings.dhcp)
-            detail = QStringLiteral("mask %1\tgateway %2").arg(mask, gateway) +
+            detail = p7::assignText(p7::AssignText::MaskAndGateway).arg(mask, gateway) +
                      (detail.isEmpty() ? QString() : QLatin1Char('\t') + detail);
         report(e.module.macText(), e.module.ip, entryAddress(e, plan.settings), QStringLiteral("planned"), ExitDone,
                detail, json);

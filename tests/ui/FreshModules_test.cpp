@@ -188,6 +188,18 @@ TEST_F(FreshWindow, TheAssignPreviewSaysWhichModuleGetsWhichAddressBeforeAnythin
     EXPECT_EQ(child<QLabel>(dialog, "lbl_AssignStatus")->text(), "\"255.0.255.0\" is not a subnet mask");
     EXPECT_FALSE(child<QPushButton>(dialog, "btn_AssignOK")->isEnabled());
     EXPECT_EQ(preview->topLevelItemCount(), 0);
+    // An address no module can hold is refused with its reason, before anything is sent.
+    typeInto(dialog, "edt_AssignMask", "255.255.255.0");
+    typeInto(dialog, "edt_AssignGateway", "10.77.1.255");
+    EXPECT_EQ(child<QLabel>(dialog, "lbl_AssignStatus")->text(),
+              "the gateway 10.77.1.255 is the broadcast address of 10.77.1.0/24");
+    EXPECT_FALSE(child<QPushButton>(dialog, "btn_AssignOK")->isEnabled());
+    typeInto(dialog, "edt_AssignGateway", "");
+    typeInto(dialog, "edt_AssignFirst", "127.0.0.5");
+    EXPECT_EQ(child<QLabel>(dialog, "lbl_AssignStatus")->text(), "127.0.0.5 is a loopback address (127.0.0.0/8)");
+    EXPECT_FALSE(child<QPushButton>(dialog, "btn_AssignOK")->isEnabled());
+    typeInto(dialog, "edt_AssignFirst", "10.77.1.9");
+    typeInto(dialog, "edt_AssignMask", "255.0.255.0");
 
     // A plan file instead of the range: a row whose MAC did not answer is listed, not guessed.
     QTemporaryDir dir;
