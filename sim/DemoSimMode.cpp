@@ -193,6 +193,7 @@ bool startNetwork(DemoNetwork& net, const QString& runFolder, const DemoSettings
         QTextStream sink(&quiet);
         auto udp = std::make_unique<UdpSim>(std::move(configs), settings.statePath, address(subnet, 255));
         udp->setAnswerFromModuleAddress(true);
+        udp->setExclusive(true);  // two demos started together never share a subnet
         if (!udp->start(sink))
             continue;
         boot.bindAddress = QHostAddress(address(subnet, 255));

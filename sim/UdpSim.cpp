@@ -51,8 +51,9 @@ bool UdpSim::start(QTextStream& err)
 {
     for (std::uint16_t port : {SearchPort, XCCmdPort}) {
         auto socket = std::make_unique<QUdpSocket>();
-        if (!socket->bind(QHostAddress(bindAddress_), port,
-                          QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        const auto mode = exclusive_ ? QAbstractSocket::DontShareAddress
+                                     : QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+        if (!socket->bind(QHostAddress(bindAddress_), port, mode)) {
             err << "p7sim udp: cannot bind " << bindAddress_ << ":" << port << ": "
                 << socket->errorString() << "\n";
             return false;
