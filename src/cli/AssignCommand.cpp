@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // assign: modules given addresses of their own, over a range (--first, for the named MACs or
-// every module that shares its address with another) or from a plan file of mac,ip[,name]. The
+// every module that shares its address with another) or from a plan file of mac,ip[,name[,mask[,gateway]]]. The
 // plan is checked against what the search found and what the LAN answers for before anything
 // is sent; each module is read and written on its own reply, then found again at its new address.
 #include "BatchSteps.h"

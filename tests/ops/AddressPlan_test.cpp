@@ -164,7 +164,7 @@ TEST_F(AddressPlanTest, PlanFileErrorsNameTheirLines)
          {"line 2: 10.0.0.21 is given twice (first on line 1)"}},
         {"an open quote", "\"027700000011,10.0.0.21\n", {"line 1: a quoted field is not closed"}},
         {"a header without an address column", "mac,name\n027700000011,x\n",
-         {"line 1: the header names no MAC or no address column (mac,ip[,name])"}},
+         {"line 1: the header names no MAC or no address column (mac,ip[,name[,mask[,gateway]]])"}},
         {"a name too long", "027700000011,10.0.0.21,a name far too long for it\n", {}},
         {"nothing but comments", "# plan\n\n", {"the file names no module"}},
         {"every error, not the first", "xx,10.0.0.21\n027700000011,nope\n",
