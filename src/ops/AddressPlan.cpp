@@ -4,6 +4,7 @@
 #include "AddressRefusalTexts.h"
 #include "AssignTexts.h"
 #include "Ipv4.h"
+#include "SharedAnswers.h"
 
 #include <QHash>
 
@@ -52,6 +53,15 @@ QString takenReason(quint32 address, const QHash<quint32, QSet<quint64>>& macs, 
     if (use.lanAnswers.contains(address))
         return assignText(AssignText::HostAnswers);
     return {};
+}
+
+// Modules that answer under one MAC all take a write to it: one address would go to all of them.
+SharedAnswers answersOf(const std::vector<Module>& found)
+{
+    SharedAnswers shared;
+    for (const Module& m : found)
+        shared.add(m);
+    return shared;
 }
 
 PlanEntry skippedModule(const Module& m, const QString& reason)
@@ -173,9 +183,14 @@ AddressPlan PlanRange(const std::vector<Module>& modules, const AddressSettings&
     const QHash<quint32, QSet<quint64>> macs = macsByAddress(use.found);
     const Ipv4Range hosts = Ipv4Range::hostsOf(settings.subnet());
     std::uint64_t next = settings.first.value();
+    const SharedAnswers shared = answersOf(use.found);
     for (const Module& m : modules) {
         if (!m.configurable()) {
             plan.entries.push_back(skippedModule(m, assignText(AssignText::NotSupported)));
+            continue;
+        }
+        if (shared.sharesMac(m)) {
+            plan.entries.push_back(skippedModule(m, assignText(AssignText::SharedMacSkipped).arg(shared.addressesOf(m))));
             continue;
         }
         if (settings.dhcp) {
@@ -214,6 +229,7 @@ AddressPlan PlanFromRows(const std::vector<PlanRow>& rows, const AddressSettings
 {
     AddressPlan plan{settings, {}};
     const QHash<quint32, QSet<quint64>> macs = macsByAddress(use.found);
+    const SharedAnswers shared = answersOf(use.found);
     for (const PlanRow& row : rows) {
         const auto it = std::find_if(use.found.begin(), use.found.end(), [&](const Module& m) { return m.mac == row.mac; });
         const QString address = text(row.address);
@@ -237,6 +253,9 @@ AddressPlan PlanFromRows(const std::vector<PlanRow>& rows, const AddressSettings
         if (!it->configurable()) {
             e.kind = PlanEntryKind::SkippedModule;
             e.reason = assignText(AssignText::NotSupported);
+        } else if (shared.sharesMac(*it)) {
+            e.kind = PlanEntryKind::SkippedModule;
+            e.reason = assignText(AssignText::SharedMacSkipped).arg(shared.addressesOf(*it));
         } else if (const QString refused = entryRefusal(e, settings); !refused.isEmpty()) {
             e.kind = PlanEntryKind::SkippedModule;
             e.reason = address + QStringLiteral(": ") + refused;

@@ -55,6 +55,8 @@ const Entry Texts[] = {
      "已写入，模块报告地址 %1，但从 %2 应答"},
     {AssignText::TwoAnswerFrom, "two modules answer from %1: %2", "两个模块从 %1 应答：%2"},
     {AssignText::MaskKept, "kept", "保持不变"},
+    {AssignText::SharedMacSkipped, "%1 modules answer under this MAC: a write would give all of them one address",
+     "%1 个模块使用此MAC：写入会让它们全部得到同一个地址"},
     {AssignText::MaskAndGateway, "mask %1\tgateway %2", "掩码 %1\t网关 %2"},
     {AssignText::FleetSharedAddress, "shared.StaticIP: the shared part would give every module the same address",
      "shared.StaticIP：公共部分会让所有模块得到同一个地址"},

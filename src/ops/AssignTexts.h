@@ -44,6 +44,7 @@ enum class AssignText {
     AnswersFromElsewhere,  // %1 the address it names, %2 the address it answers from
     TwoAnswerFrom,      // %1 the address, %2 the MACs
     MaskKept,           // the preview's word for a mask or gateway the module keeps
+    SharedMacSkipped,   // %1 how many modules answer under the module's MAC
     MaskAndGateway,     // a dry run's columns: %1 the mask, %2 the gateway
     FleetSharedAddress,  // a desired-settings file's shared part gives a StaticIP
     FleetAddressTwice,   // %1 the address, %2 and %3 the two entries

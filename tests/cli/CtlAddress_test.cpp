@@ -214,6 +214,10 @@ TEST_F(CtlAddress, AWriteToAMacTwoModulesShareIsRefusedAndARestartSaysItReachedB
             EXPECT_FALSE(run.json().object()["written"].toBool(true));
         }
     }
+    // assign holds them to the same: one address would go to both.
+    const CtlRun assign = ctl({"assign", "--first", subnet() + "30", MacTwin});
+    EXPECT_EQ(assign.exitCode, 5) << assign.out.toStdString() << assign.err.toStdString();
+    EXPECT_TRUE(assign.out.contains("2 modules answer under this MAC")) << assign.out.toStdString();
     EXPECT_EQ(sent(MacTwin).writes, 0);
     EXPECT_EQ(sent(MacTwin).reads, 0);
 

@@ -196,3 +196,21 @@ TEST_F(AddressPlanRules, ARowWithoutAMaskKeepsTheModulesOwnMaskAndGateway)
     ASSERT_TRUE(std::holds_alternative<QString>(refusedToo));
     EXPECT_EQ(std::get<QString>(refusedToo), "StaticIP: 10.88.255.255 is the broadcast address of 10.88.0.0/16");
 }
+
+TEST_F(AddressPlanRules, ModulesUnderOneMacGetNoAddress)
+{
+    // A write to the MAC reaches both: they would come back at one address.
+    const Module a = module(1);
+    Module twin = module(1);
+    twin.ip = twin.sender = "10.88.0.150";
+    AddressUse use;
+    use.found = {a, twin, module(2)};
+    const AddressPlan range = PlanRange({a, module(2)}, settings("10.88.1.21", "255.255.255.0", "", true), use);
+    ASSERT_EQ(range.entries.size(), 2u);
+    EXPECT_EQ(range.entries[0].kind, PlanEntryKind::SkippedModule);
+    EXPECT_EQ(range.entries[0].reason, "2 modules answer under this MAC: a write would give all of them one address");
+    EXPECT_EQ(range.entries[1].address, "10.88.1.21");
+    const AddressPlan rows = PlanFromRows(::rows("027700000001,10.88.1.30\n"), settings("", "", "", false), use);
+    ASSERT_EQ(rows.entries.size(), 1u);
+    EXPECT_EQ(rows.entries[0].kind, PlanEntryKind::SkippedModule);
+}
