@@ -69,7 +69,10 @@ QString boxMac(int box)
 // What the demo tells of each of its modules, in the form a module's JSON description takes,
 // with what it shows ("note"): the table's modules, its first `boxes` fresh ones, then more
 // fresh ones up to `boxes`.
-std::vector<QJsonObject> demoEntries(int subnet, int restartMs, int boxes)
+// Host of the twin (--twin): a second XB under the plain XB's MAC.
+constexpr int TwinHost = 60;
+
+std::vector<QJsonObject> demoEntries(int subnet, int restartMs, int boxes, bool twin)
 {
     std::vector<QJsonObject> out;
     int box = 0;
@@ -100,6 +103,14 @@ std::vector<QJsonObject> demoEntries(int subnet, int restartMs, int boxes)
                                   {"version", 2005},
                                   {"restartMs", restartMs},
                                   {"note", "fresh from the factory: shares the factory address"}});
+    if (twin)
+        out.push_back(QJsonObject{{"ip", address(subnet, TwinHost)},
+                                  {"mac", demo::MacOf(demo::PlainXB)},
+                                  {"kind", "XB"},
+                                  {"name", "Twin XB"},
+                                  {"version", 2005},
+                                  {"restartMs", restartMs},
+                                  {"note", "answers under the plain XB's MAC: a command to it reaches both"}});
     return out;
 }
 
@@ -156,6 +167,7 @@ struct DemoNetwork {
 struct DemoSettings {
     int restartMs = demo::RestartMs;
     int boxes = 3;
+    bool twin = false;
     QString statePath;
 };
 
@@ -167,13 +179,13 @@ bool startNetwork(DemoNetwork& net, const QString& runFolder, const DemoSettings
     boot.ports = DemoPorts;
     boot.rearm = true;
     boot.ackDelayMs = DemoAckDelayMs;
-    for (const QJsonObject& o : demoEntries(0, settings.restartMs, settings.boxes)) {
+    for (const QJsonObject& o : demoEntries(0, settings.restartMs, settings.boxes, settings.twin)) {
         Mac mac{};
         (void)MacTextToBytes(o.value("mac").toString().toStdString(), mac);
         boot.macs.push_back(mac);
     }
     for (int subnet = 0; subnet <= 255; ++subnet) {
-        net.entries = demoEntries(subnet, settings.restartMs, settings.boxes);
+        net.entries = demoEntries(subnet, settings.restartMs, settings.boxes, settings.twin);
         auto configs = demoModules(net.entries, error);
         if (configs.empty())
             return false;
@@ -181,6 +193,7 @@ bool startNetwork(DemoNetwork& net, const QString& runFolder, const DemoSettings
         QTextStream sink(&quiet);
         auto udp = std::make_unique<UdpSim>(std::move(configs), settings.statePath, address(subnet, 255));
         udp->setAnswerFromModuleAddress(true);
+        udp->setExclusive(true);  // two demos started together never share a subnet
         if (!udp->start(sink))
             continue;
         boot.bindAddress = QHostAddress(address(subnet, 255));
@@ -230,7 +243,11 @@ int runDemo(const QStringList& args)
     parser.addOption(parentOpt);
     parser.addOption(restartOpt);
     parser.addOption(boxesOpt);
+    const QCommandLineOption twinOpt("twin", QStringLiteral("Also a second XB at host %1 under the MAC of \"Demo XB\" "
+                                                            "(two modules under one MAC).")
+                                                 .arg(TwinHost));
     parser.addOption(stateOpt);
+    parser.addOption(twinOpt);
     parser.process(args);
     const QString restartText = parser.isSet(restartOpt) ? parser.value(restartOpt)
                                                          : qEnvironmentVariable(RestartMsVariable);
@@ -245,6 +262,7 @@ int runDemo(const QStringList& args)
     DemoSettings settings;
     settings.restartMs = restartMs;
     settings.statePath = parser.value(stateOpt);
+    settings.twin = parser.isSet(twinOpt);
     if (parser.isSet(boxesOpt)) {
         bool boxesOk = false;
         settings.boxes = parser.value(boxesOpt).toInt(&boxesOk);

@@ -203,11 +203,11 @@ std::vector<UdpReply> UdpModule::answerSearch()
         return {};  // it hides: only the module it pretends to be is listed
     ++searches_;
     if (auto odd = faultReply())
-        return {{*odd, currentIp_}};
+        return {{*odd, sourceIp()}};
     // What it is now: the name written last, the address taken at its last restart.
     const std::string name = BytesToText(ByteView(base_).subspan(BaseModName), BaseModNameLen);
     auto reply = udp::BuildSearchReply(currentIp_, activeMac_, config_.version, name);
-    return reply ? std::vector<UdpReply>{{*reply, currentIp_}} : std::vector<UdpReply>{};
+    return reply ? std::vector<UdpReply>{{*reply, sourceIp()}} : std::vector<UdpReply>{};
 }
 
 std::vector<UdpReply> UdpModule::answerAsImpostor(const udp::ParsedCommand& command, std::size_t length,
@@ -243,7 +243,7 @@ std::vector<UdpReply> UdpModule::handle(ByteView datagram, std::uint16_t localPo
     count(command->code);
     UdpReceivedCommand log{datagram.size(), command->code, localPort, nowMs, {}, {}, -1};
     // Taken before a restart can move it: the module answers before it goes down.
-    const std::string from = config_.fault == UdpFault::OtherAddress ? config_.answerFromIp : currentIp_;
+    const std::string from = config_.fault == UdpFault::OtherAddress ? config_.answerFromIp : sourceIp();
     std::vector<Bytes> out;
     if (restarting) {
         log.outcome = "restarting";

@@ -32,6 +32,7 @@ enum class UdpFault {
     OtherAddress,      // answers commands from answerFromIp, not from the address it reports
     WrongCodeAck,      // does no command, but acknowledges each naming another command's code
     WrongPortAck,      // does no command, but acknowledges each from another port of its address
+    StaleSender,       // after a restart reports its new address, yet answers from the one it had
 };
 
 struct UdpModuleConfig {
@@ -105,6 +106,11 @@ public:
     // The address it answers from and reports: the configured one until a restart takes the
     // static address of its base block.
     const std::string& currentIp() const { return currentIp_; }
+    // Where its datagrams leave from: the current address, but the configured one for StaleSender.
+    const std::string& sourceIp() const
+    {
+        return config_.fault == UdpFault::StaleSender ? config_.ip : currentIp_;
+    }
     // The prefix length of the subnet mask that came with that address; 24 when it was no mask.
     int currentPrefixLength() const { return currentPrefixLength_; }
     // While restarting it answers nothing.

@@ -65,6 +65,8 @@ Faults:
                         with another command's code
   wrong-port-ack        the same, acknowledging with the right code from another
                         port of its address
+  stale-sender          after a restart its search reply reports the new address,
+                        yet everything it sends still leaves from "ip"
 Addresses: a written base block is kept at once (its name shows in the next search reply),
 but its StaticIP (with mask and address type) takes effect at the next restart, factory
 reset or, on an XC module, end-write (which commits its writes); from then on the module
@@ -136,7 +138,7 @@ const std::map<QString, UdpFault>& faultNames()
         {"late-duplicate-ack", UdpFault::LateDuplicateAck}, {"refuse-base", UdpFault::RefuseBase},
         {"refuse-port", UdpFault::RefusePort}, {"impostor", UdpFault::Impostor},
         {"other-address", UdpFault::OtherAddress}, {"wrong-code-ack", UdpFault::WrongCodeAck},
-        {"wrong-port-ack", UdpFault::WrongPortAck},
+        {"wrong-port-ack", UdpFault::WrongPortAck}, {"stale-sender", UdpFault::StaleSender},
     };
     return names;
 }

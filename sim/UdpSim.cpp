@@ -51,8 +51,9 @@ bool UdpSim::start(QTextStream& err)
 {
     for (std::uint16_t port : {SearchPort, XCCmdPort}) {
         auto socket = std::make_unique<QUdpSocket>();
-        if (!socket->bind(QHostAddress(bindAddress_), port,
-                          QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        const auto mode = exclusive_ ? QAbstractSocket::DontShareAddress
+                                     : QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+        if (!socket->bind(QHostAddress(bindAddress_), port, mode)) {
             err << "p7sim udp: cannot bind " << bindAddress_ << ":" << port << ": "
                 << socket->errorString() << "\n";
             return false;
@@ -156,7 +157,8 @@ bool UdpSim::reachable(const UdpModule& m, const QString& onlyFor) const
     if (onlyFor.isEmpty())
         return true;
     const std::string ip = onlyFor.toStdString();
-    return m.currentIp() == ip || (m.config().fault == UdpFault::OtherAddress && m.config().answerFromIp == ip);
+    return m.currentIp() == ip || m.sourceIp() == ip ||
+           (m.config().fault == UdpFault::OtherAddress && m.config().answerFromIp == ip);
 }
 
 void UdpSim::readFrom(QUdpSocket* socket, std::uint16_t localPort, const QString& onlyFor)

@@ -37,6 +37,9 @@ public:
     // on loopback, where every 127.x address is the machine's own. Modules of one address share
     // its socket, and datagrams sent to the address reach only them. Set before start().
     void setAnswerFromModuleAddress(bool on) { answerFromModuleAddress_ = on; }
+    // Its listening address taken for itself alone: a second simulator (another demo started at
+    // the same moment) cannot bind it too and takes another.
+    void setExclusive(bool on) { exclusive_ = on; }
     // With the above: an address this host lacks is added to it (HostAddresses.h). Only for a
     // host of its own, such as a namespace of the network lab.
     void setAddMissingAddresses(bool on) { addMissingAddresses_ = on; }
@@ -84,6 +87,7 @@ private:
     QString statePath_;
     QString bindAddress_;
     bool answerFromModuleAddress_ = false;
+    bool exclusive_ = false;
     bool addMissingAddresses_ = false;
 };
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // assign: modules given addresses of their own, over a range (--first, for the named MACs or
-// every module that shares its address with another) or from a plan file of mac,ip[,name]. The
+// every module that shares its address with another) or from a plan file of mac,ip[,name[,mask[,gateway]]]. The
 // plan is checked against what the search found and what the LAN answers for before anything
 // is sent; each module is read and written on its own reply, then found again at its new address.
 #include "BatchSteps.h"
@@ -42,7 +42,8 @@ void describeAssign(CommandSyntax& parser)
                                  QStringLiteral("The modules to give addresses to, in this order (with --first)."),
                                  QStringLiteral("[MAC...]"));
     parser.addOption({QStringLiteral("first"), QStringLiteral("The first address of the range."), QStringLiteral("IP")});
-    parser.addOption({QStringLiteral("mask"), QStringLiteral("The subnet mask (default 255.255.255.0)."),
+    parser.addOption({QStringLiteral("mask"),
+                      QStringLiteral("The subnet mask (default 255.255.255.0; with --plan, each module keeps its own)."),
                       QStringLiteral("M"), QStringLiteral("255.255.255.0")});
     parser.addOption({QStringLiteral("gateway"),
                       QStringLiteral("The gateway (default: each module keeps its own)."), QStringLiteral("G")});
@@ -50,7 +51,7 @@ void describeAssign(CommandSyntax& parser)
     parser.addOption({QStringLiteral("shared"),
                       QStringLiteral("Every module that answers from the same address as another (sorted by MAC).")});
     parser.addOption({QStringLiteral("plan"),
-                      QStringLiteral("A CSV of mac,ip[,name] rows (a header line is allowed; the results window's "
+                      QStringLiteral("A CSV of mac,ip[,name[,mask[,gateway]]] rows (a header line is allowed; the results window's "
                                      "CSV is one); rows whose MAC does not answer are reported, not guessed."),
                       QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("restart-wait"),
@@ -113,10 +114,32 @@ int reportLeftOut(const p7::AddressPlan& plan, QJsonArray& json)
 
 void printDryRun(const p7::AddressPlan& plan, QJsonArray json)
 {
-    for (const p7::PlanEntry& e : plan.entries)
-        if (e.kind == p7::PlanEntryKind::Assign)
-            report(e.module.macText(), e.module.ip, entryAddress(e, plan.settings), QStringLiteral("planned"), ExitDone,
-                   e.name, json);
+    const QString kept = p7::assignText(p7::AssignText::MaskKept);
+    for (const p7::PlanEntry& e : plan.entries) {
+        if (e.kind != p7::PlanEntryKind::Assign)
+            continue;
+        // Every field the assign changes: the address, the mask and the gateway (or that they stay).
+        const QString mask = e.mask.isEmpty() ? kept : e.mask;
+        const QString gateway = e.gateway.isEmpty() ? kept : e.gateway;
+        if (jsonMode()) {
+            QJsonArray one;
+            report(e.module.macText(), e.module.ip, entryAddress(e, plan.settings), QStringLiteral("planned"),
+                   ExitDone, e.name, one);
+            QJsonObject o = one.first().toObject();
+            if (!plan.settings.dhcp) {
+                o.insert("mask", e.mask.isEmpty() ? QJsonValue() : QJsonValue(e.mask));
+                o.insert("gateway", e.gateway.isEmpty() ? QJsonValue() : QJsonValue(e.gateway));
+            }
+            json.append(o);
+            continue;
+        }
+        QString detail = terminalSafe(e.name);
+        if (!plan.settings.dhcp)
+            detail = p7::assignText(p7::AssignText::MaskAndGateway).arg(mask, gateway) +
+                     (detail.isEmpty() ? QString() : QLatin1Char('\t') + detail);
+        report(e.module.macText(), e.module.ip, entryAddress(e, plan.settings), QStringLiteral("planned"), ExitDone,
+               detail, json);
+    }
     const int worst = reportLeftOut(plan, json);
     if (jsonMode())
         printJson(json);
@@ -140,6 +163,8 @@ void runAssignment(NetSession* session, const p7::AddressPlan& plan, int restart
             QString message;
             const QString detail = assignment->itemDetail(i, chinese());
             const int status = batchItemStatus(item, message, detail);
+            if (assignment->collided(i))
+                message = detail;  // no verdict of the module's: the collision is the whole story
             worst = std::max(worst, status);
             const p7::Module& before = assignment->before(i);
             const QString newIp = !assignment->foundAddress(i).isEmpty() ? assignment->foundAddress(i)
@@ -193,8 +218,12 @@ void runAssign(const QCommandLineParser& parser, const QStringList& args, const 
             return fail(ExitUsage, ctlText(CtlText::BadRestartWait)
                                        .arg(terminalSafe(parser.value(QStringLiteral("restart-wait")))));
     }
-    auto settings = p7::ParseAddressSettings(parser.value(QStringLiteral("first")), parser.value(QStringLiteral("mask")),
-                                             parser.value(QStringLiteral("gateway")), dhcp, withFirst);
+    // A plan without --mask keeps each module's own mask (and gateway); a range needs one.
+    const QString maskText = withPlan && !parser.isSet(QStringLiteral("mask")) ? QString()
+                                                                                : parser.value(QStringLiteral("mask"));
+    auto settings = p7::ParseAddressSettings(parser.value(QStringLiteral("first")), maskText,
+                                             parser.value(QStringLiteral("gateway")), dhcp, withFirst,
+                                             p7::AddressScope{options.scope().IsLoopback()});
     if (const QString* why = std::get_if<QString>(&settings))
         return fail(ExitUsage, terminalSafe(*why));
     std::vector<p7::PlanRow> rows;

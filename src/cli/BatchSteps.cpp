@@ -118,9 +118,21 @@ void runBatch(const GlobalOptions& options, const ModuleSelection& selection,
                 const p7::BatchItem& item = batch->items().front();
                 QString message;
                 const int status = batchItemStatus(item, message, batch->itemDetail(0, chinese()));
+                // A command to a MAC that several modules answer under reached all of them: JSON says so too.
+                const auto twin = twins.find(item.target.macText());
+                const QJsonObject shared = twin == twins.end()
+                                               ? QJsonObject{}
+                                               : QJsonObject{{"shared_mac", QJsonArray::fromStringList(*twin)}};
                 if (status != ExitDone)
-                    return fail(status, message);
-                return succeed(output.singleLine(item.target), output.singleJson(item.target));
+                    return fail(status, message, shared);
+                QJsonObject o = output.singleJson(item.target);
+                for (auto it = shared.begin(); it != shared.end(); ++it)
+                    o.insert(it.key(), it.value());
+                QString line = output.singleLine(item.target);
+                if (twin != twins.end())
+                    line += QLatin1Char(' ') + ctlText(CtlText::SameMacReached)
+                                                   .arg(item.target.macText(), twin->join(QStringLiteral(", ")));
+                return succeed(line, o);
             }
             QJsonArray json;
             int worst = ExitDone;
@@ -131,6 +143,11 @@ void runBatch(const GlobalOptions& options, const ModuleSelection& selection,
                 worst = std::max(worst, status);
                 report(item.target.macText(), item.target.ip, item.target.kind, p7::OutcomeKey(item), status, message,
                        output.fields, json);
+                if (const auto twin = twins.find(item.target.macText()); twin != twins.end() && jsonMode()) {
+                    QJsonObject o = json.last().toObject();
+                    o.insert("shared_mac", QJsonArray::fromStringList(*twin));
+                    json[json.size() - 1] = o;
+                }
             }
             for (const QString& mac : missing) {
                 worst = std::max(worst, int(ExitNotFound));

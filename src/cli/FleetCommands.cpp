@@ -10,7 +10,9 @@
 #include "NetSteps.h"
 #include "SearchScope.h"
 
+#include "FleetAddresses.h"
 #include "FleetRun.h"
+#include "NeighbourProbe.h"
 #include "FleetTexts.h"
 #include "Unit_AppLang.h"
 
@@ -271,6 +273,13 @@ void runFleet(const QCommandLineParser& parser, p7::FleetMode mode, const QStrin
                                       : ctlText(CtlText::Refused).arg(QStringLiteral("%1: %2").arg(where, error->detail)));
     }
     p7::FleetFile file = std::get<p7::FleetFile>(std::move(loaded));
+    const auto refuse = [fileName](const QString& why) {
+        const QString where = fileName == QLatin1String("-") ? pick("standard input", "标准输入") : terminalSafe(fileName);
+        fail(ExitUsage, ctlText(CtlText::Refused).arg(QStringLiteral("%1: %2").arg(where, terminalSafe(why))));
+    };
+    // The addresses in the scope they go to (loopback only in the demo), before anything is sent.
+    if (auto why = p7::fleetAddressRefusal(file, p7::AddressScope{options.scope().IsLoopback()}))
+        return refuse(*why);
     // The sites the file names are searched as --site would search them.
     QStringList sites;
     for (const p7::FleetEntry& entry : file.entries)
@@ -280,14 +289,41 @@ void runFleet(const QCommandLineParser& parser, p7::FleetMode mode, const QStrin
     if (addSearchSites(parser, sites, scoped))
         return;  // said, and the program ends with its code
     NetSession* session = newSession(scoped);
-    auto* run = new p7::FleetRun(session->udp(), mode, std::move(file), session);
-    searchAsOptionsSay(run, session);
-    if (options.demo)
-        run->setUpgradeNetwork({options.demo->upgradePorts, options.scope()});
-    QObject::connect(run, &p7::FleetRun::searched, run, [session] { searchFailed(session); });
-    QObject::connect(run, &p7::FleetRun::finished, run, [run] { report(*run); });
-    catchInterrupts(run, [run] { run->cancel(); });
-    run->start();
+    const auto start = [=] {
+        auto* run = new p7::FleetRun(session->udp(), mode, file, session);
+        searchAsOptionsSay(run, session);
+        if (options.demo)
+            run->setUpgradeNetwork({options.demo->upgradePorts, options.scope()});
+        QObject::connect(run, &p7::FleetRun::searched, run, [session] { searchFailed(session); });
+        QObject::connect(run, &p7::FleetRun::finished, run, [run] { report(*run); });
+        catchInterrupts(run, [run] { run->cancel(); });
+        run->start();
+    };
+    if (!p7::givesAddresses(file))
+        return start();
+    // An address another module or this computer answers from is no entry's: asked before anything else goes.
+    session->search(std::nullopt, [=](const QList<p7::Module>& found) {
+        if (searchFailed(session))
+            return;
+        std::vector<p7::Ipv4Address> pc;
+        for (const p7::Ipv4Subnet& n : session->udp().bindingNetworks())
+            pc.push_back(n.address());
+        if (auto why = p7::fleetAddressRefusal(file, p7::AddressScope{options.scope().IsLoopback()},
+                                               std::vector<p7::Module>(found.begin(), found.end()), pc)) {
+            return refuse(*why);
+        }
+        // The assign's rule: an address a host on the LAN answers for is taken too.
+        const QList<quint32> ask = p7::addressesToProbe(file, std::vector<p7::Module>(found.begin(), found.end()));
+        if (!p7::NeighbourProbe::available() || ask.isEmpty())
+            return start();
+        auto* probe = new p7::NeighbourProbe(session);
+        QObject::connect(probe, &p7::NeighbourProbe::finished, session, [=](const QSet<quint32>& answered) {
+            if (auto why = p7::lanHostRefusal(file, answered))
+                return refuse(*why);
+            start();
+        });
+        probe->probe(ask, session->udp().bindingNetworks());
+    });
 }
 
 void runPlan(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)

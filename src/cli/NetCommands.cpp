@@ -7,7 +7,9 @@
 #include "NetSteps.h"
 #include "SearchScope.h"
 
+#include "AddressRefusalTexts.h"
 #include "AssignBlocks.h"
+#include "AssignTexts.h"
 #include "GbkCodec.h"
 #include "ModuleBatch.h"
 #include "SharedAnswers.h"
@@ -167,15 +169,39 @@ void describeWrite(CommandSyntax& parser)
     describeSearchScope(parser);
 }
 
+// What an address field alone tells, whatever the module's mask: 0.0.0.0, loopback out of the
+// scope, multicast, reserved; a mask that is no run of ones. Empty when it may go on.
+std::optional<QString> addressFieldRefusal(const QString& name, const QString& value, p7::AddressScope scope)
+{
+    const auto a = p7::Ipv4Address::parse(value.toStdString());
+    if (!a)
+        return std::nullopt;  // the field table has refused it already
+    const p7::ModuleAddress shown{*a, a->value(), a};
+    std::optional<p7::AddressRefusal> why;
+    if (name == QLatin1String("StaticIP"))
+        why = p7::CheckUnicast(*a, scope);
+    else if (name == QLatin1String("GatewayIP") && a->value() != 0 && p7::CheckUnicast(*a, scope))
+        why = p7::AddressRefusal::GatewayUnusable;
+    else if (name == QLatin1String("SubnetMask") && !p7::IsContiguousMask(a->value()))
+        why = p7::AddressRefusal::BadMask;
+    if (!why)
+        return std::nullopt;
+    return QStringLiteral("%1: %2").arg(name, p7::addressRefusalText(*why, shown));
+}
+
 // The assignments checked on scratch records, so that a bad one stops everything before a single
 // datagram is sent. The field names, or nothing after a failure.
-std::optional<QStringList> checkAssignments(const Assignments& assignments, bool withCloud)
+std::optional<QStringList> checkAssignments(const Assignments& assignments, bool withCloud, p7::AddressScope scope)
 {
     ModuleRecords scratch;
     QStringList named;
     for (const auto& [name, value] : assignments) {
         if (auto error = assignRecordField(scratch, name, value)) {
             fail(ExitUsage, ctlText(CtlText::Refused).arg(*error));
+            return std::nullopt;
+        }
+        if (auto refused = addressFieldRefusal(name, value.trimmed(), scope)) {
+            fail(ExitUsage, ctlText(CtlText::Refused).arg(*refused));
             return std::nullopt;
         }
         if (isCloudField(name) && !withCloud) {
@@ -195,13 +221,29 @@ void runWrite(const QCommandLineParser& parser, const QStringList& args, const G
         return fail(ExitUsage, *error);
     const Assignments assignments = std::get<Assignments>(split);
     const bool withCloud = parser.isSet(QStringLiteral("cloud"));
-    const auto named = checkAssignments(assignments, withCloud);
+    const p7::AddressScope scope{options.scope().IsLoopback()};
+    const auto named = checkAssignments(assignments, withCloud, scope);
     if (!named)
         return;
     const bool verify = parser.isSet(QStringLiteral("verify"));
     NetSession* session = newSession(options);
-    withModule(session, args.at(0), true, [=](const p7::Module& device) {
+    withModuleToWrite(session, args.at(0), [=](const p7::Module& device, const QList<p7::Module>& found) {
+        // An address another module or this computer answers from is no module's new one.
+        for (const auto& [name, value] : assignments) {
+            if (name != QLatin1String("StaticIP"))
+                continue;
+            const QString ip = p7::Ipv4Address::parse(value.toStdString()).value_or(p7::Ipv4Address()).text().c_str();
+            for (const p7::Module& m : found)
+                if (m.mac != device.mac && m.answerAddress() == ip)
+                    return fail(ExitUsage, ctlText(CtlText::AddressTaken)
+                                               .arg(ip, p7::assignText(p7::AssignText::ModuleHasIt).arg(m.macText())));
+            for (const p7::Ipv4Subnet& n : session->udp().bindingNetworks())
+                if (QString::fromStdString(n.address().text()) == ip)
+                    return fail(ExitUsage,
+                                ctlText(CtlText::AddressTaken).arg(ip, p7::assignText(p7::AssignText::ThisPcHasIt)));
+        }
         WriteRequest request;
+        request.scope = scope;
         request.change = [assignments](const ModuleRecords& module) -> std::variant<ModuleRecords, QString> {
             ModuleRecords records = module;
             for (const auto& [name, value] : assignments)

@@ -8,11 +8,13 @@
 #include "CtlTexts.h"
 #include "HexLog.h"
 
+#include "AddressRefusalTexts.h"
 #include "ModuleBatch.h"
 #include "Outcomes.h"
 #include "Unit_AppLang.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 
 namespace p7ctl {
 
@@ -58,6 +60,13 @@ bool itemDone(const p7::ModuleBatch& batch)
 void verifyWrite(NetSession* session, const p7::Module& module, const ModuleRecords& before,
                  const ModuleRecords& asked, const QStringList& named, std::function<void(bool)> done)
 {
+    // A new login is the one the module takes from now on: the read-back carries it, and the old
+    // one only when the module refuses the new (one that keeps its login whatever is stored).
+    std::optional<p7::Login> fallback;
+    if (named.contains(QLatin1String("Username")) || named.contains(QLatin1String("Password"))) {
+        fallback = session->udp().loginFor(module.mac);
+        session->udp().setLoginOverride(p7::Login{asked.base.Username, asked.base.Password});
+    }
     // A named UserMAC is what the module's reply carries from now on.
     const auto newMac = named.contains(QLatin1String("UserMAC")) ? p7::MacAddress::parse(asked.base.UserMAC)
                                                                  : std::nullopt;
@@ -70,7 +79,7 @@ void verifyWrite(NetSession* session, const p7::Module& module, const ModuleReco
                     return fail(ExitModuleError, ctlText(CtlText::VerifyFailed).arg(differing.join(", ")));
                 done(true);
             },
-            newMac.value_or(p7::MacAddress()));
+            newMac.value_or(p7::MacAddress()), fallback);
     };
     if (!newMac || newMac->isOwnMacMarker() || *newMac == module.mac)
         return check(module);
@@ -117,8 +126,10 @@ QMap<QString, QStringList> sharedMacs(const QList<p7::Module>& found)
     return addresses;
 }
 
-void withModule(NetSession* session, const QString& macArgument, bool needSupported,
-                std::function<void(const p7::Module&)> then)
+namespace {
+
+void findModule(NetSession* session, const QString& macArgument, bool needSupported, bool refuseShared,
+                std::function<void(const p7::Module&, const QList<p7::Module>&)> then)
 {
     const auto mac = p7::MacAddress::parse(macArgument.trimmed().toStdString());
     if (!mac)
@@ -132,16 +143,39 @@ void withModule(NetSession* session, const QString& macArgument, bool needSuppor
                 continue;
             if (needSupported && !module.configurable())
                 return fail(ExitModuleError, langText("lang_Hint_VerIncompatible"));
-            if (const auto twin = twins.find(module.macText()); twin != twins.end())
-                note(ctlText(CtlText::SameMacTwice).arg(module.macText(), twin->join(QStringLiteral(", "))));
-            return then(module);
+            if (const auto twin = twins.find(module.macText()); twin != twins.end()) {
+                const QString addresses = twin->join(QStringLiteral(", "));
+                if (refuseShared)
+                    return fail(ExitModuleError, ctlText(CtlText::SameMacWriteRefused).arg(module.macText(), addresses),
+                                QJsonObject{{"mac", module.macText()},
+                                            {"shared_mac", QJsonArray::fromStringList(*twin)},
+                                            {"written", false}});
+                note(ctlText(CtlText::SameMacTwice).arg(module.macText(), addresses));
+            }
+            return then(module, found);
         }
         fail(ExitNotFound, ctlText(CtlText::NotFound).arg(QString::fromStdString(mac->text())));
     });
 }
 
+}  // namespace
+
+void withModule(NetSession* session, const QString& macArgument, bool needSupported,
+                std::function<void(const p7::Module&)> then)
+{
+    findModule(session, macArgument, needSupported, false,
+               [then](const p7::Module& m, const QList<p7::Module>&) { then(m); });
+}
+
+void withModuleToWrite(NetSession* session, const QString& macArgument,
+                       std::function<void(const p7::Module&, const QList<p7::Module>& found)> then)
+{
+    // Every network write carries the base block: identity, address and login go to all.
+    findModule(session, macArgument, true, true, std::move(then));
+}
+
 void readModule(NetSession* session, const p7::Module& module, std::function<void(const ReadResult&)> then,
-                const p7::MacAddress& owner)
+                const p7::MacAddress& owner, const std::optional<p7::Login>& fallback)
 {
     // A reply that was not taken from the module's address tells why a read may end without an
     // answer: the module answers under another UserMAC.
@@ -159,6 +193,10 @@ void readModule(NetSession* session, const p7::Module& module, std::function<voi
         [=](const p7::ModuleBatch& batch) {
             watch->deleteLater();
             const p7::BatchItem& item = batch.items().front();
+            if (item.outcome == p7::BatchOutcome::LoginRejected && fallback) {
+                session->udp().setLoginOverride(*fallback);
+                return readModule(session, module, then, owner);
+            }
             if (item.outcome == p7::BatchOutcome::NoAnswer && !dropped->isEmpty())
                 return fail(ExitNoAnswer, ctlText(CtlText::DroppedReply)
                                               .arg(module.answerAddress(), terminalSafe(dropped->front()),
@@ -188,6 +226,9 @@ void writeRecords(NetSession* session, const p7::Module& module, const WriteRequ
         if (const QString* error = std::get_if<QString>(&changed))
             return *error;
         *asked = std::get<ModuleRecords>(changed);
+        // Its own mask and gateway are known only now: the address as the write would leave it.
+        if (auto why = p7::AddressWriteRefusal(before->base, asked->base, request.scope))
+            return *why;
         if (auto refusal = refuseUnwritable(target.kind, WritePath::Network, *before, *asked, request.named,
                                             request.withCloud, reply.cloudBytes.has_value()))
             return *refusal;

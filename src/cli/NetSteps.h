@@ -10,6 +10,7 @@
 #include "ProfileNames.h"
 
 #include "BatchSource.h"
+#include "AddressRules.h"
 #include "ModuleRequest.h"
 
 #include <QJsonObject>
@@ -45,9 +46,17 @@ struct ReadResult {
     std::optional<p7::Bytes> cloudReply;
 };
 
+// withModule for a write: a MAC that other modules answer under too is refused (its base block
+// would copy one identity onto all of them), in text and JSON alike, before anything is sent.
+// The other modules the search found are handed on too.
+void withModuleToWrite(NetSession* session, const QString& macArgument,
+                       std::function<void(const p7::Module&, const QList<p7::Module>& found)> then);
+
 // Reads it; owner is the UserMAC its reply carries (the module's MAC when null).
+// With fallback, a login refused is tried once more with fallback (a read-back after a new login
+// that the module has not taken).
 void readModule(NetSession* session, const p7::Module& module, std::function<void(const ReadResult&)> then,
-                const p7::MacAddress& owner = {});
+                const p7::MacAddress& owner = {}, const std::optional<p7::Login>& fallback = std::nullopt);
 
 // A change to write: the records as the module should hold them (built from the module's own
 // reply by `change`), and the fields the user named (the others go back as the module sent them).
@@ -56,6 +65,7 @@ struct WriteRequest {
     QStringList named;
     bool withCloud = false;
     bool verify = false;
+    p7::AddressScope scope;  // where the module's new address may lie
 };
 
 // Reads the module, refuses what cannot be written as asked, builds the blocks on its reply,

@@ -29,6 +29,9 @@ AddressAssignment::AddressAssignment(TUdpSvr& udp, const AddressPlan& plan, QObj
     }
     found_.resize(before_.size());
     written_.resize(before_.size(), false);
+    seen_.resize(before_.size(), false);
+    collided_.resize(before_.size(), false);
+    namesButAnswersFrom_.resize(before_.size());
     searchTimer_.setSingleShot(true);
     connect(&searchTimer_, &QTimer::timeout, this, &AddressAssignment::searchAgain);
 }
@@ -68,6 +71,7 @@ void AddressAssignment::writesEnded()
     }
     connect(&udp_, &TUdpSvr::OnDeviceFound, this, &AddressAssignment::moduleFound, Qt::UniqueConnection);
     searching_.start();
+    roundAnswers_.clear();
     // The last module written needs its restart time before it answers anywhere.
     searchTimer_.start(timing_.restartMs);
 }
@@ -76,27 +80,72 @@ void AddressAssignment::searchAgain()
 {
     if (cancelled_)
         return;
+    judgeRound();
+    if (isFinished())
+        return;
     if (searching_.elapsed() >= qint64(timing_.restartMs) + timing_.findWithinMs) {
         giveUp();
         return;
     }
     emit searchingAgain();
+    roundAnswers_.clear();
     udp_.Search();
     searchTimer_.start(timing_.searchEveryMs);
 }
 
 void AddressAssignment::moduleFound(const Module& module)
 {
+    const QString from = module.answerAddress();
+    roundAnswers_[from].append({module.route.local, module.macText()});
     for (std::size_t i = 0; i < written_.size(); ++i) {
         if (!written_[i] || module.mac != before_[i].mac)
             continue;
-        // With DHCP any address will do; else only the one it was given.
-        if (!planned_[i].isEmpty() && module.ip != planned_[i])
+        // With DHCP any address will do; else only the one it was given, as its answers' source.
+        if (!planned_[i].isEmpty() && from != planned_[i]) {
+            if (module.ip == planned_[i])
+                namesButAnswersFrom_[i] = from;
             continue;
-        written_[i] = false;
-        found_[i] = module.ip;
+        }
+        seen_[i] = true;
+        found_[i] = from;
         items_[i].target = module;
-        endItem(int(i), BatchOutcome::Done, SkipReason::None, {});
+    }
+}
+
+QString AddressAssignment::sharedBy(const QString& address) const
+{
+    // Two MACs from one address, or one MAC twice over one binding in one search: two modules.
+    const QList<QPair<QString, QString>> answers = roundAnswers_.value(address);
+    QSet<QString> macs;
+    QSet<QPair<QString, QString>> perBinding;
+    bool twice = false;
+    for (const auto& a : answers) {
+        macs.insert(a.second);
+        if (perBinding.contains(a))
+            twice = true;
+        perBinding.insert(a);
+    }
+    if (macs.size() < 2 && !twice)
+        return {};
+    QStringList names(macs.begin(), macs.end());
+    names.sort();
+    if (twice && macs.size() == 1)
+        names << names.first();
+    return names.join(QStringLiteral(", "));
+}
+
+void AddressAssignment::judgeRound()
+{
+    for (std::size_t i = 0; i < written_.size(); ++i) {
+        if (!written_[i] || !seen_[i])
+            continue;
+        seen_[i] = false;
+        written_[i] = false;
+        if (const QString others = sharedBy(found_[i]); !others.isEmpty())
+            collided_[i] = true, endItem(int(i), BatchOutcome::ModuleError, SkipReason::None,
+                    assignText(AssignText::TwoAnswerFrom).arg(found_[i], others));
+        else
+            endItem(int(i), BatchOutcome::Done, SkipReason::None, {});
     }
     if (isFinished())
         searchTimer_.stop();
@@ -106,11 +155,16 @@ void AddressAssignment::giveUp()
 {
     searchTimer_.stop();
     disconnect(&udp_, &TUdpSvr::OnDeviceFound, this, &AddressAssignment::moduleFound);
+    judgeRound();
     for (std::size_t i = 0; i < written_.size(); ++i) {
         if (!written_[i])
             continue;
         written_[i] = false;
-        endItem(int(i), BatchOutcome::NoAnswer, SkipReason::None, {});
+        if (!namesButAnswersFrom_[i].isEmpty())
+            endItem(int(i), BatchOutcome::OtherAddress, SkipReason::None,
+                    assignText(AssignText::AnswersFromElsewhere).arg(planned_[i], namesButAnswersFrom_[i]));
+        else
+            endItem(int(i), BatchOutcome::NoAnswer, SkipReason::None, {});
     }
 }
 

@@ -2,9 +2,12 @@
 // Gives modules the addresses of a plan: each module is read and written on its own reply (only
 // the address fields change), with the write sequence and restart of any save; then, once the
 // modules have had their restart time, the program searches again until each is found at its
-// new address or the time to find them is over. One item per module, in the plan's order: done
-// ("now at 10.0.0.21") when found there, no answer ("written, not found at ...") when not, or
-// what the read or write gave. Modules that share one address take their turns there (the
+// new address or the time to find them is over. A module is where its answers come from, not
+// where its reply says it is; and it is done only when no other module answered from there in
+// the same search. One item per module, in the plan's order: done ("now at 10.0.0.21") when
+// found there alone, a failure when another answers from there too ("two modules answer from
+// ..."), another address when it names its new one but answers from elsewhere, no answer
+// ("written, not found at ...") when not found, or what the read or write gave. Modules that share one address take their turns there (the
 // engine's request book), so each gets its own verdict.
 #pragma once
 
@@ -12,6 +15,7 @@
 #include "BatchSource.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 
@@ -45,6 +49,8 @@ public:
     QString foundAddress(int index) const { return found_[std::size_t(index)]; }
     // The module as it was before the assignment (the item's target follows it to its new address).
     const Module& before(int index) const { return before_[std::size_t(index)]; }
+    // It came back where another module answers too: its detail says who.
+    bool collided(int index) const { return collided_[std::size_t(index)]; }
 
 signals:
     // Before each search again: a front end that lists modules starts its list anew.
@@ -55,6 +61,9 @@ private:
     void writesEnded();
     void searchAgain();
     void moduleFound(const Module& module);
+    // The search that ended: who was found in it, alone or not.
+    void judgeRound();
+    QString sharedBy(const QString& address) const;
     void giveUp();
     int secondsAllowed() const;
 
@@ -66,6 +75,11 @@ private:
     std::vector<QString> planned_;
     std::vector<QString> found_;
     std::vector<bool> written_;  // written and looked for
+    std::vector<bool> collided_;
+    std::vector<bool> seen_;     // found at its address in the search that runs now
+    std::vector<QString> namesButAnswersFrom_;  // the address it answered from while naming its new one
+    // The answers of the search that runs now, by the address they came from: binding and MAC each.
+    QHash<QString, QList<QPair<QString, QString>>> roundAnswers_;
     QTimer searchTimer_;
     QElapsedTimer searching_;
     bool cancelled_ = false;

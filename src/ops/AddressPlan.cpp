@@ -1,29 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AddressPlan.h"
 
+#include "AddressRefusalTexts.h"
 #include "AssignTexts.h"
-#include "FileReader.h"
 #include "Ipv4.h"
-#include "RecordFields.h"
+#include "SharedAnswers.h"
 
 #include <QHash>
 
 namespace p7 {
 
 namespace {
-
-// An address a module can be given: not 0.x.x.x, not multicast, not the broadcast.
-bool usableAddress(Ipv4Address a)
-{
-    const std::uint32_t top = a.value() >> 24;
-    return top != 0 && top < 224;
-}
-
-bool isMask(std::uint32_t m)
-{
-    const std::uint32_t inverted = ~m;
-    return m != 0 && (inverted & (inverted + 1)) == 0;
-}
 
 QString text(Ipv4Address a)
 {
@@ -68,6 +55,15 @@ QString takenReason(quint32 address, const QHash<quint32, QSet<quint64>>& macs, 
     return {};
 }
 
+// Modules that answer under one MAC all take a write to it: one address would go to all of them.
+SharedAnswers answersOf(const std::vector<Module>& found)
+{
+    SharedAnswers shared;
+    for (const Module& m : found)
+        shared.add(m);
+    return shared;
+}
+
 PlanEntry skippedModule(const Module& m, const QString& reason)
 {
     PlanEntry e;
@@ -77,115 +73,86 @@ PlanEntry skippedModule(const Module& m, const QString& reason)
     return e;
 }
 
-// One line split at separator outside quotes; "" inside quotes is one quote. Nothing when a
-// quote is left open.
-std::optional<QStringList> splitLine(const QString& line, QChar separator)
+// Where a range goes on after an address refused for its class: past the whole block (the rest
+// of 127.0.0.0/8, say), never address by address through sixteen million.
+std::uint64_t pastRefusedBlock(Ipv4Address a, AddressRefusal why)
 {
-    QStringList cells;
-    QString cell;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (quoted) {
-            if (c == QLatin1Char('"') && i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
-                cell += c;
-                ++i;
-            } else if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == separator) {
-            cells << cell.trimmed();
-            cell.clear();
-        } else {
-            cell += c;
-        }
+    switch (why) {
+    case AddressRefusal::Unspecified: return 0x01000000u;
+    case AddressRefusal::Loopback: return 0x80000000u;
+    case AddressRefusal::Multicast:
+    case AddressRefusal::Reserved: return 0x100000000ull;  // nothing above is any module's
+    case AddressRefusal::NotLoopback: return a.value() < 0x7F000000u ? 0x7F000000u : 0x100000000ull;
+    default: return std::uint64_t(a.value()) + 1;
     }
-    if (quoted)
-        return std::nullopt;
-    cells << cell.trimmed();
-    return cells;
 }
 
-QChar separatorOf(const QString& line)
+QString maskText(std::uint32_t mask)
 {
-    bool quoted = false;
-    for (QChar c : line) {
-        if (c == QLatin1Char('"'))
-            quoted = !quoted;
-        else if (!quoted && (c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char('\t')))
-            return c;
-    }
-    return QLatin1Char(',');
+    return text(Ipv4Address(mask));
 }
 
-struct Columns {
-    int mac = 0;
-    int ip = 1;
-    int name = 2;
-};
-
-// A header line names its columns; a line holding a MAC or an address is a row (whose errors
-// are then named as a row's).
-std::optional<Columns> headerColumns(const QStringList& cells, bool& isHeader)
+// Why the module cannot hold the entry's address with the mask and gateway it would have;
+// empty when it can, or when its own mask (read only when it is written) decides.
+QString entryRefusal(const PlanEntry& e, const AddressSettings& s)
 {
-    isHeader = true;
-    for (const QString& c : cells)
-        if (MacAddress::parse(c.toStdString()) || Ipv4Address::parse(c.trimmed().toStdString()))
-            isHeader = false;
-    if (!isHeader)
-        return Columns{};
-    Columns columns{-1, -1, -1};
-    for (int i = 0; i < cells.size(); ++i) {
-        const QString c = cells[i].toLower();
-        if (c.contains(QLatin1String("mac")))
-            columns.mac = columns.mac < 0 ? i : columns.mac;
-        else if (c == QLatin1String("ip") || c.contains(QLatin1String("address")) || c.contains(QStringLiteral("地址")) ||
-                 c.startsWith(QLatin1String("ip")))
-            columns.ip = columns.ip < 0 ? i : columns.ip;
-        else if (c.contains(QLatin1String("name")) || c.contains(QStringLiteral("名称")))
-            columns.name = columns.name < 0 ? i : columns.name;
+    const auto ip = Ipv4Address::parse(e.address.toStdString());
+    if (!ip)
+        return {};
+    ModuleAddress a{*ip, 0, std::nullopt};
+    if (!e.gateway.isEmpty())
+        a.gateway = Ipv4Address::parse(e.gateway.toStdString());
+    if (e.mask.isEmpty()) {
+        // Its own mask and gateway are checked on its reply, before its blocks are built.
+        const auto why = CheckUnicast(*ip, s.scope);
+        return why ? addressRefusalText(*why, a) : QString();
     }
-    if (columns.mac < 0 || columns.ip < 0)
-        return std::nullopt;
-    return columns;
+    a.mask = Ipv4Address::parse(e.mask.toStdString())->value();
+    const auto why = CheckModuleAddress(a, s.scope);
+    return why ? addressRefusalText(*why, a) : QString();
 }
 
 }  // namespace
 
-std::variant<QByteArray, QString> LoadPlanBytes(const QString& path)
-{
-    return ReadFileHead(path, MaxPlanBytes + 1);
-}
-
 std::variant<AddressSettings, QString> ParseAddressSettings(const QString& firstText, const QString& maskText,
-                                                            const QString& gatewayText, bool dhcp, bool withRange)
+                                                            const QString& gatewayText, bool dhcp, bool withRange,
+                                                            AddressScope scope)
 {
     AddressSettings s;
     s.dhcp = dhcp;
+    s.scope = scope;
     if (dhcp)
         return s;
-    const auto mask = Ipv4Address::parse(maskText.toStdString());
-    if (!mask || !isMask(mask->value()) || mask->value() == 0xFFFFFFFFu)
-        return assignText(AssignText::BadMask).arg(maskText);
-    s.mask = mask->value();
+    if (!withRange && maskText.trimmed().isEmpty()) {
+        s.keepMask = true;
+    } else {
+        const auto mask = Ipv4Address::parse(maskText.toStdString());
+        if (!mask || !IsContiguousMask(mask->value()))
+            return assignText(AssignText::BadMask).arg(maskText);
+        s.mask = mask->value();
+    }
     if (withRange) {
         const auto first = Ipv4Address::parse(firstText.toStdString());
-        if (!first || !usableAddress(*first))
+        if (!first)
             return assignText(AssignText::BadFirstAddress).arg(firstText);
+        if (const auto why = CheckUnicast(*first, scope))
+            return addressRefusalText(*why, ModuleAddress{*first, s.mask, std::nullopt});
         s.first = *first;
         if (!Ipv4Range::hostsOf(s.subnet()).contains(*first))
             return assignText(AssignText::FirstIsNotAHost).arg(firstText, subnetText(s.subnet()));
     }
     if (!gatewayText.trimmed().isEmpty()) {
         const auto gateway = Ipv4Address::parse(gatewayText.toStdString());
-        if (!gateway || !usableAddress(*gateway))
+        if (!gateway)
             return assignText(AssignText::BadGateway).arg(gatewayText);
-        if (withRange && !s.subnet().contains(*gateway))
-            return assignText(AssignText::GatewayOutside).arg(gatewayText.trimmed(), subnetText(s.subnet()));
+        ModuleAddress a{s.first, s.mask, gateway};
+        if (withRange) {
+            // The whole range lies in the first address's subnet: its ends are the gateway's too.
+            if (const auto why = CheckModuleAddress(a, scope); why && *why != AddressRefusal::GatewayIsOwn)
+                return addressRefusalText(*why, a);
+        } else if (CheckUnicast(*gateway, scope)) {
+            return addressRefusalText(AddressRefusal::GatewayUnusable, a);
+        }
         s.gateway = *gateway;
     }
     return s;
@@ -216,9 +183,14 @@ AddressPlan PlanRange(const std::vector<Module>& modules, const AddressSettings&
     const QHash<quint32, QSet<quint64>> macs = macsByAddress(use.found);
     const Ipv4Range hosts = Ipv4Range::hostsOf(settings.subnet());
     std::uint64_t next = settings.first.value();
+    const SharedAnswers shared = answersOf(use.found);
     for (const Module& m : modules) {
         if (!m.configurable()) {
             plan.entries.push_back(skippedModule(m, assignText(AssignText::NotSupported)));
+            continue;
+        }
+        if (shared.sharesMac(m)) {
+            plan.entries.push_back(skippedModule(m, assignText(AssignText::SharedMacSkipped).arg(shared.addressesOf(m))));
             continue;
         }
         if (settings.dhcp) {
@@ -228,10 +200,23 @@ AddressPlan PlanRange(const std::vector<Module>& modules, const AddressSettings&
         bool given = false;
         while (!given && next <= hosts.last().value()) {
             const Ipv4Address a(static_cast<std::uint32_t>(next++));
-            if (const QString why = takenReason(a.value(), macs, use); !why.isEmpty())
+            if (const auto why = CheckUnicast(a, settings.scope)) {
+                plan.entries.push_back({PlanEntryKind::SkippedAddress, {}, {}, text(a), {},
+                                        addressRefusalText(*why, ModuleAddress{a, settings.mask, std::nullopt}), 0});
+                next = pastRefusedBlock(a, *why);
+                continue;
+            }
+            PlanEntry e{PlanEntryKind::Assign, m, {}, text(a), {}, {}, 0};
+            e.mask = maskText(settings.mask);
+            e.gateway = settings.gateway ? text(*settings.gateway) : QString();
+            QString why = settings.gateway && *settings.gateway == a ? assignText(AssignText::IsTheGateway)
+                                                                     : entryRefusal(e, settings);
+            if (why.isEmpty())
+                why = takenReason(a.value(), macs, use);
+            if (!why.isEmpty())
                 plan.entries.push_back({PlanEntryKind::SkippedAddress, {}, {}, text(a), {}, why, 0});
             else
-                plan.entries.push_back({PlanEntryKind::Assign, m, {}, text(a), {}, {}, 0}), given = true;
+                plan.entries.push_back(e), given = true;
         }
         if (!given)
             plan.entries.push_back(
@@ -244,6 +229,7 @@ AddressPlan PlanFromRows(const std::vector<PlanRow>& rows, const AddressSettings
 {
     AddressPlan plan{settings, {}};
     const QHash<quint32, QSet<quint64>> macs = macsByAddress(use.found);
+    const SharedAnswers shared = answersOf(use.found);
     for (const PlanRow& row : rows) {
         const auto it = std::find_if(use.found.begin(), use.found.end(), [&](const Module& m) { return m.mac == row.mac; });
         const QString address = text(row.address);
@@ -253,10 +239,26 @@ AddressPlan PlanFromRows(const std::vector<PlanRow>& rows, const AddressSettings
             continue;
         }
         PlanEntry e{PlanEntryKind::Assign, *it, {}, address, row.name, {}, row.line};
+        if (!settings.dhcp) {
+            if (row.mask)
+                e.mask = maskText(*row.mask);
+            else if (!settings.keepMask)
+                e.mask = maskText(settings.mask);
+            if (row.gateway)
+                e.gateway = text(*row.gateway);
+            else if (settings.gateway)
+                e.gateway = text(*settings.gateway);
+        }
         const QSet<quint64> there = macs.value(row.address.value());
         if (!it->configurable()) {
             e.kind = PlanEntryKind::SkippedModule;
             e.reason = assignText(AssignText::NotSupported);
+        } else if (shared.sharesMac(*it)) {
+            e.kind = PlanEntryKind::SkippedModule;
+            e.reason = assignText(AssignText::SharedMacSkipped).arg(shared.addressesOf(*it));
+        } else if (const QString refused = entryRefusal(e, settings); !refused.isEmpty()) {
+            e.kind = PlanEntryKind::SkippedModule;
+            e.reason = address + QStringLiteral(": ") + refused;
         } else if (there.size() == 1 && there.contains(it->mac.key()) && row.name.isEmpty()) {
             e.kind = PlanEntryKind::SkippedModule;
             e.reason = assignText(AssignText::SameAddressTwice).arg(address);
@@ -270,93 +272,6 @@ AddressPlan PlanFromRows(const std::vector<PlanRow>& rows, const AddressSettings
         plan.entries.push_back(e);
     }
     return plan;
-}
-
-std::variant<std::vector<PlanRow>, QStringList> ParsePlanFile(const QByteArray& bytes)
-{
-    if (bytes.size() > MaxPlanBytes)
-        return QStringList{assignText(AssignText::PlanTooLarge).arg(MaxPlanBytes)};
-    QString content = QString::fromUtf8(bytes);
-    if (content.startsWith(QChar(0xFEFF)))
-        content.remove(0, 1);
-    const QStringList lines = content.split(QLatin1Char('\n'));
-    const auto lineError = [](int line, const QString& what) {
-        return assignText(AssignText::PlanLine).arg(line).arg(what);
-    };
-
-    std::vector<PlanRow> rows;
-    QStringList errors;
-    QHash<quint64, int> macLine;
-    QHash<quint32, int> addressLine;
-    std::optional<Columns> columns;
-    QChar separator;
-    for (int i = 0; i < lines.size(); ++i) {
-        const int number = i + 1;
-        QString line = lines[i];
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1Char('#')))
-            continue;
-        if (separator.isNull())
-            separator = separatorOf(line);
-        const auto cells = splitLine(line, separator);
-        if (!cells) {
-            errors << lineError(number, assignText(AssignText::PlanBadQuotes));
-            continue;
-        }
-        if (!columns) {
-            bool isHeader = false;
-            columns = headerColumns(*cells, isHeader);
-            if (!columns) {
-                errors << lineError(number, assignText(AssignText::PlanNoColumns));
-                return errors;
-            }
-            if (isHeader)
-                continue;
-        }
-        const QString macText = cells->value(columns->mac);
-        const QString ipText = cells->value(columns->ip);
-        const QString name = columns->name >= 0 ? cells->value(columns->name) : QString();
-        const auto mac = MacAddress::parse(macText.toStdString());
-        if (!mac || mac->isNull()) {
-            errors << lineError(number, assignText(AssignText::PlanNotMac).arg(macText));
-            continue;
-        }
-        if (ipText.isEmpty()) {
-            errors << lineError(number, assignText(AssignText::PlanMissingAddress));
-            continue;
-        }
-        const auto address = Ipv4Address::parse(ipText.toStdString());
-        if (!address || !usableAddress(*address)) {
-            errors << lineError(number, assignText(AssignText::PlanNotAddress).arg(ipText));
-            continue;
-        }
-        if (!name.isEmpty()) {
-            profile::ModuleRecords scratch;
-            if (const auto why = profile::assignRecordField(scratch, QStringLiteral("ModName"), name)) {
-                errors << lineError(number, *why);
-                continue;
-            }
-        }
-        if (const auto first = macLine.constFind(mac->key()); first != macLine.cend()) {
-            errors << lineError(number, assignText(AssignText::PlanMacTwice)
-                                            .arg(QString::fromStdString(mac->text()))
-                                            .arg(*first));
-            continue;
-        }
-        if (const auto first = addressLine.constFind(address->value()); first != addressLine.cend()) {
-            errors << lineError(number, assignText(AssignText::PlanAddressTwice).arg(text(*address)).arg(*first));
-            continue;
-        }
-        macLine.insert(mac->key(), number);
-        addressLine.insert(address->value(), number);
-        rows.push_back({number, *mac, *address, name});
-    }
-    if (!errors.isEmpty())
-        return errors;
-    if (rows.empty())
-        return QStringList{assignText(AssignText::PlanEmpty)};
-    return rows;
 }
 
 }  // namespace p7

@@ -6,6 +6,7 @@
 // preview of the window and p7ctl assign both show a plan's entries as they are.
 #pragma once
 
+#include "AddressRules.h"
 #include "Ipv4.h"
 #include "Module.h"
 
@@ -26,14 +27,18 @@ struct AddressSettings {
     bool dhcp = false;
     Ipv4Address first;  // a range's first address (static)
     std::uint32_t mask = 0xFFFFFF00u;
+    bool keepMask = false;               // a plan without a mask: each module keeps its own mask
     std::optional<Ipv4Address> gateway;  // none: each module keeps its own
+    AddressScope scope;                  // loopback: the demo's and the tests' modules
     Ipv4Subnet subnet() const { return Ipv4Subnet(first, mask); }
 };
 
 // The settings from what was typed; firstText is not needed with DHCP or with a plan file
-// (withRange false). The reason in words when something is wrong.
+// (withRange false). With a plan file an empty mask keeps each module's own mask and gateway.
+// The reason in words when something is wrong.
 std::variant<AddressSettings, QString> ParseAddressSettings(const QString& firstText, const QString& maskText,
-                                                            const QString& gatewayText, bool dhcp, bool withRange);
+                                                            const QString& gatewayText, bool dhcp, bool withRange,
+                                                            AddressScope scope = {});
 
 // What the network holds already: the modules a search found, this computer's addresses, and
 // the addresses a LAN host answered for (the probe's), as address values.
@@ -49,6 +54,8 @@ struct PlanRow {
     MacAddress mac;
     Ipv4Address address;
     QString name;  // empty: kept
+    std::optional<std::uint32_t> mask;   // none: the settings' (or the module's own)
+    std::optional<Ipv4Address> gateway;  // none: the settings' (or the module's own)
 };
 
 enum class PlanEntryKind {
@@ -66,6 +73,8 @@ struct PlanEntry {
     QString name;     // a plan's name for the module (empty: kept)
     QString reason;   // why it is skipped, in words
     int line = 0;     // the plan file's line
+    QString mask = {};     // Assign (static): the mask it gets; empty: it keeps its own
+    QString gateway = {};  // Assign (static): the gateway it gets; empty: it keeps its own
 };
 
 struct AddressPlan {
@@ -86,7 +95,7 @@ AddressPlan PlanRange(const std::vector<Module>& modules, const AddressSettings&
 // The plan file's rows on the modules found (use.found), in the file's order.
 AddressPlan PlanFromRows(const std::vector<PlanRow>& rows, const AddressSettings& settings, const AddressUse& use);
 
-// A plan file: CSV of mac,ip[,name] (a header line naming the columns is allowed, as the
+// A plan file: CSV of mac,ip[,name[,mask[,gateway]]] (a header line naming the columns is allowed, as the
 // results window's export has: its MAC and address columns are taken), comma, semicolon or tab
 // separated, quotes as RFC 4180. Every row's error, each naming its line; no rows then.
 inline constexpr qsizetype MaxPlanBytes = 1024 * 1024;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AssignBlocks.h"
 
+#include "AddressRefusalTexts.h"
 #include "AssignTexts.h"
 #include "BlockBuild.h"
 #include "ProfileTexts.h"
@@ -41,15 +42,21 @@ BlockBuilder AddressBlockBuilder(const AddressPlan& plan)
         fields.append({QStringLiteral("AddrType"), settings.dhcp ? QStringLiteral("0") : QStringLiteral("1")});
         if (!settings.dhcp) {
             fields.append({QStringLiteral("StaticIP"), it->address});
-            fields.append({QStringLiteral("SubnetMask"), QString::fromStdString(Ipv4Address(settings.mask).text())});
-            if (settings.gateway)
-                fields.append({QStringLiteral("GatewayIP"), QString::fromStdString(settings.gateway->text())});
+            // Empty: the module keeps its own mask or gateway.
+            if (!it->mask.isEmpty())
+                fields.append({QStringLiteral("SubnetMask"), it->mask});
+            if (!it->gateway.isEmpty())
+                fields.append({QStringLiteral("GatewayIP"), it->gateway});
         }
         if (!it->name.isEmpty())
             fields.append({QStringLiteral("ModName"), it->name});
         for (const auto& [name, value] : fields)
             if (auto why = profile::assignRecordField(records, name, value))
                 return *why;
+        // With what it keeps, known only now: its own mask may make the address its broadcast,
+        // its own gateway may lie off the new subnet.
+        if (auto why = AddressWriteRefusal(reply.base, records.base, settings.scope))
+            return *why;
         return blocksOf(target, reply, records);
     };
 }

@@ -30,8 +30,8 @@ const Entry Texts[] = {
     {AssignText::PlanNotMac, "\"%1\" is not a MAC address", "“%1”不是MAC地址"},
     {AssignText::PlanNotAddress, "\"%1\" is not an address a module can take",
      "“%1”不是模块可以使用的地址"},
-    {AssignText::PlanNoColumns, "the header names no MAC or no address column (mac,ip[,name])",
-     "表头缺少MAC列或地址列（mac,ip[,name]）"},
+    {AssignText::PlanNoColumns, "the header names no MAC or no address column (mac,ip[,name[,mask[,gateway]]])",
+     "表头缺少MAC列或地址列（mac,ip[,name[,mask[,gateway]]]）"},
     {AssignText::PlanMacTwice, "%1 is given twice (first on line %2)", "%1 重复出现（第 %2 行已有）"},
     {AssignText::PlanAddressTwice, "%1 is given twice (first on line %2)", "%1 重复出现（第 %2 行已有）"},
     {AssignText::PlanMissingAddress, "a MAC without an address", "只有MAC，没有地址"},
@@ -50,6 +50,17 @@ const Entry Texts[] = {
     {AssignText::FactoryLoginTip, "Still on the factory login: give it a login of its own (Set login…)",
      "仍在使用出厂用户名密码：请为其设置新的用户名密码（设置用户名密码…）"},
     {AssignText::SetLoginSkipped, "login not written: %1", "未写入用户名密码：%1"},
+    {AssignText::IsTheGateway, "it is the gateway", "这是网关地址"},
+    {AssignText::AnswersFromElsewhere, "written, it names %1 but answers from %2",
+     "已写入，模块报告地址 %1，但从 %2 应答"},
+    {AssignText::TwoAnswerFrom, "two modules answer from %1: %2", "两个模块从 %1 应答：%2"},
+    {AssignText::MaskKept, "kept", "保持不变"},
+    {AssignText::SharedMacSkipped, "%1 modules answer under this MAC: a write would give all of them one address",
+     "%1 个模块使用此MAC：写入会让它们全部得到同一个地址"},
+    {AssignText::MaskAndGateway, "mask %1\tgateway %2", "掩码 %1\t网关 %2"},
+    {AssignText::FleetSharedAddress, "shared.StaticIP: the shared part would give every module the same address",
+     "shared.StaticIP：公共部分会让所有模块得到同一个地址"},
+    {AssignText::FleetAddressTwice, "StaticIP %1 is given to two modules, %2 and %3", "StaticIP %1 被分配给两个模块：%2 和 %3"},
 };
 
 }  // namespace

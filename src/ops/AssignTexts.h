@@ -40,6 +40,14 @@ enum class AssignText {
     SharedMacTip,       // %1 the MAC, %2 the addresses
     FactoryLoginTip,
     SetLoginSkipped,    // a module whose login could not be written as asked: %1 why
+    IsTheGateway,       // an address of the range that is the gateway the modules get
+    AnswersFromElsewhere,  // %1 the address it names, %2 the address it answers from
+    TwoAnswerFrom,      // %1 the address, %2 the MACs
+    MaskKept,           // the preview's word for a mask or gateway the module keeps
+    SharedMacSkipped,   // %1 how many modules answer under the module's MAC
+    MaskAndGateway,     // a dry run's columns: %1 the mask, %2 the gateway
+    FleetSharedAddress,  // a desired-settings file's shared part gives a StaticIP
+    FleetAddressTwice,   // %1 the address, %2 and %3 the two entries
 };
 
 QString assignText(AssignText id);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FleetFile.h"
 
+#include "FleetAddresses.h"
 #include "FleetTexts.h"
 
 #include "DuplicateKeys.h"
@@ -259,6 +260,8 @@ std::variant<FleetFile, FleetFileError> parseFleetFile(const QByteArray& bytes, 
     if (top.contains(QLatin1String("shared")))
         if (auto error = reader.read(top.value(QLatin1String("shared")), QStringLiteral("shared"), shared))
             return *error;
+    if (auto why = sharedAddressRefusal(shared.fields))
+        return FleetFileError{*why};
     const QJsonValue modules = top.value(QLatin1String("modules"));
     if (!modules.isObject())
         return FleetFileError{fleetText(FleetText::NotAnObject).arg(QStringLiteral("modules"))};
@@ -289,6 +292,8 @@ std::variant<FleetFile, FleetFileError> parseFleetFile(const QByteArray& bytes, 
     }
     std::sort(file.entries.begin(), file.entries.end(),
               [](const FleetEntry& a, const FleetEntry& b) { return a.mac < b.mac; });
+    if (auto why = fleetAddressRefusal(file, std::nullopt))
+        return FleetFileError{*why};
     return file;
 }
 

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ParamBlocks.h"
 
+#include "PageAddress.h"
+
+#include <algorithm>
+
 #include "BlockWriter.h"
 #include "ByteFields.h"
 #include "ParamLayout.h"
@@ -215,6 +219,20 @@ void append(std::vector<PageField>& all, const BlockResult& result)
 
 }  // namespace
 
+namespace {
+
+// An address the one address check refuses is marked as a field that does not convert, in its
+// place among the base block's fields.
+void addAddressRefusal(std::vector<PageField>& all, const std::optional<RefusedPageAddress>& refused)
+{
+    if (!refused || std::find(all.begin(), all.end(), refused->field) != all.end())
+        return;
+    all.push_back(refused->field);
+    std::sort(all.begin(), all.end());
+}
+
+}  // namespace
+
 std::vector<PageField> XbFieldsNotConverting(const XbPageValues& page, const Bytes& paramReply,
                                              const std::optional<Bytes>& cloudReply, bool withCloud)
 {
@@ -222,7 +240,9 @@ std::vector<PageField> XbFieldsNotConverting(const XbPageValues& page, const Byt
     if (!blocks)
         return {PageField::BlockLength};
     std::vector<PageField> all;
+    const auto address = PageAddressRefusal(page.Base, ByteView(paramReply).first(BaseBlockLen));
     append(all, BuildBaseBlock(page, blocks->base));
+    addAddressRefusal(all, address);
     append(all, BuildPortBlock(page, blocks->port));
     if (withCloud) {
         Bytes cloud = cloudReply.value_or(Bytes(CloudBlockLen, 0));
@@ -237,7 +257,9 @@ std::vector<PageField> XcFieldsNotConverting(const XcPageValues& page, const Byt
     if (!blocks)
         return {PageField::BlockLength};
     std::vector<PageField> all;
+    const auto address = PageAddressRefusal(page.Base, ByteView(paramReply).first(BaseBlockLen));
     append(all, BuildBaseBlockXC(page, blocks->base));
+    addAddressRefusal(all, address);
     append(all, BuildPortBlockXC(page, blocks->port));
     return all;
 }

@@ -8,6 +8,7 @@
 
 #include "ModuleLogins.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -86,4 +87,16 @@ TEST(CtlAssignLab, FreshModulesGetARangeAndAreFoundThere)
         }
     }
     EXPECT_EQ(listed, 4) << search.out.toStdString();
+
+    // A desired-settings file is held to the same rule: an address a LAN host answers for is
+    // refused before anything is written.
+    QFile desired(config.filePath("desired.json"));
+    ASSERT_TRUE(desired.open(QIODevice::WriteOnly));
+    desired.write(QStringLiteral(R"({"modules": {"%1": {"StaticIP": "10.77.2.20"}}})").arg(Fresh[0]).toUtf8());
+    desired.close();
+    const int writesBefore = host.module(Fresh[0]).value("counts").toObject().value("baseWrites").toInt();
+    const CtlRun apply = runCtl({"--config-dir", config.path(), "--lang", "en", "--wait", "800", "apply", desired.fileName()});
+    EXPECT_EQ(apply.exitCode, 1) << apply.out.toStdString() << apply.err.toStdString();
+    EXPECT_TRUE(apply.err.contains("10.77.2.20: a host on the LAN answers for it")) << apply.err.toStdString();
+    EXPECT_EQ(host.module(Fresh[0]).value("counts").toObject().value("baseWrites").toInt(), writesBefore);
 }

@@ -72,7 +72,7 @@ protected:
     {
         AddressUse use;
         use.found = found_;
-        auto s = ParseAddressSettings(first, "255.255.255.0", {}, false, true);
+        auto s = ParseAddressSettings(first, "255.255.255.0", {}, false, true, AddressScope{true});
         EXPECT_TRUE(std::holds_alternative<AddressSettings>(s));
         return PlanRange(modules, std::get<AddressSettings>(s), use);
     }

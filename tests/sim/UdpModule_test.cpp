@@ -149,6 +149,22 @@ TEST(SimModule, AnswersTheRestartFromTheOldAddressAndEverythingAfterFromTheNew)
     EXPECT_EQ(m.currentPrefixLength(), 16);
 }
 
+// A stale sender names its new address from its restart on, yet everything leaves from the old.
+TEST(SimModule, AStaleSenderNamesItsNewAddressButAnswersFromItsOld)
+{
+    UdpModuleConfig c = configOf();
+    c.fault = UdpFault::StaleSender;
+    UdpModule m(c);
+    m.handle(framed(CmdWriteBase, baseWith(m, "S", "10.0.0.77")), SearchPort, 1);
+    m.handle(command(CmdRestart), XCCmdPort, 2);
+    const Seen seen = search(m, 10);
+    EXPECT_EQ(seen.ip, "10.0.0.77");
+    EXPECT_EQ(seen.from, StartIp);
+    const auto read = m.handle(command(CmdReadParam), SearchPort, 11);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].fromIp, StartIp);
+}
+
 // After a restart, also that of a factory reset or an XC end-write, nothing is answered for
 // restartMs; the restart itself is acknowledged first.
 TEST(SimModule, IsSilentForItsRestartTime)

@@ -173,11 +173,11 @@ TEST_F(FreshWindow, TheAssignPreviewSaysWhichModuleGetsWhichAddressBeforeAnythin
         rows << cells.join(" | ");
     }
     EXPECT_EQ(rows, (QStringList{
-                        Fresh[0] + " | Fresh 1 | 10.77.1.250 | 10.77.1.9",
-                        " |  |  | 10.77.1.10 — skipped: module " + Alone + " already has it",
-                        " |  |  | 10.77.1.11 — skipped: a host on the LAN answers for it",
-                        Fresh[1] + " | Fresh 2 | 10.77.1.250 | 10.77.1.12",
-                        Fresh[2] + " | Fresh 3 | 10.77.1.250 | 10.77.1.13",
+                        Fresh[0] + " | Fresh 1 | 10.77.1.250 | 10.77.1.9 | 255.255.255.0 / kept",
+                        " |  |  | 10.77.1.10 — skipped: module " + Alone + " already has it | ",
+                        " |  |  | 10.77.1.11 — skipped: a host on the LAN answers for it | ",
+                        Fresh[1] + " | Fresh 2 | 10.77.1.250 | 10.77.1.12 | 255.255.255.0 / kept",
+                        Fresh[2] + " | Fresh 3 | 10.77.1.250 | 10.77.1.13 | 255.255.255.0 / kept",
                     }));
     EXPECT_TRUE(child<QPushButton>(dialog, "btn_AssignOK")->isEnabled());
     EXPECT_TRUE(child<QLabel>(dialog, "lbl_AssignStatus")->text().startsWith("3 modules get an address"));
@@ -188,6 +188,18 @@ TEST_F(FreshWindow, TheAssignPreviewSaysWhichModuleGetsWhichAddressBeforeAnythin
     EXPECT_EQ(child<QLabel>(dialog, "lbl_AssignStatus")->text(), "\"255.0.255.0\" is not a subnet mask");
     EXPECT_FALSE(child<QPushButton>(dialog, "btn_AssignOK")->isEnabled());
     EXPECT_EQ(preview->topLevelItemCount(), 0);
+    // An address no module can hold is refused with its reason, before anything is sent.
+    typeInto(dialog, "edt_AssignMask", "255.255.255.0");
+    typeInto(dialog, "edt_AssignGateway", "10.77.1.255");
+    EXPECT_EQ(child<QLabel>(dialog, "lbl_AssignStatus")->text(),
+              "the gateway 10.77.1.255 is the broadcast address of 10.77.1.0/24");
+    EXPECT_FALSE(child<QPushButton>(dialog, "btn_AssignOK")->isEnabled());
+    typeInto(dialog, "edt_AssignGateway", "");
+    typeInto(dialog, "edt_AssignFirst", "127.0.0.5");
+    EXPECT_EQ(child<QLabel>(dialog, "lbl_AssignStatus")->text(), "127.0.0.5 is a loopback address (127.0.0.0/8)");
+    EXPECT_FALSE(child<QPushButton>(dialog, "btn_AssignOK")->isEnabled());
+    typeInto(dialog, "edt_AssignFirst", "10.77.1.9");
+    typeInto(dialog, "edt_AssignMask", "255.0.255.0");
 
     // A plan file instead of the range: a row whose MAC did not answer is listed, not guessed.
     QTemporaryDir dir;
@@ -201,6 +213,8 @@ TEST_F(FreshWindow, TheAssignPreviewSaysWhichModuleGetsWhichAddressBeforeAnythin
     ASSERT_EQ(preview->topLevelItemCount(), 2);
     EXPECT_EQ(preview->topLevelItem(0)->text(AssignAddressesDialog::NameColumn), "Pump");
     EXPECT_EQ(preview->topLevelItem(0)->text(AssignAddressesDialog::NewColumn), "10.77.1.31");
+    // A plan's row without a mask keeps the module's own mask and gateway, and says so.
+    EXPECT_EQ(preview->topLevelItem(0)->text(AssignAddressesDialog::MaskColumn), "kept / kept");
     EXPECT_EQ(preview->topLevelItem(1)->text(AssignAddressesDialog::NewColumn),
               "10.77.1.32 — skipped: no module answers under this MAC");
 

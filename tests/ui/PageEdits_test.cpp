@@ -162,9 +162,17 @@ TEST_F(UnsavedEdits, EveryRefusedValueOfASaveIsMarkedAndSaysWhatItsFieldTakes)
         {{{"edt_HTTPServerPort", "70000"}},
          {" Invalid value, nothing sent: HTTP Port — a whole number from 0 to 65535"}},
         {{{"edt_StaticIP", "10.77.1"}, {"edt_LocalPort0", "x"}, {"edt_RemotePort0", "65536"}},
-         {" Invalid value, nothing sent: ModuleStaticIP — an IPv4 address, four numbers from 0 to 255 such as 192.168.1.10",
+         {" Invalid value, nothing sent: ModuleStaticIP — an IPv4 address, four numbers from 0 to 255 such as "
+          "192.168.1.10; not 0.0.0.0, loopback, multicast or reserved, nor the network or broadcast address of its subnet",
           " Invalid value, nothing sent: Local Port — a whole number from 0 to 65535",
           " Invalid value, nothing sent: Remote Port — a whole number from 0 to 65535"}},
+        // Addresses that convert but no module can hold: framed the same way, with the rule.
+        {{{"edt_StaticIP", "10.77.1.255"}},
+         {" Invalid value, nothing sent: ModuleStaticIP — an IPv4 address, four numbers from 0 to 255 such as "
+          "192.168.1.10; not 0.0.0.0, loopback, multicast or reserved, nor the network or broadcast address of its subnet"}},
+        {{{"edt_GatewayIP", "10.77.2.1"}},
+         {" Invalid value, nothing sent: Gateway — an IPv4 address, four numbers from 0 to 255 such as 192.168.1.1, "
+          "inside the module's subnet and neither its network nor broadcast address nor the module's own"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines.join('|').toStdString());

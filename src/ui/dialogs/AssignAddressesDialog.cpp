@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -170,6 +171,9 @@ void AssignAddressesDialog::loadPlanFile(const QString& path)
     } else {
         rows_ = std::get<std::vector<PlanRow>>(parsed);
         problem_.clear();
+        // A plan's rows keep each module's own mask and gateway unless one is typed.
+        const QSignalBlocker quiet(edt_AssignMask);
+        edt_AssignMask->clear();
     }
     replan();
 }
@@ -179,6 +183,11 @@ void AssignAddressesDialog::useRange()
     rows_.reset();
     planFile_.clear();
     problem_.clear();
+    if (edt_AssignMask->text().isEmpty()) {
+        const QSignalBlocker quiet(edt_AssignMask);
+        const QSignalBlocker quietFirst(edt_AssignFirst);
+        suggest(input_, edt_AssignFirst, edt_AssignMask);
+    }
     replan();
 }
 
@@ -200,8 +209,15 @@ void AssignAddressesDialog::replan()
         lbl_AssignStatus->setText(problem_);
         return;
     }
+    // Modules that answer from loopback (the demo's) may only be given loopback addresses,
+    // any other never one.
+    const std::vector<Module>& those = input_.modules.empty() ? input_.found : input_.modules;
+    const bool loopback = !those.empty() && std::all_of(those.begin(), those.end(), [](const Module& m) {
+        const auto a = Ipv4Address::parse(m.answerAddress().toStdString());
+        return a && a->isLoopback();
+    });
     auto settings = ParseAddressSettings(edt_AssignFirst->text(), edt_AssignMask->text(), edt_AssignGateway->text(),
-                                         dhcp, !withPlan);
+                                         dhcp, !withPlan, AddressScope{loopback});
     if (const QString* why = std::get_if<QString>(&settings)) {
         showPlan(AddressPlan{}, false);
         lbl_AssignStatus->setText(*why);
@@ -233,22 +249,27 @@ void AssignAddressesDialog::showPlan(const AddressPlan& plan, bool ready)
     tbl_AssignPreview->clear();
     QList<QTreeWidgetItem*> items;
     const QString skipped = freshText(FreshText::AssignSkipped);
+    const QString kept = assignText(AssignText::MaskKept);
     for (const PlanEntry& e : plan.entries) {
         QStringList cells(ColumnCount);
         switch (e.kind) {
         case PlanEntryKind::Assign:
+            // Every field the assign changes is shown: a mask or gateway it keeps says so.
             cells = {e.module.macText(), e.name.isEmpty() ? e.module.nameText() : e.name, e.module.ip,
-                     e.address.isEmpty() ? QStringLiteral("DHCP") : e.address};
+                     e.address.isEmpty() ? QStringLiteral("DHCP") : e.address,
+                     plan.settings.dhcp ? QString()
+                                        : QStringLiteral("%1 / %2").arg(e.mask.isEmpty() ? kept : e.mask,
+                                                                        e.gateway.isEmpty() ? kept : e.gateway)};
             break;
         case PlanEntryKind::SkippedAddress:
             cells[NewColumn] = e.address + QStringLiteral(" — ") + skipped.arg(e.reason);
             break;
         case PlanEntryKind::SkippedModule:
-            cells = {e.module.macText(), e.module.nameText(), e.module.ip, skipped.arg(e.reason)};
+            cells = {e.module.macText(), e.module.nameText(), e.module.ip, skipped.arg(e.reason), QString()};
             break;
         case PlanEntryKind::NotFound:
             cells = {QString::fromStdString(e.mac.text()), e.name, QString(),
-                     e.address + QStringLiteral(" — ") + skipped.arg(e.reason)};
+                     e.address + QStringLiteral(" — ") + skipped.arg(e.reason), QString()};
             break;
         }
         auto* item = new QTreeWidgetItem(cells);
@@ -322,12 +343,14 @@ void AssignAddressesDialog::applyTexts()
     lbl_AssignMask->setText(freshText(FreshText::AssignMask));
     lbl_AssignGateway->setText(freshText(FreshText::AssignGateway));
     edt_AssignGateway->setPlaceholderText(freshText(FreshText::AssignGatewayHint));
+    edt_AssignMask->setPlaceholderText(rows_ ? freshText(FreshText::AssignMaskHint) : QString());
     chk_AssignDhcp->setText(freshText(FreshText::AssignDhcp));
     btn_AssignLoadPlan->setText(freshText(FreshText::AssignLoadPlan));
     btn_AssignUseRange->setText(freshText(FreshText::AssignUseRange));
     lbl_AssignPlan->setText(rows_ ? freshText(FreshText::AssignPlanFile).arg(planFile_) : QString());
     tbl_AssignPreview->setHeaderLabels({freshText(FreshText::AssignColumnMac), freshText(FreshText::AssignColumnName),
-                                        freshText(FreshText::AssignColumnNow), freshText(FreshText::AssignColumnNew)});
+                                        freshText(FreshText::AssignColumnNow), freshText(FreshText::AssignColumnNew),
+                                        freshText(FreshText::AssignColumnMask)});
     tbl_AssignPreview->setAccessibleName(freshText(FreshText::AssignPreviewName));
     btn_AssignOK->setText(freshText(FreshText::AssignOk));
     btn_AssignCancel->setText(langText("lang_Log_Cancel"));

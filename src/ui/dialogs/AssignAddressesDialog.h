@@ -36,7 +36,7 @@ public:
         std::vector<Ipv4Subnet> networks;   // the PC's, with their masks
         NeighbourProbe* probe = nullptr;    // may be null: no address is asked then
     };
-    enum Column { MacColumn, NameColumn, NowColumn, NewColumn, ColumnCount };
+    enum Column { MacColumn, NameColumn, NowColumn, NewColumn, MaskColumn, ColumnCount };
 
     explicit AssignAddressesDialog(Input input, QWidget* parent = nullptr);
 

@@ -17,8 +17,17 @@ struct Rule {
 
 constexpr char PortCn[] = "0 到 65535 的整数";
 constexpr char PortEn[] = "a whole number from 0 to 65535";
-constexpr char AddressCn[] = "IPv4 地址，四个 0 到 255 的数，如 192.168.1.10";
-constexpr char AddressEn[] = "an IPv4 address, four numbers from 0 to 255 such as 192.168.1.10";
+// The address fields also say what the one address check refuses.
+constexpr char StaticIpCn[] = "IPv4 地址，四个 0 到 255 的数，如 192.168.1.10；不能是 0.0.0.0、环回、组播或保留地址，"
+                              "也不能是其子网的网络地址或广播地址";
+constexpr char StaticIpEn[] = "an IPv4 address, four numbers from 0 to 255 such as 192.168.1.10; not 0.0.0.0, loopback, "
+                              "multicast or reserved, nor the network or broadcast address of its subnet";
+constexpr char GatewayCn[] = "IPv4 地址，四个 0 到 255 的数，如 192.168.1.1；须在模块的子网内，"
+                             "不能是子网的网络地址、广播地址或模块自己的地址";
+constexpr char GatewayEn[] = "an IPv4 address, four numbers from 0 to 255 such as 192.168.1.1, inside the module's "
+                             "subnet and neither its network nor broadcast address nor the module's own";
+constexpr char MaskCn[] = "子网掩码：连续的 1 后接连续的 0，如 255.255.255.0";
+constexpr char MaskEn[] = "a subnet mask: ones, then zeros, such as 255.255.255.0";
 constexpr char ListCn[] = "请从列表中选择一项";
 constexpr char ListEn[] = "choose one of the list's items";
 
@@ -27,9 +36,9 @@ constexpr Rule Rules[] = {
     {PageField::AddrType, ListCn, ListEn},
     {PageField::LocationURLPort, PortCn, PortEn},
     {PageField::HTTPServerPort, PortCn, PortEn},
-    {PageField::StaticIP, AddressCn, AddressEn},
-    {PageField::GatewayIP, AddressCn, AddressEn},
-    {PageField::SubnetMask, AddressCn, AddressEn},
+    {PageField::StaticIP, StaticIpCn, StaticIpEn},
+    {PageField::GatewayIP, GatewayCn, GatewayEn},
+    {PageField::SubnetMask, MaskCn, MaskEn},
     {PageField::ModName, "最多 %1 字节（一个汉字占 2 字节），只能用 GBK 字符",
      "at most %1 bytes (a Chinese character takes 2), characters of GBK only", layout::BaseModNameLen},
     {PageField::Username, "最多 %1 字节，不能有空格", "at most %1 bytes, no spaces", layout::BaseLoginLen},

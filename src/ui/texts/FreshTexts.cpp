@@ -33,6 +33,8 @@ constexpr Pair Texts[] = {
     {FreshText::AssignColumnName, "名称", "Name"},
     {FreshText::AssignColumnNow, "当前地址", "Address now"},
     {FreshText::AssignColumnNew, "新地址", "Address to be"},
+    {FreshText::AssignColumnMask, "掩码 / 网关", "Mask / gateway"},
+    {FreshText::AssignMaskHint, "留空则保留各模块原掩码和网关", "empty: each module keeps its own mask and gateway"},
     {FreshText::AssignChecking, "正在检查局域网中这些地址是否已被使用…", "Checking whether hosts on the LAN use these addresses…"},
     {FreshText::AssignReady, "%1 个模块将获得地址；确定后先读取每个模块，再只写入地址设置。",
      "%1 modules get an address; OK reads each module, then writes only its address settings."},

@@ -28,6 +28,8 @@ enum class FreshText {
     AssignColumnName,
     AssignColumnNow,
     AssignColumnNew,
+    AssignColumnMask,       // the mask and gateway each module gets
+    AssignMaskHint,         // placeholder of the mask field with a plan file
     AssignChecking,         // the addresses are being asked on the LAN
     AssignReady,            // %1 modules get an address
     AssignNothing,
