@@ -2,7 +2,7 @@
 // Opens a firmware image without ever waiting on it. A named pipe (or a device) blocks open()
 // until a writer comes, which would freeze the window's event loop: only a regular file is
 // opened, and what a path names is told from the open handle, so it cannot change in between.
-// The one platform call of the upgrade: ImageFile_posix.cpp.
+// The platform's part is the shell's one reader of files (PathKind.h).
 #pragma once
 
 #include "UpgradeNotes.h"
