@@ -38,7 +38,7 @@ struct ExporterSettings {
     std::optional<FleetFile> fleet;
     int answerWaitMs = 1000;
     int rangePerSecond = DefaultRangeRequestsPerSecond;
-    int maxWaitingProbes = 32;
+    int maxWaitingProbes = 100;
     int defaultTimeoutMs = 10000;  // a scraper that sends no timeout header
     HttpLimits http;
 };

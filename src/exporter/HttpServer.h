@@ -29,7 +29,7 @@ struct HttpRequest {
 
 struct HttpLimits {
     int maxHeadBytes = 16 * 1024;
-    int maxConnections = 64;
+    int maxConnections = 128;
     int requestTimeoutMs = 5000;
 };
 
