@@ -56,7 +56,7 @@ JSON
 : > "$work/fw.bin"
 
 port=$(free_port)
-ctl --wait 250 exporter --listen "127.0.0.1:$port" --fleet "$work/fleet.json" --site line-3 \
+"$p7ctl" --demo --config-dir "$config" --wait 250 exporter --listen "127.0.0.1:$port" --fleet "$work/fleet.json" --site line-3 \
   > "$work/exporter.out" 2> "$work/exporter.err" &
 exporter=$!
 pids+=($exporter)
