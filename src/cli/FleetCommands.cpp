@@ -7,6 +7,7 @@
 #include "CtlOutput.h"
 #include "CtlTexts.h"
 #include "NetSteps.h"
+#include "SurveyAgainst.h"
 
 #include "FleetRun.h"
 #include "FleetTexts.h"
@@ -248,10 +249,13 @@ void describeSurvey(CommandSyntax& syntax)
 {
     syntax.addPositionalArgument(QStringLiteral("MAC"), QStringLiteral("Only these modules (default: every one)."),
                                  QStringLiteral("[MAC...]"));
+    describeSurveyAgainst(syntax);
 }
 
-void runSurvey(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
+void runSurvey(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
 {
+    if (runSurveyAgainst(parser, args, options))
+        return;
     std::vector<p7::MacAddress> only;
     for (const QString& a : args) {
         const auto mac = p7::MacAddress::parse(a.trimmed().toStdString());

@@ -3,6 +3,7 @@
 // (then checked by promtool in tests/exporter/run.sh), and the parameters of /probe, a table of
 // the accepted and the refused.
 #include "Exposition.h"
+#include "KnownModules.h"
 #include "ProbeQuery.h"
 
 #include <QUrlQuery>
@@ -94,4 +95,32 @@ TEST(ProbeQuery, MatchesModulesByMacAddressAndRange)
     // The address it answers from counts, as well as the one it reports.
     m.sender = QStringLiteral("127.77.0.250");
     EXPECT_TRUE(spec("range=127.77.0.250").matches(m));
+}
+
+TEST(KnownModules, ReadsBothFilesAndMarksTheMissingAndTheNew)
+{
+    using p7::exporter::Presence;
+    const QByteArray fleet = R"({"modules": {"027700000012": {"StaticIP": "10.2.0.12"}, "02 77 00 00 00 13": {}}})";
+    const QByteArray search = R"([{"mac": "02 77 00 00 00 12", "ip": "10.2.0.12"}, {"mac": "027700000013"},
+                                  {"mac": "02:77:00:00:00:12"}])";
+    for (const QByteArray& text : {fleet, search}) {
+        const auto known = p7::exporter::parseKnownModules(text);
+        ASSERT_TRUE((std::holds_alternative<std::vector<p7::exporter::KnownModule>>(known))) << text.toStdString();
+        const auto& list = std::get<std::vector<p7::exporter::KnownModule>>(known);
+        ASSERT_EQ(list.size(), 2u);  // a MAC named twice counts once
+        EXPECT_EQ(list[0].ip, QStringLiteral("10.2.0.12"));
+
+        p7::Module found12, found14;
+        found12.mac = *p7::MacAddress::parse("027700000012");
+        found14.mac = *p7::MacAddress::parse("027700000014");
+        const auto rows = p7::exporter::comparePresence(list, {found14, found12, found12});
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0].presence, Presence::Present);
+        EXPECT_EQ(rows[1].presence, Presence::Missing);
+        EXPECT_EQ(rows[1].mac.text(), "02 77 00 00 00 13");
+        EXPECT_EQ(rows[2].presence, Presence::New);
+        EXPECT_EQ(rows[2].mac.text(), "02 77 00 00 00 14");
+    }
+    for (const char* bad : {"", "{}", "[{\"ip\": \"1\"}]", "{\"modules\": {\"nomac\": {}}}", "42"})
+        EXPECT_TRUE(std::holds_alternative<QString>(p7::exporter::parseKnownModules(bad))) << bad;
 }

@@ -194,6 +194,7 @@ waitfor 10 is 'p7_module_drift{job="p7-modules"}' "$mac_xb|02 77 00 00 00 12|Mod
 waitfor 10 is 'count(p7_module_up{job="p7-sites"} == 1)' "||=5" || fail "site modules: $(query 'p7_module_up{job="p7-sites"}')"
 is 'up{job="p7-exporter"}' "127.0.0.1:$port||=1" || fail "the exporter's own metrics not scraped"
 
+ctl --json --wait 300 search > "$work/before.json"
 step "a module stopped mid-way goes to 0 and its alert pending"
 ctl restart "$mac_cloud" >/dev/null || fail "could not restart $mac_cloud"
 waitfor 10 is 'p7_module_up{job="p7-modules"}' "$mac_cloud|02 77 00 00 00 10|=0 $mac_xc|02 77 00 00 00 11|=1 $mac_xb|02 77 00 00 00 12|=1" \
@@ -203,4 +204,16 @@ alerts() { curl -sf "$api/alerts" | jq -r '.data.alerts | map(select(.labels.ale
 waitfor 10 sh -c "[ \"\$(curl -sf '$api/alerts' | jq -r '.data.alerts | map(select(.labels.alertname == \"P7ModuleDown\") | .labels.mac + \"=\" + .state) | sort | join(\" \")')\" = '02 77 00 00 00 10=pending' ]" \
   || fail "P7ModuleDown: $(alerts)"
 kill -0 "$exporter" || fail "the exporter ended"
+
+step "survey --against: the module that no longer answers, and the new ones"
+set +e
+ctl --json --wait 300 survey --against "$work/before.json" > "$work/against.json"; status=$?
+set -e
+[ $status -eq 2 ] || fail "survey --against with a module missing ended with $status"
+[ "$(jq -r 'map(select(.state != "present") | .mac + "=" + .state) | join(" ")' "$work/against.json")" = "02 77 00 00 00 10=missing" ] \
+  || fail "survey --against: $(cat "$work/against.json")"
+# Against the fleet file: its three modules, the stopped one missing, and the demo's five others new.
+ctl --json --wait 300 survey --against "$work/fleet.json" > "$work/against.json" || true
+[ "$(jq -r 'map(.state) | sort | group_by(.) | map(.[0] + "=" + (length | tostring)) | join(" ")' "$work/against.json")" \
+  = "missing=1 new=5 present=2" ] || fail "survey --against a fleet file: $(cat "$work/against.json")"
 echo "exporter test: all passed"
