@@ -107,6 +107,7 @@ void runExporter(const QCommandLineParser& parser, const QStringList&, const Glo
     }
     settings.context.scope = rangeScopeOf(options.scope());
     settings.context.chinese = options.chinese;
+    settings.http.chinese = options.chinese;
     for (const QString& name : parser.values(QStringLiteral("site")))
         settings.context.sites[name];  // a site whose every entry was refused still answers, empty
     for (const p7::RangeEntry& entry : options.ranges)
@@ -125,6 +126,11 @@ void runExporter(const QCommandLineParser& parser, const QStringList&, const Glo
                                           .arg(host).arg(settings.port).arg(error));
     const QString where = QStringLiteral("%1:%2").arg(host).arg(exporter->port());
     printMessage(pick("p7ctl exporter: listening on %1", "p7ctl exporter：正在 %1 监听").arg(where));
+    if (!settings.address.isLoopback())
+        printMessage(pick("p7ctl exporter: %1 is not a loopback address: anyone who reaches it can make the exporter "
+                          "search and read the modules.",
+                          "p7ctl exporter：%1 不是回环地址：能访问它的任何人都可以让导出器搜索并读取模块。")
+                         .arg(host));
     p7::CatchStopSignals(exporter, {p7::StopSignal::Interrupt, p7::StopSignal::Terminate, p7::StopSignal::HangUp},
                          [](p7::StopSignal) { finish(ExitDone); });
 }

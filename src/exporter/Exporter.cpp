@@ -29,6 +29,14 @@ const char* const IndexPage =
     "/probe?range=R          the modules of a range (10.2.0.20-80, 10.2.0.0/24, ...)\n"
     "    &read=1             read each module too (the factory-login check)\n"
     "/metrics                the exporter's own figures\n";
+const char* const IndexPageZh =
+    "p7ctl exporter\n\n"
+    "/probe?target=MAC       按 MAC 探测一个模块\n"
+    "/probe?target=ADDRESS   探测某 IPv4 地址上的模块\n"
+    "/probe?site=NAME        以 --site 给出的站点中的模块\n"
+    "/probe?range=R          某地址范围中的模块（10.2.0.20-80、10.2.0.0/24 等）\n"
+    "    &read=1             同时读取每个模块（检查出厂登录）\n"
+    "/metrics                导出器自身的指标\n";
 
 }  // namespace
 
@@ -70,8 +78,9 @@ void Exporter::handle(const HttpRequest& request, const HttpReply& reply)
     if (request.path == QLatin1String("/metrics"))
         return answer(reply, request.path, 200, ExpositionContentType, metricsPage());
     if (request.path == QLatin1String("/"))
-        return answer(reply, request.path, 200, TextType, IndexPage);
-    answer(reply, QStringLiteral("other"), 404, TextType, "not found; see /\n");
+        return answer(reply, request.path, 200, TextType, chinese() ? IndexPageZh : IndexPage);
+    answer(reply, QStringLiteral("other"), 404, TextType,
+           chinese() ? QByteArray("未找到；见 /\n") : QByteArray("not found; see /\n"));
 }
 
 qint64 Exporter::budgetOf(const HttpRequest& request) const
@@ -93,7 +102,8 @@ void Exporter::startProbe(const HttpRequest& request, const HttpReply& reply)
     const auto waiting = std::count_if(probes_.begin(), probes_.end(), [](const auto& p) { return !p.second.round; });
     if (waiting >= settings_.maxWaitingProbes) {
         ++probesRefused_;
-        return answer(reply, request.path, 503, TextType, "too many probes waiting\n");
+        return answer(reply, request.path, 503, TextType,
+                      chinese() ? QByteArray("等待中的探测过多\n") : QByteArray("too many probes waiting\n"));
     }
     const int id = ++nextId_;
     Probe& probe = probes_[id];

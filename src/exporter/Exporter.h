@@ -71,6 +71,7 @@ private:
     void answerProbe(int id);
     QByteArray metricsPage() const;
     qint64 budgetOf(const HttpRequest& request) const;
+    bool chinese() const { return settings_.context.chinese; }
 
     TUdpSvr& udp_;
     ExporterSettings settings_;

@@ -11,6 +11,7 @@ namespace p7::exporter {
 namespace {
 
 const char* const HeadBuffer = "p7HttpHead";
+const QByteArray TextType = "text/plain; charset=utf-8";
 
 void answer(QTcpSocket* socket, int status, const QByteArray& contentType, const QByteArray& body)
 {
@@ -28,6 +29,11 @@ void answer(QTcpSocket* socket, int status, const QByteArray& contentType, const
 }
 
 }  // namespace
+
+QByteArray HttpServer::text(const char* en, const char* zh) const
+{
+    return QByteArray(limits_.chinese ? zh : en) + '\n';
+}
 
 void HttpReply::send(int status, const QByteArray& contentType, const QByteArray& body) const
 {
@@ -85,14 +91,14 @@ void HttpServer::onConnection()
         // not take in time ends the connection.
         auto* timer = new QTimer(socket);
         timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, socket, [socket] {
+        connect(timer, &QTimer::timeout, socket, [this, socket] {
             if (!socket->property("p7Answered").toBool())
-                answer(socket, 408, "text/plain; charset=utf-8", "request timeout\n");
+                answer(socket, 408, TextType, text("request timeout", "请求超时"));
             else
                 socket->abort();
         });
         if (open_ > limits_.maxConnections) {
-            answer(socket, 503, "text/plain; charset=utf-8", "too many connections\n");
+            answer(socket, 503, TextType, text("too many connections", "连接过多"));
             continue;
         }
         timer->start(limits_.requestTimeoutMs);
@@ -110,12 +116,12 @@ void HttpServer::onReadable(QTcpSocket* socket)
     const qsizetype end = head.indexOf("\r\n\r\n");
     if (end < 0) {
         if (head.size() > limits_.maxHeadBytes)
-            return answer(socket, 431, "text/plain; charset=utf-8", "request head too large\n");
+            return answer(socket, 431, TextType, text("request head too large", "请求头过大"));
         socket->setProperty(HeadBuffer, head);
         return;
     }
     if (end > limits_.maxHeadBytes)
-        return answer(socket, 431, "text/plain; charset=utf-8", "request head too large\n");
+        return answer(socket, 431, TextType, text("request head too large", "请求头过大"));
     socket->setProperty(HeadBuffer, QVariant());
     socket->setProperty("p7Dispatched", true);
     dispatch(socket, head.left(end));
@@ -126,23 +132,23 @@ void HttpServer::dispatch(QTcpSocket* socket, const QByteArray& head)
     const QList<QByteArray> lines = head.split('\n');
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1."))
-        return answer(socket, 400, "text/plain; charset=utf-8", "malformed request line\n");
+        return answer(socket, 400, TextType, text("malformed request line", "请求行格式错误"));
     HttpRequest request;
     request.method = requestLine[0];
     const QUrl url = QUrl::fromEncoded(requestLine[1], QUrl::StrictMode);
     if (!url.isValid() || !requestLine[1].startsWith('/'))
-        return answer(socket, 400, "text/plain; charset=utf-8", "malformed request target\n");
+        return answer(socket, 400, TextType, text("malformed request target", "请求目标格式错误"));
     request.path = url.path();
     request.query = QUrlQuery(url);
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
-            return answer(socket, 400, "text/plain; charset=utf-8", "malformed header line\n");
+            return answer(socket, 400, TextType, text("malformed header line", "请求头行格式错误"));
         request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
     }
     if (request.method != "GET")
-        return answer(socket, 405, "text/plain; charset=utf-8", "only GET is served\n");
+        return answer(socket, 405, TextType, text("only GET is served", "只接受 GET"));
     // The answer may take the scrape's time: the request timer stops.
     if (auto* timer = socket->findChild<QTimer*>())
         timer->stop();

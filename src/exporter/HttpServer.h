@@ -31,6 +31,7 @@ struct HttpLimits {
     int maxHeadBytes = 16 * 1024;
     int maxConnections = 128;
     int requestTimeoutMs = 5000;
+    bool chinese = false;  // the language of the answers to requests refused here
 };
 
 // Answers one request once; a closed connection makes it a no-op.
@@ -62,6 +63,7 @@ private:
     void onConnection();
     void onReadable(QTcpSocket* socket);
     void dispatch(QTcpSocket* socket, const QByteArray& head);
+    QByteArray text(const char* en, const char* zh) const;
 
     Handler handler_;
     HttpLimits limits_;
