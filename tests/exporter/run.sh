@@ -83,6 +83,20 @@ grep -q '^p7_module_firmware_expected{mac="02 77 00 00 00 11"} 1' "$work/all" ||
 curl -sf "$base/probe?target=027700000099" | grep -q '^p7_module_up{mac="02 77 00 00 00 99"} 0' || fail "absent module not 0"
 curl -sf "$base/probe?target=027700000099" | grep -q '^p7_probe_success 0' || fail "absent module: probe success"
 [ "$(curl -sf "$base/probe?site=line-3" | grep -c '^p7_module_up{')" -eq 5 ] || fail "site: not its five modules"
+step "a scrape is answered within its timeout, with what there is"
+# A round of search and reads takes at least its 250 ms answer wait; a scrape that comes while it
+# runs and gives 0.2 s is answered before its time is up, as cut short.
+curl -sf -H 'X-Prometheus-Scrape-Timeout-Seconds: 5' "$base/probe?range=$prefix.0/24&read=1" > "$work/long" &
+long=$!
+sleep 0.05
+took=$(curl -sf -o "$work/short" -w '%{time_total}' -H 'X-Prometheus-Scrape-Timeout-Seconds: 0.2' "$base/probe?target=$mac_xb")
+wait $long
+python3 -c "import sys; sys.exit(0 if float('$took') < 0.2 else 1)" || fail "a scrape with 0.2 s answered after $took s"
+grep -q '^p7_probe_cut_short 1' "$work/short" || fail "the short scrape not cut short: $(cat "$work/short")"
+promtool check metrics < "$work/short" || fail "a cut-short page fails promtool"
+grep -q '^p7_probe_cut_short 0' "$work/long" || fail "the long scrape cut short"
+[ "$(grep -c '^p7_module_up{' "$work/long")" -eq 8 ] || fail "the long scrape: $(grep -c '^p7_module_up{' "$work/long") modules"
+
 step "the alert rules pass promtool test rules"
 (cd "$rules_dir" && promtool check rules p7-alerts.yml >/dev/null && promtool test rules p7-alerts.test.yml >/dev/null) \
   || fail "promtool test rules failed"
@@ -117,9 +131,9 @@ slow=$!
 step "many concurrent scrapes stay bounded"
 fds() { curl -sf "$base/metrics" | awk '/^process_open_fds /{print $2}'; }
 rss() { curl -sf "$base/metrics" | awk '/^process_resident_memory_bytes /{print $2}'; }
-scrapes() {  # scrapes COUNT PARALLEL: status codes, counted
+scrapes() {  # scrapes COUNT PARALLEL: status codes, counted (of a module the fleet file does not name: no read)
   seq "$1" | xargs -P "$2" -I{} curl -s -o /dev/null -w '%{http_code}\n' -H 'X-Prometheus-Scrape-Timeout-Seconds: 5' \
-    "$base/probe?target=$mac_xb" | sort | uniq -c
+    "$base/probe?target=027700000014" | sort | uniq -c
 }
 scrapes 300 300 > "$work/burst"
 cat "$work/burst"
