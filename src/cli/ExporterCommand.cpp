@@ -71,6 +71,11 @@ void describeExporter(CommandSyntax& syntax)
                       QStringLiteral("Requests a second of the unicast search of sites and ranges, 1-1000."),
                       QStringLiteral("N")});
     syntax.addOption({QStringLiteral("yes"), QStringLiteral("Serve a site of more than 1024 addresses.")});
+    // Known to the parser so that the search options read alike everywhere; a range is asked
+    // for per scrape (/probe?range=), not when the exporter starts.
+    QCommandLineOption range(QStringLiteral("range"), QString(), QStringLiteral("R"));
+    range.setFlags(QCommandLineOption::HiddenFromHelp);
+    syntax.addOption(range);
 }
 
 QString exporterHelp()
@@ -86,6 +91,9 @@ QString exporterHelp()
 
 void runExporter(const QCommandLineParser& parser, const QStringList&, const GlobalOptions& options)
 {
+    if (parser.isSet(QStringLiteral("range")))
+        return fail(ExitUsage, pick("the exporter takes a range per scrape (/probe?range=R), not --range",
+                                    "导出器在每次抓取时接受范围（/probe?range=R），不接受 --range"));
     p7::exporter::ExporterSettings settings;
     if (parser.isSet(ListenOption)) {
         const auto listen = parseListen(parser.value(ListenOption));
