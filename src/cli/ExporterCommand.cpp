@@ -61,7 +61,8 @@ void describeExporter(CommandSyntax& syntax)
                       QStringLiteral("ADDRESS:PORT")});
     syntax.addOption({FleetOption,
                       QStringLiteral("The desired-settings file (as for p7ctl plan): the modules it names are read "
-                                     "on every probe, their differing fields and firmware reported."),
+                                     "on every probe, their differing fields and firmware reported; one whose "
+                                     "StaticIP a site or range probe covers and that does not answer is down there."),
                       QStringLiteral("FILE")});
     syntax.addOption({QStringLiteral("site"),
                       QStringLiteral("A site of the settings file (p7ctl site list) that /probe?site=NAME may ask "

@@ -8,6 +8,9 @@
 #include "Profile.h"
 #include "Unit_Public.h"
 
+#include <QJsonObject>
+
+#include <algorithm>
 #include <functional>
 
 namespace p7::exporter {
@@ -55,6 +58,20 @@ QByteArray probePage(const ProbeSpec& spec, const ScrapeRound* round, const Prob
         out.sample(labelsOf(m), 1);
     if (spec.kind == ProbeSpec::Kind::Mac && modules.isEmpty())
         out.sample({{"mac", QString::fromStdString(spec.mac->text())}}, 0);
+    // A module of the fleet file whose address is among the probe's that did not answer: it is
+    // down, not merely unknown. Only once the search is over: before, it may still answer.
+    if (fleet && spec.kind != ProbeSpec::Kind::Mac && round && round->searchOver())
+        for (const FleetEntry& entry : fleet->entries) {
+            const QString address = entry.fields.value(QLatin1String("base")).toObject().value(QLatin1String("StaticIP")).toString();
+            Module expected;
+            expected.ip = address;
+            expected.mac = entry.mac;
+            // Found at another address it is not down (the probe that covers that address shows it).
+            const bool answered = std::any_of(round->found().begin(), round->found().end(),
+                                              [&](const Module& m) { return m.mac == entry.mac; });
+            if (!address.isEmpty() && !answered && spec.matches(expected))
+                out.sample({{"mac", QString::fromStdString(entry.mac.text())}}, 0);
+        }
 
     out.family("p7_module_info", "gauge", "What the module's search answer says of it; always 1.");
     for (const Module& m : modules)

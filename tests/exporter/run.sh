@@ -51,7 +51,7 @@ cat > "$work/fleet.json" <<JSON
 {"modules": {
   "$mac_xb": {"ModName": "Line-3 north"},
   "$mac_xc": {"ModName": "Demo XC", "firmware": {"version": 2006, "file": "fw.bin"}},
-  "$mac_cloud": {"firmware": {"version": 2007, "file": "fw.bin"}}}}
+  "$mac_cloud": {"StaticIP": "$prefix.10", "firmware": {"version": 2007, "file": "fw.bin"}}}}
 JSON
 : > "$work/fw.bin"
 
@@ -214,8 +214,12 @@ ctl restart "$mac_cloud" >/dev/null || fail "could not restart $mac_cloud"
 waitfor 10 is 'p7_module_up{job="p7-modules"}' "$mac_cloud|02 77 00 00 00 10|=0 $mac_xc|02 77 00 00 00 11|=1 $mac_xb|02 77 00 00 00 12|=1" \
   || fail "p7_module_up after the stop: $(query 'p7_module_up{job="p7-modules"}')"
 is 'up{job="p7-modules"}' "$mac_cloud||=1 $mac_xc||=1 $mac_xb||=1" || fail "up after the stop: $(query 'up{job="p7-modules"}')"
-alerts() { curl -sf "$api/alerts" | jq -r '.data.alerts | map(select(.labels.alertname == "P7ModuleDown") | .labels.mac + "=" + .state) | sort | join(" ")'; }
-waitfor 10 sh -c "[ \"\$(curl -sf '$api/alerts' | jq -r '.data.alerts | map(select(.labels.alertname == \"P7ModuleDown\") | .labels.mac + \"=\" + .state) | sort | join(\" \")')\" = '02 77 00 00 00 10=pending' ]" \
+# The site's probe names it too: the fleet file puts it at an address of the site.
+waitfor 5 is 'p7_module_up{job="p7-sites"} == 0' "line-3|02 77 00 00 00 10|=0" \
+  || fail "the site's probe after the stop: $(query 'p7_module_up{job="p7-sites"}')"
+alerts() { curl -sf "$api/alerts" | jq -r '.data.alerts | map(select(.labels.alertname == "P7ModuleDown") | .labels.job + "/" + .labels.mac + "=" + .state) | sort | join(" ")'; }
+# Pending in both jobs that probe it: its own target, and the site whose address the fleet file gives it.
+waitfor 10 sh -c "$(declare -f alerts); api='$api'; [ \"\$(alerts)\" = 'p7-modules/02 77 00 00 00 10=pending p7-sites/02 77 00 00 00 10=pending' ]" \
   || fail "P7ModuleDown: $(alerts)"
 kill -0 "$exporter" || fail "the exporter ended"
 
