@@ -180,6 +180,9 @@ void Exporter::answerProbe(int id)
     outcome.cutShort = !probe.round || !probe.round->isOver();
     if (outcome.cutShort)
         ++probesCutShort_;
+    if (probe.round && !probe.round->couldSearch())
+        ++probesWithoutSearch_;
+    ++probesAnswered_;
     answer(probe.reply, QStringLiteral("/probe"), 200, ExpositionContentType, probePage(probe.spec, probe.round, outcome));
 
     // A round nobody waits for any more is given up, so the next scrapes need not wait for it.
@@ -201,6 +204,22 @@ QByteArray Exporter::metricsPage() const
     out.family("p7_exporter_requests_total", "counter", "HTTP requests answered, by path and status.");
     for (const auto& [key, n] : requests_)
         out.sample({{"path", key.first}, {"code", QString::number(key.second)}}, n);
+    out.family("p7_exporter_scrapes_total", "counter", "Probes answered with a page of metrics.");
+    out.sample({}, probesAnswered_);
+    out.family("p7_exporter_errors_total", "counter",
+               "Requests that failed, by reason: a bad request or parameter (or too many connections), a page "
+               "that does not exist, too many probes waiting, no address to search from, the scrape's time up "
+               "before its round was over.");
+    double badRequests = http_.refusedRequests(), notFound = 0;
+    for (const auto& [key, n] : requests_) {
+        badRequests += key.second == 400 ? n : 0;
+        notFound += key.second == 404 ? n : 0;
+    }
+    out.sample({{"reason", QStringLiteral("bad_request")}}, badRequests);
+    out.sample({{"reason", QStringLiteral("not_found")}}, notFound);
+    out.sample({{"reason", QStringLiteral("busy")}}, probesRefused_);
+    out.sample({{"reason", QStringLiteral("no_binding")}}, probesWithoutSearch_);
+    out.sample({{"reason", QStringLiteral("cut_short")}}, probesCutShort_);
     out.family("p7_exporter_scrape_rounds_total", "counter", "Rounds of search and reads run for the probes.");
     out.sample({}, rounds_);
     out.family("p7_exporter_probes_cut_short_total", "counter",

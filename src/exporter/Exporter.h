@@ -86,6 +86,8 @@ private:
     double rounds_ = 0;
     double probesCutShort_ = 0;
     double probesRefused_ = 0;  // too many waiting
+    double probesAnswered_ = 0;
+    double probesWithoutSearch_ = 0;  // the UDP service had no binding to search from
 };
 
 }  // namespace p7::exporter

@@ -30,8 +30,10 @@ void answer(QTcpSocket* socket, int status, const QByteArray& contentType, const
 
 }  // namespace
 
-QByteArray HttpServer::text(const char* en, const char* zh) const
+// Each refusal's text is made once, as it is sent: counted here.
+QByteArray HttpServer::text(const char* en, const char* zh)
 {
+    ++refused_;
     return QByteArray(limits_.chinese ? zh : en) + '\n';
 }
 

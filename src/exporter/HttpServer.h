@@ -56,6 +56,8 @@ public:
     QString errorString() const;
     quint16 port() const;
     int openConnections() const { return open_; }
+    // Requests answered here, refused before any handler saw them (408, 431, 400, 405, 503).
+    double refusedRequests() const { return refused_; }
 
     static QByteArray reasonPhrase(int status);
 
@@ -63,12 +65,13 @@ private:
     void onConnection();
     void onReadable(QTcpSocket* socket);
     void dispatch(QTcpSocket* socket, const QByteArray& head);
-    QByteArray text(const char* en, const char* zh) const;
+    QByteArray text(const char* en, const char* zh);
 
     Handler handler_;
     HttpLimits limits_;
     QTcpServer* server_;
     int open_ = 0;
+    double refused_ = 0;
 };
 
 }  // namespace p7::exporter

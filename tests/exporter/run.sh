@@ -128,6 +128,11 @@ check_status 431 "/probe?range=$big" "too large"
 (exec 3<>"/dev/tcp/127.0.0.1/$port"; printf 'GET /probe HTTP/1.1\r\nHost: x\r\n' >&3; cat <&3 > "$work/slow") &
 slow=$!
 
+curl -sf "$base/metrics" > "$work/own"
+awk '$1=="p7_exporter_errors_total{reason=\"bad_request\"}" && $2 >= 12 {ok=1} END {exit !ok}' "$work/own" \
+  || fail "bad requests not counted: $(grep errors_total "$work/own")"
+grep -q '^p7_exporter_errors_total{reason="not_found"} 1$' "$work/own" || fail "the 404 not counted"
+
 step "many concurrent scrapes stay bounded"
 fds() { curl -sf "$base/metrics" | awk '/^process_open_fds /{print $2}'; }
 rss() { curl -sf "$base/metrics" | awk '/^process_resident_memory_bytes /{print $2}'; }
