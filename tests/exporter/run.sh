@@ -124,12 +124,18 @@ list=$(seq -s, 1 1200 | sed "s/\([0-9]*\)/$prefix.\1/g" | head -c 14000)
 check_status 400 "/probe?range=${list%,*}" ""
 big=$(seq -s, 1 3000 | sed "s/\([0-9]*\)/$prefix.\1/g")
 check_status 431 "/probe?range=$big" "too large"
+raw() {  # raw REQUEST: the status line the exporter answers a request written by hand
+  exec 4<>"/dev/tcp/127.0.0.1/$port"; printf '%b' "$1" >&4; head -1 <&4 | tr -d '\r'; exec 4>&-
+}
+[ "$(raw 'NONSENSE\r\n\r\n')" = "HTTP/1.1 400 Bad Request" ] || fail "a malformed request line not refused"
+[ "$(raw 'POST /probe HTTP/1.1\r\nHost: x\r\n\r\n')" = "HTTP/1.1 405 Method Not Allowed" ] || fail "POST not refused"
+[ "$(raw 'GET /probe?target=%zz HTTP/1.1\r\n\r\n')" = "HTTP/1.1 400 Bad Request" ] || fail "a bad escape not refused"
 # A request that never ends is answered 408 after a while (checked after the scrapes below).
 (exec 3<>"/dev/tcp/127.0.0.1/$port"; printf 'GET /probe HTTP/1.1\r\nHost: x\r\n' >&3; cat <&3 > "$work/slow") &
 slow=$!
 
 curl -sf "$base/metrics" > "$work/own"
-awk '$1=="p7_exporter_errors_total{reason=\"bad_request\"}" && $2 >= 12 {ok=1} END {exit !ok}' "$work/own" \
+awk '$1=="p7_exporter_errors_total{reason=\"bad_request\"}" && $2 >= 15 {ok=1} END {exit !ok}' "$work/own" \
   || fail "bad requests not counted: $(grep errors_total "$work/own")"
 grep -q '^p7_exporter_errors_total{reason="not_found"} 1$' "$work/own" || fail "the 404 not counted"
 
