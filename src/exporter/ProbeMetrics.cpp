@@ -85,8 +85,16 @@ QByteArray probePage(const ProbeSpec& spec, const ScrapeRound* round, const Prob
                    1);
     each("p7_module_shared_address", "Whether other modules answer from the module's address (fresh from the factory).",
          out, [&](const Module& m) { return std::optional<double>(round->shared().sharesAddress(m) ? 1 : 0); });
-    each("p7_module_pending_change", "Whether the address the module reports differs from the one it answers from.",
-         out, [](const Module& m) { return std::optional<double>(m.ip != m.answerAddress() ? 1 : 0); });
+    // The static address of its read (when it was read and holds one), else the address its
+    // search answer reports: a restart would take it there.
+    each("p7_module_pending_change",
+         "Whether the module's static address (or the address it reports) differs from the one it answers from.", out,
+         [&](const Module& m) {
+             const ModuleRead* r = readOf(m);
+             const bool staticRead = r && r->reply && r->reply->base.AddrType == 1;
+             const QString address = staticRead ? QString::fromStdString(r->reply->base.StaticIP) : m.ip;
+             return std::optional<double>(address != m.answerAddress() ? 1 : 0);
+         });
     each("p7_module_read_success", "Whether the module answered the read of this probe (only modules read).", out,
          [&](const Module& m) -> std::optional<double> {
              const ModuleRead* r = readOf(m);
