@@ -8,6 +8,7 @@
 
 #include "Unit_Udp.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 #include <algorithm>
@@ -123,18 +124,19 @@ void Exporter::startRoundIfIdle()
     if (round_)
         return;
     RoundPlan plan;
-    qint64 remaining = MaxBudgetMs;
+    qint64 remaining = 0;
     bool reads = settings_.fleet.has_value();
     for (auto& [id, probe] : probes_) {
         if (probe.round)
             continue;
         plan.probes.push_back(probe.spec);
-        remaining = std::min(remaining, probe.budgetMs - probe.since.elapsed());
+        remaining = std::max(remaining, probe.budgetMs - probe.since.elapsed());
         reads = reads || probe.spec.read;
     }
     if (plan.probes.empty())
         return;
-    // The round fits in the shortest time left: the search, then the reads.
+    // The round fits in the longest time left, the search and then the reads: a probe with less
+    // time is answered with what the round has by then, and does not cut the others' round short.
     remaining = std::max<qint64>(remaining, MinBudgetMs);
     plan.searchWaitMs = int(std::min<qint64>(settings_.answerWaitMs, reads ? remaining / 2 : remaining - 50));
     plan.readWaitMs = int(std::min<qint64>(settings_.answerWaitMs, std::max<qint64>(50, remaining - plan.searchWaitMs - 100)));
@@ -154,6 +156,13 @@ void Exporter::startRoundIfIdle()
 
 void Exporter::roundFinished(ScrapeRound* round)
 {
+    // Kept for the probes cut short before a later round's read; a module that did not answer
+    // its read keeps its earlier one only until it is too old.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (const Module& m : round->found())
+        if (const ModuleRead* r = round->readOf(m.mac); r && r->over && (r->reply || r->factoryLoginRejected))
+            earlierReads_[m.mac.key()] = {*r, now};
+    std::erase_if(earlierReads_, [now](const auto& e) { return now - e.second.second > EarlierReadMaxAgeMs; });
     std::vector<int> ids;
     for (const auto& [id, probe] : probes_)
         if (probe.round == round)
@@ -183,7 +192,7 @@ void Exporter::answerProbe(int id)
     if (probe.round && !probe.round->couldSearch())
         ++probesWithoutSearch_;
     ++probesAnswered_;
-    answer(probe.reply, QStringLiteral("/probe"), 200, ExpositionContentType, probePage(probe.spec, probe.round, outcome));
+    answer(probe.reply, QStringLiteral("/probe"), 200, ExpositionContentType, probePage(probe.spec, probe.round, outcome, earlierReads_));
 
     // A round nobody waits for any more is given up, so the next scrapes need not wait for it.
     ScrapeRound* round = probe.round;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "HttpServer.h"
+#include "ProbeMetrics.h"
 #include "ProbeQuery.h"
 
 #include "FleetFile.h"
@@ -79,6 +80,7 @@ private:
     std::map<int, Probe> probes_;
     int nextId_ = 0;
     ScrapeRound* round_ = nullptr;
+    EarlierReads earlierReads_;
     // Figures of /metrics.
     std::map<std::pair<QString, int>, double> requests_;  // by path and status
     double datagramsSent_ = 0;

@@ -8,6 +8,7 @@
 #include "Profile.h"
 #include "Unit_Public.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -29,7 +30,8 @@ bool hasFactoryLogin(const ParamReply& reply)
 
 }  // namespace
 
-QByteArray probePage(const ProbeSpec& spec, const ScrapeRound* round, const ProbeOutcome& outcome)
+QByteArray probePage(const ProbeSpec& spec, const ScrapeRound* round, const ProbeOutcome& outcome,
+                     const EarlierReads& earlier)
 {
     QList<Module> modules;
     if (round)
@@ -46,7 +48,16 @@ QByteArray probePage(const ProbeSpec& spec, const ScrapeRound* round, const Prob
             if (const auto v = value(m))
                 out.sample(labelsOf(m), *v);
     };
-    auto readOf = [&](const Module& m) { return round ? round->readOf(m.mac) : nullptr; };
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    auto readOf = [&](const Module& m) -> const ModuleRead* {
+        const ModuleRead* r = round ? round->readOf(m.mac) : nullptr;
+        if (r && r->over)
+            return r;
+        const auto it = earlier.find(m.mac.key());
+        if (it != earlier.end() && now - it->second.second <= EarlierReadMaxAgeMs)
+            return &it->second.first;
+        return r;
+    };
     auto entryOf = [&](const Module& m) -> const FleetEntry* {
         const int i = fleet ? fleet->indexOf(m.mac) : -1;
         return i < 0 ? nullptr : &fleet->entries[i];
@@ -56,7 +67,8 @@ QByteArray probePage(const ProbeSpec& spec, const ScrapeRound* round, const Prob
     out.family("p7_module_up", "gauge", "Whether the module answered this probe's search.");
     for (const Module& m : modules)
         out.sample(labelsOf(m), 1);
-    if (spec.kind == ProbeSpec::Kind::Mac && modules.isEmpty())
+    // Not found is known only once the search is over: a probe cut short before says nothing.
+    if (spec.kind == ProbeSpec::Kind::Mac && modules.isEmpty() && round && round->searchOver())
         out.sample({{"mac", QString::fromStdString(spec.mac->text())}}, 0);
     // A module of the fleet file whose address is among the probe's that did not answer: it is
     // down, not merely unknown. Only once the search is over: before, it may still answer.
