@@ -28,6 +28,8 @@ packages+=(ansible-core jq)
 # environments would download, from Debian, and venv to build those environments from them.
 packages+=(python3-venv yamllint pylint python3-pycodestyle python3-voluptuous python3-pytest
            python3-pytest-xdist python3-pytest-forked python3-pytest-mock python3-mock)
+# The exporter's test (tests/exporter): Debian's Prometheus, with promtool.
+packages+=(prometheus)
 
 missing=()
 for p in "${packages[@]}"; do

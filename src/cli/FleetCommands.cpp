@@ -9,6 +9,7 @@
 #include "NetSession.h"
 #include "NetSteps.h"
 #include "SearchScope.h"
+#include "SurveyAgainst.h"
 
 #include "FleetAddresses.h"
 #include "FleetRun.h"
@@ -341,10 +342,13 @@ void describeSurvey(CommandSyntax& syntax)
     syntax.addPositionalArgument(QStringLiteral("MAC"), QStringLiteral("Only these modules (default: every one)."),
                                  QStringLiteral("[MAC...]"));
     describeSearchScope(syntax);
+    describeSurveyAgainst(syntax);
 }
 
-void runSurvey(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
+void runSurvey(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
 {
+    if (runSurveyAgainst(parser, args, options))
+        return;
     std::vector<p7::MacAddress> only;
     for (const QString& a : args) {
         const auto mac = p7::MacAddress::parse(a.trimmed().toStdString());

@@ -18,8 +18,9 @@ namespace p7 {
 namespace {
 
 constexpr const char* DemoFileName = "demo.json";
-// A description is a few hundred bytes; anything far larger is not one.
-constexpr qint64 MaxDemoFileBytes = 64 * 1024;
+// A description lists its modules, about 200 bytes each, and a demo plays at most 1005 of them
+// (p7sim demo --boxes 1000): anything far larger is not one.
+constexpr qint64 MaxDemoFileBytes = 1024 * 1024;
 
 
 }  // namespace
