@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// An apply's upgrades against a "p7sim demo": in waves (the canary alone first, then the others),
+// An apply's upgrades against a "p7sim demo" (whose one boot loader serves one transfer at a
+// time): in waves (the canary alone first, then the others),
 // a canary that fails holding back the rest, numbers the waves cannot take refused; and a box
 // fresh from the factory commissioned so that each module's upgrade begins as soon as its own
 // write is over, while the next modules on the factory address are still being assigned.
@@ -109,7 +110,8 @@ TEST_F(CtlFleet, AnApplyUpgradesEachFreshModuleWhileTheNextIsStillBeingAssigned)
     for (int i = 0; i < macs.size(); ++i)
         entries << QStringLiteral(R"("%1": {"AddrType": 1, "StaticIP": "%2", %3})")
                        .arg(macs[i], subnet() + QString::number(61 + i), firmwareEntry(image, version));
-    const CtlRun run = ctl({"--lang", "en", "apply", "--parallel", "2",
+    // The demo's boot loader serves one transfer at a time: waves of one, begun as each is ready.
+    const CtlRun run = ctl({"--lang", "en", "apply", "--parallel", "1",
                             desired(("{\"modules\": {" + entries.join(", ") + "}}").toUtf8())});
     ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
     const QStringList lines = run.err.split('\n');
