@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# bench/fleet/run.sh [BUILD_DIR] [BOXES] [RESTART_MS]: a box fresh from the factory commissioned
+# bench/fleet/run.sh [BUILD_DIR] [BOXES] [RESTART_MS] [PARALLEL]: a box fresh from the factory commissioned
 # in one "p7ctl apply": BOXES simulated XB modules (default 100) that all answer from the demo's
 # factory address with the factory login (p7sim demo --boxes, on loopback: nothing leaves the
 # machine). The file gives each its own address and name by MAC, a new login, the serial fields
-# of one profile and the demo's firmware. Prints the run's time against the sum of its floors,
-# checks every module as the file says (read back at its new address by the apply itself, and
+# of one profile and the demo's firmware, upgraded PARALLEL at once after the canary (default 1:
+# the demo's one boot loader serves one transfer at a time). Prints the run's time against its
+# floor, what must wait (below); checks every module as the file says (read back at its new address by the apply itself, and
 # in the simulator's state), then applies the same file again: nothing may change or be written.
 # Exit status 1 when a module is not as the file says, the second apply writes, or the run
-# takes more than 1.3 times its floors.
+# takes more than 1.3 times its floor.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 boxes=${2:-100}
 restart_ms=${3:-300}
+parallel=${4:-1}
 wait_ms=300
 pacing_ms=5  # one datagram per binding every 5 ms
 ack_delay_ms=3  # the demo's boot loader acknowledges each 512-byte block after 3 ms
+write_step_ms=500  # between the blocks of one write
 cmake --build "$build" -j2 --target p7ctl p7sim >/dev/null
 p7ctl=$build/bin/p7ctl
 p7sim=$build/bin/p7sim
@@ -57,7 +60,8 @@ writes() {
     "$work/state.json"
 }
 start=$(date +%s%N)
-"$p7ctl" --demo --wait "$wait_ms" --json apply "$work/desired.json" > "$work/apply1.json" || true
+"$p7ctl" --demo --wait "$wait_ms" --json apply --parallel "$parallel" "$work/desired.json" > "$work/apply1.json" \
+  2> "$work/apply1.err" || true
 end=$(date +%s%N)
 wall_ms=$(( (end - start) / 1000000 ))
 if jq -e .error "$work/apply1.json" >/dev/null; then
@@ -71,17 +75,19 @@ as_file=$(jq --arg prefix "$prefix" --argjson version "$fw_version" --rawfile ma
   ($macs | split("\n") | map(select(length > 0))) as $order
   | [.modules[] | (.mac | gsub("[ :]"; "")) as $m | ($order | index($m)) as $i | select($i != null)
      | select(.answersFrom == "\($prefix).\(100 + $i)" and .version == $version)] | length' "$work/state.json")
-# The floors: every datagram the boxes took, paced; every restart; every upgrade's blocks one
-# after another; the two searches' answer wait (the first and the one that finds the new addresses).
-datagrams=$(jq '[.modules[].counts | to_entries[].value] | add' "$work/state.json")
-restarts=$(jq '[.modules[].counts.restarts] | add' "$work/state.json")
+# The floor, what must wait: the boxes share the factory address, so each one's write step and
+# verdict come one after another; the restart of the last; the upgrades in waves (the canary,
+# then PARALLEL at once), each one module's transfer at the boot loader's acknowledgement delay
+# plus its wake and BOOTP (a datagram each way, paced); the answer wait of the two searches (the
+# first and the one that finds the new addresses). Everything else can run beside these.
 upgrades=$(jq '[.modules[] | select(.version == '"$fw_version"')] | length' "$work/state.json")
 blocks=$(( fw_bytes / 512 + 1 ))
-pacing_floor=$(( datagrams * pacing_ms ))
-restart_floor=$(( restarts * restart_ms ))
-upgrade_floor=$(( upgrades * blocks * ack_delay_ms ))
+assign_floor=$(( n * (write_step_ms + pacing_ms) ))
+restart_floor=$restart_ms
+waves=$(( upgrades > 0 ? 1 + (upgrades - 1 + parallel - 1) / parallel : 0 ))
+upgrade_floor=$(( waves * (blocks * ack_delay_ms + 2 * pacing_ms) ))
 search_floor=$(( 2 * wait_ms ))
-floor=$(( pacing_floor + restart_floor + upgrade_floor + search_floor ))
+floor=$(( assign_floor + restart_floor + upgrade_floor + search_floor ))
 
 before=$(writes)
 start=$(date +%s%N)
@@ -93,12 +99,12 @@ second_writes=$(( $(writes) - before ))
 
 ratio=$(awk -v w="$wall_ms" -v f="$floor" 'BEGIN { printf "%.2f", w / f }')
 printf 'boxes %d: %d changed, %d as the file says (address, firmware)\n' "$n" "$changed" "$as_file"
-printf 'apply: %d ms; floors %d ms (pacing %d datagrams %d ms, %d restarts %d ms, %d upgrades %d ms, searches %d ms); ratio %s\n' \
-  "$wall_ms" "$floor" "$datagrams" "$pacing_floor" "$restarts" "$restart_floor" "$upgrades" "$upgrade_floor" \
+printf 'apply: %d ms; floor %d ms (%d assignments %d ms, last restart %d ms, %d upgrades in %d waves of %d %d ms, searches %d ms); ratio %s\n' \
+  "$wall_ms" "$floor" "$n" "$assign_floor" "$restart_floor" "$upgrades" "$waves" "$parallel" "$upgrade_floor" \
   "$search_floor" "$ratio"
 printf 'second apply: %d ms, %d unchanged, %d writes\n' "$again_ms" "$unchanged" "$second_writes"
 ok=1
 [ "$changed" -eq "$n" ] && [ "$as_file" -eq "$n" ] || { echo "FAIL: not every box as the file says" >&2; ok=0; }
 [ "$unchanged" -eq "$n" ] && [ "$second_writes" -eq 0 ] || { echo "FAIL: the second apply changed or wrote" >&2; ok=0; }
-awk -v r="$ratio" 'BEGIN { exit !(r <= 1.3) }' || { echo "FAIL: over 1.3 times the floors" >&2; ok=0; }
+awk -v r="$ratio" 'BEGIN { exit !(r <= 1.3) }' || { echo "FAIL: over 1.3 times the floor" >&2; ok=0; }
 [ "$ok" -eq 1 ]

@@ -10,6 +10,7 @@
 #include "NetSteps.h"
 #include "SearchScope.h"
 #include "SurveyAgainst.h"
+#include "UpgradeCommand.h"
 
 #include "FleetAddresses.h"
 #include "FleetRun.h"
@@ -258,13 +259,30 @@ void describeFleet(CommandSyntax& syntax)
     describeSearchScope(syntax);
 }
 
+// The apply's upgrades go in waves, as "p7ctl upgrade" with several modules.
+void describeApply(CommandSyntax& syntax)
+{
+    describeFleet(syntax);
+    syntax.addOption({QStringLiteral("parallel"),
+                      QStringLiteral("How many modules are upgraded at once after the first, which goes alone "
+                                     "and must succeed (default 4; 1: one after another). Each module is "
+                                     "upgraded as soon as its own write is over; modules on one address are "
+                                     "never upgraded at once."),
+                      QStringLiteral("N"), QString::number(p7::UpgradeWaves::DefaultParallel)});
+    syntax.addOption({QStringLiteral("max-failures"),
+                      QStringLiteral("How many upgrades may fail after the first before no further upgrade "
+                                     "starts (default 2); the first may not fail. The modules not started say so."),
+                      QStringLiteral("K"), QString::number(p7::UpgradeWaves::DefaultMaxFailures)});
+}
+
 // The run searches what the options' ranges and sites reach, beside the broadcast.
 void searchAsOptionsSay(p7::FleetRun* run, NetSession* session)
 {
     run->setUnicastSearch([session](QObject* owner) { return session->startRangeSearch(owner); });
 }
 
-void runFleet(const QCommandLineParser& parser, p7::FleetMode mode, const QString& fileName, const GlobalOptions& options)
+void runFleet(const QCommandLineParser& parser, p7::FleetMode mode, const QString& fileName, const GlobalOptions& options,
+              const p7::UpgradeWaves& waves = p7::UpgradeWaves::defaults())
 {
     auto loaded = p7::loadFleetFile(fileName);
     if (const auto* error = std::get_if<p7::FleetFileError>(&loaded)) {
@@ -325,6 +343,27 @@ void runFleet(const QCommandLineParser& parser, p7::FleetMode mode, const QStrin
         });
         probe->probe(ask, session->udp().bindingNetworks());
     });
+    auto* run = new p7::FleetRun(session->udp(), mode, std::move(file), session);
+    searchAsOptionsSay(run, session);
+    run->setUpgradeWaves(waves);
+    if (options.demo)
+        run->setUpgradeNetwork({options.demo->upgradePorts, options.scope()});
+    QObject::connect(run, &p7::FleetRun::searched, run, [session] { searchFailed(session); });
+    QObject::connect(run, &p7::FleetRun::finished, run, [run] { report(*run); });
+    // Each module's progress as it goes, on standard error also beside --json.
+    QObject::connect(run, &p7::FleetRun::configured, run, [run](int index) {
+        const p7::FleetModule& m = run->modules()[std::size_t(index)];
+        printMessage(pick("%1: written and read back at %2", "%1：已写入并在 %2 读回")
+                 .arg(QString::fromStdString(m.mac.text()), m.found->ip));
+    });
+    QObject::connect(run, &p7::FleetRun::upgradeStarted, run, [run](int index, int wave) {
+        const p7::FleetModule& m = run->modules()[std::size_t(index)];
+        printMessage(pick("%1: upgrade started at %2 (wave %3)", "%1：已在 %2 开始升级（第 %3 批）")
+                 .arg(QString::fromStdString(m.mac.text()), m.found->ip)
+                 .arg(wave));
+    });
+    catchInterrupts(run, [run] { run->cancel(); });
+    run->start();
 }
 
 void runPlan(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
@@ -334,7 +373,11 @@ void runPlan(const QCommandLineParser& parser, const QStringList& args, const Gl
 
 void runApply(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
 {
-    runFleet(parser, p7::FleetMode::Apply, args.at(0), options);
+    // Numbers the waves cannot take are refused before the search.
+    const auto waves = upgradecmd::wavesOf(parser);
+    if (!waves)
+        return;  // said, and the program ends with its code
+    runFleet(parser, p7::FleetMode::Apply, args.at(0), options, *waves);
 }
 
 void describeSurvey(CommandSyntax& syntax)
@@ -439,8 +482,9 @@ void addFleetCommands(QList<Command>& list)
                  "first: a value one of them cannot take, or an image that will not do, refuses the whole apply "
                  "before anything is written. A module that already holds the file's values gets no write; one "
                  "whose write is not yet in effect (its restart never came) gets the restart or end-write alone. "
-                 "After Ctrl+C each module's line says what it took.",
-                 1, 1, describeFleet, runApply, fleetHelp});
+                 "Each module's firmware is upgraded as soon as its own write is over, beside the others' writes, in "
+                 "waves (--parallel, --max-failures). After Ctrl+C each module's line says what it took.",
+                 1, 1, describeApply, runApply, fleetHelp});
     list.append({"survey", "[MAC...]",
                  "Searches and reads every module (or the ones named): what search lists and the fields of a read, "
                  "secrets masked, and a write not yet in effect. Exit status 2 when no module answers.",

@@ -182,6 +182,7 @@ void FleetRun::endSearch()
             }
     }
     configOver_.assign(modules_.size(), false);
+    upgradeTaken_.assign(modules_.size(), false);
     for (int i = 0; i < int(modules_.size()); ++i) {
         FleetModule& m = modules_[std::size_t(i)];
         for (const Module& f : foundInSearch_) {
@@ -379,7 +380,12 @@ void FleetRun::fail(int index, FleetFailure failure, const QString& detail)
 
 void FleetRun::configDone(int index)
 {
+    // Called again once an upgraded module is found again: said once.
+    const bool first = !configOver_[std::size_t(index)];
     configOver_[std::size_t(index)] = true;
+    const FleetModule& m = modules_[std::size_t(index)];
+    if (first && (m.written || m.committed))
+        emit configured(index);
     finishIfDone();
 }
 
@@ -389,13 +395,16 @@ void FleetRun::finishIfDone()
         return;
     if (mode_ == FleetMode::Apply && !writesStarted_)
         return startWritesIfChecked();
-    if (std::find(configOver_.begin(), configOver_.end(), false) != configOver_.end())
+    // A module whose configuration is over is upgraded beside the others' writes.
+    takeReadyUpgrades();
+    upgradeNext();
+    if (finished_ || std::find(configOver_.begin(), configOver_.end(), false) != configOver_.end())
         return;
-    if (!firmwareStarted_) {
+    if (!firmwareStarted_ && mode_ != FleetMode::Apply) {
         firmwareStarted_ = true;
         return firmwarePhase();
     }
-    if (queue_ || !upgradeFiles_.isEmpty() || !refinds_.empty() || !requests_.empty())
+    if (queue_ || !upgradeReady_.empty() || !refinds_.empty() || !requests_.empty())
         return;
     for (FleetModule& m : modules_) {
         if (m.state != FleetState::Waiting)

@@ -8,10 +8,12 @@
 // refusal stops it for all. Then it writes only the modules that differ, each on its own reply,
 // and completes a write still waiting for its restart; a written module is searched for again
 // once it has restarted (at the address its entry gives, when it gives one) and read back there.
-// Then the modules whose firmware version differs are upgraded one after another on the upgrade
-// queue, the image read once, and searched for again until they report the version asked.
-// Modules on one address take turns (the UDP service's rule); the others run side by side. Every
-// write and upgrade leaves its line in the change history.
+// A module whose firmware version differs is upgraded as soon as its own write and read-back are
+// over (and no module still being configured shares its address), beside the other modules'
+// writes: in waves (a canary first, then up to the parallelism at once) while the failures stay
+// within the budget, each image read once, and searched for again until it reports the version
+// asked. Modules on one address take turns (the UDP service's rule); the others run side by side.
+// Every write and upgrade leaves its line in the change history.
 #pragma once
 
 #include "FleetCompare.h"
@@ -20,6 +22,7 @@
 #include "Module.h"
 #include "ModuleRequest.h"
 #include "UpgradeEngine.h"
+#include "UpgradeQueue.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -96,6 +99,8 @@ public:
     // Where upgrades run (a demo's ports and scope; the real network by default), and their waits.
     void setUpgradeNetwork(const UpgradeNetwork& network) { upgradeNetwork_ = network; }
     void setUpgradeTimings(const UpgradeTimings& timings) { upgradeTimings_ = timings; }
+    // Waves, parallelism and failure budget of the upgrades; one after another by default.
+    void setUpgradeWaves(const UpgradeWaves& waves) { waves_ = waves; }
     // A unicast search beside the broadcast (ranges and sites beyond a router), started by the
     // front end on the run's service and owned by the run; the search ends when both have.
     void setUnicastSearch(std::function<RangeSearch*(QObject* owner)> start) { startUnicast_ = std::move(start); }
@@ -112,6 +117,10 @@ public:
 signals:
     // The search is over (the front end checks that it could run).
     void searched();
+    // An apply's progress, as it goes: a module written and read back at its address, and a
+    // module's upgrade begun in a wave (1: the first).
+    void configured(int index);
+    void upgradeStarted(int index, int wave);
     void finished();
 
 private:
@@ -145,10 +154,12 @@ private:
     // FleetRunWrites.cpp: the writes, once every module has been read and checked.
     void startWritesIfChecked();
     void commitDone(int index, const RequestResult& result);
-    // FleetFirmware.cpp: the images checked, the upgrades one file after another.
+    // FleetFirmware.cpp: the images checked, each module upgraded once its configuration is over.
     void firmwarePhase();
     void checkImages();
+    void takeReadyUpgrades();
     void upgradeNext();
+    std::vector<int> nextUpgradeWave();
     void upgradeItemDone(UpgradeQueue* queue, const std::vector<int>& indexes, int item);
     void finishIfDone();
 
@@ -179,7 +190,12 @@ private:
     int upgradeFindAgainMs_ = 60000;
     std::optional<UpgradeNetwork> upgradeNetwork_;
     UpgradeTimings upgradeTimings_ = UpgradeTimings::defaults();
-    QStringList upgradeFiles_;  // the images still to serve, in turn
+    UpgradeWaves waves_ = UpgradeWaves::oneByOne();
+    std::vector<int> upgradeReady_;    // configured, waiting for their wave, in order
+    std::vector<bool> upgradeTaken_;   // put on the ready list once
+    int upgradeWave_ = 0;              // waves begun
+    int upgradeFailures_ = 0;          // after the canary: what the budget counts
+    bool canaryFailed_ = false;
     std::map<QString, ImageLoad> images_;  // each read once
     UpgradeQueue* queue_ = nullptr;
 };

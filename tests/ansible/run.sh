@@ -218,6 +218,13 @@ check "rolling: the module on another version upgraded, the other not" \
   test "$(recap_changed rolling.log "$xb_cloud")/$(recap_changed rolling.log "$xb")" = 1/0
 check "rolling: it runs the new version" test "$(version_of "$xb_cloud")" = "$fw_version"
 
+calls_before_waves=$(calls)
+check "several modules upgraded in waves" play waves.log waves.yml -e "fw_file=$fw_file" -e "fw_version=$fw_version" \
+  -e "fw_sha256=$fw_sha256" -e waves_password=pw42 -e "{\"waves_macs\": [\"$xc\", \"$xb\"]}"
+check "waves: refused before p7ctl ran, then the numbers reached apply" \
+  test "$(($(calls) - calls_before_waves))/$(grep -c '^ARGV .* apply --parallel=2 --max-failures=0 -- -$' "$work/p7ctl.calls")" = 1/1
+check "waves: it runs the new version" test "$(version_of "$xc")" = "$fw_version"
+
 # Named by the module's name where it is one host name, the tasks on a jump host, the search
 # cached: the second listing runs no p7ctl.
 named=$work/inventory/named.p7.yml

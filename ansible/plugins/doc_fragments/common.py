@@ -50,3 +50,22 @@ options:
       - By default the playbook, the controller's user and an id of this playbook run.
     type: str
 """
+
+    # The waves an upgrade of several modules runs in (p7ctl apply --parallel, --max-failures).
+    WAVES = r"""
+options:
+  parallel:
+    description:
+      - How many modules are upgraded at once after the first, which goes alone and must succeed
+        (p7ctl C(--parallel)); C(1) upgrades them one after another.
+      - Each module is upgraded as soon as its own write is over; modules on one address are never
+        upgraded at once.
+    type: int
+    default: 4
+  max_failures:
+    description:
+      - How many upgrades may fail after the first before no further upgrade starts (p7ctl
+        C(--max-failures)); the first may not fail. The modules not started fail saying so.
+    type: int
+    default: 2
+"""

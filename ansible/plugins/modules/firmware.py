@@ -14,8 +14,8 @@ module: firmware
 short_description: Firmware version of series X modules
 description:
   - Upgrades the modules named by I(mac) or I(macs) whose firmware version is not I(version)
-    with the image I(file), one after another, through C(p7ctl apply) on the host the task runs
-    on (the upgrade needs the modules' broadcast domain).
+    with the image I(file), in waves (I(parallel), I(max_failures)), through C(p7ctl apply) on the
+    host the task runs on (the upgrade needs the modules' broadcast domain).
   - The image is read once and checked against I(sha256) before any module is woken; each
     upgraded module is searched for again until it reports I(version).
   - On a module host of the C(p7.config.modules) inventory with neither I(mac) nor I(macs), the
@@ -27,6 +27,7 @@ version_added: "1.0.0"
 author: p7config developers (@p7config)
 extends_documentation_fragment:
   - p7.config.common
+  - p7.config.common.waves
 options:
   mac:
     description: The MAC of one module (with or without spaces, colons or dashes).
@@ -61,6 +62,14 @@ EXAMPLES = r"""
     file: /srv/firmware/xb-2007.bin
     version: 2007
     sha256: "{{ xb_2007_sha256 }}"
+
+- name: Plant 3, eight at a time after the first, stopping once three have failed
+  p7.config.firmware:
+    macs: "{{ plant3_macs }}"
+    file: /srv/firmware/xb-2007.bin
+    version: 2007
+    parallel: 8
+    max_failures: 2
 """
 
 RETURN = r"""
@@ -108,7 +117,8 @@ def main():
     spec = dict(COMMON_ARGS)
     spec.update(mac=dict(type="str"), macs=dict(type="list", elements="str"),
                 file=dict(type="path", required=True), version=dict(type="int", required=True),
-                sha256=dict(type="str"))
+                sha256=dict(type="str"), parallel=dict(type="int", default=4),
+                max_failures=dict(type="int", default=2))
     module = AnsibleModule(argument_spec=spec, mutually_exclusive=[("mac", "macs")],
                            required_one_of=[("mac", "macs")], supports_check_mode=True)
     p = module.params
@@ -122,13 +132,19 @@ def main():
         problems.append("version must be 0 to 65535, not %d" % p["version"])
     if p["sha256"] is not None and not re.match(r"^[0-9A-Fa-f]{64}$", p["sha256"]):
         problems.append("sha256 must be 64 hex digits")
+    if not 1 <= p["parallel"] <= 64:
+        problems.append("parallel must be 1 to 64, not %d" % p["parallel"])
+    if p["max_failures"] < 0:
+        problems.append("max_failures must be 0 or more, not %d" % p["max_failures"])
     if problems:
         module.fail_json(msg="; ".join(problems), problems=problems)
     firmware = {"version": p["version"], "file": p["file"]}
     if p["sha256"]:
         firmware["sha256"] = p["sha256"].lower()
-    command = "plan" if module.check_mode else "apply"
-    rc, result, err = run_p7ctl(module, [command], operands=["-"], data=desired_file(macs, {"firmware": firmware}))
+    # A plan upgrades nothing: the waves are the apply's.
+    command = ["plan"] if module.check_mode else [
+        "apply", "--parallel=%d" % p["parallel"], "--max-failures=%d" % p["max_failures"]]
+    rc, result, err = run_p7ctl(module, command, operands=["-"], data=desired_file(macs, {"firmware": firmware}))
     modules = result.get("modules", [])
     if module.check_mode:
         upgraded = [m["mac"] for m in modules if m.get("firmware", {}).get("upgrade")]
