@@ -255,8 +255,7 @@ TEST_F(FreshWindow, ARefusedLoginIsKeptForTheModuleThatRefusedIt)
     } cases[] = {{"kept for the module", false}, {"made every module's", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        emit w.actions()->loginRejectedBy(fresh1);
-        emit w.actions()->loginRejected();
+        emit w.actions()->loginRejected(fresh1);
         ASSERT_TRUE(pswd.isVisible());
         auto* named = child<QLabel>(&pswd, "lbl_PswdModule");
         EXPECT_TRUE(named->isVisible());

@@ -11,6 +11,7 @@
 #include "FreshTexts.h"
 #include "LogPane.h"
 #include "ModuleBatch.h"
+#include "ModuleRegistry.h"
 #include "NeighbourProbe.h"
 #include "SetLoginDialog.h"
 #include "QtPath.h"
@@ -23,38 +24,22 @@
 
 namespace p7 {
 
-namespace {
-
-std::unique_ptr<TModuleLogins> loginsBeside(TCfgFile* cfg)
-{
-    if (!cfg)
-        return std::make_unique<TModuleLogins>(TModuleLogins::InMemory());
-    return std::make_unique<TModuleLogins>(cfg->path().parent_path() / ModuleLoginsFileName, cfg->keyFile());
-}
-
-}  // namespace
-
 FreshActions::FreshActions(const Parts& parts, QObject* parent)
-    : QObject(parent), parts_(parts), logins_(loginsBeside(parts.cfg))
+    : QObject(parent), parts_(parts)
 {
-    std::string error;
-    if (!logins_->load(&error) || !error.empty())
-        parts_.logs->LogOp(freshText(FreshText::LoginsNotSaved) + QString::fromStdString(error), logcolour::Red);
+    if (const QString& error = parts_.registry->loginsLoadError(); !error.isEmpty())
+        parts_.logs->LogOp(freshText(FreshText::LoginsNotSaved) + error, logcolour::Red);
+    connect(parts_.registry, &ModuleRegistry::recordChanged, this, &FreshActions::recordChanged);
+    connect(parts_.registry, &ModuleRegistry::loginsNotSaved, this, [this](const QString& error) {
+        parts_.logs->LogOp(freshText(FreshText::LoginsNotSaved) + error, logcolour::Red);
+    });
     if (parts_.demo)
         timing_.restartMs = demo::RestartMs;
     probeFactory_ = [](QObject* owner) -> NeighbourProbe* {
         return NeighbourProbe::available() ? new NeighbourProbe(owner) : nullptr;
     };
-    if (TUdpSvr* udp = parts_.udp) {
-        TModuleLogins* logins = logins_.get();
-        udp->setLoginLookup([logins](const MacAddress& mac) -> std::optional<Login> {
-            if (const auto kept = logins->find(mac))
-                return Login{kept->user, kept->password};
-            return std::nullopt;
-        });
-        connect(udp, &TUdpSvr::OnParams, this, &FreshActions::readReply);
+    if (TUdpSvr* udp = parts_.udp)
         connect(udp, &TUdpSvr::OnRequestDone, this, &FreshActions::requestDone);
-    }
     connect(parts_.menu, &QMenu::aboutToShow, this, &FreshActions::enableItems);
     connect(parts_.menu->mni_SelectSharing, &QAction::triggered, this, &FreshActions::mni_SelectSharingClick);
     connect(parts_.menu->mni_AssignAddresses, &QAction::triggered, this, &FreshActions::mni_AssignAddressesClick);
@@ -251,9 +236,14 @@ void FreshActions::askLoginFor(const std::vector<Module>& rejected, std::functio
 
 void FreshActions::moduleRefusedLogin(const Module& module)
 {
+    // The one place a refused login is handled: the dialog names the module, OK keeps the login
+    // for it, and whatever asked (a page's read, a results window's retry) goes again.
     pendingRetry_ = nullptr;
-    if (pswd_ && !pswd_->isVisible())
+    if (!pswd_)
+        return;
+    if (!pswd_->isVisible())
         pswd_->setRejectedModules({module});
+    pswd_->showModal();
 }
 
 void FreshActions::pswdFromMenu()
@@ -265,22 +255,20 @@ void FreshActions::pswdFromMenu()
 
 void FreshActions::keepLogin(const std::vector<Module>& modules, const std::optional<Login>& login)
 {
-    if (modules.empty())
-        return;
-    for (const Module& m : modules) {
-        if (login)
-            logins_->set(m.mac, KeptLogin{login->user, login->password});
-        else
-            logins_->remove(m.mac);
-    }
     std::string error;
-    if (!logins_->save(&error))
+    if (!parts_.registry->keepLogin(modules, login, &error))
         parts_.logs->LogOp(freshText(FreshText::LoginsNotSaved) + QString::fromStdString(error), logcolour::Red);
 }
 
-void FreshActions::readReply(RequestId, const Module& target, const ParamReply& reply)
+TModuleLogins& FreshActions::logins()
 {
-    parts_.devices->deviceModel()->setFactoryLogin(target.mac, KeepsFactoryLogin(reply.base));
+    return parts_.registry->logins();
+}
+
+void FreshActions::recordChanged(const Module& module)
+{
+    if (const ModuleRecord* record = parts_.registry->find(module); record && record->factoryLogin)
+        parts_.devices->deviceModel()->setFactoryLogin(module.mac, *record->factoryLogin);
 }
 
 void FreshActions::requestDone(const RequestResult& result)

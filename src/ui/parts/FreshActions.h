@@ -32,7 +32,7 @@ class DeviceListView;
 class DeviceMenu;
 class LogPane;
 class NeighbourProbe;
-class TCfgFile;
+class ModuleRegistry;
 class TFrm_Pswd;
 class TUdpSvr;
 
@@ -45,7 +45,7 @@ public:
         DeviceMenu* menu = nullptr;
         LogPane* logs = nullptr;
         QWidget* window = nullptr;  // the parent of the dialogs and results windows
-        TCfgFile* cfg = nullptr;    // where the logins are kept beside; null: in memory only
+        ModuleRegistry* registry = nullptr;  // the records of the modules and their kept logins
         std::optional<DemoInfo> demo;
     };
     FreshActions(const Parts& parts, QObject* parent = nullptr);
@@ -54,7 +54,7 @@ public:
     // How the addresses are asked on the LAN (tests hand in their own; null: none asked).
     void setProbeFactory(std::function<NeighbourProbe*(QObject* parent)> factory) { probeFactory_ = std::move(factory); }
     void setAssignTiming(const AddressAssignment::Timing& timing) { timing_ = timing; }
-    TModuleLogins& logins() { return *logins_; }
+    TModuleLogins& logins();
     // The device menu's items in the current language.
     void applyTexts();
     // The count line's addition after a search: how many addresses several modules share.
@@ -82,12 +82,12 @@ private:
     void setLogin(const std::vector<Module>& modules, const Login& login);
     BatchResultsWindow* showResults(BatchSource& source, const std::vector<Module>& targets);
     void keepLogin(const std::vector<Module>& modules, const std::optional<Login>& login);
-    void readReply(RequestId id, const Module& target, const ParamReply& reply);
+    // The list's factory-login mark follows the module's record.
+    void recordChanged(const Module& module);
     void requestDone(const RequestResult& result);
 
     Parts parts_;
     QPointer<TFrm_Pswd> pswd_;
-    std::unique_ptr<TModuleLogins> logins_;
     std::function<NeighbourProbe*(QObject*)> probeFactory_;
     AddressAssignment::Timing timing_;
     std::function<void()> pendingRetry_;  // a results window's retry, once the login is given

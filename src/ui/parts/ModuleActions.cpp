@@ -5,9 +5,11 @@
 #include "CommandRules.h"
 #include "DeviceListModel.h"
 #include "DeviceListView.h"
+#include "DemoModules.h"
 #include "DeviceMenu.h"
 #include "LogPane.h"
 #include "ModuleBatch.h"
+#include "ModuleRegistry.h"
 #include "NeighbourCache.h"
 #include "FileFolders.h"
 #include "OwnTexts.h"
@@ -30,6 +32,7 @@
 #include <algorithm>
 
 #include <QClipboard>
+#include <QTimer>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -208,10 +211,8 @@ void ModuleActions::runCommand(const std::vector<Module>& targets, std::uint8_t 
         // credentials dialog.
         batch->setParent(this);
         connect(batch, &ModuleBatch::finished, batch, [this, batch] {
-            if (batch->items().front().outcome == BatchOutcome::LoginRejected) {
-                emit loginRejectedBy(batch->items().front().target);
-                emit loginRejected();
-            }
+            if (batch->items().front().outcome == BatchOutcome::LoginRejected)
+                emit loginRejected(batch->items().front().target);
             batch->deleteLater();
         });
         batch->runCommand(code);
@@ -305,21 +306,39 @@ void ModuleActions::upgradeOn(const std::vector<Module>& targets, const ImageLoa
     // Each module's end in the operation log too, with the firmware it ran before.
     connect(queue, &BatchSource::itemFinished, this, [this, queue](int index) {
         const BatchItem& item = queue->items()[std::size_t(index)];
+        if (item.outcome == BatchOutcome::Done && parts_.registry)
+            parts_.registry->moduleUpgraded(item.target);
         parts_.logs->LogOp(windowText(WindowText::UpgradeItemLine)
                                .arg(item.target.macText(), item.target.ip)
                                .arg(item.target.version)
                                .arg(BatchOutcomeText(*queue, index)),
                            item.outcome == BatchOutcome::Done ? logcolour::Green : logcolour::Red);
     });
-    // The advice a single upgrade gives at its end, once for the whole batch.
+    // The advice a single upgrade gives at its end, once for the whole batch, and only when every
+    // module took the image: after a cancel or a failure there is no success to speak of.
     connect(queue, &BatchSource::finished, window, [this, queue, window] {
         const auto& items = queue->items();
-        if (std::none_of(items.begin(), items.end(), [](const BatchItem& i) { return i.outcome == BatchOutcome::Done; }))
-            return;
-        parts_.logs->LogOpOk(windowText(WindowText::UpgradeAdvice));
-        window->setClosingLine(WindowText::UpgradeAdvice);
+        if (!items.empty() &&
+            std::all_of(items.begin(), items.end(), [](const BatchItem& i) { return i.outcome == BatchOutcome::Done; })) {
+            parts_.logs->LogOpOk(windowText(WindowText::UpgradeAdvice));
+            window->setClosingLine(WindowText::UpgradeAdvice);
+        }
+        if (std::any_of(items.begin(), items.end(), [](const BatchItem& i) { return i.outcome == BatchOutcome::Done; }))
+            searchAfterUpgrade();
     });
     queue->start();
+}
+
+void ModuleActions::searchAfterUpgrade()
+{
+    // Once the upgraded modules have restarted, the list shows the firmware they run now.
+    if (!parts_.udp)
+        return;
+    const int restartMs = parts_.demo ? demo::RestartMs : UpgradeRestartMs;
+    QTimer::singleShot(restartMs, this, [this] {
+        parts_.devices->deviceModel()->beginSearch();
+        parts_.udp->Search();
+    });
 }
 
 }  // namespace p7

@@ -23,6 +23,9 @@ class QWidget;
 
 namespace p7 {
 
+// How long an upgraded module takes to restart before it answers a search again.
+inline constexpr int UpgradeRestartMs = 3000;
+
 class BatchResultsWindow;
 struct ImageLoad;
 struct ResultsCommand;
@@ -31,6 +34,7 @@ class DeviceListView;
 class DeviceMenu;
 class LogPane;
 class ModuleBatch;
+class ModuleRegistry;
 class PageEdits;
 class ParamPane;
 class SaveController;
@@ -53,6 +57,7 @@ public:
         QWidget* window = nullptr;  // the parent of the dialogs and results windows
         std::optional<DemoInfo> demo;
         PageEdits* edits = nullptr;  // may be null: reads then never wait for a question
+        ModuleRegistry* registry = nullptr;  // may be null: then no record follows an upgrade
     };
     ModuleActions(const Parts& parts, QObject* parent = nullptr);
 
@@ -86,10 +91,9 @@ public slots:
 signals:
     // The pane is to show this page code.
     void pageWanted(int page);
-    // The module refused the login of a command on one module: the credentials dialog opens.
-    void loginRejected();
-    // The same, first, with the module that refused it.
-    void loginRejectedBy(const p7::Module& module);
+    // The module refused the login of a command on one module: the credentials dialog opens,
+    // naming it.
+    void loginRejected(const p7::Module& module);
     // mniReadTheParam: the search runs again.
     void searchWanted();
 
@@ -109,6 +113,8 @@ private:
     // The image read and shown in the question before anything is sent.
     void askUpgrade(const std::vector<Module>& targets, const QString& imageFile);
     void upgradeOn(const std::vector<Module>& targets, const ImageLoad& image, const BatchResultsWindow* retried);
+    // The modules are searched again after an upgrade, so their rows carry their new version.
+    void searchAfterUpgrade();
     QString pageWebPort() const;
     void applyProfileFile(const QString& path, const std::vector<Module>& targets);
     void applyProfile(const profile::Profile& profile, const std::vector<Module>& targets, const QString& fileName,

@@ -30,6 +30,8 @@ namespace p7 {
 
 SaveController::SaveController(const Parts& parts, QObject* parent) : QObject(parent), parts_(parts)
 {
+    if (parts_.registry)
+        connect(parts_.registry, &ModuleRegistry::recordChanged, this, &SaveController::recordChanged);
 }
 
 void SaveController::readRow(const Module& row)
@@ -94,6 +96,12 @@ void SaveController::UdpReadReply(RequestId id, const Module& target, const Para
     // module answering on two of the PC's addresses) never replaces what the user has typed since.
     if (id == 0 || id != pendingRead_ || (reply.kind != KindXB && reply.kind != KindXC))
         return;
+    fillFromReply(target, reply);
+    emit pageSettled();
+}
+
+void SaveController::fillFromReply(const Module& target, const ParamReply& reply)
+{
     PageSource source;
     source.channel = PageSource::Channel::Network;
     source.kind = reply.kind;
@@ -106,13 +114,16 @@ void SaveController::UdpReadReply(RequestId id, const Module& target, const Para
         parts_.pane->xbPage()->showParams(reply.base, ports);
         // The cloud fields are this module's or none: its own cloud reply may follow.
         parts_.pane->xbPage()->showNoCloud();
+        if (reply.cloud && reply.cloudBytes) {
+            parts_.pane->xbPage()->showCloud(TarrCloudParam{*reply.cloud});
+            source.cloudReply = reply.cloudBytes;
+        }
     } else {
         emit pageWanted(PageXC);
         parts_.pane->xcPage()->showParams(reply.base, ports);
     }
     setPageSource(source);
     parts_.logs->LogOpOk(langText("lang_ts_Read") + langText("lang_ts_OK"));
-    emit pageSettled();
 }
 
 void SaveController::UdpReadCloud(RequestId id, const Module&, const ParamReply& reply)
@@ -129,16 +140,16 @@ void SaveController::UdpReadCloud(RequestId id, const Module&, const ParamReply&
 
 void SaveController::requestDone(const RequestResult& result)
 {
+    if (draft_ && result.id == draft_->read)
+        return saveReadDone(result);
     if (result.id == pendingSave_) {
         pendingSave_ = 0;
         if (savedWrite_ && result.outcome != RequestOutcome::NotSent)
             history::recordWrite(savedWrite_->target, savedWrite_->reply, savedWrite_->cloud, savedWrite_->blocks,
                                  history::outcomeKey(result.outcome), RequestDetail(result, false));
         savedWrite_.reset();
-        if (result.outcome == RequestOutcome::LoginRejected) {
-            emit loginRejectedBy(result.target);
-            emit loginRejected();
-        }
+        if (result.outcome == RequestOutcome::LoginRejected)
+            emit loginRejected(result.target);
         if (const QString detail = RequestDetail(result, CurrentUiLanguage() == UiLanguage::Chinese); !detail.isEmpty())
             refuse(detail);
     }
@@ -156,8 +167,7 @@ void SaveController::requestDone(const RequestResult& result)
     case RequestOutcome::LoginRejected:
         // OK in the credentials dialog reads this module again.
         loginRetry_ = result.target;
-        emit loginRejectedBy(result.target);
-        emit loginRejected();
+        emit loginRejected(result.target);
         break;
     default:
         break;
@@ -170,6 +180,7 @@ void SaveController::requestDone(const RequestResult& result)
 void SaveController::setPageSource(const PageSource& source)
 {
     source_ = source;
+    stale_ = ChangeReason::None;
     selectionChanged();
 }
 
@@ -185,6 +196,12 @@ void SaveController::selectionChanged()
 void SaveController::markOtherModule(bool other)
 {
     otherModule_ = other;
+    markGreyed();
+}
+
+void SaveController::markGreyed()
+{
+    const bool other = otherModule_ || stale_ != ChangeReason::None;
     for (int page : {PageXB, PageXC}) {
         QWidget* built = parts_.pane->builtPage(page);
         if (!built)
@@ -197,7 +214,8 @@ void SaveController::markOtherModule(bool other)
             effect->setOpacity(0.45);
             built->setGraphicsEffect(effect);
         }
-        built->setProperty("otherModule", other);
+        built->setProperty("otherModule", otherModule_);
+        built->setProperty("staleReason", int(stale_));
     }
 }
 
@@ -340,18 +358,11 @@ void SaveController::networkSave(SaveButton button)
     const std::optional<WriteBlocks> blocks = xc ? buildXcBlocks() : buildXbBlocks();
     if (!blocks)
         return;
-    pendingSave_ = parts_.udp->WriteSequence(*row, blocks->base, blocks->port,
-                                             xc ? std::nullopt : blocks->cloud);
-    if (!pendingSave_)
+    if (draft_) {
+        refuse(ownText(OwnText::WriteInProgress));
         return;
-    savedWrite_ = SavedWrite{*row, source_.paramReply, source_.cloudReply,
-                             BatchBlocks{blocks->base, blocks->port, xc ? std::nullopt : blocks->cloud}};
-    // A second save without a new read builds on what was written.
-    source_.paramReply = blocks->base;
-    source_.paramReply.insert(source_.paramReply.end(), blocks->port.begin(), blocks->port.end());
-    if (blocks->cloud)
-        source_.cloudReply = blocks->cloud;
-    emit pageSettled();
+    }
+    startSave(*row, *blocks);
 }
 
 bool SaveController::serialSaveAllowed(SaveButton button)

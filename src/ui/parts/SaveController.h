@@ -8,12 +8,16 @@
 #pragma once
 
 #include "CommandRules.h"
+#include "EditMerge.h"
+#include "ModuleRegistry.h"
 #include "ModuleBatch.h"
 #include "ModuleRequest.h"
 #include "ParamBlocks.h"
 #include "Unit_Public.h"
 
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -42,6 +46,7 @@ public:
         DeviceListView* devices = nullptr;
         SerialTab* serialTab = nullptr;
         LogPane* logs = nullptr;
+        ModuleRegistry* registry = nullptr;  // may be null: then no page goes stale
     };
     explicit SaveController(const Parts& parts, QObject* parent = nullptr);
 
@@ -53,6 +58,12 @@ public:
     RequestId pendingSave() const { return pendingSave_; }
     // The page holds another module than the selected row (or no single row is selected).
     bool pageIsOtherModules() const { return otherModule_; }
+    // An operation changed the page's module since the page was filled: why (None: it is current).
+    ChangeReason pageStale() const { return stale_; }
+    // The read a save makes before it writes (0: none).
+    RequestId pendingSaveRead() const { return draft_ ? draft_->read : 0; }
+    // The question when the module changed since its page was read (null: none open).
+    QMessageBox* changedQuestion() const { return changedQuestion_; }
 
     // Reads the module; an earlier read still waiting is forgotten.
     void readRow(const Module& row);
@@ -88,15 +99,25 @@ public slots:
 signals:
     // The pane is to show this page code (the main window's ShowParamPage).
     void pageWanted(int page);
-    // The module refused the login of this controller's read or save: the credentials dialog opens.
-    void loginRejected();
-    // The same, first, with the module that refused it.
-    void loginRejectedBy(const p7::Module& module);
+    // The module refused the login of this controller's read or save: the credentials dialog
+    // opens, naming it.
+    void loginRejected(const p7::Module& module);
     // A network page now holds what its module has: a read filled it or a save sent it.
     void pageSettled();
 
 private:
     void networkSave(SaveButton button);
+    // The page's save, once the page's values are built into blocks: what the user changed is
+    // found, the module read again, and only that written over the fresh reply.
+    void startSave(const Module& row, const WriteBlocks& blocks);
+    void saveReadDone(const RequestResult& result);
+    void writeMerged(const Module& target, const ParamReply& fresh, const EditMerge& merge);
+    void askModuleChanged(const Module& target, const ParamReply& fresh, const EditMerge& merge);
+    // Fills the page from a network read's reply and makes it the page's source.
+    void fillFromReply(const Module& target, const ParamReply& reply);
+    // The registry's news of a module: the page of a module an operation changed goes stale.
+    void recordChanged(const Module& module, ChangeReason reason);
+    void markGreyed();
     std::optional<WriteBlocks> buildXbBlocks();
     std::optional<WriteBlocks> buildXcBlocks();
     void fieldDoesNotConvert(const QString& caption);
@@ -122,7 +143,17 @@ private:
         BatchBlocks blocks;
     };
     std::optional<SavedWrite> savedWrite_;
+    // A save waiting for its read: the page's records and those it was filled from.
+    struct SaveDraft {
+        Module target;
+        profile::ModuleRecords origin;
+        profile::ModuleRecords page;
+        RequestId read = 0;
+    };
+    std::optional<SaveDraft> draft_;
+    QPointer<QMessageBox> changedQuestion_;
     bool otherModule_ = false;
+    ChangeReason stale_ = ChangeReason::None;
 };
 
 }  // namespace p7

@@ -241,8 +241,6 @@ void TFrm_Main::attachWindows(TFrm_About* about, TFrm_Pswd* pswd, Tfrm_Upgrade* 
     upgrade_ = upgrade;
     actions_->setUpgradeWindow(upgrade);
     fresh_->setPswd(pswd);
-    connect(saves_, &SaveController::loginRejected, this, &TFrm_Main::showPswd);
-    connect(actions_, &ModuleActions::loginRejected, this, &TFrm_Main::showPswd);
     if (pswd_) {
         // The login lives in the UDP service; the dialog shows it and hands a new one to it.
         if (parts_.udp) {

@@ -38,6 +38,7 @@ class HistoryAction;
 class LogPane;
 class LogSaver;
 class ModuleActions;
+class ModuleRegistry;
 class FreshActions;
 class PageEdits;
 class ParamPane;
@@ -101,6 +102,7 @@ public:
     SaveController* saves() const { return saves_; }
     ModuleActions* actions() const { return actions_; }
     FreshActions* freshActions() const { return fresh_; }
+    ModuleRegistry* registry() const { return registry_; }
     DeviceMenu* deviceMenu() const { return pmNetDev_; }
     DeviceFilter* deviceFilter() const { return devFilter_; }
     PageEdits* pageEdits() const { return edits_; }
@@ -170,6 +172,7 @@ private:
     SaveController* saves_ = nullptr;
     ModuleActions* actions_ = nullptr;
     FreshActions* fresh_ = nullptr;
+    ModuleRegistry* registry_ = nullptr;  // what is known of each module
     DeviceMenu* pmNetDev_ = nullptr;
     DeviceFilter* devFilter_ = nullptr;
     PageEdits* edits_ = nullptr;
