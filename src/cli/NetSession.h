@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Module.h"
+#include "ModuleRegistry.h"
 #include "RangeSearch.h"
 #include "ProfileNames.h"
 #include "Unit_Udp.h"
@@ -25,6 +26,8 @@ public:
     NetSession(const GlobalOptions& options, QObject* parent = nullptr);
 
     p7::TUdpSvr& udp() { return udp_; }
+    // What is known of each module this session heard from, with the logins kept per module.
+    p7::ModuleRegistry& registry() { return *registry_; }
     bool portInUse() const { return portInUse_; }
     bool noInterfaces() const { return noInterfaces_; }
 
@@ -39,6 +42,7 @@ private:
     p7::RangeSearch* startRangeSearch(QObject* step);
 
     p7::TUdpSvr udp_;
+    p7::ModuleRegistry* registry_ = nullptr;  // a child, made in the constructor
     std::vector<p7::RangeEntry> ranges_;
     int rangePerSecond_ = p7::DefaultRangeRequestsPerSecond;
     bool portInUse_ = false;
