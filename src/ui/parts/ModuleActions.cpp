@@ -74,7 +74,10 @@ void ModuleActions::pm_NetDevPopup(const QPoint& globalPos)
     parts_.menu->enableForPage(row ? shownPage_ : PageNone);
     // Nor when the page holds edits not saved: the menu acts on the row without its page.
     const bool keepEdits = parts_.edits && parts_.edits->hasUnsavedEdits();
-    if ((!row || !PageIsFromRow(parts_.saves->pageSource(), *row)) && !keepEdits)
+    // A page an operation left stale is read again: it is no longer the module's.
+    const bool current = row && PageIsFromRow(parts_.saves->pageSource(), *row) &&
+                         parts_.saves->pageStale() == ChangeReason::None;
+    if (!current && !keepEdits)
         parts_.saves->lv_DevClick();
     // A module whose firmware takes no commands takes no profile either.
     if (row && !row->configurable())

@@ -1,0 +1,272 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A page follows its module's record, against the demo's simulated modules: after an operation
+// that changed the module the page is greyed with the reason (and read again by the device menu),
+// a save with nothing changed writes nothing, a save after one edit writes that field alone over
+// what the module holds now, and a module changed from outside between read and save is named and
+// written only when the user says so. A factory reset forgets the module's kept login.
+#include "CtlProcess.h"
+#include "DemoModules.h"
+#include "DemoProcess.h"
+#include "MainWindowFixture.h"
+#include "UiTestSupport.h"
+
+#include "DeviceListView.h"
+#include "FreshActions.h"
+#include "ModuleRegistry.h"
+#include "ParamPane.h"
+#include "RecordTexts.h"
+#include "SaveController.h"
+#include "Unit_Udp.h"
+#include "UdpDatagrams.h"
+
+#include <QAction>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace p7;
+using namespace uitest;
+
+namespace {
+
+const QString MacXB = demo::MacOf(demo::PlainXB);
+
+QString compact(const QString& mac)
+{
+    return QString(mac).remove(' ');
+}
+
+class ModuleRecordWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("P7SIM_DEMO_RESTART_MS", "0");
+        qputenv("P7_DEMO_FILE", demoDir_.filePath("demo.json").toLocal8Bit());
+        demo_ = std::make_unique<DemoProcess>(QStringLiteral(P7SIM_PATH));
+        demo_->start();
+        waitFor([] { return demo_->isReady(); }, DemoProcess::StartTimeoutMs);
+    }
+    static void TearDownTestSuite()
+    {
+        demo_.reset();
+        qunsetenv("P7SIM_DEMO_RESTART_MS");
+        qunsetenv("P7_DEMO_FILE");
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(demo_->isReady());
+        f_ = std::make_unique<MainWindowFixture>("[System]\r\nLanguage=0\r\n", demo_->info());
+        f_->window->show();
+    }
+    void TearDown() override { f_.reset(); }
+
+    TFrm_Main& w() { return *f_->window; }
+    static ctltest::CtlRun ctl(const QStringList& args, const QStringList& environment = {})
+    {
+        return ctltest::runCtl(QStringList{QStringLiteral("--demo")} + args, {{}, environment});
+    }
+    int rowOf(const QString& mac)
+    {
+        const auto& rows = w().deviceList()->deviceModel()->rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].module.macText() == mac)
+                return int(i);
+        return -1;
+    }
+    void search()
+    {
+        QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; }));
+    }
+    void read(const QString& mac)
+    {
+        w().ShowParamPage(PageNone);
+        DeviceListView* list = w().deviceList();
+        const int row = rowOf(mac);
+        ASSERT_GE(row, 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        ASSERT_TRUE(waitFor([&] { return w().shownPage() == PageXB; }));
+        waitFor(100);
+    }
+    void type(const char* edit, const QString& text)
+    {
+        auto* e = child<QLineEdit>(&w(), edit);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, text);
+    }
+    static int writesIn(const QSignalSpy& sent)
+    {
+        int writes = 0;
+        for (const QList<QVariant>& args : sent)
+            writes += args[0].value<Bytes>().size() > udp::CommandLen ? 1 : 0;
+        return writes;
+    }
+    // Presses Save and waits until the save has read its module and decided.
+    void save()
+    {
+        QTest::mouseClick(child<QPushButton>(&w(), "btn_XBNetSet"), Qt::LeftButton);
+        waitFor([&] { return !w().saves()->pendingSaveRead(); }, 5000);
+        waitFor(50);
+    }
+    bool acked(int count) { return waitFor([&] { return f_->opLines().filter(" ACK.").size() >= count; }, 5000); }
+    QMessageBox* question() { return w().saves()->changedQuestion(); }
+
+    static inline QTemporaryDir demoDir_;
+    static inline std::unique_ptr<DemoProcess> demo_;
+    std::unique_ptr<MainWindowFixture> f_;
+};
+
+// Operations of the window on the page's module: each leaves the page greyed with its reason; a
+// save with no edit then writes nothing; one edit is written alone over what the module holds now,
+// so nothing the operation set is put back (the name, login, ports before a factory reset).
+TEST_F(ModuleRecordWindow, AfterEachOperationThePageIsGreyedAndASaveWritesOnlyTheEdit)
+{
+    const struct Case {
+        const char* name;
+        ChangeReason reason;
+        std::function<void(TFrm_Main&)> run;
+        bool moduleChanged;  // the operation changed fields the page shows
+    } cases[] = {
+        {"restart", ChangeReason::Restarted,
+         [](TFrm_Main& w) { clickDeviceMenuItem(w, "mni_Restart"); }, false},
+        {"set login", ChangeReason::Written,
+         [](TFrm_Main& w) {
+             clickDeviceMenuItem(w, "mni_SetLogin");
+             auto* dialog = w.findChild<QDialog*>("dlg_SetLogin");
+             ASSERT_TRUE(dialog);
+             for (const char* edit : {"edt_SetLoginUser", "edt_SetLoginPassword", "edt_SetLoginRepeat"})
+                 child<QLineEdit>(dialog, edit)->setText(edit == std::string("edt_SetLoginUser") ? "tech" : "k3y");
+             QTest::mouseClick(child<QPushButton>(dialog, "btn_SetLoginOK"), Qt::LeftButton);
+         },
+         true},
+        {"factory reset", ChangeReason::FactoryReset,
+         [](TFrm_Main& w) {
+             clickDeviceMenuItem(w, "mni_Reset");
+             auto* dialog = w.findChild<QDialog*>("dlg_ResetQuestion");
+             ASSERT_TRUE(dialog);
+             QTest::mouseClick(child<QPushButton>(dialog, "btn_ResetOK"), Qt::LeftButton);
+         },
+         true},
+    };
+    search();
+    int edit = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A port of the module's own, so that a reset shows whether the save put it back.
+        // After the login was set, the module takes only that one.
+        const bool ownLogin = c.reason == ChangeReason::FactoryReset;
+        const auto written = ctl(QStringList{"--user", ownLogin ? "tech" : "admin", "write", compact(MacXB), "LocalPort=4321"},
+                                 {"P7_PASSWORD=" + QString(ownLogin ? "k3y" : "admin")});
+        ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+        read(MacXB);
+        ASSERT_EQ(child<QLineEdit>(&w(), "edt_LocalPort0")->text(), "4321");
+        ASSERT_EQ(w().saves()->pageStale(), ChangeReason::None);
+
+        c.run(w());
+        ASSERT_TRUE(waitFor([&] { return w().saves()->pageStale() == c.reason; }, 5000));
+        EXPECT_EQ(w().paramPane()->builtPage(PageXB)->property("staleReason").toInt(), int(c.reason));
+        EXPECT_NE(w().paramPane()->builtPage(PageXB)->graphicsEffect(), nullptr);
+        waitFor(300);
+
+        // No edit: nothing written.
+        QSignalSpy sent(w().udp(), &TUdpSvr::OnRawSent);
+        w().logs()->clearBoth();
+        save();
+        EXPECT_EQ(writesIn(sent), 0);
+        EXPECT_TRUE(f_->opLines().contains(recordText(RecordText::NothingEdited, false))) << f_->opLines().join('\n').toStdString();
+
+        // One edit: that field alone, over the module as it is now.
+        const QString name = QStringLiteral("Edited-%1").arg(++edit);
+        type("edt_ModName", name);
+        w().logs()->clearBoth();
+        save();
+        if (c.moduleChanged) {
+            ASSERT_TRUE(question());
+            EXPECT_EQ(writesIn(sent), 0);  // nothing until the user says
+            QTest::mouseClick(child<QPushButton>(question(), "btn_WriteMine"), Qt::LeftButton);
+        } else {
+            EXPECT_FALSE(question());
+        }
+        ASSERT_TRUE(acked(3)) << f_->opLines().join('\n').toStdString();
+        EXPECT_TRUE(f_->opLines().contains(recordText(RecordText::WritingEdited, false).arg("ModName")))
+            << f_->opLines().join('\n').toStdString();
+        EXPECT_EQ(w().saves()->pageStale(), ChangeReason::None);
+
+        waitFor(200);
+        read(MacXB);
+        EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), name);
+        if (c.reason == ChangeReason::FactoryReset) {
+            // The factory port and login, not those on the page before the reset.
+            EXPECT_NE(child<QLineEdit>(&w(), "edt_LocalPort0")->text(), "4321");
+            EXPECT_EQ(child<QLineEdit>(&w(), "edt_username")->text(), "admin");
+            // And its kept login is forgotten: it answers the factory login again.
+            EXPECT_FALSE(w().freshActions()->logins().find(*MacAddress::parse(compact(MacXB).toStdString())));
+        } else {
+            EXPECT_EQ(child<QLineEdit>(&w(), "edt_LocalPort0")->text(), "4321");
+        }
+        if (c.reason == ChangeReason::Written)
+            EXPECT_EQ(child<QLineEdit>(&w(), "edt_username")->text(), "tech");
+    }
+}
+
+// A module changed by p7ctl between the page's read and its save: the window names the fields,
+// writes nothing until the user chooses, and a field both changed is overwritten only on the
+// user's word; Reload shows the module as it is.
+TEST_F(ModuleRecordWindow, AModuleChangedFromOutsideIsNamedAndWrittenOnlyWhenTheUserSays)
+{
+    search();
+    read(MacXB);
+    ASSERT_EQ(ctl({"write", compact(MacXB), "ModName=Outside", "RemotePort=6001"}).exitCode, 0);
+
+    QSignalSpy sent(w().udp(), &TUdpSvr::OnRawSent);
+    type("edt_ModName", "Mine");
+    w().logs()->clearBoth();
+    save();
+    ASSERT_TRUE(question());
+    EXPECT_TRUE(question()->isVisible());
+    EXPECT_TRUE(question()->text().contains("ModName")) << question()->text().toStdString();
+    EXPECT_TRUE(question()->text().contains("RemotePort")) << question()->text().toStdString();
+    EXPECT_TRUE(question()->text().contains(recordText(RecordText::ChangedBoth, false).arg("ModName")))
+        << question()->text().toStdString();
+    EXPECT_EQ(question()->defaultButton()->objectName(), "btn_ReloadPage");
+    EXPECT_TRUE(f_->opLines().contains(recordText(RecordText::ModuleChanged, false).arg(MacXB, "ModName, RemotePort")))
+        << f_->opLines().join('\n').toStdString();
+    waitFor(100);
+    EXPECT_EQ(writesIn(sent), 0);
+
+    // Cancel: nothing written, the page as the user left it.
+    QTest::mouseClick(child<QPushButton>(question(), "btn_CancelSave"), Qt::LeftButton);
+    waitFor(100);
+    EXPECT_EQ(writesIn(sent), 0);
+    EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "Mine");
+
+    // Reload: the page shows the module as it is now.
+    save();
+    ASSERT_TRUE(question());
+    QTest::mouseClick(child<QPushButton>(question(), "btn_ReloadPage"), Qt::LeftButton);
+    EXPECT_EQ(writesIn(sent), 0);
+    EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "Outside");
+    EXPECT_EQ(child<QLineEdit>(&w(), "edt_RemotePort0")->text(), "6001");
+
+    // Changed from outside again, another field edited: the user's word writes the edit alone.
+    ASSERT_EQ(ctl({"write", compact(MacXB), "RemotePort=6002"}).exitCode, 0);
+    type("edt_ModName", "Mine");
+    save();
+    ASSERT_TRUE(question());
+    EXPECT_FALSE(question()->text().contains(recordText(RecordText::ChangedBoth, false).arg("RemotePort")));
+    QTest::mouseClick(child<QPushButton>(question(), "btn_WriteMine"), Qt::LeftButton);
+    ASSERT_TRUE(acked(3));
+    const auto shown = ctl({"read", compact(MacXB), "--json"});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    EXPECT_EQ(shown.json().object()["base"].toObject()["ModName"].toString(), "Mine");
+    EXPECT_EQ(shown.json().object()["port"].toObject()["RemotePort"].toInt(), 6002);
+}
+
+}  // namespace
