@@ -145,11 +145,11 @@ void FreshActions::mni_AssignAddressesClick()
     // The probe lives as long as the dialog that asks with it.
     if (probe)
         connect(dialog, &QObject::destroyed, probe, &QObject::deleteLater);
-    connect(dialog, &AssignAddressesDialog::assignWanted, this, &FreshActions::assign);
+    connect(dialog, &AssignAddressesDialog::assignWanted, this, [this](const AddressPlan& plan) { assign(plan); });
     dialog->open();
 }
 
-void FreshActions::assign(const AddressPlan& plan)
+void FreshActions::assign(const AddressPlan& plan, const BatchResultsWindow* retried)
 {
     if (!parts_.udp)
         return;
@@ -165,8 +165,8 @@ void FreshActions::assign(const AddressPlan& plan)
     std::vector<Module> targets;
     for (const PlanEntry& e : entries)
         targets.push_back(e.module);
-    BatchResultsWindow* window = showResults(*assignment, targets);
-    connect(window, &BatchResultsWindow::retryRequested, this, [this, plan](const std::vector<Module>& again) {
+    BatchResultsWindow* window = showResults(*assignment, targets, WindowText::CommandAssign, retried);
+    connect(window, &BatchResultsWindow::retryRequested, this, [this, plan, window](const std::vector<Module>& again) {
         AddressPlan retry = plan;
         retry.entries.erase(std::remove_if(retry.entries.begin(), retry.entries.end(),
                                            [&](const PlanEntry& e) {
@@ -176,7 +176,7 @@ void FreshActions::assign(const AddressPlan& plan)
                                                       });
                                            }),
                             retry.entries.end());
-        assign(retry);
+        assign(retry, window);
     });
     assignment->start();
 }
@@ -192,7 +192,7 @@ void FreshActions::mni_SetLoginClick()
     dialog->open();
 }
 
-void FreshActions::setLogin(const std::vector<Module>& modules, const Login& login)
+void FreshActions::setLogin(const std::vector<Module>& modules, const Login& login, const BatchResultsWindow* retried)
 {
     parts_.logs->LogOp(freshText(FreshText::SetLoginStarted).arg(modules.size()), logcolour::Blue);
     auto* batch = new ModuleBatch(*parts_.udp, modules);
@@ -202,25 +202,22 @@ void FreshActions::setLogin(const std::vector<Module>& modules, const Login& log
         if (item.outcome == BatchOutcome::Done)
             keepLogin({item.target}, login);
     });
-    BatchResultsWindow* window = showResults(*batch, modules);
+    BatchResultsWindow* window = showResults(*batch, modules, WindowText::CommandSetLogin, retried);
     connect(window, &BatchResultsWindow::retryRequested, this,
-            [this, login](const std::vector<Module>& again) { setLogin(again, login); });
+            [this, login, window](const std::vector<Module>& again) { setLogin(again, login, window); });
     batch->runReadThenWrite(LoginBlockBuilder(login), CloudReply::NotNeeded);
 }
 
-BatchResultsWindow* FreshActions::showResults(BatchSource& source, const std::vector<Module>& targets)
+BatchResultsWindow* FreshActions::showResults(BatchSource& source, const std::vector<Module>& targets,
+                                              WindowText what, const BatchResultsWindow* retried)
 {
     QStringList names;
     for (const Module& m : targets)
         names << m.nameText();
-    auto* window = new BatchResultsWindow(source, names, parts_.window);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setLoginAsker([this](const std::vector<Module>& rejected, std::function<void()> go) {
-        askLoginFor(rejected, std::move(go));
-    });
-    source.setParent(window);  // the operation lives as long as its results are shown
-    window->show();
-    return window;
+    return OpenResults({source, names, ResultsCommand(what), parts_.window, retried,
+                        [this](const std::vector<Module>& rejected, std::function<void()> go) {
+                            askLoginFor(rejected, std::move(go));
+                        }});
 }
 
 void FreshActions::askLoginFor(const std::vector<Module>& rejected, std::function<void()> go)

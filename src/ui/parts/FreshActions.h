@@ -12,6 +12,7 @@
 #include "Module.h"
 #include "ModuleLogins.h"
 #include "ModuleRequest.h"
+#include "WindowTexts.h"
 
 #include <QObject>
 #include <QPointer>
@@ -78,9 +79,11 @@ private:
     // The modules a command acts on: the selected rows (each MAC once); one row that shares its
     // address stands for every module sharing it.
     std::vector<Module> chosenModules() const;
-    void assign(const AddressPlan& plan);
-    void setLogin(const std::vector<Module>& modules, const Login& login);
-    BatchResultsWindow* showResults(BatchSource& source, const std::vector<Module>& targets);
+    // A retry's results open beside the window it retries.
+    void assign(const AddressPlan& plan, const BatchResultsWindow* retried = nullptr);
+    void setLogin(const std::vector<Module>& modules, const Login& login, const BatchResultsWindow* retried = nullptr);
+    BatchResultsWindow* showResults(BatchSource& source, const std::vector<Module>& targets, WindowText what,
+                                    const BatchResultsWindow* retried);
     void keepLogin(const std::vector<Module>& modules, const std::optional<Login>& login);
     // The list's factory-login mark follows the module's record.
     void recordChanged(const Module& module);

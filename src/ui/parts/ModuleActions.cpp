@@ -188,20 +188,7 @@ QStringList ModuleActions::namesOf(const std::vector<Module>& targets) const
 BatchResultsWindow* ModuleActions::showResults(BatchSource& source, const std::vector<Module>& targets,
                                                const ResultsCommand& command, const BatchResultsWindow* retried)
 {
-    auto* window = new BatchResultsWindow(source, namesOf(targets), parts_.window);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    if (loginAsker_)
-        window->setLoginAsker(loginAsker_);
-    ResultsCommand shown = command;
-    if (retried)
-        shown.retryOf = retried->command().retryOf.value_or(retried->command().started);
-    window->setCommand(shown);
-    source.setParent(window);  // the batch lives as long as its results are shown
-    window->show();
-    // Beside the window it retries, so both stay readable.
-    if (retried)
-        window->move(retried->pos() + QPoint(32, 32));
-    return window;
+    return OpenResults({source, namesOf(targets), command, parts_.window, retried, loginAsker_});
 }
 
 void ModuleActions::runCommand(const std::vector<Module>& targets, std::uint8_t code, const BatchResultsWindow* retried)

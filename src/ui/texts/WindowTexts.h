@@ -20,6 +20,8 @@ enum class WindowText {
     CommandReset,
     CommandProfile,         // %1 profile file
     CommandUpgrade,         // %1 image file
+    CommandAssign,          // Assign addresses
+    CommandSetLogin,        // Set login
     ResultsTitleOf,         // %1 command, %2 start time
     ResultsRetryOf,         // %1 the window's title it retries
     ResultsFirstLine,       // %1 command, %2 start time, %3 count of modules
