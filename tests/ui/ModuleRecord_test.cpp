@@ -18,6 +18,8 @@
 #include "SaveController.h"
 #include "Unit_Udp.h"
 #include "UdpDatagrams.h"
+#include "frmUpgrade.h"
+#include "DeviceMenu.h"
 
 #include <QAction>
 #include <QJsonObject>
@@ -36,6 +38,7 @@ using namespace uitest;
 namespace {
 
 const QString MacXB = demo::MacOf(demo::PlainXB);
+const QString MacCloud = demo::MacOf(demo::CloudXB);
 
 QString compact(const QString& mac)
 {
@@ -267,6 +270,35 @@ TEST_F(ModuleRecordWindow, AModuleChangedFromOutsideIsNamedAndWrittenOnlyWhenThe
     ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
     EXPECT_EQ(shown.json().object()["base"].toObject()["ModName"].toString(), "Mine");
     EXPECT_EQ(shown.json().object()["port"].toObject()["RemotePort"].toInt(), 6002);
+}
+
+// After an upgrade the module is searched again: its row and record carry the version it runs now,
+// the version it ran before is kept, and its page is greyed, no longer showing the module.
+TEST_F(ModuleRecordWindow, AfterAnUpgradeTheListShowsTheVersionTheModuleNowRuns)
+{
+    search();
+    const int before = w().deviceList()->deviceModel()->rows()[std::size_t(rowOf(MacCloud))].module.version;
+    read(MacCloud);
+    auto* item = w().deviceMenu()->findChild<QAction*>("mni_FirmwareUp");
+    ASSERT_TRUE(item && item->isEnabled());
+    item->trigger();
+    Tfrm_Upgrade& upgrade = f_->windows->upgrade();
+    ASSERT_TRUE(upgrade.isVisible());
+    QTest::mouseClick(child<QPushButton>(&upgrade, "btn_Program"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w().saves()->pageStale() == ChangeReason::Upgraded; }, 15000));
+    upgrade.reject();
+
+    auto versionNow = [&] {
+        const int row = rowOf(MacCloud);
+        return row < 0 ? 0 : w().deviceList()->deviceModel()->rows()[std::size_t(row)].module.version;
+    };
+    ASSERT_TRUE(waitFor([&] { return versionNow() != 0 && versionNow() != before; }, 10000)) << versionNow();
+    EXPECT_EQ(versionNow(), 2007);  // the demo's image
+    const auto records = w().registry()->findMac(*MacAddress::parse(compact(MacCloud).toStdString()));
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front()->module.version, 2007);
+    EXPECT_EQ(records.front()->versionBefore, before);
+    EXPECT_EQ(records.front()->lastChange, ChangeReason::Upgraded);
 }
 
 }  // namespace

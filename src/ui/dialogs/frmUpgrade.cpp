@@ -303,7 +303,10 @@ void Tfrm_Upgrade::onFinished(UpgradeVerdict verdict)
         history::recordUpgrade(target, 0, m_engine.image() ? &*m_engine.image() : nullptr,
                                history::upgradeVerdictKey(verdict), reason ? upgradeReasonText(*reason, false) : QString());
     }
+    const auto attempt = m_attempt;
     m_attempt = {};
+    if (verdict == UpgradeVerdict::Succeeded && !attempt.first.isEmpty())
+        emit moduleUpgraded(attempt.first, attempt.second);
     if (verdict == UpgradeVerdict::Cancelled)
         m_status = {{}, {}, OwnText::UpgradeCancelled, std::nullopt};
     // Not a success: the verdict line is the reason alone, naming the module served.

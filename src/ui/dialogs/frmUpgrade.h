@@ -60,6 +60,10 @@ public:
     // The image the file field names, as the line under it describes it (its bytes dropped).
     const ImageLoad& describedImage() const { return m_image; }
 
+signals:
+    // The module at this address and MAC took the image (a success verdict).
+    void moduleUpgraded(const QString& ip, const QString& mac);
+
 public slots:
     // Before the first block cancels the attempt and keeps the window with its verdict; later
     // in an attempt it is refused; otherwise it ends everything as Exit does.

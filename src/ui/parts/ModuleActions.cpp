@@ -319,6 +319,21 @@ void ModuleActions::upgradeOn(const std::vector<Module>& targets, const ImageLoa
     queue->start();
 }
 
+void ModuleActions::setUpgradeWindow(Tfrm_Upgrade* upgrade)
+{
+    upgrade_ = upgrade;
+    if (!upgrade_)
+        return;
+    connect(upgrade_, &Tfrm_Upgrade::moduleUpgraded, this, [this](const QString& ip, const QString& mac) {
+        if (parts_.registry)
+            if (const auto parsed = MacAddress::parse(mac.toStdString()))
+                for (const ModuleRecord* record : parts_.registry->findMac(*parsed))
+                    if (record->module.ip == ip)
+                        parts_.registry->moduleUpgraded(record->module);
+        searchAfterUpgrade();
+    });
+}
+
 void ModuleActions::searchAfterUpgrade()
 {
     // Once the upgraded modules have restarted, the list shows the firmware they run now.

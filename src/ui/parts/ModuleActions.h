@@ -62,7 +62,8 @@ public:
     ModuleActions(const Parts& parts, QObject* parent = nullptr);
 
     // The upgrade window, created after the main window.
-    void setUpgradeWindow(Tfrm_Upgrade* upgrade) { upgrade_ = upgrade; }
+    // Its single upgrades are followed as the queue's are: the record, then a search.
+    void setUpgradeWindow(Tfrm_Upgrade* upgrade);
     // The page code shown now: the device menu's enabling for one module follows it.
     void setShownPage(int page) { shownPage_ = page; }
     // The language changed: the texts of the open dialogs of these commands.
