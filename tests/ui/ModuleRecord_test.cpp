@@ -19,6 +19,11 @@
 #include "Unit_Udp.h"
 #include "UdpDatagrams.h"
 #include "frmUpgrade.h"
+#include "BatchResults.h"
+#include "UpgradeQuestion.h"
+#include "WindowTexts.h"
+#include <QFileDialog>
+#include <QLabel>
 #include "DeviceMenu.h"
 
 #include <QAction>
@@ -299,6 +304,57 @@ TEST_F(ModuleRecordWindow, AfterAnUpgradeTheListShowsTheVersionTheModuleNowRuns)
     EXPECT_EQ(records.front()->module.version, 2007);
     EXPECT_EQ(records.front()->versionBefore, before);
     EXPECT_EQ(records.front()->lastChange, ChangeReason::Upgraded);
+}
+
+// The advice after an upgrade of several modules follows what happened: only when every module
+// took the image; after a Cancel there is no "successful" and no advice to reset.
+TEST_F(ModuleRecordWindow, TheUpgradeAdviceFollowsWhatHappened)
+{
+    const QString advice = windowText(WindowText::UpgradeAdvice);
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "every module upgraded");
+        search();
+        DeviceListView* list = w().deviceList();
+        for (const QString& mac : {MacCloud, MacXB})
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              list->visualRect(list->model()->index(rowOf(mac), 0)).center());
+        ASSERT_EQ(list->selectedCount(), 2);
+        w().logs()->clearBoth();
+        w().deviceMenu()->findChild<QAction*>("mni_FirmwareUp")->trigger();
+        QFileDialog* chooser = nullptr;
+        for (QFileDialog* d : w().findChildren<QFileDialog*>("dlg_UpgradeImage"))
+            if (d->isVisible())
+                chooser = d;
+        ASSERT_TRUE(chooser);
+        emit chooser->fileSelected(demo_->info().firmwareFile);
+        chooser->close();
+        UpgradeQuestion* question = nullptr;
+        for (UpgradeQuestion* q : w().findChildren<UpgradeQuestion*>())
+            if (q->isVisible())
+                question = q;
+        ASSERT_TRUE(question);
+        QTest::mouseClick(child<QPushButton>(question, "btn_UpgradeOK"), Qt::LeftButton);
+        BatchResultsWindow* results = nullptr;
+        for (BatchResultsWindow* r : w().findChildren<BatchResultsWindow*>())
+            if (r->isVisible())
+                results = r;
+        ASSERT_TRUE(results);
+        // Cancelled once the first module took the image: the second gets nothing.
+        if (cancel)
+            QObject::connect(&results->source(), &BatchSource::itemFinished, results, [results](int index) {
+                if (index == 0)
+                    QTest::mouseClick(child<QPushButton>(results, "btn_Cancel"), Qt::LeftButton);
+            });
+        ASSERT_TRUE(waitFor([&] { return results->source().isFinished(); }, 30000));
+        waitFor(50);
+        EXPECT_EQ(results->source().items()[0].outcome, BatchOutcome::Done);
+        EXPECT_EQ(results->source().items()[1].outcome, cancel ? BatchOutcome::Skipped : BatchOutcome::Done);
+        EXPECT_EQ(child<QLabel>(results, "lbl_Status")->text().contains(advice.trimmed()), !cancel)
+            << child<QLabel>(results, "lbl_Status")->text().toStdString();
+        EXPECT_EQ(f_->opLines().contains(advice), !cancel) << f_->opLines().join('\n').toStdString();
+        results->close();
+        waitFor(1500);  // the search after the upgrade
+    }
 }
 
 }  // namespace

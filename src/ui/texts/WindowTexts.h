@@ -30,7 +30,7 @@ enum class WindowText {
     ResultsColumnVersionBefore, // an upgrade: the firmware it ran before
     ResultsCsvCommand,      // the CSV's columns of the command and its start
     ResultsCsvStarted,
-    UpgradeAdvice,          // the end of a batch of upgrades that put firmware in at least one
+    UpgradeAdvice,          // the end of a batch of upgrades that put firmware in every module
     // Modules the program cannot configure.
     RowUnsupported,         // %1 version, %2 the oldest version configured
     ReadUnsupported,        // %1 version, %2 oldest: a click on such a row
