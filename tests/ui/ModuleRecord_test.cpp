@@ -120,7 +120,7 @@ protected:
     void save()
     {
         QTest::mouseClick(child<QPushButton>(&w(), "btn_XBNetSet"), Qt::LeftButton);
-        waitFor([&] { return !w().saves()->pendingSaveRead(); }, 5000);
+        waitFor([&] { return !w().saves()->pendingSave(); }, 5000);
         waitFor(50);
     }
     bool acked(int count) { return waitFor([&] { return f_->opLines().filter(" ACK.").size() >= count; }, 5000); }

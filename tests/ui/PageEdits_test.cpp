@@ -115,7 +115,7 @@ TEST_F(UnsavedEdits, AClickOnAnotherRowAsksOnceAndEachAnswerDoesWhatItSays)
         // Back to the first module's page for the next case, with nothing waiting.
         w().pageEdits()->pageSettled();
         w().saves()->forgetLoginRetry();
-        ASSERT_TRUE(waitFor([&] { return !w().saves()->pendingSave() || !f.udp.isPending(w().saves()->pendingSave()); },
+        ASSERT_TRUE(waitFor([&] { return !w().saves()->pendingSave(); },
                             8000));
     }
 }

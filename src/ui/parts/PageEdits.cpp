@@ -110,7 +110,7 @@ void PageEdits::answer(EditsChoice choice)
             parts_.saves->btn_XBNetSetClick();
         // A save that did not go (a value that does not convert, nothing changed) keeps the page
         // and its marks; one that goes reads its module again first.
-        if (!parts_.saves->pendingSave() && !parts_.saves->pendingSaveRead())
+        if (!parts_.saves->pendingSave())
             return;
         break;
     }

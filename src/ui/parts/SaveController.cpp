@@ -140,19 +140,6 @@ void SaveController::UdpReadCloud(RequestId id, const Module&, const ParamReply&
 
 void SaveController::requestDone(const RequestResult& result)
 {
-    if (draft_ && result.id == draft_->read)
-        return saveReadDone(result);
-    if (result.id == pendingSave_) {
-        pendingSave_ = 0;
-        if (savedWrite_ && result.outcome != RequestOutcome::NotSent)
-            history::recordWrite(savedWrite_->target, savedWrite_->reply, savedWrite_->cloud, savedWrite_->blocks,
-                                 history::outcomeKey(result.outcome), RequestDetail(result, false));
-        savedWrite_.reset();
-        if (result.outcome == RequestOutcome::LoginRejected)
-            emit loginRejected(result.target);
-        if (const QString detail = RequestDetail(result, CurrentUiLanguage() == UiLanguage::Chinese); !detail.isEmpty())
-            refuse(detail);
-    }
     if (result.id != pendingRead_)
         return;
     pendingRead_ = 0;
@@ -350,7 +337,7 @@ void SaveController::networkSave(SaveButton button)
         refuse(ownText(OwnText::SaveNotFromThisModule));
         return;
     }
-    if (pendingSave_ && parts_.udp->isPending(pendingSave_)) {
+    if (saveBatch_) {
         refuse(ownText(OwnText::WriteInProgress));
         return;
     }
@@ -358,10 +345,6 @@ void SaveController::networkSave(SaveButton button)
     const std::optional<WriteBlocks> blocks = xc ? buildXcBlocks() : buildXbBlocks();
     if (!blocks)
         return;
-    if (draft_) {
-        refuse(ownText(OwnText::WriteInProgress));
-        return;
-    }
     startSave(*row, *blocks);
 }
 

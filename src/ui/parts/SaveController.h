@@ -21,6 +21,7 @@
 #include <QString>
 
 #include <functional>
+#include <variant>
 #include <optional>
 #include <vector>
 
@@ -54,14 +55,12 @@ public:
     const PageSource& pageSource() const { return source_; }
     // The read whose reply may fill a page (0: none awaited).
     RequestId pendingRead() const { return pendingRead_; }
-    // The network save being sent (0: none).
-    RequestId pendingSave() const { return pendingSave_; }
+    // The network save under way (null: none): a batch of one, read then write.
+    ModuleBatch* pendingSave() const { return saveBatch_; }
     // The page holds another module than the selected row (or no single row is selected).
     bool pageIsOtherModules() const { return otherModule_; }
     // An operation changed the page's module since the page was filled: why (None: it is current).
     ChangeReason pageStale() const { return stale_; }
-    // The read a save makes before it writes (0: none).
-    RequestId pendingSaveRead() const { return draft_ ? draft_->read : 0; }
     // The question when the module changed since its page was read (null: none open).
     QMessageBox* changedQuestion() const { return changedQuestion_; }
 
@@ -110,9 +109,12 @@ private:
     // The page's save, once the page's values are built into blocks: what the user changed is
     // found, the module read again, and only that written over the fresh reply.
     void startSave(const Module& row, const WriteBlocks& blocks);
-    void saveReadDone(const RequestResult& result);
-    void writeMerged(const Module& target, const ParamReply& fresh, const EditMerge& merge);
-    void askModuleChanged(const Module& target, const ParamReply& fresh, const EditMerge& merge);
+    struct SaveDraft;
+    void runSave(const SaveDraft& draft);
+    void saveDone(ModuleBatch* batch, const SaveDraft& draft);
+    void askModuleChanged(const SaveDraft& draft, const ParamReply& fresh, const EditMerge& merge);
+    // The blocks a save writes on the module's fresh reply, or why it writes nothing yet.
+    std::variant<BatchBlocks, QString> saveBlocks(const SaveDraft& draft, const ParamReply& fresh);
     // Fills the page from a network read's reply and makes it the page's source.
     void fillFromReply(const Module& target, const ParamReply& reply);
     // The registry's news of a module: the page of a module an operation changed goes stale.
@@ -132,25 +134,19 @@ private:
     Parts parts_;
     PageSource source_;
     RequestId pendingRead_ = 0;
-    RequestId pendingSave_ = 0;
     std::optional<Module> readModule_;  // whose read is pending
     std::optional<Module> loginRetry_;  // whose read the login was refused for
-    // The network save under way, for its line in the change history.
-    struct SavedWrite {
-        Module target;
-        Bytes reply;
-        std::optional<Bytes> cloud;
-        BatchBlocks blocks;
-    };
-    std::optional<SavedWrite> savedWrite_;
-    // A save waiting for its read: the page's records and those it was filled from.
+    // A save: the records the page was filled from, the page's, and those of the module the user
+    // has accepted as its own (its fill, or the fresh read a question named).
     struct SaveDraft {
         Module target;
         profile::ModuleRecords origin;
         profile::ModuleRecords page;
-        RequestId read = 0;
+        profile::ModuleRecords accepted;
     };
-    std::optional<SaveDraft> draft_;
+    QPointer<ModuleBatch> saveBatch_;
+    // What the save's read found when the module had changed: the question's matter.
+    std::optional<std::pair<ParamReply, EditMerge>> changed_;
     QPointer<QMessageBox> changedQuestion_;
     bool otherModule_ = false;
     ChangeReason stale_ = ChangeReason::None;

@@ -4,7 +4,6 @@
 #include "SaveController.h"
 
 #include "DeviceListView.h"
-#include "HistoryRecords.h"
 #include "LogPane.h"
 #include "Outcomes.h"
 #include "OwnTexts.h"
@@ -52,47 +51,95 @@ void SaveController::startSave(const Module& row, const WriteBlocks& blocks)
         parts_.logs->LogOpOk(recordText(RecordText::NothingEdited));
         return;
     }
-    const RequestId read = parts_.udp->Read(row);
-    if (!read)
-        return;
-    draft_ = SaveDraft{row, *origin, page, read};
     parts_.logs->LogOpOk(recordText(RecordText::ReadingBeforeSave).arg(row.macText()));
+    runSave(SaveDraft{row, *origin, page, *origin});
 }
 
-void SaveController::saveReadDone(const RequestResult& result)
+void SaveController::runSave(const SaveDraft& draft)
 {
-    SaveDraft draft = std::move(*draft_);
-    draft_.reset();
-    if (result.outcome == RequestOutcome::LoginRejected) {
-        loginRetry_.reset();
-        emit loginRejected(result.target);
-        return;
-    }
-    const auto fresh = result.outcome == RequestOutcome::Done && result.reply
-                           ? profile::recordsOfReply(result.reply->bytes, result.reply->cloudBytes)
-                           : std::nullopt;
-    if (!fresh) {
-        refuse(recordText(RecordText::ReadBeforeSaveFailed).arg(draft.target.macText()));
-        if (const QString detail = RequestDetail(result, CurrentUiLanguage() == UiLanguage::Chinese); !detail.isEmpty())
-            refuse(detail);
-        return;
-    }
-    // A cloud reply the page was filled without is not the module's change.
-    profile::ModuleRecords origin = draft.origin;
-    if (!origin.cloud && !source_.cloudReply)
-        origin.cloud = fresh->cloud;
-    EditMerge merge = mergeEdits(origin, draft.page, *fresh);
-    if (merge.changedOnModule.isEmpty())
-        return writeMerged(draft.target, *result.reply, merge);
-    parts_.logs->LogOp(recordText(RecordText::ModuleChanged).arg(draft.target.macText(), names(merge.changedOnModule)),
-                       logcolour::Red);
-    askModuleChanged(draft.target, *result.reply, merge);
+    // The save is an operation of one module like any other: read, then the blocks built on that
+    // read; its line in the change history is the batch's.
+    changed_.reset();
+    auto* batch = new ModuleBatch(*parts_.udp, {draft.target}, this);
+    saveBatch_ = batch;
+    connect(batch, &ModuleBatch::finished, this, [this, batch, draft] { saveDone(batch, draft); });
+    batch->runReadThenWrite([this, draft](const Module&, const ParamReply& fresh) { return saveBlocks(draft, fresh); });
 }
 
-void SaveController::askModuleChanged(const Module& target, const ParamReply& fresh, const EditMerge& merge)
+std::variant<BatchBlocks, QString> SaveController::saveBlocks(const SaveDraft& draft, const ParamReply& fresh)
+{
+    auto records = profile::recordsOfReply(fresh.bytes, fresh.cloudBytes);
+    if (!records)
+        return recordText(RecordText::ReadBeforeSaveFailed).arg(draft.target.macText());
+    // A cloud reply the page was filled without is not the module's change.
+    profile::ModuleRecords origin = draft.origin, accepted = draft.accepted;
+    if (!origin.cloud)
+        origin.cloud = records->cloud;
+    if (!accepted.cloud)
+        accepted.cloud = records->cloud;
+    EditMerge merge = mergeEdits(origin, draft.page, *records);
+    merge.changedOnModule = profile::differingFields(accepted, *records);
+    if (!merge.changedOnModule.isEmpty()) {
+        changed_ = std::make_pair(fresh, merge);
+        return recordText(RecordText::ModuleChanged).arg(draft.target.macText(), merge.changedOnModule.join(", "));
+    }
+    auto built = mergedBlocks(draft.target.kind, fresh, merge);
+    if (const QString* why = std::get_if<QString>(&built))
+        return ownText(OwnText::FieldDoesNotConvert) + *why;
+    BatchBlocks& blocks = std::get<BatchBlocks>(built);
+    if (draft.target.kind == KindXC)
+        blocks.cloud.reset();
+    parts_.logs->LogOpOk(recordText(RecordText::WritingEdited).arg(names(merge.edited)));
+    // The page now stands for what the module holds once the write went: the fresh reply with the
+    // user's fields, so a second save builds on that (unless the page moved on to another module).
+    if (source_.channel == PageSource::Channel::Network && source_.mac == draft.target.mac) {
+        source_.peerIP = fresh.peer;
+        source_.paramReply = blocks.base;
+        source_.paramReply.insert(source_.paramReply.end(), blocks.port.begin(), blocks.port.end());
+        source_.cloudReply = blocks.cloud ? blocks.cloud : fresh.cloudBytes;
+        stale_ = ChangeReason::None;
+        markGreyed();
+        emit pageSettled();
+    }
+    return blocks;
+}
+
+void SaveController::saveDone(ModuleBatch* batch, const SaveDraft& draft)
+{
+    batch->deleteLater();
+    const BatchItem& item = batch->items().front();
+    const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
+    switch (item.outcome) {
+    case BatchOutcome::Done:
+        return;
+    case BatchOutcome::LoginRejected:
+        loginRetry_.reset();
+        emit loginRejected(item.target);
+        return;
+    case BatchOutcome::Skipped:
+        if (changed_) {
+            const auto [fresh, merge] = *changed_;
+            changed_.reset();
+            parts_.logs->LogOp(item.detail, logcolour::Red);
+            askModuleChanged(draft, fresh, merge);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    // No write when the read before it got nothing back.
+    if (!item.before)
+        refuse(recordText(RecordText::ReadBeforeSaveFailed).arg(draft.target.macText()));
+    if (const QString detail = batch->itemDetail(0, chinese); !detail.isEmpty())
+        refuse(detail);
+}
+
+void SaveController::askModuleChanged(const SaveDraft& draft, const ParamReply& fresh, const EditMerge& merge)
 {
     if (changedQuestion_)
         changedQuestion_->deleteLater();
+    const Module target = draft.target;
     QString text = recordText(RecordText::ChangedQuestion)
                        .arg(target.macText(), names(merge.changedOnModule), names(merge.edited));
     if (!merge.both.isEmpty())
@@ -110,49 +157,27 @@ void SaveController::askModuleChanged(const Module& target, const ParamReply& fr
     // Nothing is overwritten unless the user says so: Enter and Escape keep the module as it is.
     box->setDefaultButton(reload);
     box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::buttonClicked, this, [this, box, write, reload, target, fresh, merge](QAbstractButton* b) {
-        box->hide();
-        if (b == write) {
-            writeMerged(target, fresh, merge);
-        } else if (b == reload) {
-            if (source_.mac != target.mac)
-                return;
-            fillFromReply(target, fresh);
-            emit pageSettled();
-        } else {
-            parts_.logs->LogOp(recordText(RecordText::SaveCancelled), logcolour::Red);
-        }
-    });
+    const auto freshRecords = profile::recordsOfReply(fresh.bytes, fresh.cloudBytes);
+    connect(box, &QMessageBox::buttonClicked, this,
+            [this, box, write, reload, draft, fresh, freshRecords](QAbstractButton* b) {
+                box->hide();
+                if (b == write && freshRecords && !saveBatch_) {
+                    // The module as this read found it is accepted; if it changed again since,
+                    // the user is asked again.
+                    SaveDraft again = draft;
+                    again.accepted = *freshRecords;
+                    runSave(again);
+                } else if (b == reload) {
+                    if (source_.mac != draft.target.mac)
+                        return;
+                    fillFromReply(draft.target, fresh);
+                    emit pageSettled();
+                } else {
+                    parts_.logs->LogOp(recordText(RecordText::SaveCancelled), logcolour::Red);
+                }
+            });
     changedQuestion_ = box;
     box->open();
-}
-
-void SaveController::writeMerged(const Module& target, const ParamReply& fresh, const EditMerge& merge)
-{
-    auto built = mergedBlocks(target.kind, fresh, merge);
-    if (const QString* why = std::get_if<QString>(&built)) {
-        refuse(ownText(OwnText::FieldDoesNotConvert) + *why);
-        return;
-    }
-    const BatchBlocks& blocks = std::get<BatchBlocks>(built);
-    const bool xc = target.kind == KindXC;
-    const std::optional<Bytes> cloud = xc ? std::nullopt : blocks.cloud;
-    parts_.logs->LogOpOk(recordText(RecordText::WritingEdited).arg(names(merge.edited)));
-    pendingSave_ = parts_.udp->WriteSequence(target, blocks.base, blocks.port, cloud);
-    if (!pendingSave_)
-        return;
-    savedWrite_ = SavedWrite{target, fresh.bytes, fresh.cloudBytes, BatchBlocks{blocks.base, blocks.port, cloud}};
-    // The page now stands for what the module holds once the write went: the fresh reply with the
-    // user's fields, so a second save builds on that (unless the page moved on to another module).
-    if (source_.channel != PageSource::Channel::Network || source_.mac != target.mac)
-        return;
-    source_.peerIP = fresh.peer;
-    source_.paramReply = blocks.base;
-    source_.paramReply.insert(source_.paramReply.end(), blocks.port.begin(), blocks.port.end());
-    source_.cloudReply = cloud ? cloud : fresh.cloudBytes;
-    stale_ = ChangeReason::None;
-    markGreyed();
-    emit pageSettled();
 }
 
 void SaveController::recordChanged(const Module& module, ChangeReason reason)
@@ -160,7 +185,7 @@ void SaveController::recordChanged(const Module& module, ChangeReason reason)
     if (reason == ChangeReason::None || source_.channel != PageSource::Channel::Network || source_.mac != module.mac)
         return;
     // This controller's own save: the page holds what it wrote.
-    if (reason == ChangeReason::Written && savedWrite_ && savedWrite_->target.mac == module.mac)
+    if (reason == ChangeReason::Written && saveBatch_ && saveBatch_->items().front().target.mac == module.mac)
         return;
     stale_ = reason;
     markGreyed();
