@@ -9,6 +9,7 @@
 #include "DemoProcess.h"
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
+#include "WindowActions.h"
 
 #include "DeviceListView.h"
 #include "FreshActions.h"
@@ -19,6 +20,7 @@
 #include "Unit_Udp.h"
 #include "UdpDatagrams.h"
 #include "frmUpgrade.h"
+#include "AssignAddressesDialog.h"
 #include "BatchResults.h"
 #include "UpgradeQuestion.h"
 #include "WindowTexts.h"
@@ -44,6 +46,7 @@ namespace {
 
 const QString MacXB = demo::MacOf(demo::PlainXB);
 const QString MacCloud = demo::MacOf(demo::CloudXB);
+const QString MacFresh = demo::MacOf(demo::Fresh1);
 
 QString compact(const QString& mac)
 {
@@ -355,6 +358,49 @@ TEST_F(ModuleRecordWindow, TheUpgradeAdviceFollowsWhatHappened)
         results->close();
         waitFor(1500);  // the search after the upgrade
     }
+}
+
+// "Assign addresses…" gives a fresh module its own address: the page filled before is greyed, the
+// device menu reads the module again at its new address instead of showing the old record, and a
+// Save with no edit puts nothing back (it used to return the module to the factory address).
+TEST_F(ModuleRecordWindow, AfterAssignThePageIsReadAgainAndASaveWithNoEditWritesNothing)
+{
+    search();
+    read(MacFresh);
+    const QString factoryAddress = child<QLineEdit>(&w(), "edt_StaticIP")->text();
+    selectRow(w(), rowOf(MacFresh));
+    clickDeviceMenuItem(w(), "mni_AssignAddresses");
+    AssignAddressesDialog* dialog = w().findChild<AssignAddressesDialog*>("dlg_AssignAddresses");
+    ASSERT_TRUE(dialog);
+    const QString first = demo_->info().pcAddress.section('.', 0, 2) + ".150";
+    typeInto(dialog, "edt_AssignFirst", first);
+    typeInto(dialog, "edt_AssignMask", "255.255.255.0");
+    ASSERT_TRUE(waitFor([&] { return dialog->planReady(); }, 5000));
+    QTest::mouseClick(child<QPushButton>(dialog, "btn_AssignOK"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w().saves()->pageStale() == ChangeReason::Written; }, 10000));
+    BatchResultsWindow* results = nullptr;
+    for (BatchResultsWindow* r : w().findChildren<BatchResultsWindow*>())
+        if (r->isVisible())
+            results = r;
+    ASSERT_TRUE(results);
+    ASSERT_TRUE(waitFor([&] { return results->source().isFinished(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return rowOf(MacFresh) >= 0 && !w().deviceList()->deviceModel()->rows()[std::size_t(rowOf(MacFresh))].module.ip.endsWith(".250"); }, 10000));
+    results->close();
+    const QString address = w().deviceList()->deviceModel()->rows()[std::size_t(rowOf(MacFresh))].module.ip;
+
+    // The device menu on its row reads it where it is now.
+    selectRow(w(), rowOf(MacFresh));
+    openDeviceMenu(w());
+    ASSERT_TRUE(waitFor([&] { return w().saves()->pageStale() == ChangeReason::None; }, 5000));
+    waitFor(100);
+    EXPECT_EQ(child<QLineEdit>(&w(), "edt_StaticIP")->text(), address);
+    EXPECT_NE(address, factoryAddress);
+
+    QSignalSpy sent(w().udp(), &TUdpSvr::OnRawSent);
+    w().logs()->clearBoth();
+    save();
+    EXPECT_EQ(writesIn(sent), 0);
+    EXPECT_TRUE(f_->opLines().contains(recordText(RecordText::NothingEdited, false)));
 }
 
 }  // namespace
