@@ -114,7 +114,6 @@ TEST_F(UnsavedEdits, AClickOnAnotherRowAsksOnceAndEachAnswerDoesWhatItSays)
         }
         // Back to the first module's page for the next case, with nothing waiting.
         w().pageEdits()->pageSettled();
-        w().saves()->forgetLoginRetry();
         ASSERT_TRUE(waitFor([&] { return !w().saves()->pendingSave(); },
                             8000));
     }

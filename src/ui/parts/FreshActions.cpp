@@ -222,25 +222,22 @@ BatchResultsWindow* FreshActions::showResults(BatchSource& source, const std::ve
 
 void FreshActions::askLoginFor(const std::vector<Module>& rejected, std::function<void()> go)
 {
+    // The one place a refused login is handled: the dialog names the module and why, OK keeps
+    // the login for it, and whatever asked (a page's read, a results window's retry) goes again.
     if (!pswd_) {
-        go();
+        if (go)
+            go();
         return;
     }
     pendingRetry_ = std::move(go);
-    pswd_->setRejectedModules(rejected);
+    if (!pswd_->isVisible())
+        pswd_->setRejectedModules(rejected);
     pswd_->showModal();
 }
 
 void FreshActions::moduleRefusedLogin(const Module& module)
 {
-    // The one place a refused login is handled: the dialog names the module, OK keeps the login
-    // for it, and whatever asked (a page's read, a results window's retry) goes again.
-    pendingRetry_ = nullptr;
-    if (!pswd_)
-        return;
-    if (!pswd_->isVisible())
-        pswd_->setRejectedModules({module});
-    pswd_->showModal();
+    askLoginFor({module}, {});
 }
 
 void FreshActions::pswdFromMenu()

@@ -68,12 +68,21 @@ void SaveController::lv_DevClick()
     }
 }
 
-void SaveController::readAgainWithNewLogin()
+void SaveController::loginRefused(const Module& module, bool readAgain)
 {
-    std::optional<Module> module;
-    module.swap(loginRetry_);
-    if (module && parts_.devices->selectModule(*module))
-        lv_DevClick();
+    // The one part that handles a refused login asks for it; its OK reads this module again (a
+    // read), once.
+    if (!loginAsker_) {
+        emit loginRejected(module);
+        return;
+    }
+    std::function<void()> retry;
+    if (readAgain)
+        retry = [this, module] {
+            if (parts_.devices->selectModule(module))
+                lv_DevClick();
+        };
+    loginAsker_({module}, std::move(retry));
 }
 
 void SaveController::serialParams(const TBaseParam& base, const TarrComParam& ports)
@@ -152,9 +161,7 @@ void SaveController::requestDone(const RequestResult& result)
             refuse(detail);
         break;
     case RequestOutcome::LoginRejected:
-        // OK in the credentials dialog reads this module again.
-        loginRetry_ = result.target;
-        emit loginRejected(result.target);
+        loginRefused(result.target, true);
         break;
     default:
         break;

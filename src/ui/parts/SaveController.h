@@ -64,6 +64,11 @@ public:
     // The question when the module changed since its page was read (null: none open).
     QMessageBox* changedQuestion() const { return changedQuestion_; }
 
+    // Asks for the login a module refused, then go() (null: nothing more): the credentials
+    // dialog's part. Without one the refusal is only signalled.
+    using LoginAsker = std::function<void(const std::vector<Module>&, std::function<void()>)>;
+    void setLoginAsker(LoginAsker asker) { loginAsker_ = std::move(asker); }
+
     // Reads the module; an earlier read still waiting is forgotten.
     void readRow(const Module& row);
 
@@ -71,10 +76,6 @@ public slots:
     // lv_DevClick: the selected row's module is read (a click, Enter, the device menu's read).
     // A module of another family is reported; with no row selected the pane hides.
     void lv_DevClick();
-    // OK of the credentials dialog: the module whose read the login was refused for is read
-    // again with the new login, once.
-    void readAgainWithNewLogin();
-    void forgetLoginRetry() { loginRetry_.reset(); }
     // A serial read's parameters, shown on the XB page.
     void serialParams(const p7::TBaseParam& base, const p7::TarrComParam& ports);
     // A serial XB reply with its base and port blocks, on which a serial save builds.
@@ -98,8 +99,8 @@ public slots:
 signals:
     // The pane is to show this page code (the main window's ShowParamPage).
     void pageWanted(int page);
-    // The module refused the login of this controller's read or save: the credentials dialog
-    // opens, naming it.
+    // The module refused the login of this controller's read or save (when no login asker was
+    // given: the asker otherwise opens the credentials dialog, naming it).
     void loginRejected(const p7::Module& module);
     // A network page now holds what its module has: a read filled it or a save sent it.
     void pageSettled();
@@ -120,6 +121,8 @@ private:
     // The registry's news of a module: the page of a module an operation changed goes stale.
     void recordChanged(const Module& module, ChangeReason reason);
     void markGreyed();
+    // The module refused the login of this controller's read (read again after OK) or save.
+    void loginRefused(const Module& module, bool readAgain);
     std::optional<WriteBlocks> buildXbBlocks();
     std::optional<WriteBlocks> buildXcBlocks();
     void fieldDoesNotConvert(const QString& caption);
@@ -135,7 +138,7 @@ private:
     PageSource source_;
     RequestId pendingRead_ = 0;
     std::optional<Module> readModule_;  // whose read is pending
-    std::optional<Module> loginRetry_;  // whose read the login was refused for
+    LoginAsker loginAsker_;
     // A save: the records the page was filled from, the page's, and those of the module the user
     // has accepted as its own (its fill, or the fresh read a question named).
     struct SaveDraft {

@@ -113,8 +113,7 @@ void SaveController::saveDone(ModuleBatch* batch, const SaveDraft& draft)
     case BatchOutcome::Done:
         return;
     case BatchOutcome::LoginRejected:
-        loginRetry_.reset();
-        emit loginRejected(item.target);
+        loginRefused(item.target, false);
         return;
     case BatchOutcome::Skipped:
         if (changed_) {

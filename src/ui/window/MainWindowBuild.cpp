@@ -183,9 +183,11 @@ void TFrm_Main::buildDeviceMenu()
     connect(mniApplyProfile_, &QAction::triggered, actions_, &ModuleActions::mni_ApplyProfileClick);
 
     fresh_ = new FreshActions({parts_.udp, devList_, pmNetDev_, logs_, this, registry_, parts_.demo}, this);
-    actions_->setLoginAsker([this](const std::vector<Module>& rejected, std::function<void()> go) {
+    const auto askLogin = [this](const std::vector<Module>& rejected, std::function<void()> go) {
         fresh_->askLoginFor(rejected, std::move(go));
-    });
+    };
+    actions_->setLoginAsker(askLogin);
+    saves_->setLoginAsker(askLogin);
     connect(actions_, &ModuleActions::loginRejected, fresh_, &FreshActions::moduleRefusedLogin);
     connect(saves_, &SaveController::loginRejected, fresh_, &FreshActions::moduleRefusedLogin);
 }
