@@ -49,10 +49,10 @@ void NetSession::useKeptLogins(const GlobalOptions& options)
     std::string error;
     const auto dirs = p7::ResolveConfigDirs(options.configDir, error);
     auto logins = dirs ? std::make_unique<p7::TModuleLogins>(p7::TModuleLogins::InFolders(*dirs)) : nullptr;
-    registry_ = new p7::ModuleRegistry(&udp_, std::move(logins), this);
-    if (!registry_->loginsLoadError().isEmpty())
+    registry_ = std::make_unique<p7::ModuleRegistry>(&udp_, std::move(logins));
+    if (!options.loginGiven && !registry_->loginsLoadError().isEmpty())
         printMessage(ctlText(CtlText::LoginsUnread).arg(registry_->loginsLoadError()));
-    connect(registry_, &p7::ModuleRegistry::loginsNotSaved, this,
+    connect(registry_.get(), &p7::ModuleRegistry::loginsNotSaved, this,
             [](const QString& why) { printMessage(ctlText(CtlText::LoginsNotSaved).arg(why)); });
     if (options.loginGiven || registry_->logins().size() == 0)
         registry_->setUseKeptLogins(false);

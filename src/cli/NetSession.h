@@ -14,6 +14,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace p7ctl {
@@ -42,7 +43,8 @@ private:
     p7::RangeSearch* startRangeSearch(QObject* step);
 
     p7::TUdpSvr udp_;
-    p7::ModuleRegistry* registry_ = nullptr;  // a child, made in the constructor
+    // Made in the constructor; freed before the service it is attached to.
+    std::unique_ptr<p7::ModuleRegistry> registry_;
     std::vector<p7::RangeEntry> ranges_;
     int rangePerSecond_ = p7::DefaultRangeRequestsPerSecond;
     bool portInUse_ = false;
