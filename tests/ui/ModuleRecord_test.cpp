@@ -21,9 +21,11 @@
 #include "UdpDatagrams.h"
 #include "frmUpgrade.h"
 #include "AssignAddressesDialog.h"
+#include "ApplyProfileDialog.h"
 #include "BatchResults.h"
 #include "UpgradeQuestion.h"
 #include "WindowTexts.h"
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include "DeviceMenu.h"
@@ -147,6 +149,29 @@ TEST_F(ModuleRecordWindow, AfterEachOperationThePageIsGreyedAndASaveWritesOnlyTh
     } cases[] = {
         {"restart", ChangeReason::Restarted,
          [](TFrm_Main& w) { clickDeviceMenuItem(w, "mni_Restart"); }, false},
+        {"apply profile", ChangeReason::Written,
+         [](TFrm_Main& w) {
+             // A profile that names a remote port alone.
+             static QTemporaryDir dir;
+             const QString path = dir.filePath("profile.json");
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write(R"({"kind": "XB", "port": {"RemotePort": 4555}})");
+             file.close();
+             w.deviceMenu()->findChild<QAction*>("mni_DevApplyProfile")->trigger();
+             QFileDialog* chooser = nullptr;
+             for (QFileDialog* d : w.findChildren<QFileDialog*>("dlg_ApplyProfile"))
+                 chooser = d->isVisible() ? d : chooser;
+             ASSERT_TRUE(chooser);
+             chooser->selectFile(path);
+             static_cast<QDialog*>(chooser)->accept();
+             ApplyProfileDialog* dialog = nullptr;
+             for (ApplyProfileDialog* d : w.findChildren<ApplyProfileDialog*>("TFrm_ApplyProfile"))
+                 dialog = d->isVisible() ? d : dialog;
+             ASSERT_TRUE(dialog);
+             QTest::mouseClick(child<QPushButton>(dialog, "btn_ApplyProfileOK"), Qt::LeftButton);
+         },
+         true},
         {"set login", ChangeReason::Written,
          [](TFrm_Main& w) {
              clickDeviceMenuItem(w, "mni_SetLogin");
@@ -181,7 +206,7 @@ TEST_F(ModuleRecordWindow, AfterEachOperationThePageIsGreyedAndASaveWritesOnlyTh
         ASSERT_EQ(w().saves()->pageStale(), ChangeReason::None);
 
         c.run(w());
-        ASSERT_TRUE(waitFor([&] { return w().saves()->pageStale() == c.reason; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return w().saves()->pageStale() == c.reason; }, 5000)) << f_->opLines().join('\n').toStdString();
         EXPECT_EQ(w().paramPane()->builtPage(PageXB)->property("staleReason").toInt(), int(c.reason));
         EXPECT_NE(w().paramPane()->builtPage(PageXB)->graphicsEffect(), nullptr);
         waitFor(300);
@@ -222,8 +247,10 @@ TEST_F(ModuleRecordWindow, AfterEachOperationThePageIsGreyedAndASaveWritesOnlyTh
         } else {
             EXPECT_EQ(child<QLineEdit>(&w(), "edt_LocalPort0")->text(), "4321");
         }
-        if (c.reason == ChangeReason::Written)
+        if (c.name == std::string("set login"))
             EXPECT_EQ(child<QLineEdit>(&w(), "edt_username")->text(), "tech");
+        if (c.name == std::string("apply profile"))
+            EXPECT_EQ(child<QLineEdit>(&w(), "edt_RemotePort0")->text(), "4555");  // the profile's, kept
     }
 }
 
