@@ -95,6 +95,8 @@ TEST(WindowHistory, ASaveARestartAndAnUpgradeEachLeaveTheirLine)
     ASSERT_EQ(lines[0].changes.size(), 1);
     EXPECT_EQ(lines[0].changes[0], (HistoryChange{"ModName", demo::NameOf(demo::PlainXB), "Saved-7", false}));
     EXPECT_TRUE(lines[2].changes[0].after.contains(demo.info().firmwareFile));
+    // The version the module ran, as its row said when the upgrade was asked for.
+    EXPECT_EQ(lines[2].changes[0].before, QStringLiteral("version %1").arg(demo::Modules[demo::PlainXB].version));
     qunsetenv("P7SIM_DEMO_RESTART_MS");
     qunsetenv("P7_DEMO_FILE");
 }

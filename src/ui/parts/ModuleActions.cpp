@@ -225,7 +225,7 @@ void ModuleActions::mni_FirmwareUpClick()
     if (row && RefuseOffSegmentUpgrade(*row, parts_.udp, parts_.logs, parts_.window))
         return;
     if (row && !row->ip.isEmpty())
-        upgrade_->setTarget(row->ip, row->compactMac());
+        upgrade_->setTarget(row->ip, row->compactMac(), row->version);
     upgrade_->setLocalIP(row ? row->route.local : QString());
     upgrade_->showModal();
 }

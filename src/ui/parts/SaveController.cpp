@@ -2,7 +2,6 @@
 #include "SaveController.h"
 
 #include "DeviceListView.h"
-#include "HistoryRecords.h"
 #include "LogPane.h"
 #include "Outcomes.h"
 #include "Unit_AppLang.h"
