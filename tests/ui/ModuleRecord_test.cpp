@@ -49,6 +49,7 @@ namespace {
 const QString MacXB = demo::MacOf(demo::PlainXB);
 const QString MacCloud = demo::MacOf(demo::CloudXB);
 const QString MacFresh = demo::MacOf(demo::Fresh1);
+const QString MacXC = demo::MacOf(demo::PlainXC);
 
 QString compact(const QString& mac)
 {
@@ -97,14 +98,14 @@ protected:
         QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; }));
     }
-    void read(const QString& mac)
+    void read(const QString& mac, int page = PageXB)
     {
         w().ShowParamPage(PageNone);
         DeviceListView* list = w().deviceList();
         const int row = rowOf(mac);
         ASSERT_GE(row, 0);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
-        ASSERT_TRUE(waitFor([&] { return w().shownPage() == PageXB; }));
+        ASSERT_TRUE(waitFor([&] { return w().shownPage() == page; }));
         waitFor(100);
     }
     void type(const char* edit, const QString& text)
@@ -122,9 +123,9 @@ protected:
         return writes;
     }
     // Presses Save and waits until the save has read its module and decided.
-    void save()
+    void save(const char* button = "btn_XBNetSet")
     {
-        QTest::mouseClick(child<QPushButton>(&w(), "btn_XBNetSet"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(&w(), button), Qt::LeftButton);
         waitFor([&] { return !w().saves()->pendingSave(); }, 5000);
         waitFor(50);
     }
@@ -428,6 +429,33 @@ TEST_F(ModuleRecordWindow, AfterAssignThePageIsReadAgainAndASaveWithNoEditWrites
     save();
     EXPECT_EQ(writesIn(sent), 0);
     EXPECT_TRUE(f_->opLines().contains(recordText(RecordText::NothingEdited, false)));
+}
+
+// The XC page follows the same rule: nothing written without an edit, one edit written alone.
+TEST_F(ModuleRecordWindow, TheXcPageWritesOnlyItsEditToo)
+{
+    search();
+    read(MacXC, PageXC);
+    const auto before = ctl({"read", compact(MacXC), "--json"});
+    ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
+    QSignalSpy sent(w().udp(), &TUdpSvr::OnRawSent);
+    w().logs()->clearBoth();
+    save("btn_XCNetSet");
+    EXPECT_EQ(writesIn(sent), 0);
+    EXPECT_TRUE(f_->opLines().contains(recordText(RecordText::NothingEdited, false)));
+
+    type("edt_ModNameXC", "Xc-edited");
+    w().logs()->clearBoth();
+    save("btn_XCNetSet");
+    ASSERT_TRUE(acked(3)) << f_->opLines().join('\n').toStdString();
+    const auto after = ctl({"read", compact(MacXC), "--json"});
+    ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+    QJsonObject expected = before.json().object();
+    QJsonObject base = expected["base"].toObject();
+    base["ModName"] = "Xc-edited";
+    expected["base"] = base;
+    EXPECT_EQ(after.json().object()["base"], expected["base"]);
+    EXPECT_EQ(after.json().object()["port"], expected["port"]);
 }
 
 }  // namespace
