@@ -210,6 +210,8 @@ TEST_F(ModuleRecordWindow, AfterEachOperationThePageIsGreyedAndASaveWritesOnlyTh
         ASSERT_TRUE(waitFor([&] { return w().saves()->pageStale() == c.reason; }, 5000)) << f_->opLines().join('\n').toStdString();
         EXPECT_EQ(w().paramPane()->builtPage(PageXB)->property("staleReason").toInt(), int(c.reason));
         EXPECT_NE(w().paramPane()->builtPage(PageXB)->graphicsEffect(), nullptr);
+        EXPECT_TRUE(w().paramPane()->builtPage(PageXB)->toolTip().contains(changeReasonText(c.reason, false)))
+            << w().paramPane()->builtPage(PageXB)->toolTip().toStdString();
         waitFor(300);
 
         // No edit: nothing written.
@@ -248,10 +250,12 @@ TEST_F(ModuleRecordWindow, AfterEachOperationThePageIsGreyedAndASaveWritesOnlyTh
         } else {
             EXPECT_EQ(child<QLineEdit>(&w(), "edt_LocalPort0")->text(), "4321");
         }
-        if (c.name == std::string("set login"))
+        if (c.name == std::string("set login")) {
             EXPECT_EQ(child<QLineEdit>(&w(), "edt_username")->text(), "tech");
-        if (c.name == std::string("apply profile"))
+        }
+        if (c.name == std::string("apply profile")) {
             EXPECT_EQ(child<QLineEdit>(&w(), "edt_RemotePort0")->text(), "4555");  // the profile's, kept
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "Outcomes.h"
 #include "Unit_AppLang.h"
 #include "OwnTexts.h"
+#include "RecordTexts.h"
 #include "ParamPane.h"
 #include "SerialExchange.h"
 #include "SerialTab.h"
@@ -209,6 +210,13 @@ void SaveController::markGreyed()
         }
         built->setProperty("otherModule", otherModule_);
         built->setProperty("staleReason", int(stale_));
+        // Why a stale page is greyed, where the user looks.
+        built->setToolTip(stale_ == ChangeReason::None
+                              ? QString()
+                              : recordText(RecordText::PageStale)
+                                    .arg(QString::fromStdString(source_.mac.text()),
+                                         changeReasonText(stale_, CurrentUiLanguage() == UiLanguage::Chinese))
+                                    .trimmed());
     }
 }
 
