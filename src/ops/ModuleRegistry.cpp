@@ -99,6 +99,7 @@ void ModuleRegistry::deviceFound(const Module& module)
     record.module = module;
     record.foundAt = QDateTime::currentDateTime();
     emit recordChanged(module, ChangeReason::None);
+    emit moduleFound(module);
 }
 
 void ModuleRegistry::paramsRead(RequestId, const Module& target, const ParamReply& reply)

@@ -87,6 +87,8 @@ public:
 signals:
     // A module's record changed: a read, a search reply or a change that made it stale.
     void recordChanged(const p7::Module& module, p7::ChangeReason reason);
+    // A search reply of the module came (after recordChanged).
+    void moduleFound(const p7::Module& module);
     // Its kept login could not be saved after a factory reset forgot it.
     void loginsNotSaved(const QString& error);
 

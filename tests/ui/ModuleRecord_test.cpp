@@ -339,6 +339,11 @@ TEST_F(ModuleRecordWindow, AfterAnUpgradeTheListShowsTheVersionTheModuleNowRuns)
     EXPECT_EQ(records.front()->module.version, 2007);
     EXPECT_EQ(records.front()->versionBefore, before);
     EXPECT_EQ(records.front()->lastChange, ChangeReason::Upgraded);
+    const QString line = recordText(RecordText::VersionNow, false)
+                             .arg(MacCloud, records.front()->module.ip)
+                             .arg(before)
+                             .arg(2007);
+    EXPECT_TRUE(waitFor([&] { return f_->opLines().contains(line); }, 2000)) << f_->opLines().join('\n').toStdString();
 }
 
 // The advice after an upgrade of several modules follows what happened: only when every module

@@ -13,6 +13,7 @@
 #include "NeighbourCache.h"
 #include "FileFolders.h"
 #include "OwnTexts.h"
+#include "RecordTexts.h"
 #include "PageCode.h"
 #include "PageEdits.h"
 #include "ResetQuestion.h"
@@ -43,7 +44,31 @@
 
 namespace p7 {
 
-ModuleActions::ModuleActions(const Parts& parts, QObject* parent) : QObject(parent), parts_(parts) {}
+ModuleActions::ModuleActions(const Parts& parts, QObject* parent) : QObject(parent), parts_(parts)
+{
+    if (!parts_.registry)
+        return;
+    connect(parts_.registry, &ModuleRegistry::recordChanged, this, [this](const Module& module, ChangeReason reason) {
+        if (reason == ChangeReason::Upgraded)
+            upgraded_.insert(module.mac.key());
+    });
+    connect(parts_.registry, &ModuleRegistry::moduleFound, this, [this](const Module& module) {
+        if (upgraded_.contains(module.mac.key()))
+            foundAfterUpgrade(module);
+    });
+}
+
+void ModuleActions::foundAfterUpgrade(const Module& module)
+{
+    upgraded_.remove(module.mac.key());
+    const ModuleRecord* record = parts_.registry->find(module);
+    if (!record || record->lastChange != ChangeReason::Upgraded)
+        return;
+    parts_.logs->LogOpOk(recordText(RecordText::VersionNow)
+                             .arg(module.macText(), module.ip)
+                             .arg(record->versionBefore)
+                             .arg(record->module.version));
+}
 
 std::optional<Module> ModuleActions::selectedOrHide()
 {

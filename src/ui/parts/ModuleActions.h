@@ -11,6 +11,7 @@
 #include "ModuleRequest.h"
 
 #include <QObject>
+#include <QSet>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -121,8 +122,12 @@ private:
     void applyProfile(const profile::Profile& profile, const std::vector<Module>& targets, const QString& fileName,
                       const BatchResultsWindow* retried = nullptr);
 
+    // A module found again after its upgrade: the operation log says the version it runs now.
+    void foundAfterUpgrade(const Module& module);
+
     Parts parts_;
     Tfrm_Upgrade* upgrade_ = nullptr;
+    QSet<quint64> upgraded_;  // MACs upgraded and not found again yet
     int shownPage_ = -1;
     std::function<void(const std::vector<Module>&, std::function<void()>)> loginAsker_;
 };

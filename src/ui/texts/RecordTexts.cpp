@@ -35,6 +35,8 @@ constexpr Pair Texts[] = {
     {RecordText::SaveCancelled, " 未写入：页面保持不变。", " Nothing written: the page is kept as it is."},
     {RecordText::PageStale, " 页面上模块 %1 的参数已过时（%2），请重新读取。",
      " The page no longer shows module %1 as it is (%2): read it again."},
+    {RecordText::VersionNow, " 升级后重新找到模块 %1（%2）：固件版本 V%3 → V%4",
+     " Module %1 (%2) found again after its upgrade: firmware V%3 → V%4"},
 };
 
 }  // namespace

@@ -22,6 +22,7 @@ enum class RecordText {
     CancelSave,
     SaveCancelled,        // the user kept the page and wrote nothing
     PageStale,            // %1 MAC, %2 why: the page no longer shows its module
+    VersionNow,           // %1 MAC, %2 address, %3 version before, %4 version now: found again after its upgrade
 };
 
 QString recordText(RecordText text);
