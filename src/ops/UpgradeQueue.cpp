@@ -180,9 +180,6 @@ void UpgradeQueue::onVerdict(UpgradeVerdict verdict)
         finishItem(index, BatchOutcome::Skipped,
                    verdict == UpgradeVerdict::Cancelled ? SkipReason::Cancelled : SkipReason::NotBuilt);
     } else {
-        const BatchItem& item = items_[std::size_t(index)];
-        history::recordUpgrade(item.target, item.target.version, image_ && image_->image ? &*image_->image : nullptr,
-                               history::upgradeVerdictKey(verdict), itemDetail(index, false));
         finishItem(index, BatchOutcomeOf(verdict, r.reason));
     }
     if (starting_)
@@ -233,6 +230,16 @@ QString UpgradeQueue::itemDetail(int index, bool chinese) const
         parts << r.detail;
     parts.removeAll(QString());
     return parts.join(QLatin1Char(' '));
+}
+
+void UpgradeQueue::recordHistory(int index)
+{
+    const BatchItem& item = items_[std::size_t(index)];
+    const UpgradeItemResult& r = results_[std::size_t(index)];
+    if (!r.verdict || item.skip != SkipReason::None)
+        return;
+    history::recordUpgrade(item.target, item.target.version, image_ && image_->image ? &*image_->image : nullptr,
+                           history::upgradeVerdictKey(*r.verdict), itemDetail(index, false));
 }
 
 void UpgradeQueue::finishItem(int index, BatchOutcome outcome, SkipReason skip, const QString& detail)

@@ -73,6 +73,8 @@ private:
     void onVerdict(UpgradeVerdict verdict);
     void finishItem(int index, BatchOutcome outcome, SkipReason skip = SkipReason::None,
                     const QString& detail = {});
+    // The line of an attempt that reached its module (not one given up before sending).
+    void recordHistory(int index) override;
 
     UpgradeEngine engine_;
     QString imageFile_;

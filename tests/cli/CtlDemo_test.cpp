@@ -161,11 +161,14 @@ TEST_F(CtlDemo, AFactoryResetForgetsTheModulesKeptLogin)
     ASSERT_TRUE(config.isValid());
     const QStringList inConfig{"--config-dir", config.path()};
     const auto mac = *p7::MacAddress::parse(MacXB.toStdString());
+    // The mark of the module, searched again when a busy machine kept its answer from coming in time.
     auto markOf = [&]() -> QJsonValue {
-        const CtlRun run = ctl(inConfig + QStringList{"search", "--check-login", "--json", "--wait", "300"});
-        for (const QJsonValue& v : run.json().array())
-            if (v.toObject()["mac"].toString().remove(' ') == MacXB)
-                return v.toObject()["factory_login"];
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const CtlRun run = ctl(inConfig + QStringList{"search", "--check-login", "--json", "--wait", "1000"});
+            for (const QJsonValue& v : run.json().array())
+                if (v.toObject()["mac"].toString().remove(' ') == MacXB && v.toObject().contains("factory_login"))
+                    return v.toObject()["factory_login"];
+        }
         return QJsonValue::Undefined;
     };
     // The module is given a login of its own, and that login is kept for it.

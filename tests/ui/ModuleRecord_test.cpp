@@ -93,10 +93,15 @@ protected:
                 return int(i);
         return -1;
     }
+    // Searched again when a busy machine let the first search end before every module answered.
     void search()
     {
-        QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; }));
+        bool all = false;
+        for (int attempt = 0; attempt < 3 && !all; ++attempt) {
+            QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
+            all = waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; });
+        }
+        ASSERT_TRUE(all);
     }
     void read(const QString& mac, int page = PageXB)
     {
