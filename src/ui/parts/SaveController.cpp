@@ -351,7 +351,7 @@ void SaveController::networkSave(SaveButton button)
         refuse(ownText(OwnText::SaveNotFromThisModule));
         return;
     }
-    if (saveBatch_) {
+    if (saveBatch_ && !saveBatch_->isFinished()) {
         refuse(ownText(OwnText::WriteInProgress));
         return;
     }

@@ -106,7 +106,10 @@ std::variant<BatchBlocks, QString> SaveController::saveBlocks(const SaveDraft& d
 
 void SaveController::saveDone(ModuleBatch* batch, const SaveDraft& draft)
 {
+    // Over once its outcome is in: the next save may go at once.
     batch->deleteLater();
+    if (saveBatch_ == batch)
+        saveBatch_ = nullptr;
     const BatchItem& item = batch->items().front();
     const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
     switch (item.outcome) {
