@@ -86,7 +86,7 @@ int runBatch(const char* what, int n, bool profile, bool window)
     // The results window the menu opens, painted as its rows fill (offscreen).
     std::unique_ptr<BatchResultsWindow> results;
     if (window) {
-        results = std::make_unique<BatchResultsWindow>(batch, QStringList());
+        results = std::make_unique<BatchResultsWindow>(batch, QStringList(), ResultsCommand(WindowText::CommandRestart));
         results->show();
     }
     BusyProbe probe;

@@ -155,6 +155,7 @@ const Entry Texts[] = {
     {CtlText::BadRestartWait, "--restart-wait: \"%1\" is not a number of milliseconds",
      "--restart-wait：“%1”不是毫秒数"},
     {CtlText::LoginsUnread, "The modules' own logins are not used: %1", "未使用各模块自己的用户名密码：%1"},
+    {CtlText::LoginsNotSaved, "The kept logins could not be saved: %1", "未能保存各模块的用户名密码：%1"},
     {CtlText::IdentityToSeveral,
      "Refused: %1 from one profile would give several modules one address or one MAC; give them one module at a time",
      "已拒绝：同一个参数文件中的 %1 会使多个模块使用同一地址或同一MAC；请逐个模块写入"},

@@ -89,6 +89,7 @@ enum class CtlText {
     AddressSkipped,        // %1 address, %2 why
     BadRestartWait,        // %1 value
     LoginsUnread,          // %1 why
+    LoginsNotSaved,  // %1 why: a factory reset's forgotten login could not be saved
     IdentityToSeveral,     // %1 the fields
     BadRate,               // %1 value, %2 most
     LargeRangeNeedsYes,    // after the question: how to go on

@@ -9,6 +9,7 @@
 
 #include "ConfigDir.h"
 #include "ModuleLogins.h"
+#include "ModuleRegistry.h"
 #include "RangeSearchLines.h"
 #include "Unit_AppLang.h"
 
@@ -29,8 +30,7 @@ NetSession::NetSession(const GlobalOptions& options, QObject* parent)
     : QObject(parent), udp_(options.scope()), ranges_(options.ranges), rangePerSecond_(options.rangePerSecond)
 {
     udp_.setLogin(options.login);
-    if (!options.loginGiven)
-        useKeptLogins(options);
+    useKeptLogins(options);
     if (options.waitGiven)
         udp_.setAnswerWaitMs(options.waitMs);
     connect(&udp_, &p7::TUdpSvr::OnMessage, this, [this](int code, const QString&) {
@@ -43,21 +43,19 @@ NetSession::NetSession(const GlobalOptions& options, QObject* parent)
 
 void NetSession::useKeptLogins(const GlobalOptions& options)
 {
-    // The logins the window keeps per module: each module is asked with its own.
+    // The logins the window keeps per module: each module is asked with its own unless a login
+    // was given. What the commands do is followed by the record of each module, so a factory
+    // reset forgets the module's kept login here as in the window.
     std::string error;
     const auto dirs = p7::ResolveConfigDirs(options.configDir, error);
-    if (!dirs)
-        return;
-    auto logins = std::make_shared<p7::TModuleLogins>(p7::TModuleLogins::InFolders(*dirs));
-    if (!logins->load(&error) || !error.empty())
-        printMessage(ctlText(CtlText::LoginsUnread).arg(QString::fromStdString(error)));
-    if (logins->size() == 0)
-        return;
-    udp_.setLoginLookup([logins](const p7::MacAddress& mac) -> std::optional<p7::Login> {
-        if (const auto kept = logins->find(mac))
-            return p7::Login{kept->user, kept->password};
-        return std::nullopt;
-    });
+    auto logins = dirs ? std::make_unique<p7::TModuleLogins>(p7::TModuleLogins::InFolders(*dirs)) : nullptr;
+    registry_ = std::make_unique<p7::ModuleRegistry>(&udp_, std::move(logins));
+    if (!options.loginGiven && !registry_->loginsLoadError().isEmpty())
+        printMessage(ctlText(CtlText::LoginsUnread).arg(registry_->loginsLoadError()));
+    connect(registry_.get(), &p7::ModuleRegistry::loginsNotSaved, this,
+            [](const QString& why) { printMessage(ctlText(CtlText::LoginsNotSaved).arg(why)); });
+    if (options.loginGiven || registry_->logins().size() == 0)
+        registry_->setUseKeptLogins(false);
 }
 
 void NetSession::search(const std::optional<p7::MacAddress>& stopAt,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Module.h"
+#include "ModuleRegistry.h"
 #include "RangeSearch.h"
 #include "ProfileNames.h"
 #include "Unit_Udp.h"
@@ -13,6 +14,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace p7ctl {
@@ -25,6 +27,8 @@ public:
     NetSession(const GlobalOptions& options, QObject* parent = nullptr);
 
     p7::TUdpSvr& udp() { return udp_; }
+    // What is known of each module this session heard from, with the logins kept per module.
+    p7::ModuleRegistry& registry() { return *registry_; }
     bool portInUse() const { return portInUse_; }
     bool noInterfaces() const { return noInterfaces_; }
 
@@ -41,6 +45,8 @@ private:
     void useKeptLogins(const GlobalOptions& options);
 
     p7::TUdpSvr udp_;
+    // Made in the constructor; freed before the service it is attached to.
+    std::unique_ptr<p7::ModuleRegistry> registry_;
     std::vector<p7::RangeEntry> ranges_;
     int rangePerSecond_ = p7::DefaultRangeRequestsPerSecond;
     bool portInUse_ = false;

@@ -27,6 +27,7 @@ void BatchSource::endItem(int index, BatchOutcome outcome, SkipReason skip, cons
     item.skip = skip;
     item.detail = detail;
     ++finished_;
+    recordHistory(index);
     emit itemFinished(index);
     if (finished_ == int(items_.size()))
         emit finished();

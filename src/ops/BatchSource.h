@@ -68,8 +68,12 @@ signals:
     void finished();
 
 protected:
-    // Ends item index, once: its outcome, itemFinished, and finished after the last.
+    // Ends item index, once: its outcome, its line in the change history, itemFinished, and
+    // finished after the last.
     void endItem(int index, BatchOutcome outcome, SkipReason skip, const QString& detail);
+    // The change history's line of an item whose part has just ended: the one place it is
+    // written, for every operation. Nothing by default (a read changes nothing).
+    virtual void recordHistory(int index) { (void)index; }
 
     std::vector<BatchItem> items_;
 

@@ -101,7 +101,6 @@ void ModuleBatch::onRequestDone(const RequestResult& result)
         const SkipReason skip = outcome != BatchOutcome::Skipped ? SkipReason::None
                                 : cancelled_                     ? SkipReason::Cancelled
                                                                  : SkipReason::NotSupported;
-        recordHistory(index, result);
         endItem(index, outcome, skip, {});
         return;
     }
@@ -118,12 +117,15 @@ void ModuleBatch::onRequestDone(const RequestResult& result)
     track(id, index);
 }
 
-void ModuleBatch::recordHistory(int index, const RequestResult& result)
+void ModuleBatch::recordHistory(int index)
 {
+    const BatchItem& item = items_[std::size_t(index)];
+    if (!item.result)
+        return;
+    const RequestResult& result = *item.result;
     // Only what reached the module: a read changes nothing, a request never sent did nothing.
     if (result.kind == RequestKind::Read || result.outcome == RequestOutcome::NotSent)
         return;
-    const BatchItem& item = items_[std::size_t(index)];
     const QString outcome = history::outcomeKey(result.outcome);
     const QString detail = RequestDetail(result, false);
     if (result.kind == RequestKind::Command)

@@ -64,7 +64,7 @@ private:
     void track(RequestId id, int index);
     void finishIfEmpty();
     // The change history's line of a command or write that went out.
-    void recordHistory(int index, const RequestResult& result);
+    void recordHistory(int index) override;
 
     TUdpSvr& udp_;
     std::unordered_map<RequestId, int> itemOf_;  // the request each module waits on now

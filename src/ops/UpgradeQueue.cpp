@@ -295,9 +295,6 @@ void UpgradeQueue::onVerdict(std::size_t slot, UpgradeVerdict verdict)
         finishItem(index, BatchOutcome::Skipped,
                    verdict == UpgradeVerdict::Cancelled ? SkipReason::Cancelled : SkipReason::NotBuilt);
     } else {
-        const BatchItem& item = items_[std::size_t(index)];
-        history::recordUpgrade(item.target, item.target.version, image_ && image_->image ? &*image_->image : nullptr,
-                               history::upgradeVerdictKey(verdict), itemDetail(index, false));
         const BatchOutcome outcome = BatchOutcomeOf(verdict, r.reason);
         if (outcome != BatchOutcome::Done && verdict != UpgradeVerdict::Cancelled)
             countFailure(index);
@@ -359,6 +356,16 @@ QString UpgradeQueue::itemDetail(int index, bool chinese) const
         parts << r.detail;
     parts.removeAll(QString());
     return parts.join(QLatin1Char(' '));
+}
+
+void UpgradeQueue::recordHistory(int index)
+{
+    const BatchItem& item = items_[std::size_t(index)];
+    const UpgradeItemResult& r = results_[std::size_t(index)];
+    if (!r.verdict || item.skip != SkipReason::None)
+        return;
+    history::recordUpgrade(item.target, item.target.version, image_ && image_->image ? &*image_->image : nullptr,
+                           history::upgradeVerdictKey(*r.verdict), itemDetail(index, false));
 }
 
 void UpgradeQueue::finishItem(int index, BatchOutcome outcome, SkipReason skip, const QString& detail)

@@ -137,6 +137,8 @@ private:
     void countFailure(int index);
     void finishItem(int index, BatchOutcome outcome, SkipReason skip = SkipReason::None,
                     const QString& detail = {});
+    // The line of an attempt that reached its module (not one given up before sending).
+    void recordHistory(int index) override;
 
     UpgradeEndpointPool endpoints_;  // before the engines: they leave it when they end
     UpgradeTimings timings_;

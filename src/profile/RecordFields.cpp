@@ -237,4 +237,34 @@ QStringList verifyMismatches(const ModuleRecords& before, const ModuleRecords& a
     return out;
 }
 
+QStringList differingFields(const ModuleRecords& a, const ModuleRecords& b)
+{
+    QStringList out;
+    for (const FieldSpec& f : fieldTable()) {
+        const auto x = readSlot(a, f);
+        const auto y = readSlot(b, f);
+        if (!x && !y)
+            continue;
+        if (!x || !y || !sameValue(*x, *y))
+            out << QLatin1String(f.name);
+    }
+    return out;
+}
+
+void copyRecordFields(ModuleRecords& to, const ModuleRecords& from, const QStringList& names)
+{
+    for (const FieldSpec& f : fieldTable()) {
+        if (!names.contains(QLatin1String(f.name)))
+            continue;
+        const auto source = readSlot(from, f);
+        if (!source)
+            continue;
+        const Slot target = slotOf(to, f);
+        if (source->number)
+            *target.number = *source->number;
+        else
+            *target.text = *source->text;
+    }
+}
+
 }  // namespace p7::profile

@@ -47,6 +47,12 @@ QJsonObject recordsToJson(const ModuleRecords& records);
 QStringList verifyMismatches(const ModuleRecords& before, const ModuleRecords& asked,
                              const QStringList& named, const ModuleRecords& after);
 
+// The fields whose values differ between a and b, in the table's order, secrets compared as held;
+// a cloud field differs when only one of them holds cloud settings.
+QStringList differingFields(const ModuleRecords& a, const ModuleRecords& b);
+// Sets the named fields of to as from holds them (a cloud field only when from holds cloud settings).
+void copyRecordFields(ModuleRecords& to, const ModuleRecords& from, const QStringList& names);
+
 // Every field with its group, values and meaning, for "p7ctl fields" and "write --help".
 QString recordFieldsHelp();
 QJsonArray recordFieldsJson();

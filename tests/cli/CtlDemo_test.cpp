@@ -6,6 +6,7 @@
 #include "BoundSockets.h"
 #include "CtlProcess.h"
 #include "DemoModules.h"
+#include "ModuleLogins.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -151,6 +152,41 @@ TEST_F(CtlDemo, ReadsWritesRestartsAndResetsAModule)
     EXPECT_EQ(ctl({"restart", MacXC}).exitCode, 0);
     EXPECT_EQ(ctl({"reset", MacXC}).exitCode, 0);
     EXPECT_EQ(name(), p7::demo::NameOf(p7::demo::PlainXC));  // the factory settings it started with
+}
+
+// A factory reset forgets the login kept for the module: its login is the factory one again, so
+// the next search with --check-login reads it and marks it so (it was refused before).
+TEST_F(CtlDemo, AFactoryResetForgetsTheModulesKeptLogin)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const QStringList inConfig{"--config-dir", config.path()};
+    const auto mac = *p7::MacAddress::parse(MacXB.toStdString());
+    // The mark of the module, searched again when a busy machine kept its answer from coming in time.
+    auto markOf = [&]() -> QJsonValue {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const CtlRun run = ctl(inConfig + QStringList{"search", "--check-login", "--json", "--wait", "1000"});
+            for (const QJsonValue& v : run.json().array())
+                if (v.toObject()["mac"].toString().remove(' ') == MacXB && v.toObject().contains("factory_login"))
+                    return v.toObject()["factory_login"];
+        }
+        return QJsonValue::Undefined;
+    };
+    // The module is given a login of its own, and that login is kept for it.
+    ASSERT_EQ(ctl({"write", MacXB, "Username=tech", "Password=k3y"}).exitCode, 0);
+    {
+        p7::TModuleLogins logins = p7::TModuleLogins::InFolders({config.path().toStdString(), config.path().toStdString()});
+        logins.set(mac, {"tech", "k3y"});
+        ASSERT_TRUE(logins.save());
+    }
+    EXPECT_EQ(markOf(), QJsonValue(false));
+
+    const CtlRun reset = ctl(inConfig + QStringList{"reset", MacXB});
+    ASSERT_EQ(reset.exitCode, 0) << reset.err.toStdString();
+    p7::TModuleLogins after = p7::TModuleLogins::InFolders({config.path().toStdString(), config.path().toStdString()});
+    ASSERT_TRUE(after.load());
+    EXPECT_FALSE(after.find(mac));
+    EXPECT_EQ(markOf(), QJsonValue(true));
 }
 
 TEST_F(CtlDemo, OneModuleWantsItsOwnPassword)

@@ -76,7 +76,7 @@ protected:
 TEST_F(BatchResults, RowsProgressAndTextsInBothLanguages)
 {
     auto q = queue({KindNone, KindXB, KindXC}, 200);
-    BatchResultsWindow w(*q, {QStringLiteral("Line 1"), QStringLiteral("Line 2")});
+    BatchResultsWindow w(*q, {QStringLiteral("Line 1"), QStringLiteral("Line 2")}, ResultsCommand(WindowText::CommandRestart));
     w.show();
     auto* progress = child<QLabel>(&w, "lbl_Progress");
     EXPECT_EQ(progress->text(), "0 of 3");
@@ -120,7 +120,7 @@ TEST_F(BatchResults, RowsProgressAndTextsInBothLanguages)
 TEST_F(BatchResults, CancelThenRetrySelectsTheFailedRows)
 {
     auto q = queue({KindXB, KindNone, KindXC, KindXB}, 20000);
-    BatchResultsWindow w(*q, {});
+    BatchResultsWindow w(*q, {}, ResultsCommand(WindowText::CommandRestart));
     w.show();
     QSignalSpy retry(&w, &BatchResultsWindow::retryRequested);
     auto* retryButton = child<QPushButton>(&w, "btn_RetryFailed");
@@ -155,7 +155,7 @@ TEST_F(BatchResults, CopyAndSaveAsCsv)
 {
     auto q = queue({KindNone, KindNone, KindNone}, 200);
     const QString formula = QStringLiteral("=HYPERLINK(\"http://x\",\"y\")");
-    BatchResultsWindow w(*q, {QStringLiteral("Hall, \"east\""), QStringLiteral("tab\there"), formula});
+    BatchResultsWindow w(*q, {QStringLiteral("Hall, \"east\""), QStringLiteral("tab\there"), formula}, ResultsCommand(WindowText::CommandRestart));
     w.show();
     w.setCommand({WindowText::CommandUpgrade, "image.bin", QDateTime({2026, 3, 4}, {5, 6, 7}), {}});
     q->start();
@@ -226,7 +226,7 @@ TEST_F(BatchResults, CopyAndSaveAsCsv)
 TEST_F(BatchResults, AThousandRowsAreToldInBatches)
 {
     auto q = queue(std::vector<int>(1000, KindNone), 200);
-    BatchResultsWindow w(*q, {});
+    BatchResultsWindow w(*q, {}, ResultsCommand(WindowText::CommandRestart));
     w.show();
     int changes = 0;
     QObject::connect(w.model(), &QAbstractItemModel::dataChanged, [&] { ++changes; });
@@ -269,7 +269,7 @@ TEST_F(ModuleBatchResults, EachRowShowsItsOwnModulesVerdict)
     const Module silent = at(pc_.chopped(1) + "50", "02 77 00 00 00 50", KindXB);
     const Module old = at(pc_.chopped(1) + "51", "02 77 00 00 00 51", KindNone);
     ModuleBatch batch(*udp_, {target(), refusing, silent, old});
-    BatchResultsWindow w(batch, {"Press 1", "Press 2", "Press 3", "Old"});
+    BatchResultsWindow w(batch, {"Press 1", "Press 2", "Press 3", "Old"}, ResultsCommand(WindowText::CommandRestart));
     w.show();
     QSignalSpy retry(&w, &BatchResultsWindow::retryRequested);
     batch.runCommand(CmdFactoryReset);

@@ -6,6 +6,8 @@
 // for the module that refused it.
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
+#include "SetLoginDialog.h"
+#include "WindowTexts.h"
 #include "WindowActions.h"
 
 #include "ApplyProfileDialog.h"
@@ -282,6 +284,67 @@ TEST_F(FreshWindow, TheAssignDialogWarnsOfAnAddressOffThePcsNetworksAndOfAGatewa
     dialog->reject();
 }
 
+// The results of "Assign addresses…" and "Set login…" are titled by their operation, in both
+// languages and in their CSV; a retry is titled as one and opens beside the first window.
+TEST_F(FreshWindow, TheResultsOfAssignAndSetLoginAreTitledByTheirOperation)
+{
+    f.udp.setAnswerWaitMs(50);
+    const struct {
+        const char* item;
+        bool chinese;
+        const char* command;
+    } cases[] = {
+        {"mni_SetLogin", false, "Set login"},
+        {"mni_SetLogin", true, "设置登录名密码"},
+        {"mni_AssignAddresses", false, "Assign addresses"},
+        {"mni_AssignAddresses", true, "分配地址"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        w.switchLanguage(c.chinese);
+        const QString command = QString::fromUtf8(c.command);
+        selectRow(w, c.item == std::string("mni_SetLogin") ? 1 : 0);
+        openMenuItem(c.item);
+        if (c.item == std::string("mni_SetLogin")) {
+            auto* dialog = shown<SetLoginDialog>(&w, "dlg_SetLogin");
+            ASSERT_TRUE(dialog);
+            typeInto(dialog, "edt_SetLoginUser", "tech");
+            typeInto(dialog, "edt_SetLoginPassword", "k3y");
+            typeInto(dialog, "edt_SetLoginRepeat", "k3y");
+            QTest::mouseClick(child<QPushButton>(dialog, "btn_SetLoginOK"), Qt::LeftButton);
+        } else {
+            auto* dialog = shown<AssignAddressesDialog>(&w, "dlg_AssignAddresses");
+            ASSERT_TRUE(dialog);
+            typeInto(dialog, "edt_AssignFirst", "10.77.1.9");
+            typeInto(dialog, "edt_AssignMask", "255.255.255.0");
+            ASSERT_TRUE(waitFor([&] { return dialog->planReady(); }, 3000));
+            QTest::mouseClick(child<QPushButton>(dialog, "btn_AssignOK"), Qt::LeftButton);
+        }
+        auto* results = shown<BatchResultsWindow>(&w, "frm_BatchResults");
+        ASSERT_TRUE(results);
+        EXPECT_TRUE(results->windowTitle().startsWith(command)) << results->windowTitle().toStdString();
+        EXPECT_TRUE(child<QLabel>(results, "lbl_Command")->text().startsWith(command));
+        ASSERT_TRUE(waitFor([&] { return results->source().isFinished(); }, 10000));  // nobody answers here
+        EXPECT_TRUE(results->csvText().split("\r\n").value(1).startsWith("\"" + command + "\"")) << results->csvText().toStdString();
+
+        results->retryFailed();
+        BatchResultsWindow* retry = nullptr;
+        for (BatchResultsWindow* r : w.findChildren<BatchResultsWindow*>("frm_BatchResults"))
+            if (r != results && r->isVisible())
+                retry = r;
+        ASSERT_TRUE(retry);
+        EXPECT_EQ(retry->windowTitle(),
+                  windowText(WindowText::ResultsRetryOf).arg(results->windowTitle()))
+            << retry->windowTitle().toStdString();
+        EXPECT_NE(retry->pos(), results->pos());
+        retry->source().cancel();
+        retry->close();
+        results->close();
+        waitFor(20);
+    }
+    w.switchLanguage(false);
+}
+
 TEST_F(FreshWindow, ApplyProfileOffersTheIdentityTickForOneModuleOnly)
 {
     QTemporaryDir dir;
@@ -324,8 +387,7 @@ TEST_F(FreshWindow, ARefusedLoginIsKeptForTheModuleThatRefusedIt)
     } cases[] = {{"kept for the module", false}, {"made every module's", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        emit w.actions()->loginRejectedBy(fresh1);
-        emit w.actions()->loginRejected();
+        emit w.actions()->loginRejected(fresh1);
         ASSERT_TRUE(pswd.isVisible());
         auto* named = child<QLabel>(&pswd, "lbl_PswdModule");
         EXPECT_TRUE(named->isVisible());

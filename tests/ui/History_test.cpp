@@ -98,6 +98,9 @@ TEST(WindowHistory, ASaveARestartAndAnUpgradeEachLeaveTheirLine)
     EXPECT_FALSE(lines[2].changes[0].after.contains(demo.info().firmwareFile));
     EXPECT_EQ(lines[2].imageFile, demo.info().firmwareFile);
     EXPECT_EQ(lines[2].imageSha256.size(), 64);
+    // The version the module ran, as its row said when the upgrade was asked for.
+    EXPECT_TRUE(lines[2].changes[0].before.contains(QString::number(demo::Modules[demo::PlainXB].version)))
+        << lines[2].changes[0].before.toStdString();
     qunsetenv("P7SIM_DEMO_RESTART_MS");
     qunsetenv("P7_DEMO_FILE");
 }

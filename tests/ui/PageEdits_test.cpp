@@ -83,7 +83,9 @@ TEST_F(UnsavedEdits, AClickOnAnotherRowAsksOnceAndEachAnswerDoesWhatItSays)
     } cases[] = {
         {"btn_EditsCancel", 0, false, 0},
         {"btn_EditsDiscard", 1, false, 1},
-        {"btn_EditsSave", 1, true, 1},
+        // The save reads the page's module again before it writes; none answers here, so
+        // nothing is written over a module the save could not read.
+        {"btn_EditsSave", 2, false, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
@@ -112,8 +114,7 @@ TEST_F(UnsavedEdits, AClickOnAnotherRowAsksOnceAndEachAnswerDoesWhatItSays)
         }
         // Back to the first module's page for the next case, with nothing waiting.
         w().pageEdits()->pageSettled();
-        w().saves()->forgetLoginRetry();
-        ASSERT_TRUE(waitFor([&] { return !w().saves()->pendingSave() || !f.udp.isPending(w().saves()->pendingSave()); },
+        ASSERT_TRUE(waitFor([&] { return !w().saves()->pendingSave(); },
                             8000));
     }
 }

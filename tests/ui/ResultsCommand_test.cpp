@@ -61,7 +61,7 @@ TEST(ResultsCommand, TheWindowNamesItsCommandAndStartInBothLanguages)
 {
     InitBuiltInAppLang();
     ScriptedSource source(3);
-    BatchResultsWindow window(source, {"a", "b", "c"});
+    BatchResultsWindow window(source, {"a", "b", "c"}, ResultsCommand(WindowText::CommandRestart));
     const struct {
         UiLanguage language;
         ResultsCommand command;
@@ -93,7 +93,7 @@ TEST(ResultsCommand, AfterCancelTheProgressCountsSentAndCancelledAndTheCsvNamesT
     InitBuiltInAppLang();
     SetUiLanguage(UiLanguage::English);
     ScriptedSource source(4);
-    BatchResultsWindow window(source, {"a", "b", "c", "d"});
+    BatchResultsWindow window(source, {"a", "b", "c", "d"}, ResultsCommand(WindowText::CommandRestart));
     window.setCommand({WindowText::CommandRestart, {}, Started, {}});
     const QString longDetail = QString("<b>") + QString(300, 'x') + " the end";
     source.end(0, BatchOutcome::Done);

@@ -137,7 +137,7 @@ void PictureTour::addWindowEdges(bool chinese)
             names << row.name;
         }
         auto* batch = new p7::ModuleBatch(windows_->udp, std::move(targets), &w());
-        cancelled_ = new p7::BatchResultsWindow(*batch, names, &w());
+        cancelled_ = new p7::BatchResultsWindow(*batch, names, p7::ResultsCommand(p7::WindowText::CommandRestart), &w());
         batch->setParent(cancelled_);
         cancelled_->setCommand({p7::WindowText::CommandRestart, {}, QDateTime::currentDateTime(), {}});
         cancelled_->show();

@@ -395,7 +395,7 @@ void PictureTour::addResultsWindow(bool chinese)
             names << row.name;
         }
         auto* batch = new p7::ModuleBatch(windows_->udp, std::move(targets), &w);
-        results_ = new p7::BatchResultsWindow(*batch, names, &w);
+        results_ = new p7::BatchResultsWindow(*batch, names, p7::ResultsCommand(p7::WindowText::CommandRestart), &w);
         batch->setParent(results_);
         results_->show();
         batch->runCommand(p7::CmdRestart);

@@ -21,8 +21,9 @@
 
 namespace p7 {
 
-BatchResultsWindow::BatchResultsWindow(BatchSource& source, QStringList names, QWidget* parent)
-    : QDialog(parent), source_(source), model_(new BatchResultsModel(source, std::move(names), this))
+BatchResultsWindow::BatchResultsWindow(BatchSource& source, QStringList names, const ResultsCommand& command,
+                                       QWidget* parent)
+    : QDialog(parent), source_(source), model_(new BatchResultsModel(source, std::move(names), this)), command_(command)
 {
     setObjectName(QStringLiteral("frm_BatchResults"));
     resize(640, 420);
@@ -279,6 +280,22 @@ void BatchResultsWindow::retryFailed()
         if (self)
             emit self->retryRequested(targets);
     });
+}
+
+BatchResultsWindow* OpenResults(const ResultsOpening& opening)
+{
+    ResultsCommand command = opening.command;
+    if (opening.retried)
+        command.retryOf = opening.retried->command().retryOf.value_or(opening.retried->command().started);
+    auto* window = new BatchResultsWindow(opening.source, opening.names, command, opening.parent);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (opening.loginAsker)
+        window->setLoginAsker(opening.loginAsker);
+    opening.source.setParent(window);
+    window->show();
+    if (opening.retried)
+        window->move(opening.retried->pos() + QPoint(32, 32));
+    return window;
 }
 
 }  // namespace p7

@@ -31,10 +31,16 @@ class BatchResultsModel;
 
 // What a results window shows the results of: the command, the file it takes (a profile, an
 // image), when it started, and the start of the command it retries, if it is a retry.
+// Every window names its operation: there is no default one.
 struct ResultsCommand {
-    WindowText what = WindowText::CommandRestart;
+    ResultsCommand(WindowText what, QString argument = {}, QDateTime started = QDateTime::currentDateTime(),
+                   std::optional<QDateTime> retryOf = std::nullopt)
+        : what(what), argument(std::move(argument)), started(std::move(started)), retryOf(std::move(retryOf))
+    {
+    }
+    WindowText what;
     QString argument;
-    QDateTime started = QDateTime::currentDateTime();
+    QDateTime started;
     std::optional<QDateTime> retryOf;
 };
 
@@ -43,11 +49,12 @@ class BatchResultsWindow : public QDialog {
 public:
     // names: the modules' names as the device list shows them, in the order of the source's
     // items. The source must outlive the window (or be its child).
-    BatchResultsWindow(BatchSource& source, QStringList names, QWidget* parent = nullptr);
+    BatchResultsWindow(BatchSource& source, QStringList names, const ResultsCommand& command,
+                       QWidget* parent = nullptr);
 
     // The texts in the current language (at creation and on a language switch).
     void applyTexts();
-    // The command its title and first line name (a restart started now, until told otherwise).
+    // The command its title and first line name.
     void setCommand(const ResultsCommand& command);
     const ResultsCommand& command() const { return command_; }
     // The command's name with its file, in the current language.
@@ -106,5 +113,18 @@ private:
     bool cancelled_ = false;
     LoginAsker loginAsker_;
 };
+
+// The one way a results window opens, for every operation: named by its command, the source
+// owned by the window (it lives as long as its results are shown), a retry titled as one and
+// placed beside the window it retries, never on top of it.
+struct ResultsOpening {
+    BatchSource& source;
+    QStringList names;  // as the device list shows the modules, in the source's order
+    ResultsCommand command;
+    QWidget* parent = nullptr;
+    const BatchResultsWindow* retried = nullptr;
+    BatchResultsWindow::LoginAsker loginAsker;
+};
+BatchResultsWindow* OpenResults(const ResultsOpening& opening);
 
 }  // namespace p7

@@ -221,10 +221,12 @@ QString Tfrm_Upgrade::localIP() const
     return m_engine.localIP();
 }
 
-void Tfrm_Upgrade::setTarget(const QString& ip, const QString& mac)
+void Tfrm_Upgrade::setTarget(const QString& ip, const QString& mac, int version)
 {
     edt_IP->setText(ip);
     edt_MAC->setText(mac);
+    m_named = {ip, mac};
+    m_namedVersion = version;
 }
 
 void Tfrm_Upgrade::offerImageFile(const QString& path)
@@ -300,10 +302,14 @@ void Tfrm_Upgrade::onFinished(UpgradeVerdict verdict)
         target.ip = m_attempt.first;
         target.mac = MacAddress::parse(m_attempt.second.toStdString()).value_or(MacAddress());
         const auto reason = m_engine.verdictReason();
-        history::recordUpgrade(target, 0, m_engine.image() ? &*m_engine.image() : nullptr,
+        const int versionBefore = m_attempt == m_named ? m_namedVersion : 0;
+        history::recordUpgrade(target, versionBefore, m_engine.image() ? &*m_engine.image() : nullptr,
                                history::upgradeVerdictKey(verdict), reason ? upgradeReasonText(*reason, false) : QString());
     }
+    const auto attempt = m_attempt;
     m_attempt = {};
+    if (verdict == UpgradeVerdict::Succeeded && !attempt.first.isEmpty())
+        emit moduleUpgraded(attempt.first, attempt.second);
     if (verdict == UpgradeVerdict::Cancelled)
         m_status = {{}, {}, OwnText::UpgradeCancelled, std::nullopt};
     // Not a success: the verdict line is the reason alone, naming the module served.

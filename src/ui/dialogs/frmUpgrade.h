@@ -51,7 +51,8 @@ public:
     void setLocalIP(const QString& address);
     QString localIP() const;
     // The chosen module: its address and its MAC without spaces.
-    void setTarget(const QString& ip, const QString& mac);
+    // version: what the module runs, as its search reply said (0: not known), for the change history.
+    void setTarget(const QString& ip, const QString& mac, int version = 0);
     // Puts path in the image field unless it names a file that exists (a demo's image).
     void offerImageFile(const QString& path);
 
@@ -59,6 +60,10 @@ public:
     bool attemptRunning() const { return m_running; }
     // The image the file field names, as the line under it describes it (its bytes dropped).
     const ImageLoad& describedImage() const { return m_image; }
+
+signals:
+    // The module at this address and MAC took the image (a success verdict).
+    void moduleUpgraded(const QString& ip, const QString& mac);
 
 public slots:
     // Before the first block cancels the attempt and keeps the window with its verdict; later
@@ -86,6 +91,9 @@ private:
 
     UpgradeEngine& m_engine;
     QPair<QString, QString> m_attempt;  // the address and MAC of the upgrade under way
+    // The module the device menu named, with the version it ran: kept while the fields name it.
+    QPair<QString, QString> m_named;
+    int m_namedVersion = 0;
     bool m_running = false;
     // The status line as the engine last reported it; shown in the language of the moment.
     struct Status {

@@ -11,6 +11,7 @@
 #include "FreshTexts.h"
 #include "LogPane.h"
 #include "ModuleBatch.h"
+#include "ModuleRegistry.h"
 #include "NeighbourProbe.h"
 #include "SetLoginDialog.h"
 #include "QtPath.h"
@@ -23,38 +24,22 @@
 
 namespace p7 {
 
-namespace {
-
-std::unique_ptr<TModuleLogins> loginsBeside(TCfgFile* cfg)
-{
-    if (!cfg)
-        return std::make_unique<TModuleLogins>(TModuleLogins::InMemory());
-    return std::make_unique<TModuleLogins>(cfg->path().parent_path() / ModuleLoginsFileName, cfg->keyFile());
-}
-
-}  // namespace
-
 FreshActions::FreshActions(const Parts& parts, QObject* parent)
-    : QObject(parent), parts_(parts), logins_(loginsBeside(parts.cfg))
+    : QObject(parent), parts_(parts)
 {
-    std::string error;
-    if (!logins_->load(&error) || !error.empty())
-        parts_.logs->LogOp(freshText(FreshText::LoginsNotSaved) + QString::fromStdString(error), logcolour::Red);
+    if (const QString& error = parts_.registry->loginsLoadError(); !error.isEmpty())
+        parts_.logs->LogOp(freshText(FreshText::LoginsNotSaved) + error, logcolour::Red);
+    connect(parts_.registry, &ModuleRegistry::recordChanged, this, &FreshActions::recordChanged);
+    connect(parts_.registry, &ModuleRegistry::loginsNotSaved, this, [this](const QString& error) {
+        parts_.logs->LogOp(freshText(FreshText::LoginsNotSaved) + error, logcolour::Red);
+    });
     if (parts_.demo)
         timing_.restartMs = demo::RestartMs;
     probeFactory_ = [](QObject* owner) -> NeighbourProbe* {
         return NeighbourProbe::available() ? new NeighbourProbe(owner) : nullptr;
     };
-    if (TUdpSvr* udp = parts_.udp) {
-        TModuleLogins* logins = logins_.get();
-        udp->setLoginLookup([logins](const MacAddress& mac) -> std::optional<Login> {
-            if (const auto kept = logins->find(mac))
-                return Login{kept->user, kept->password};
-            return std::nullopt;
-        });
-        connect(udp, &TUdpSvr::OnParams, this, &FreshActions::readReply);
+    if (TUdpSvr* udp = parts_.udp)
         connect(udp, &TUdpSvr::OnRequestDone, this, &FreshActions::requestDone);
-    }
     connect(parts_.menu, &QMenu::aboutToShow, this, &FreshActions::enableItems);
     connect(parts_.menu->mni_SelectSharing, &QAction::triggered, this, &FreshActions::mni_SelectSharingClick);
     connect(parts_.menu->mni_AssignAddresses, &QAction::triggered, this, &FreshActions::mni_AssignAddressesClick);
@@ -160,11 +145,11 @@ void FreshActions::mni_AssignAddressesClick()
     // The probe lives as long as the dialog that asks with it.
     if (probe)
         connect(dialog, &QObject::destroyed, probe, &QObject::deleteLater);
-    connect(dialog, &AssignAddressesDialog::assignWanted, this, &FreshActions::assign);
+    connect(dialog, &AssignAddressesDialog::assignWanted, this, [this](const AddressPlan& plan) { assign(plan); });
     dialog->open();
 }
 
-void FreshActions::assign(const AddressPlan& plan)
+void FreshActions::assign(const AddressPlan& plan, const BatchResultsWindow* retried)
 {
     if (!parts_.udp)
         return;
@@ -180,8 +165,8 @@ void FreshActions::assign(const AddressPlan& plan)
     std::vector<Module> targets;
     for (const PlanEntry& e : entries)
         targets.push_back(e.module);
-    BatchResultsWindow* window = showResults(*assignment, targets);
-    connect(window, &BatchResultsWindow::retryRequested, this, [this, plan](const std::vector<Module>& again) {
+    BatchResultsWindow* window = showResults(*assignment, targets, WindowText::CommandAssign, retried);
+    connect(window, &BatchResultsWindow::retryRequested, this, [this, plan, window](const std::vector<Module>& again) {
         AddressPlan retry = plan;
         retry.entries.erase(std::remove_if(retry.entries.begin(), retry.entries.end(),
                                            [&](const PlanEntry& e) {
@@ -191,7 +176,7 @@ void FreshActions::assign(const AddressPlan& plan)
                                                       });
                                            }),
                             retry.entries.end());
-        assign(retry);
+        assign(retry, window);
     });
     assignment->start();
 }
@@ -207,7 +192,7 @@ void FreshActions::mni_SetLoginClick()
     dialog->open();
 }
 
-void FreshActions::setLogin(const std::vector<Module>& modules, const Login& login)
+void FreshActions::setLogin(const std::vector<Module>& modules, const Login& login, const BatchResultsWindow* retried)
 {
     parts_.logs->LogOp(freshText(FreshText::SetLoginStarted).arg(modules.size()), logcolour::Blue);
     auto* batch = new ModuleBatch(*parts_.udp, modules);
@@ -217,43 +202,42 @@ void FreshActions::setLogin(const std::vector<Module>& modules, const Login& log
         if (item.outcome == BatchOutcome::Done)
             keepLogin({item.target}, login);
     });
-    BatchResultsWindow* window = showResults(*batch, modules);
+    BatchResultsWindow* window = showResults(*batch, modules, WindowText::CommandSetLogin, retried);
     connect(window, &BatchResultsWindow::retryRequested, this,
-            [this, login](const std::vector<Module>& again) { setLogin(again, login); });
+            [this, login, window](const std::vector<Module>& again) { setLogin(again, login, window); });
     batch->runReadThenWrite(LoginBlockBuilder(login), CloudReply::NotNeeded);
 }
 
-BatchResultsWindow* FreshActions::showResults(BatchSource& source, const std::vector<Module>& targets)
+BatchResultsWindow* FreshActions::showResults(BatchSource& source, const std::vector<Module>& targets,
+                                              WindowText what, const BatchResultsWindow* retried)
 {
     QStringList names;
     for (const Module& m : targets)
         names << m.nameText();
-    auto* window = new BatchResultsWindow(source, names, parts_.window);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setLoginAsker([this](const std::vector<Module>& rejected, std::function<void()> go) {
-        askLoginFor(rejected, std::move(go));
-    });
-    source.setParent(window);  // the operation lives as long as its results are shown
-    window->show();
-    return window;
+    return OpenResults({source, names, ResultsCommand(what), parts_.window, retried,
+                        [this](const std::vector<Module>& rejected, std::function<void()> go) {
+                            askLoginFor(rejected, std::move(go));
+                        }});
 }
 
 void FreshActions::askLoginFor(const std::vector<Module>& rejected, std::function<void()> go)
 {
+    // The one place a refused login is handled: the dialog names the module and why, OK keeps
+    // the login for it, and whatever asked (a page's read, a results window's retry) goes again.
     if (!pswd_) {
-        go();
+        if (go)
+            go();
         return;
     }
     pendingRetry_ = std::move(go);
-    pswd_->setRejectedModules(rejected);
+    if (!pswd_->isVisible())
+        pswd_->setRejectedModules(rejected);
     pswd_->showModal();
 }
 
 void FreshActions::moduleRefusedLogin(const Module& module)
 {
-    pendingRetry_ = nullptr;
-    if (pswd_ && !pswd_->isVisible())
-        pswd_->setRejectedModules({module});
+    askLoginFor({module}, {});
 }
 
 void FreshActions::pswdFromMenu()
@@ -265,22 +249,20 @@ void FreshActions::pswdFromMenu()
 
 void FreshActions::keepLogin(const std::vector<Module>& modules, const std::optional<Login>& login)
 {
-    if (modules.empty())
-        return;
-    for (const Module& m : modules) {
-        if (login)
-            logins_->set(m.mac, KeptLogin{login->user, login->password});
-        else
-            logins_->remove(m.mac);
-    }
     std::string error;
-    if (!logins_->save(&error))
+    if (!parts_.registry->keepLogin(modules, login, &error))
         parts_.logs->LogOp(freshText(FreshText::LoginsNotSaved) + QString::fromStdString(error), logcolour::Red);
 }
 
-void FreshActions::readReply(RequestId, const Module& target, const ParamReply& reply)
+TModuleLogins& FreshActions::logins()
 {
-    parts_.devices->deviceModel()->setFactoryLogin(target.mac, KeepsFactoryLogin(reply.base));
+    return parts_.registry->logins();
+}
+
+void FreshActions::recordChanged(const Module& module)
+{
+    if (const ModuleRecord* record = parts_.registry->find(module); record && record->factoryLogin)
+        parts_.devices->deviceModel()->setFactoryLogin(module.mac, *record->factoryLogin);
 }
 
 void FreshActions::requestDone(const RequestResult& result)

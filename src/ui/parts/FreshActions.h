@@ -12,6 +12,7 @@
 #include "Module.h"
 #include "ModuleLogins.h"
 #include "ModuleRequest.h"
+#include "WindowTexts.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,7 +33,7 @@ class DeviceListView;
 class DeviceMenu;
 class LogPane;
 class NeighbourProbe;
-class TCfgFile;
+class ModuleRegistry;
 class TFrm_Pswd;
 class TUdpSvr;
 
@@ -45,7 +46,7 @@ public:
         DeviceMenu* menu = nullptr;
         LogPane* logs = nullptr;
         QWidget* window = nullptr;  // the parent of the dialogs and results windows
-        TCfgFile* cfg = nullptr;    // where the logins are kept beside; null: in memory only
+        ModuleRegistry* registry = nullptr;  // the records of the modules and their kept logins
         std::optional<DemoInfo> demo;
     };
     FreshActions(const Parts& parts, QObject* parent = nullptr);
@@ -54,7 +55,7 @@ public:
     // How the addresses are asked on the LAN (tests hand in their own; null: none asked).
     void setProbeFactory(std::function<NeighbourProbe*(QObject* parent)> factory) { probeFactory_ = std::move(factory); }
     void setAssignTiming(const AddressAssignment::Timing& timing) { timing_ = timing; }
-    TModuleLogins& logins() { return *logins_; }
+    TModuleLogins& logins();
     // The device menu's items in the current language.
     void applyTexts();
     // The count line's addition after a search: how many addresses several modules share.
@@ -78,16 +79,18 @@ private:
     // The modules a command acts on: the selected rows (each MAC once); one row that shares its
     // address stands for every module sharing it.
     std::vector<Module> chosenModules() const;
-    void assign(const AddressPlan& plan);
-    void setLogin(const std::vector<Module>& modules, const Login& login);
-    BatchResultsWindow* showResults(BatchSource& source, const std::vector<Module>& targets);
+    // A retry's results open beside the window it retries.
+    void assign(const AddressPlan& plan, const BatchResultsWindow* retried = nullptr);
+    void setLogin(const std::vector<Module>& modules, const Login& login, const BatchResultsWindow* retried = nullptr);
+    BatchResultsWindow* showResults(BatchSource& source, const std::vector<Module>& targets, WindowText what,
+                                    const BatchResultsWindow* retried);
     void keepLogin(const std::vector<Module>& modules, const std::optional<Login>& login);
-    void readReply(RequestId id, const Module& target, const ParamReply& reply);
+    // The list's factory-login mark follows the module's record.
+    void recordChanged(const Module& module);
     void requestDone(const RequestResult& result);
 
     Parts parts_;
     QPointer<TFrm_Pswd> pswd_;
-    std::unique_ptr<TModuleLogins> logins_;
     std::function<NeighbourProbe*(QObject*)> probeFactory_;
     AddressAssignment::Timing timing_;
     std::function<void()> pendingRetry_;  // a results window's retry, once the login is given

@@ -5,12 +5,15 @@
 #include "CommandRules.h"
 #include "DeviceListModel.h"
 #include "DeviceListView.h"
+#include "DemoModules.h"
 #include "DeviceMenu.h"
 #include "LogPane.h"
 #include "ModuleBatch.h"
+#include "ModuleRegistry.h"
 #include "NeighbourCache.h"
 #include "FileFolders.h"
 #include "OwnTexts.h"
+#include "RecordTexts.h"
 #include "PageCode.h"
 #include "PageEdits.h"
 #include "ResetQuestion.h"
@@ -30,6 +33,7 @@
 #include <algorithm>
 
 #include <QClipboard>
+#include <QTimer>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -40,7 +44,31 @@
 
 namespace p7 {
 
-ModuleActions::ModuleActions(const Parts& parts, QObject* parent) : QObject(parent), parts_(parts) {}
+ModuleActions::ModuleActions(const Parts& parts, QObject* parent) : QObject(parent), parts_(parts)
+{
+    if (!parts_.registry)
+        return;
+    connect(parts_.registry, &ModuleRegistry::recordChanged, this, [this](const Module& module, ChangeReason reason) {
+        if (reason == ChangeReason::Upgraded)
+            upgraded_.insert(module.mac.key());
+    });
+    connect(parts_.registry, &ModuleRegistry::moduleFound, this, [this](const Module& module) {
+        if (upgraded_.contains(module.mac.key()))
+            foundAfterUpgrade(module);
+    });
+}
+
+void ModuleActions::foundAfterUpgrade(const Module& module)
+{
+    upgraded_.remove(module.mac.key());
+    const ModuleRecord* record = parts_.registry->find(module);
+    if (!record || record->lastChange != ChangeReason::Upgraded)
+        return;
+    parts_.logs->LogOpOk(recordText(RecordText::VersionNow)
+                             .arg(module.macText(), module.ip)
+                             .arg(record->versionBefore)
+                             .arg(record->module.version));
+}
 
 std::optional<Module> ModuleActions::selectedOrHide()
 {
@@ -71,7 +99,10 @@ void ModuleActions::pm_NetDevPopup(const QPoint& globalPos)
     parts_.menu->enableForPage(row ? shownPage_ : PageNone);
     // Nor when the page holds edits not saved: the menu acts on the row without its page.
     const bool keepEdits = parts_.edits && parts_.edits->hasUnsavedEdits();
-    if ((!row || !PageIsFromRow(parts_.saves->pageSource(), *row)) && !keepEdits)
+    // A page an operation left stale is read again: it is no longer the module's.
+    const bool current = row && PageIsFromRow(parts_.saves->pageSource(), *row) &&
+                         parts_.saves->pageStale() == ChangeReason::None;
+    if (!current && !keepEdits)
         parts_.saves->lv_DevClick();
     // A module whose firmware takes no commands takes no profile either.
     if (row && !row->configurable())
@@ -182,20 +213,7 @@ QStringList ModuleActions::namesOf(const std::vector<Module>& targets) const
 BatchResultsWindow* ModuleActions::showResults(BatchSource& source, const std::vector<Module>& targets,
                                                const ResultsCommand& command, const BatchResultsWindow* retried)
 {
-    auto* window = new BatchResultsWindow(source, namesOf(targets), parts_.window);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    if (loginAsker_)
-        window->setLoginAsker(loginAsker_);
-    ResultsCommand shown = command;
-    if (retried)
-        shown.retryOf = retried->command().retryOf.value_or(retried->command().started);
-    window->setCommand(shown);
-    source.setParent(window);  // the batch lives as long as its results are shown
-    window->show();
-    // Beside the window it retries, so both stay readable.
-    if (retried)
-        window->move(retried->pos() + QPoint(32, 32));
-    return window;
+    return OpenResults({source, namesOf(targets), command, parts_.window, retried, loginAsker_});
 }
 
 void ModuleActions::runCommand(const std::vector<Module>& targets, std::uint8_t code, const BatchResultsWindow* retried)
@@ -208,10 +226,8 @@ void ModuleActions::runCommand(const std::vector<Module>& targets, std::uint8_t 
         // credentials dialog.
         batch->setParent(this);
         connect(batch, &ModuleBatch::finished, batch, [this, batch] {
-            if (batch->items().front().outcome == BatchOutcome::LoginRejected) {
-                emit loginRejectedBy(batch->items().front().target);
-                emit loginRejected();
-            }
+            if (batch->items().front().outcome == BatchOutcome::LoginRejected)
+                emit loginRejected(batch->items().front().target);
             batch->deleteLater();
         });
         batch->runCommand(code);
@@ -234,7 +250,7 @@ void ModuleActions::mni_FirmwareUpClick()
     if (row && RefuseOffSegmentUpgrade(*row, parts_.udp, parts_.logs, parts_.window))
         return;
     if (row && !row->ip.isEmpty())
-        upgrade_->setTarget(row->ip, row->compactMac());
+        upgrade_->setTarget(row->ip, row->compactMac(), row->version);
     upgrade_->setLocalIP(row ? row->route.local : QString());
     upgrade_->showModal();
 }
@@ -306,21 +322,54 @@ void ModuleActions::upgradeOn(const std::vector<Module>& targets, const ImageLoa
     // Each module's end in the operation log too, with the firmware it ran before.
     connect(queue, &BatchSource::itemFinished, this, [this, queue](int index) {
         const BatchItem& item = queue->items()[std::size_t(index)];
+        if (item.outcome == BatchOutcome::Done && parts_.registry)
+            parts_.registry->moduleUpgraded(item.target);
         parts_.logs->LogOp(windowText(WindowText::UpgradeItemLine)
                                .arg(item.target.macText(), item.target.ip)
                                .arg(item.target.version)
                                .arg(BatchOutcomeText(*queue, index)),
                            item.outcome == BatchOutcome::Done ? logcolour::Green : logcolour::Red);
     });
-    // The advice a single upgrade gives at its end, once for the whole batch.
+    // The advice a single upgrade gives at its end, once for the whole batch, and only when every
+    // module took the image: after a cancel or a failure there is no success to speak of.
     connect(queue, &BatchSource::finished, window, [this, queue, window] {
         const auto& items = queue->items();
-        if (std::none_of(items.begin(), items.end(), [](const BatchItem& i) { return i.outcome == BatchOutcome::Done; }))
-            return;
-        parts_.logs->LogOpOk(windowText(WindowText::UpgradeAdvice));
-        window->setClosingLine(WindowText::UpgradeAdvice);
+        if (!items.empty() &&
+            std::all_of(items.begin(), items.end(), [](const BatchItem& i) { return i.outcome == BatchOutcome::Done; })) {
+            parts_.logs->LogOpOk(windowText(WindowText::UpgradeAdvice));
+            window->setClosingLine(WindowText::UpgradeAdvice);
+        }
+        if (std::any_of(items.begin(), items.end(), [](const BatchItem& i) { return i.outcome == BatchOutcome::Done; }))
+            searchAfterUpgrade();
     });
     queue->start();
+}
+
+void ModuleActions::setUpgradeWindow(Tfrm_Upgrade* upgrade)
+{
+    upgrade_ = upgrade;
+    if (!upgrade_)
+        return;
+    connect(upgrade_, &Tfrm_Upgrade::moduleUpgraded, this, [this](const QString& ip, const QString& mac) {
+        if (parts_.registry)
+            if (const auto parsed = MacAddress::parse(mac.toStdString()))
+                for (const ModuleRecord* record : parts_.registry->findMac(*parsed))
+                    if (record->module.ip == ip)
+                        parts_.registry->moduleUpgraded(record->module);
+        searchAfterUpgrade();
+    });
+}
+
+void ModuleActions::searchAfterUpgrade()
+{
+    // Once the upgraded modules have restarted, the list shows the firmware they run now.
+    if (!parts_.udp)
+        return;
+    const int restartMs = parts_.demo ? demo::RestartMs : UpgradeRestartMs;
+    QTimer::singleShot(restartMs, this, [this] {
+        parts_.devices->deviceModel()->beginSearch();
+        parts_.udp->Search();
+    });
 }
 
 }  // namespace p7

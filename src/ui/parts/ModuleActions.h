@@ -11,6 +11,7 @@
 #include "ModuleRequest.h"
 
 #include <QObject>
+#include <QSet>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,9 @@ class QWidget;
 
 namespace p7 {
 
+// How long an upgraded module takes to restart before it answers a search again.
+inline constexpr int UpgradeRestartMs = 3000;
+
 class BatchResultsWindow;
 struct ImageLoad;
 struct ResultsCommand;
@@ -31,6 +35,7 @@ class DeviceListView;
 class DeviceMenu;
 class LogPane;
 class ModuleBatch;
+class ModuleRegistry;
 class PageEdits;
 class ParamPane;
 class SaveController;
@@ -53,11 +58,13 @@ public:
         QWidget* window = nullptr;  // the parent of the dialogs and results windows
         std::optional<DemoInfo> demo;
         PageEdits* edits = nullptr;  // may be null: reads then never wait for a question
+        ModuleRegistry* registry = nullptr;  // may be null: then no record follows an upgrade
     };
     ModuleActions(const Parts& parts, QObject* parent = nullptr);
 
     // The upgrade window, created after the main window.
-    void setUpgradeWindow(Tfrm_Upgrade* upgrade) { upgrade_ = upgrade; }
+    // Its single upgrades are followed as the queue's are: the record, then a search.
+    void setUpgradeWindow(Tfrm_Upgrade* upgrade);
     // The page code shown now: the device menu's enabling for one module follows it.
     void setShownPage(int page) { shownPage_ = page; }
     // The language changed: the texts of the open dialogs of these commands.
@@ -86,10 +93,9 @@ public slots:
 signals:
     // The pane is to show this page code.
     void pageWanted(int page);
-    // The module refused the login of a command on one module: the credentials dialog opens.
-    void loginRejected();
-    // The same, first, with the module that refused it.
-    void loginRejectedBy(const p7::Module& module);
+    // The module refused the login of a command on one module: the credentials dialog opens,
+    // naming it.
+    void loginRejected(const p7::Module& module);
     // mniReadTheParam: the search runs again.
     void searchWanted();
 
@@ -109,13 +115,19 @@ private:
     // The image read and shown in the question before anything is sent.
     void askUpgrade(const std::vector<Module>& targets, const QString& imageFile);
     void upgradeOn(const std::vector<Module>& targets, const ImageLoad& image, const BatchResultsWindow* retried);
+    // The modules are searched again after an upgrade, so their rows carry their new version.
+    void searchAfterUpgrade();
     QString pageWebPort() const;
     void applyProfileFile(const QString& path, const std::vector<Module>& targets);
     void applyProfile(const profile::Profile& profile, const std::vector<Module>& targets, const QString& fileName,
                       const BatchResultsWindow* retried = nullptr);
 
+    // A module found again after its upgrade: the operation log says the version it runs now.
+    void foundAfterUpgrade(const Module& module);
+
     Parts parts_;
     Tfrm_Upgrade* upgrade_ = nullptr;
+    QSet<quint64> upgraded_;  // MACs upgraded and not found again yet
     int shownPage_ = -1;
     std::function<void(const std::vector<Module>&, std::function<void()>)> loginAsker_;
 };

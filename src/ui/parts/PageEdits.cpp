@@ -108,7 +108,8 @@ void PageEdits::answer(EditsChoice choice)
             parts_.saves->btn_XCNetSetClick();
         else
             parts_.saves->btn_XBNetSetClick();
-        // A save that did not go (a value that does not convert) keeps the page and its marks.
+        // A save that did not go (a value that does not convert, nothing changed) keeps the page
+        // and its marks; one that goes reads its module again first.
         if (!parts_.saves->pendingSave())
             return;
         break;

@@ -2,11 +2,11 @@
 #include "SaveController.h"
 
 #include "DeviceListView.h"
-#include "HistoryRecords.h"
 #include "LogPane.h"
 #include "Outcomes.h"
 #include "Unit_AppLang.h"
 #include "OwnTexts.h"
+#include "RecordTexts.h"
 #include "ParamPane.h"
 #include "SerialExchange.h"
 #include "SerialTab.h"
@@ -30,6 +30,8 @@ namespace p7 {
 
 SaveController::SaveController(const Parts& parts, QObject* parent) : QObject(parent), parts_(parts)
 {
+    if (parts_.registry)
+        connect(parts_.registry, &ModuleRegistry::recordChanged, this, &SaveController::recordChanged);
 }
 
 void SaveController::readRow(const Module& row)
@@ -66,12 +68,21 @@ void SaveController::lv_DevClick()
     }
 }
 
-void SaveController::readAgainWithNewLogin()
+void SaveController::loginRefused(const Module& module, bool readAgain)
 {
-    std::optional<Module> module;
-    module.swap(loginRetry_);
-    if (module && parts_.devices->selectModule(*module))
-        lv_DevClick();
+    // The one part that handles a refused login asks for it; its OK reads this module again (a
+    // read), once.
+    if (!loginAsker_) {
+        emit loginRejected(module);
+        return;
+    }
+    std::function<void()> retry;
+    if (readAgain)
+        retry = [this, module] {
+            if (parts_.devices->selectModule(module))
+                lv_DevClick();
+        };
+    loginAsker_({module}, std::move(retry));
 }
 
 void SaveController::serialParams(const TBaseParam& base, const TarrComParam& ports)
@@ -94,6 +105,12 @@ void SaveController::UdpReadReply(RequestId id, const Module& target, const Para
     // module answering on two of the PC's addresses) never replaces what the user has typed since.
     if (id == 0 || id != pendingRead_ || (reply.kind != KindXB && reply.kind != KindXC))
         return;
+    fillFromReply(target, reply);
+    emit pageSettled();
+}
+
+void SaveController::fillFromReply(const Module& target, const ParamReply& reply)
+{
     PageSource source;
     source.channel = PageSource::Channel::Network;
     source.kind = reply.kind;
@@ -106,13 +123,16 @@ void SaveController::UdpReadReply(RequestId id, const Module& target, const Para
         parts_.pane->xbPage()->showParams(reply.base, ports);
         // The cloud fields are this module's or none: its own cloud reply may follow.
         parts_.pane->xbPage()->showNoCloud();
+        if (reply.cloud && reply.cloudBytes) {
+            parts_.pane->xbPage()->showCloud(TarrCloudParam{*reply.cloud});
+            source.cloudReply = reply.cloudBytes;
+        }
     } else {
         emit pageWanted(PageXC);
         parts_.pane->xcPage()->showParams(reply.base, ports);
     }
     setPageSource(source);
     parts_.logs->LogOpOk(langText("lang_ts_Read") + langText("lang_ts_OK"));
-    emit pageSettled();
 }
 
 void SaveController::UdpReadCloud(RequestId id, const Module&, const ParamReply& reply)
@@ -129,19 +149,6 @@ void SaveController::UdpReadCloud(RequestId id, const Module&, const ParamReply&
 
 void SaveController::requestDone(const RequestResult& result)
 {
-    if (result.id == pendingSave_) {
-        pendingSave_ = 0;
-        if (savedWrite_ && result.outcome != RequestOutcome::NotSent)
-            history::recordWrite(savedWrite_->target, savedWrite_->reply, savedWrite_->cloud, savedWrite_->blocks,
-                                 history::outcomeKey(result.outcome), RequestDetail(result, false));
-        savedWrite_.reset();
-        if (result.outcome == RequestOutcome::LoginRejected) {
-            emit loginRejectedBy(result.target);
-            emit loginRejected();
-        }
-        if (const QString detail = RequestDetail(result, CurrentUiLanguage() == UiLanguage::Chinese); !detail.isEmpty())
-            refuse(detail);
-    }
     if (result.id != pendingRead_)
         return;
     pendingRead_ = 0;
@@ -154,10 +161,7 @@ void SaveController::requestDone(const RequestResult& result)
             refuse(detail);
         break;
     case RequestOutcome::LoginRejected:
-        // OK in the credentials dialog reads this module again.
-        loginRetry_ = result.target;
-        emit loginRejectedBy(result.target);
-        emit loginRejected();
+        loginRefused(result.target, true);
         break;
     default:
         break;
@@ -170,6 +174,7 @@ void SaveController::requestDone(const RequestResult& result)
 void SaveController::setPageSource(const PageSource& source)
 {
     source_ = source;
+    stale_ = ChangeReason::None;
     selectionChanged();
 }
 
@@ -185,6 +190,12 @@ void SaveController::selectionChanged()
 void SaveController::markOtherModule(bool other)
 {
     otherModule_ = other;
+    markGreyed();
+}
+
+void SaveController::markGreyed()
+{
+    const bool other = otherModule_ || stale_ != ChangeReason::None;
     for (int page : {PageXB, PageXC}) {
         QWidget* built = parts_.pane->builtPage(page);
         if (!built)
@@ -197,7 +208,15 @@ void SaveController::markOtherModule(bool other)
             effect->setOpacity(0.45);
             built->setGraphicsEffect(effect);
         }
-        built->setProperty("otherModule", other);
+        built->setProperty("otherModule", otherModule_);
+        built->setProperty("staleReason", int(stale_));
+        // Why a stale page is greyed, where the user looks.
+        built->setToolTip(stale_ == ChangeReason::None
+                              ? QString()
+                              : recordText(RecordText::PageStale)
+                                    .arg(QString::fromStdString(source_.mac.text()),
+                                         changeReasonText(stale_, CurrentUiLanguage() == UiLanguage::Chinese))
+                                    .trimmed());
     }
 }
 
@@ -332,7 +351,7 @@ void SaveController::networkSave(SaveButton button)
         refuse(ownText(OwnText::SaveNotFromThisModule));
         return;
     }
-    if (pendingSave_ && parts_.udp->isPending(pendingSave_)) {
+    if (saveBatch_ && !saveBatch_->isFinished()) {
         refuse(ownText(OwnText::WriteInProgress));
         return;
     }
@@ -340,18 +359,7 @@ void SaveController::networkSave(SaveButton button)
     const std::optional<WriteBlocks> blocks = xc ? buildXcBlocks() : buildXbBlocks();
     if (!blocks)
         return;
-    pendingSave_ = parts_.udp->WriteSequence(*row, blocks->base, blocks->port,
-                                             xc ? std::nullopt : blocks->cloud);
-    if (!pendingSave_)
-        return;
-    savedWrite_ = SavedWrite{*row, source_.paramReply, source_.cloudReply,
-                             BatchBlocks{blocks->base, blocks->port, xc ? std::nullopt : blocks->cloud}};
-    // A second save without a new read builds on what was written.
-    source_.paramReply = blocks->base;
-    source_.paramReply.insert(source_.paramReply.end(), blocks->port.begin(), blocks->port.end());
-    if (blocks->cloud)
-        source_.cloudReply = blocks->cloud;
-    emit pageSettled();
+    startSave(*row, *blocks);
 }
 
 bool SaveController::serialSaveAllowed(SaveButton button)

@@ -8,15 +8,20 @@
 #pragma once
 
 #include "CommandRules.h"
+#include "EditMerge.h"
+#include "ModuleRegistry.h"
 #include "ModuleBatch.h"
 #include "ModuleRequest.h"
 #include "ParamBlocks.h"
 #include "Unit_Public.h"
 
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <variant>
 #include <optional>
 #include <vector>
 
@@ -42,6 +47,7 @@ public:
         DeviceListView* devices = nullptr;
         SerialTab* serialTab = nullptr;
         LogPane* logs = nullptr;
+        ModuleRegistry* registry = nullptr;  // may be null: then no page goes stale
     };
     explicit SaveController(const Parts& parts, QObject* parent = nullptr);
 
@@ -49,10 +55,19 @@ public:
     const PageSource& pageSource() const { return source_; }
     // The read whose reply may fill a page (0: none awaited).
     RequestId pendingRead() const { return pendingRead_; }
-    // The network save being sent (0: none).
-    RequestId pendingSave() const { return pendingSave_; }
+    // The network save under way (null: none): a batch of one, read then write.
+    ModuleBatch* pendingSave() const { return saveBatch_; }
     // The page holds another module than the selected row (or no single row is selected).
     bool pageIsOtherModules() const { return otherModule_; }
+    // An operation changed the page's module since the page was filled: why (None: it is current).
+    ChangeReason pageStale() const { return stale_; }
+    // The question when the module changed since its page was read (null: none open).
+    QMessageBox* changedQuestion() const { return changedQuestion_; }
+
+    // Asks for the login a module refused, then go() (null: nothing more): the credentials
+    // dialog's part. Without one the refusal is only signalled.
+    using LoginAsker = std::function<void(const std::vector<Module>&, std::function<void()>)>;
+    void setLoginAsker(LoginAsker asker) { loginAsker_ = std::move(asker); }
 
     // Reads the module; an earlier read still waiting is forgotten.
     void readRow(const Module& row);
@@ -61,10 +76,6 @@ public slots:
     // lv_DevClick: the selected row's module is read (a click, Enter, the device menu's read).
     // A module of another family is reported; with no row selected the pane hides.
     void lv_DevClick();
-    // OK of the credentials dialog: the module whose read the login was refused for is read
-    // again with the new login, once.
-    void readAgainWithNewLogin();
-    void forgetLoginRetry() { loginRetry_.reset(); }
     // A serial read's parameters, shown on the XB page.
     void serialParams(const p7::TBaseParam& base, const p7::TarrComParam& ports);
     // A serial XB reply with its base and port blocks, on which a serial save builds.
@@ -88,15 +99,30 @@ public slots:
 signals:
     // The pane is to show this page code (the main window's ShowParamPage).
     void pageWanted(int page);
-    // The module refused the login of this controller's read or save: the credentials dialog opens.
-    void loginRejected();
-    // The same, first, with the module that refused it.
-    void loginRejectedBy(const p7::Module& module);
+    // The module refused the login of this controller's read or save (when no login asker was
+    // given: the asker otherwise opens the credentials dialog, naming it).
+    void loginRejected(const p7::Module& module);
     // A network page now holds what its module has: a read filled it or a save sent it.
     void pageSettled();
 
 private:
     void networkSave(SaveButton button);
+    // The page's save, once the page's values are built into blocks: what the user changed is
+    // found, the module read again, and only that written over the fresh reply.
+    void startSave(const Module& row, const WriteBlocks& blocks);
+    struct SaveDraft;
+    void runSave(const SaveDraft& draft);
+    void saveDone(ModuleBatch* batch, const SaveDraft& draft);
+    void askModuleChanged(const SaveDraft& draft, const ParamReply& fresh, const EditMerge& merge);
+    // The blocks a save writes on the module's fresh reply, or why it writes nothing yet.
+    std::variant<BatchBlocks, QString> saveBlocks(const SaveDraft& draft, const ParamReply& fresh);
+    // Fills the page from a network read's reply and makes it the page's source.
+    void fillFromReply(const Module& target, const ParamReply& reply);
+    // The registry's news of a module: the page of a module an operation changed goes stale.
+    void recordChanged(const Module& module, ChangeReason reason);
+    void markGreyed();
+    // The module refused the login of this controller's read (read again after OK) or save.
+    void loginRefused(const Module& module, bool readAgain);
     std::optional<WriteBlocks> buildXbBlocks();
     std::optional<WriteBlocks> buildXcBlocks();
     void fieldDoesNotConvert(const QString& caption);
@@ -111,18 +137,22 @@ private:
     Parts parts_;
     PageSource source_;
     RequestId pendingRead_ = 0;
-    RequestId pendingSave_ = 0;
     std::optional<Module> readModule_;  // whose read is pending
-    std::optional<Module> loginRetry_;  // whose read the login was refused for
-    // The network save under way, for its line in the change history.
-    struct SavedWrite {
+    LoginAsker loginAsker_;
+    // A save: the records the page was filled from, the page's, and those of the module the user
+    // has accepted as its own (its fill, or the fresh read a question named).
+    struct SaveDraft {
         Module target;
-        Bytes reply;
-        std::optional<Bytes> cloud;
-        BatchBlocks blocks;
+        profile::ModuleRecords origin;
+        profile::ModuleRecords page;
+        profile::ModuleRecords accepted;
     };
-    std::optional<SavedWrite> savedWrite_;
+    QPointer<ModuleBatch> saveBatch_;
+    // What the save's read found when the module had changed: the question's matter.
+    std::optional<std::pair<ParamReply, EditMerge>> changed_;
+    QPointer<QMessageBox> changedQuestion_;
     bool otherModule_ = false;
+    ChangeReason stale_ = ChangeReason::None;
 };
 
 }  // namespace p7

@@ -25,6 +25,8 @@ constexpr Pair Texts[] = {
     {WindowText::CommandReset, "恢复出厂设置", "Factory reset"},
     {WindowText::CommandProfile, "应用配置文件 %1", "Apply profile %1"},
     {WindowText::CommandUpgrade, "固件升级 %1", "Firmware upgrade %1"},
+    {WindowText::CommandAssign, "分配地址", "Assign addresses"},
+    {WindowText::CommandSetLogin, "设置登录名密码", "Set login"},
     {WindowText::ResultsTitleOf, "%1 — %2 开始", "%1 — started %2"},
     {WindowText::ResultsRetryOf, "重试：%1", "Retry of %1"},
     {WindowText::ResultsFirstLine, "%1，%2 开始，共 %3 个模块", "%1, started %2, %3 module(s)"},

@@ -20,6 +20,8 @@ enum class WindowText {
     CommandReset,
     CommandProfile,         // %1 profile file
     CommandUpgrade,         // %1 image file
+    CommandAssign,          // Assign addresses
+    CommandSetLogin,        // Set login
     ResultsTitleOf,         // %1 command, %2 start time
     ResultsRetryOf,         // %1 the window's title it retries
     ResultsFirstLine,       // %1 command, %2 start time, %3 count of modules
@@ -28,7 +30,7 @@ enum class WindowText {
     ResultsColumnVersionBefore, // an upgrade: the firmware it ran before
     ResultsCsvCommand,      // the CSV's columns of the command and its start
     ResultsCsvStarted,
-    UpgradeAdvice,          // the end of a batch of upgrades that put firmware in at least one
+    UpgradeAdvice,          // the end of a batch of upgrades that put firmware in every module
     // Modules the program cannot configure.
     RowUnsupported,         // %1 version, %2 the oldest version configured
     ReadUnsupported,        // %1 version, %2 oldest: a click on such a row

@@ -14,6 +14,7 @@
 #include "LogPane.h"
 #include "LogSaver.h"
 #include "ModuleActions.h"
+#include "ModuleRegistry.h"
 #include "PageCode.h"
 #include "PageEdits.h"
 #include "ParamPane.h"
@@ -169,7 +170,8 @@ void TFrm_Main::buildParamPane(QWidget* bg)
     paramPane_ = new ParamPane(bg);
     paramPane_->setFixedSize(mainlayout::ParamPane.size());
     connect(paramPane_, &ParamPane::pageBuilt, this, &TFrm_Main::pageBuilt);
-    saves_ = new SaveController({parts_.udp, parts_.serial, paramPane_, devList_, serialTab_, logs_}, this);
+    registry_ = new ModuleRegistry(parts_.udp, KeptLoginsBeside(parts_.cfg), this);
+    saves_ = new SaveController({parts_.udp, parts_.serial, paramPane_, devList_, serialTab_, logs_, registry_}, this);
     connect(saves_, &SaveController::pageWanted, this, &TFrm_Main::ShowParamPage);
     connect(devList_->selectionModel(), &QItemSelectionModel::selectionChanged, saves_,
             &SaveController::selectionChanged);
@@ -202,7 +204,7 @@ void TFrm_Main::buildLayout(QWidget* bg)
 void TFrm_Main::buildDeviceMenu()
 {
     pmNetDev_ = new DeviceMenu(this);
-    actions_ = new ModuleActions({parts_.udp, devList_, pmNetDev_, logs_, saves_, paramPane_, this, parts_.demo, edits_},
+    actions_ = new ModuleActions({parts_.udp, devList_, pmNetDev_, logs_, saves_, paramPane_, this, parts_.demo, edits_, registry_},
                                  this);
     connect(actions_, &ModuleActions::pageWanted, this, &TFrm_Main::ShowParamPage);
     connect(actions_, &ModuleActions::searchWanted, btnSearch_, &QPushButton::click);
@@ -219,12 +221,14 @@ void TFrm_Main::buildDeviceMenu()
     connect(mniExportConfig_, &QAction::triggered, actions_, &ModuleActions::mni_ExportConfigClick);
     connect(mniApplyProfile_, &QAction::triggered, actions_, &ModuleActions::mni_ApplyProfileClick);
 
-    fresh_ = new FreshActions({parts_.udp, devList_, pmNetDev_, logs_, this, parts_.cfg, parts_.demo}, this);
-    actions_->setLoginAsker([this](const std::vector<Module>& rejected, std::function<void()> go) {
+    fresh_ = new FreshActions({parts_.udp, devList_, pmNetDev_, logs_, this, registry_, parts_.demo}, this);
+    const auto askLogin = [this](const std::vector<Module>& rejected, std::function<void()> go) {
         fresh_->askLoginFor(rejected, std::move(go));
-    });
-    connect(actions_, &ModuleActions::loginRejectedBy, fresh_, &FreshActions::moduleRefusedLogin);
-    connect(saves_, &SaveController::loginRejectedBy, fresh_, &FreshActions::moduleRefusedLogin);
+    };
+    actions_->setLoginAsker(askLogin);
+    saves_->setLoginAsker(askLogin);
+    connect(actions_, &ModuleActions::loginRejected, fresh_, &FreshActions::moduleRefusedLogin);
+    connect(saves_, &SaveController::loginRejected, fresh_, &FreshActions::moduleRefusedLogin);
 }
 
 void TFrm_Main::buildStatusBar()

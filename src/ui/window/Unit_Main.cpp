@@ -265,24 +265,18 @@ void TFrm_Main::attachWindows(TFrm_About* about, TFrm_Pswd* pswd, Tfrm_Upgrade* 
     upgrade_ = upgrade;
     actions_->setUpgradeWindow(upgrade);
     fresh_->setPswd(pswd);
-    connect(saves_, &SaveController::loginRejected, this, &TFrm_Main::showPswd);
-    connect(actions_, &ModuleActions::loginRejected, this, &TFrm_Main::showPswd);
     if (pswd_) {
         // The login lives in the UDP service; the dialog shows it and hands a new one to it.
         if (parts_.udp) {
             pswd_->setLogin(parts_.udp->login());
             connect(pswd_, &TFrm_Pswd::loginChosen, parts_.udp, &TUdpSvr::setLogin);
         }
-        connect(pswd_, &QDialog::accepted, saves_, &SaveController::readAgainWithNewLogin);
-        connect(pswd_, &QDialog::rejected, saves_, &SaveController::forgetLoginRetry);
     }
 }
 
 void TFrm_Main::mni_PswdClick()
 {
-    if (pswd_ && !pswd_->isVisible())
-        saves_->forgetLoginRetry();  // opened by the user, not by a refused read
-    fresh_->pswdFromMenu();
+    fresh_->pswdFromMenu();  // opened by the user, not by a refused login: nothing is retried
     showPswd();
 }
 

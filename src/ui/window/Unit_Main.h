@@ -40,6 +40,7 @@ class HistoryAction;
 class LogPane;
 class LogSaver;
 class ModuleActions;
+class ModuleRegistry;
 class FreshActions;
 class PageEdits;
 class ParamPane;
@@ -107,6 +108,7 @@ public:
     SaveController* saves() const { return saves_; }
     ModuleActions* actions() const { return actions_; }
     FreshActions* freshActions() const { return fresh_; }
+    ModuleRegistry* registry() const { return registry_; }
     DeviceMenu* deviceMenu() const { return pmNetDev_; }
     DeviceFilter* deviceFilter() const { return devFilter_; }
     PageEdits* pageEdits() const { return edits_; }
@@ -191,6 +193,7 @@ private:
     SaveController* saves_ = nullptr;
     ModuleActions* actions_ = nullptr;
     FreshActions* fresh_ = nullptr;
+    ModuleRegistry* registry_ = nullptr;  // what is known of each module
     DeviceMenu* pmNetDev_ = nullptr;
     DeviceFilter* devFilter_ = nullptr;
     PageEdits* edits_ = nullptr;

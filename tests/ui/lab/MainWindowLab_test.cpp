@@ -208,7 +208,7 @@ TEST_F(MainWindowLab, AnXbSaveSendsItsBlocksHalfASecondApartWithTheCloudOnlyWhen
         bool cloudTicked;
         QString name;
         std::vector<std::size_t> lengths;
-    } cases[] = {{false, "Line-7", {89, 85, 22}}, {true, "Line-8", {89, 85, 72, 22}}};
+    } cases[] = {{false, "Line-7", {22, 89, 85, 22}}, {true, "Line-8", {22, 89, 85, 72, 22}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cloudTicked);
         cloud->setChecked(c.cloudTicked);
@@ -217,16 +217,17 @@ TEST_F(MainWindowLab, AnXbSaveSendsItsBlocksHalfASecondApartWithTheCloudOnlyWhen
             typeInto(&w, "edtCloudIdXB", "NEW-ID");  // shorter than its field: zero-padded
         SentLog log(f.udp);
         QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return log.sent.size() == c.lengths.size(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return log.sent.size() == c.lengths.size(); }, 5000)) << f.opLines().join('\n').toStdString();
+        // The module is read again first; only what the user changed goes over that reply.
         const std::vector<int> codes = c.cloudTicked
-            ? std::vector<int>{CmdWriteBase, CmdWritePort, CmdWriteCloud, CmdRestart}
-            : std::vector<int>{CmdWriteBase, CmdWritePort, CmdRestart};
+            ? std::vector<int>{CmdReadParam, CmdWriteBase, CmdWritePort, CmdWriteCloud, CmdRestart}
+            : std::vector<int>{CmdReadParam, CmdWriteBase, CmdWritePort, CmdRestart};
         for (std::size_t i = 0; i < log.sent.size(); ++i) {
             EXPECT_EQ(log.sent[i].bytes.size(), c.lengths[i]) << i;
             EXPECT_EQ(log.sent[i].bytes[2], codes[i]) << i;
             EXPECT_EQ(log.sent[i].port, SearchPort);
             EXPECT_EQ(log.sent[i].local, "10.77.1.1");
-            if (i > 0) {
+            if (i > 1) {  // the writes, half a second apart
                 EXPECT_GE(log.sent[i].ms - log.sent[i - 1].ms, 450) << i;
                 EXPECT_LE(log.sent[i].ms - log.sent[i - 1].ms, 800) << i;
             }
@@ -235,7 +236,7 @@ TEST_F(MainWindowLab, AnXbSaveSendsItsBlocksHalfASecondApartWithTheCloudOnlyWhen
         const Bytes stored = labtest::hexBytes(sim("m1").module(MacM1).value("cloud").toString());
         const std::string id = BytesToText(ByteView(stored).subspan(2), 20);
         EXPECT_EQ(id, c.cloudTicked ? "NEW-ID" : "CLOUD-ID-0123456789");
-        EXPECT_TRUE(waitFor([&] { return f.opLines().filter(" ACK.").size() == static_cast<int>(c.lengths.size()); }));
+        EXPECT_TRUE(waitFor([&] { return f.opLines().filter(" ACK.").size() == static_cast<int>(c.lengths.size()) - 1; }));
         EXPECT_TRUE(waitFor([&] { return f.udp.pendingCount() == 0; }));  // the save has ended
         w.logs()->clearBoth();
     }
@@ -316,10 +317,11 @@ TEST_F(MainWindowLab, AnXcModuleIsReadOnItsPageEditedAndSaved)
     typeInto(&w, "edt_ModNameXC", "Pump-3");
     SentLog log(f.udp);
     QTest::mouseClick(child<QPushButton>(&w, "btn_XCNetSet"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return log.sent.size() == 3; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return log.sent.size() == 4; }, 5000));
+    // The module is read again first; only what the user changed goes over that reply.
     const std::vector<std::pair<std::size_t, int>> expected = {
-        {89, CmdWriteBase}, {85, CmdWritePort}, {22, CmdEndWrite}};
-    for (std::size_t i = 0; i < 3; ++i) {
+        {22, CmdReadParam}, {89, CmdWriteBase}, {85, CmdWritePort}, {22, CmdEndWrite}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(log.sent[i].bytes.size(), expected[i].first);
         EXPECT_EQ(log.sent[i].bytes[2], expected[i].second);
         EXPECT_EQ(log.sent[i].port, XCCmdPort);
