@@ -281,6 +281,22 @@ void searchAsOptionsSay(p7::FleetRun* run, NetSession* session)
     run->setUnicastSearch([session](QObject* owner) { return session->startRangeSearch(owner); });
 }
 
+// Each module's progress as it goes, on standard error also beside --json.
+void showProgress(p7::FleetRun* run)
+{
+    QObject::connect(run, &p7::FleetRun::configured, run, [run](int index) {
+        const p7::FleetModule& m = run->modules()[std::size_t(index)];
+        printMessage(pick("%1: written and read back at %2", "%1：已写入并在 %2 读回")
+                 .arg(QString::fromStdString(m.mac.text()), m.found->ip));
+    });
+    QObject::connect(run, &p7::FleetRun::upgradeStarted, run, [run](int index, int wave) {
+        const p7::FleetModule& m = run->modules()[std::size_t(index)];
+        printMessage(pick("%1: upgrade started at %2 (wave %3)", "%1：已在 %2 开始升级（第 %3 批）")
+                 .arg(QString::fromStdString(m.mac.text()), m.found->ip)
+                 .arg(wave));
+    });
+}
+
 void runFleet(const QCommandLineParser& parser, p7::FleetMode mode, const QString& fileName, const GlobalOptions& options,
               const p7::UpgradeWaves& waves = p7::UpgradeWaves::defaults())
 {
@@ -311,10 +327,12 @@ void runFleet(const QCommandLineParser& parser, p7::FleetMode mode, const QStrin
     const auto start = [=] {
         auto* run = new p7::FleetRun(session->udp(), mode, file, session);
         searchAsOptionsSay(run, session);
+        run->setUpgradeWaves(waves);
         if (options.demo)
             run->setUpgradeNetwork({options.demo->upgradePorts, options.scope()});
         QObject::connect(run, &p7::FleetRun::searched, run, [session] { searchFailed(session); });
         QObject::connect(run, &p7::FleetRun::finished, run, [run] { report(*run); });
+        showProgress(run);
         catchInterrupts(run, [run] { run->cancel(); });
         run->start();
     };
@@ -343,27 +361,6 @@ void runFleet(const QCommandLineParser& parser, p7::FleetMode mode, const QStrin
         });
         probe->probe(ask, session->udp().bindingNetworks());
     });
-    auto* run = new p7::FleetRun(session->udp(), mode, std::move(file), session);
-    searchAsOptionsSay(run, session);
-    run->setUpgradeWaves(waves);
-    if (options.demo)
-        run->setUpgradeNetwork({options.demo->upgradePorts, options.scope()});
-    QObject::connect(run, &p7::FleetRun::searched, run, [session] { searchFailed(session); });
-    QObject::connect(run, &p7::FleetRun::finished, run, [run] { report(*run); });
-    // Each module's progress as it goes, on standard error also beside --json.
-    QObject::connect(run, &p7::FleetRun::configured, run, [run](int index) {
-        const p7::FleetModule& m = run->modules()[std::size_t(index)];
-        printMessage(pick("%1: written and read back at %2", "%1：已写入并在 %2 读回")
-                 .arg(QString::fromStdString(m.mac.text()), m.found->ip));
-    });
-    QObject::connect(run, &p7::FleetRun::upgradeStarted, run, [run](int index, int wave) {
-        const p7::FleetModule& m = run->modules()[std::size_t(index)];
-        printMessage(pick("%1: upgrade started at %2 (wave %3)", "%1：已在 %2 开始升级（第 %3 批）")
-                 .arg(QString::fromStdString(m.mac.text()), m.found->ip)
-                 .arg(wave));
-    });
-    catchInterrupts(run, [run] { run->cancel(); });
-    run->start();
 }
 
 void runPlan(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
