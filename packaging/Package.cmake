@@ -29,7 +29,12 @@ firmware into them by BOOTP and TFTP.
 .
 The package holds the desktop program p7config, its command-line twin p7ctl
 for scripts and machines without a screen, and p7sim, which plays simulated
-modules. It grants no port rights: the firmware upgrade needs root, or
+modules, with p7ctl exporter, a Prometheus exporter of the modules (a systemd
+service, not enabled by the package). It grants no port rights: the firmware upgrade needs root, or
 setcap cap_net_bind_service=+ep on the program that runs it.")
+
+# The exporter's settings file is the administrator's: an upgrade keeps their changes.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

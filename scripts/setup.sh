@@ -24,6 +24,8 @@ packages+=(lintian devscripts)
 packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 # The Ansible collection's test (tests/ansible): Debian's ansible-core, jq to read the simulator's state.
 packages+=(ansible-core jq)
+# The exporter's test (tests/exporter): Debian's Prometheus, with promtool.
+packages+=(prometheus)
 
 missing=()
 for p in "${packages[@]}"; do

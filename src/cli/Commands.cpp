@@ -27,6 +27,7 @@ const QList<Command>& commands()
         addFleetCommands(l);
         addHistoryCommand(l);
         addSiteCommands(l);
+        addExporterCommand(l);
         return l;
     }();
     return list;

@@ -70,5 +70,6 @@ void addAssignCommand(QList<Command>& list);
 void addFleetCommands(QList<Command>& list);
 void addHistoryCommand(QList<Command>& list);
 void addSiteCommands(QList<Command>& list);
+void addExporterCommand(QList<Command>& list);  // ExporterCommand.cpp
 
 }  // namespace p7ctl
