@@ -45,6 +45,8 @@ struct GlobalOptions {
     p7::Login login;
     // --user, --password or P7_PASSWORD: that login for every module, not the ones kept per module.
     bool loginGiven = false;
+    // --change-id or P7_CHANGE_ID: carried by every line this run adds to the change history.
+    QString changeId;
 
     // --range and --site of a command that searches: its entries, each with its site's name, and
     // the pace of their unicast search (SearchScope.h).

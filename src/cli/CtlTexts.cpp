@@ -174,6 +174,9 @@ const Entry Texts[] = {
     {CtlText::SitesNotSaved, "The sites could not be saved: %1", "站点未能保存：%1"},
     {CtlText::SiteTicked, "ticked", "已勾选"},
     {CtlText::SiteUnticked, "not ticked", "未勾选"},
+    {CtlText::BadChangeId, "%1: the change id is refused: %2", "%1：变更标识被拒绝：%2"},
+    {CtlText::HistoryLinesOf, "No line of the change history carries the change id \"%1\".",
+     "更改历史中没有带变更标识“%1”的记录。"},
 };
 
 }  // namespace

@@ -106,6 +106,8 @@ enum class CtlText {
     SitesNotSaved,         // %1 why
     SiteTicked,
     SiteUnticked,
+    BadChangeId,           // %1 where it came from, %2 why
+    HistoryLinesOf,        // %1 the change id: no line carries it
 };
 
 QString ctlText(CtlText id);

@@ -6,7 +6,9 @@
 #include "CtlInterrupt.h"
 #include "CtlOutput.h"
 #include "CtlTexts.h"
+#include "NetSession.h"
 #include "NetSteps.h"
+#include "SearchScope.h"
 
 #include "FleetRun.h"
 #include "FleetTexts.h"
@@ -37,7 +39,10 @@ const char* const FileFormatHelp =
     "(flat, or in \"base\", \"port\" and \"cloud\" groups as a profile), may take the fields of a\n"
     "profile (\"profile\": FILE; its address, MAC and login left out) and a firmware version with\n"
     "its image (\"firmware\": {\"version\", \"file\", \"sha256\"}; null in an entry drops the shared\n"
-    "one). Files are found from the folder of the desired-settings file. UserMAC cannot be set\n"
+    "one). Files are found from the folder of the desired-settings file. An entry may name the\n"
+    "site where its module stands (\"site\": NAME, see p7ctl site list): its ranges are searched by\n"
+    "unicast as --site searches them, and a module found so is reached by its own address (its\n"
+    "firmware cannot be upgraded from beyond a router). UserMAC cannot be set\n"
     "here. A module that refuses the login of --user/--password is read again with the Username\n"
     "and Password its entry gives. Every value is checked before anything is sent.\n";
 
@@ -146,7 +151,16 @@ QJsonObject moduleResultJson(const p7::FleetModule& m)
         o.insert("login_from_file", true);
     if (status != ExitDone)
         o.insert("error", m.detail);
+    if (!m.historyError.isEmpty())
+        o.insert("history_error", p7::fleetText(p7::FleetText::LocalHistory).arg(m.historyError));
     return o;
+}
+
+// A change-history line that could not be written (a full disk) fails the run as a local
+// failure; what the module did stays as it was.
+int withHistory(const p7::FleetModule& m, int status)
+{
+    return m.historyError.isEmpty() ? status : std::max(status, int(ExitLocalFailure));
 }
 
 void printModuleText(const p7::FleetModule& m)
@@ -169,6 +183,9 @@ void printModuleText(const p7::FleetModule& m)
                         .arg(terminalSafe(m.firmware->wanted.file)));
     if (m.loginFromFile)
         note(QStringLiteral("%1: %2").arg(QString::fromStdString(m.mac.text()), p7::fleetText(p7::FleetText::LoginFromFile)));
+    if (!m.historyError.isEmpty())
+        printMessage(QStringLiteral("%1: %2").arg(QString::fromStdString(m.mac.text()),
+                                                  terminalSafe(p7::fleetText(p7::FleetText::LocalHistory).arg(m.historyError))));
     if (!m.twins.isEmpty())
         note(ctlText(CtlText::SameMacTwice)
                  .arg(QString::fromStdString(m.mac.text()), (QStringList{m.found->answerAddress()} + m.twins).join(", ")));
@@ -181,7 +198,7 @@ void report(const p7::FleetRun& run)
     int counts[4] = {};  // pending, unchanged, changed, failed
     QJsonArray modules;
     for (const p7::FleetModule& m : run.modules()) {
-        worst = std::max(worst, exitOf(m.failure));
+        worst = std::max(worst, withHistory(m, exitOf(m.failure)));
         switch (m.state) {
         case p7::FleetState::Pending: ++counts[0]; break;
         case p7::FleetState::Unchanged: ++counts[1]; break;
@@ -213,9 +230,16 @@ void describeFleet(CommandSyntax& syntax)
 {
     syntax.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("The desired-settings file (below); - for standard input."));
+    describeSearchScope(syntax);
 }
 
-void runFleet(p7::FleetMode mode, const QString& fileName, const GlobalOptions& options)
+// The run searches what the options' ranges and sites reach, beside the broadcast.
+void searchAsOptionsSay(p7::FleetRun* run, NetSession* session)
+{
+    run->setUnicastSearch([session](QObject* owner) { return session->startRangeSearch(owner); });
+}
+
+void runFleet(const QCommandLineParser& parser, p7::FleetMode mode, const QString& fileName, const GlobalOptions& options)
 {
     auto loaded = p7::loadFleetFile(fileName);
     if (const auto* error = std::get_if<p7::FleetFileError>(&loaded)) {
@@ -224,8 +248,18 @@ void runFleet(p7::FleetMode mode, const QString& fileName, const GlobalOptions& 
                     error->unreadable ? ctlText(CtlText::CannotRead).arg(where, error->detail)
                                       : ctlText(CtlText::Refused).arg(QStringLiteral("%1: %2").arg(where, error->detail)));
     }
-    NetSession* session = newSession(options);
-    auto* run = new p7::FleetRun(session->udp(), mode, std::get<p7::FleetFile>(std::move(loaded)), session);
+    p7::FleetFile file = std::get<p7::FleetFile>(std::move(loaded));
+    // The sites the file names are searched as --site would search them.
+    QStringList sites;
+    for (const p7::FleetEntry& entry : file.entries)
+        if (!entry.site.isEmpty() && !sites.contains(entry.site, Qt::CaseInsensitive))
+            sites << entry.site;
+    GlobalOptions scoped = options;
+    if (addSearchSites(parser, sites, scoped))
+        return;  // said, and the program ends with its code
+    NetSession* session = newSession(scoped);
+    auto* run = new p7::FleetRun(session->udp(), mode, std::move(file), session);
+    searchAsOptionsSay(run, session);
     if (options.demo)
         run->setUpgradeNetwork({options.demo->upgradePorts, options.scope()});
     QObject::connect(run, &p7::FleetRun::searched, run, [session] { searchFailed(session); });
@@ -234,20 +268,21 @@ void runFleet(p7::FleetMode mode, const QString& fileName, const GlobalOptions& 
     run->start();
 }
 
-void runPlan(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
+void runPlan(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
 {
-    runFleet(p7::FleetMode::Plan, args.at(0), options);
+    runFleet(parser, p7::FleetMode::Plan, args.at(0), options);
 }
 
-void runApply(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
+void runApply(const QCommandLineParser& parser, const QStringList& args, const GlobalOptions& options)
 {
-    runFleet(p7::FleetMode::Apply, args.at(0), options);
+    runFleet(parser, p7::FleetMode::Apply, args.at(0), options);
 }
 
 void describeSurvey(CommandSyntax& syntax)
 {
     syntax.addPositionalArgument(QStringLiteral("MAC"), QStringLiteral("Only these modules (default: every one)."),
                                  QStringLiteral("[MAC...]"));
+    describeSearchScope(syntax);
 }
 
 void runSurvey(const QCommandLineParser&, const QStringList& args, const GlobalOptions& options)
@@ -261,8 +296,12 @@ void runSurvey(const QCommandLineParser&, const QStringList& args, const GlobalO
     }
     NetSession* session = newSession(options);
     auto* run = new p7::FleetRun(session->udp(), p7::FleetMode::Survey, {}, session);
+    searchAsOptionsSay(run, session);
     QObject::connect(run, &p7::FleetRun::searched, run, [session] { searchFailed(session); });
     QObject::connect(run, &p7::FleetRun::finished, run, [run, only] {
+        // Nobody answered: said, and not found (an empty list is no survey).
+        if (run->modules().empty() && only.empty())
+            return fail(ExitNotFound, p7::fleetText(p7::FleetText::NobodyAnswered));
         QJsonArray array;
         int worst = ExitDone;
         for (const p7::FleetModule& m : run->modules()) {

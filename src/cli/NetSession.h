@@ -36,10 +36,12 @@ public:
     // the search ends when that one has.
     void search(const std::optional<p7::MacAddress>& stopAt, std::function<void(const QList<p7::Module>&)> done);
 
+    // Starts the unicast search of the options' entries, owned by step, its lines on standard
+    // error; null when there are none.
+    p7::RangeSearch* startRangeSearch(QObject* step);
+
 private:
     void useKeptLogins(const GlobalOptions& options);
-    // Starts the unicast search of the options' entries, owned by step; null when there are none.
-    p7::RangeSearch* startRangeSearch(QObject* step);
 
     p7::TUdpSvr udp_;
     p7::ModuleRegistry* registry_ = nullptr;  // a child, made in the constructor

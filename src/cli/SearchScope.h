@@ -6,6 +6,8 @@
 
 #include "CtlContext.h"
 
+#include <QStringList>
+
 #include <optional>
 
 class QCommandLineParser;
@@ -21,6 +23,9 @@ void describeSearchScope(CommandSyntax& syntax);
 // addresses only with --yes. The entries and the pace go to options; an exit code when the
 // program ends here.
 std::optional<int> readSearchScope(const QCommandLineParser& parser, GlobalOptions& options);
+// Adds the ranges of these sites (those a desired-settings file names) to what the options
+// search, with the same checks.
+std::optional<int> addSearchSites(const QCommandLineParser& parser, const QStringList& siteNames, GlobalOptions& options);
 
 // The PC's networks in the scope, as a range search checks its entries against them.
 p7::RangeScope rangeScopeOf(const p7::NetScope& scope);

@@ -43,6 +43,10 @@ const char* const OptionsText =
     "  --demo            the simulated modules of the demo that runs (\"p7config --demo\" or\n"
     "                    \"p7sim demo\") instead of the network; serial and upgrade take its\n"
     "                    serial port and firmware image unless --port and --file say otherwise\n"
+    "  --change-id ID    a name for the run or change this command belongs to (a ticket, a\n"
+    "                    playbook run), written on every line it adds to the change history\n"
+    "                    (default: the environment variable P7_CHANGE_ID); \"p7ctl history\n"
+    "                    --change-id ID\" prints only its lines\n"
     "  --version         the program's version\n\n"
     "Numbers are decimal. MAC addresses may be written with or without spaces, colons or dashes,\n"
     "in either case. \"p7ctl COMMAND --help\" describes a command; \"p7ctl fields\" lists the\n"
@@ -203,9 +207,10 @@ struct Globals {
                             QStringLiteral("Describes this command.")};
     QCommandLineOption version{QStringLiteral("version")};
     QCommandLineOption demo{QStringLiteral("demo")};
+    QCommandLineOption changeId{QStringLiteral("change-id"), {}, QStringLiteral("ID")};
     QList<QCommandLineOption> all() const
     {
-        return {json, user, password, lang, hex, wait, p7::ConfigDirOption(), help, version, demo};
+        return {json, user, password, lang, hex, wait, p7::ConfigDirOption(), help, version, demo, changeId};
     }
 };
 
@@ -261,6 +266,15 @@ std::optional<int> readGlobals(const QCommandLineParser& parser, const Globals& 
     }
     options.login = {gbkUser, gbkPassword};
     options.loginGiven = parser.isSet(g.user) || parser.isSet(g.password) || envPassword;
+
+    // Set by whoever runs p7ctl (a playbook, a change ticket) for every line it writes.
+    const bool changeIdGiven = parser.isSet(g.changeId);
+    options.changeId = changeIdGiven ? parser.value(g.changeId) : qEnvironmentVariable("P7_CHANGE_ID");
+    if (auto why = p7::history::changeIdError(options.changeId, options.chinese)) {
+        fail(ExitUsage, ctlText(CtlText::BadChangeId)
+                            .arg(changeIdGiven ? QStringLiteral("--change-id") : QStringLiteral("P7_CHANGE_ID"), *why));
+        return ExitUsage;
+    }
 
     if (parser.isSet(g.demo)) {
         p7::DemoInfo demo;
@@ -346,6 +360,7 @@ std::optional<int> start(const QStringList& argv, QCommandLineParser& parser, Gl
     if (auto code = readSearchScope(parser, options))
         return code;
     p7::history::setUp(QStringLiteral("p7ctl"), p7::history::defaultPath(options.configDir, options.demo.has_value()));
+    p7::history::setChangeId(options.changeId);
     QTimer::singleShot(0, QCoreApplication::instance(), [command, &parser, args, &options] {
         command->run(parser, args, options);
     });

@@ -46,6 +46,12 @@ QJsonObject HistoryEntry::toJson() const
                   {"operation", operation},     {"changes", list},        {"outcome", outcome}};
     if (!detail.isEmpty())
         o.insert(QStringLiteral("detail"), detail);
+    if (!changeId.isEmpty())
+        o.insert(QStringLiteral("change_id"), changeId);
+    if (!imageSha256.isEmpty())
+        o.insert(QStringLiteral("image"), QJsonObject{{"file", imageFile},
+                                                      {"size", static_cast<double>(imageSize)},
+                                                      {"sha256", imageSha256}});
     return o;
 }
 
@@ -64,6 +70,11 @@ std::optional<HistoryEntry> HistoryEntry::fromJson(const QJsonObject& o)
     e.address = o.value(QLatin1String("address")).toString();
     e.outcome = o.value(QLatin1String("outcome")).toString();
     e.detail = o.value(QLatin1String("detail")).toString();
+    e.changeId = o.value(QLatin1String("change_id")).toString();
+    const QJsonObject image = o.value(QLatin1String("image")).toObject();
+    e.imageFile = image.value(QLatin1String("file")).toString();
+    e.imageSize = static_cast<qint64>(image.value(QLatin1String("size")).toDouble());
+    e.imageSha256 = image.value(QLatin1String("sha256")).toString();
     for (const QJsonValue& v : o.value(QLatin1String("changes")).toArray()) {
         const QJsonObject c = v.toObject();
         e.changes.append({c.value(QLatin1String("field")).toString(), c.value(QLatin1String("before")).toString(),
@@ -157,6 +168,7 @@ namespace {
 struct State {
     QString frontEnd;
     QString path;
+    QString changeId;
     bool warned = false;
 };
 
@@ -170,7 +182,30 @@ State& state()
 
 void setUp(const QString& frontEnd, const QString& path)
 {
-    state() = State{frontEnd, path, false};
+    state() = State{frontEnd, path, state().changeId, false};
+}
+
+void setChangeId(const QString& id)
+{
+    state().changeId = id;
+}
+
+QString changeId()
+{
+    return state().changeId;
+}
+
+std::optional<QString> changeIdError(const QString& id, bool chinese)
+{
+    if (id.size() > MaxChangeIdLength)
+        return (chinese ? QString::fromUtf8("超过%1个字符") : QStringLiteral("longer than %1 characters"))
+            .arg(MaxChangeIdLength);
+    for (const QChar c : id)
+        if (!c.isPrint())
+            return (chinese ? QString::fromUtf8("含有不可打印的字符（U+%1）")
+                            : QStringLiteral("it holds a character that is not printable (U+%1)"))
+                .arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    return std::nullopt;
 }
 
 bool isOn()
@@ -203,19 +238,24 @@ QString userName()
     return user;
 }
 
-void record(HistoryEntry entry)
+std::optional<QString> record(HistoryEntry entry)
 {
     State& s = state();
     if (s.path.isEmpty())
-        return;
+        return std::nullopt;
     entry.time = QDateTime::currentDateTimeUtc();
     entry.user = userName();
     entry.host = QSysInfo::machineHostName();
     entry.frontEnd = s.frontEnd;
-    if (auto error = HistoryFile(s.path).append(entry); error && !s.warned) {
+    entry.changeId = s.changeId;
+    auto error = HistoryFile(s.path).append(entry);
+    if (error && !s.warned) {
         s.warned = true;
         qCWarning(lcHistory).noquote() << "the change history cannot be written:" << s.path << *error;
     }
+    if (error)
+        return QStringLiteral("%1: %2").arg(s.path, *error);
+    return std::nullopt;
 }
 
 QString defaultPath(const QString& configDir, bool demo)

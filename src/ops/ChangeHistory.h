@@ -39,6 +39,11 @@ struct HistoryEntry {
     QList<HistoryChange> changes;
     QString outcome;    // "done", "login-rejected", ... (OutcomeKey), or an upgrade verdict
     QString detail;     // why, in English, when the outcome alone does not say
+    QString changeId;   // the run or change it belongs to, as its caller named it (empty: none)
+    // An upgrade's image: its file, size and SHA-256 (lower-case hex); empty when none.
+    QString imageFile;
+    qint64 imageSize = 0;
+    QString imageSha256;
 
     QJsonObject toJson() const;
     static std::optional<HistoryEntry> fromJson(const QJsonObject& json);
@@ -91,8 +96,16 @@ namespace history {
 void setUp(const QString& frontEnd, const QString& path);
 bool isOn();
 QString path();
-// Fills in time, user, host and front end, and appends. A failure is logged once as a warning.
-void record(HistoryEntry entry);
+// The change id every line of this run carries from now on (empty: none).
+void setChangeId(const QString& id);
+QString changeId();
+// Fills in time, user, host, front end and change id, and appends. A failure is logged once as a
+// warning, and returned: the caller says it as a local failure beside what the module did.
+std::optional<QString> record(HistoryEntry entry);
+// A change id as p7ctl takes it: why it is refused, or nothing. Printable text, at most
+// MaxChangeIdLength characters.
+inline constexpr int MaxChangeIdLength = 200;
+std::optional<QString> changeIdError(const QString& id, bool chinese);
 
 // $XDG_DATA_HOME/p7config (or ~/.local/share/p7config), or configDir when one is given; a
 // demo's history apart from the real one (in demo/), as its settings are.

@@ -48,9 +48,26 @@ FleetDiff compareWithEntry(const ModuleRecords& current, const FleetEntry& entry
 std::variant<BatchBlocks, QString> fleetBlocks(const Module& target, const ParamReply& reply, const FleetDiff& diff)
 {
     const ModuleRecords before = recordsOf(reply);
-    if (auto refusal = profile::refuseUnwritable(target.kind, profile::WritePath::Network, before, diff.desired,
-                                                 diff.changed, diff.withCloud, reply.cloudBytes.has_value()))
-        return *refusal;
+    // Every value the module cannot take is named, not only the first: each field on its own,
+    // the cloud fields together (they are written as one block).
+    QStringList refusals;
+    QStringList cloud;
+    const auto refuse = [&](const QStringList& named, bool withCloud) {
+        if (auto why = profile::refuseUnwritable(target.kind, profile::WritePath::Network, before, diff.desired, named,
+                                                 withCloud, reply.cloudBytes.has_value());
+            why && !refusals.contains(*why))
+            refusals << *why;
+    };
+    for (const QString& name : diff.changed) {
+        if (profile::isCloudField(name))
+            cloud << name;
+        else
+            refuse({name}, false);
+    }
+    if (!cloud.isEmpty() || diff.withCloud)
+        refuse(cloud, diff.withCloud);
+    if (!refusals.isEmpty())
+        return refusals.join(QStringLiteral("; "));
     auto built = profile::buildBlocks(target.kind, reply.bytes, reply.cloudBytes, diff.desired, diff.withCloud);
     if (const QString* error = std::get_if<QString>(&built))
         return *error;

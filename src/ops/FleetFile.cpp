@@ -40,6 +40,7 @@ struct Part {
     QJsonObject fields;  // grouped
     bool firmwareGiven = false;
     std::optional<FleetFirmware> firmware;
+    std::optional<QString> site;
 };
 
 QJsonObject merged(QJsonObject low, const QJsonObject& high)
@@ -74,6 +75,10 @@ public:
                 part.firmwareGiven = true;
                 if (auto error = readFirmware(it.value(), at, part.firmware))
                     return error;
+            } else if (key == QLatin1String("site")) {
+                if (!it.value().isString() || it.value().toString().trimmed().isEmpty())
+                    return FleetFileError{fleetText(FleetText::BadSite).arg(at)};
+                part.site = it.value().toString().trimmed();
             } else if (key == QLatin1String("base") || key == QLatin1String("port") || key == QLatin1String("cloud")) {
                 if (!it.value().isObject())
                     return FleetFileError{fleetText(FleetText::NotAnObject).arg(at)};
@@ -277,6 +282,7 @@ std::variant<FleetFile, FleetFileError> parseFleetFile(const QByteArray& bytes, 
         entry.fields = merged(shared.fields, own.fields);
         entry.named = namedInTableOrder(entry.fields);
         entry.firmware = own.firmwareGiven ? own.firmware : shared.firmware;
+        entry.site = own.site.value_or(shared.site.value_or(QString()));
         file.entries.append(entry);
     }
     std::sort(file.entries.begin(), file.entries.end(),

@@ -3,7 +3,8 @@
 // with "modules" (MAC → entry) and an optional "shared" entry that every module's entry
 // overrides. An entry names fields as "p7ctl fields" does (flat, or in "base"/"port"/"cloud"
 // groups as a profile), may take a profile's fields ("profile": FILE, the module's address,
-// MAC and login left out) and a firmware ("firmware": {"version", "file", "sha256"}; null in an
+// MAC and login left out), the site where it stands ("site": a name of the settings file's
+// sites, whose ranges are searched for it) and a firmware ("firmware": {"version", "file", "sha256"}; null in an
 // entry drops the shared one). Every value is checked when the file is read, so a bad one stops
 // everything before a datagram is sent. An entry gives its module's address itself (StaticIP);
 // addresses handed out from a range, module by module, would be filled in here before the compare.
@@ -38,6 +39,7 @@ struct FleetEntry {
     QJsonObject fields;  // {"base": {...}, "port": {...}, "cloud": {...}}, as a profile holds them
     QStringList named;   // the fields it sets, in the order of the field table
     std::optional<FleetFirmware> firmware;
+    QString site;        // the site whose ranges are searched for it (beyond a router); empty: none
 
     // The login the module should keep (GBK), when the entry sets Username or Password: the one
     // it does not set as in otherwise.

@@ -23,6 +23,12 @@ bool chinese()
     return CurrentUiLanguage() == UiLanguage::Chinese;
 }
 
+// A module whose upgrade never began: its settings may have been written already.
+QString cancelledBeforeUpgrade(const FleetModule& m)
+{
+    return fleetText(m.written ? FleetText::CancelledBeforeUpgrade : FleetText::Cancelled);
+}
+
 }  // namespace
 
 void FleetRun::firmwarePhase()
@@ -77,11 +83,13 @@ void FleetRun::upgradeNext()
             if (m.state != FleetState::Waiting || !m.firmware || !m.firmware->needed() || m.firmware->wanted.file != file)
                 continue;
             if (cancelled_) {
-                fail(i, FleetFailure::Cancelled, fleetText(FleetText::Cancelled));
+                fail(i, FleetFailure::Cancelled, cancelledBeforeUpgrade(m));
                 continue;
             }
             indexes.push_back(i);
             targets.push_back(*m.found);
+            // Its history line names the version asked, and says succeeded only once it runs it.
+            history::expectUpgrade(m.mac, m.firmware->before, m.firmware->wanted.version);
         }
         if (targets.empty())
             continue;
@@ -119,6 +127,10 @@ void FleetRun::upgradeItemDone(UpgradeQueue* queue, const std::vector<int>& inde
         refind.deadline = clock_.elapsed() + upgradeFindAgainMs_;
         return awaitAgain(index, refind);
     }
+    // Not taken: no line waits for its version.
+    history::settleUpgrade(m.mac, 0);
+    if (done.outcome == BatchOutcome::Skipped && done.skip == SkipReason::Cancelled)
+        return fail(index, FleetFailure::Cancelled, cancelledBeforeUpgrade(m));
     const FleetFailure failure = done.outcome == BatchOutcome::Skipped && done.skip == SkipReason::Cancelled
                                      ? FleetFailure::Cancelled
                                  : done.outcome == BatchOutcome::NoAnswer    ? FleetFailure::NoAnswer

@@ -4,6 +4,8 @@
 #include "FleetTexts.h"
 #include "HistoryRecords.h"
 #include "Outcomes.h"
+#include "RangeSearch.h"
+#include "RangeSearchLines.h"
 #include "UpgradeQueue.h"
 
 #include "Profile.h"
@@ -61,7 +63,7 @@ FleetRun::FleetRun(TUdpSvr& udp, FleetMode mode, FleetFile file, QObject* parent
       refindTimer_(new QTimer(this))
 {
     searchTimer_->setSingleShot(true);
-    connect(searchTimer_, &QTimer::timeout, this, &FleetRun::endSearch);
+    connect(searchTimer_, &QTimer::timeout, this, &FleetRun::searchWaitOver);
     refindTimer_->setInterval(RefindIntervalMs);
     connect(refindTimer_, &QTimer::timeout, this, &FleetRun::refindTick);
     for (int i = 0; i < file_.entries.size(); ++i) {
@@ -72,7 +74,13 @@ FleetRun::FleetRun(TUdpSvr& udp, FleetMode mode, FleetFile file, QObject* parent
     }
 }
 
-FleetRun::~FleetRun() = default;
+FleetRun::~FleetRun()
+{
+    // An upgrade line still waiting for the version it came back with is written as unconfirmed.
+    for (const FleetModule& m : modules_)
+        if (m.firmware)
+            history::settleUpgrade(m.mac, 0);
+}
 
 void FleetRun::start()
 {
@@ -84,7 +92,25 @@ void FleetRun::start()
     udp_.Search();
     if (udp_.bindingCount() == 0)
         return QTimer::singleShot(0, this, &FleetRun::endSearch);
+    // After the broadcast: a search forgets the addresses searched before it.
+    if (startUnicast_)
+        unicast_ = startUnicast_(this);
+    if (unicast_)
+        connect(unicast_, &RangeSearch::finished, this, [this] {
+            if (!searchTimer_->isActive())
+                endSearch();
+        });
     searchTimer_->start(udp_.answerWaitMs());
+}
+
+void FleetRun::searchWaitOver()
+{
+    // The broadcast's wait is over; the unicast search may still run (its pace), unless every
+    // module of the file has answered already.
+    if (!unicast_ || !unicast_->isRunning())
+        return endSearch();
+    if (allFound_ || cancelled_)
+        unicast_->cancel();
 }
 
 void FleetRun::onFound(const Module& module)
@@ -96,13 +122,16 @@ void FleetRun::onFound(const Module& module)
                              return std::any_of(foundInSearch_.begin(), foundInSearch_.end(),
                                                 [&](const Module& f) { return f.mac == m.mac; });
                          });
-        if (all && searchTimer_->remainingTime() > SameMacGraceMs)
+        allFound_ = all;
+        if (all && (!searchTimer_->isActive() || searchTimer_->remainingTime() > SameMacGraceMs))
             searchTimer_->start(SameMacGraceMs);
         return;
     }
     std::vector<int> matches;
+    std::vector<int> otherVersion;
     for (auto& [index, r] : refinds_) {
-        if (modules_[std::size_t(index)].mac != module.mac)
+        const FleetModule& awaited = modules_[std::size_t(index)];
+        if (awaited.mac != module.mac || (awaited.found->reachedByUnicast() && !module.reachedByUnicast()))
             continue;
         const bool atAddress = r.address.isEmpty() || module.ip == r.address;
         const bool atVersion = r.version == 0 || module.version == r.version;
@@ -112,9 +141,20 @@ void FleetRun::onFound(const Module& module)
             r.seenVersion = module.version;
         else
             r.seenAt = module.ip;
+        // Neither the version it ran nor the one asked: it runs what the image held, for good.
+        const FleetModule& m = modules_[std::size_t(index)];
+        if (atAddress && !atVersion && r.afterUpgrade && m.firmware && module.version != m.firmware->before)
+            otherVersion.push_back(index);
     }
     for (int index : matches)
         foundAgain(index, module);
+    for (int index : otherVersion) {
+        const int asked = refinds_[index].version;
+        refinds_.erase(index);
+        modules_[std::size_t(index)].found = module;
+        noteHistory(index, history::settleUpgrade(module.mac, module.version));
+        fail(index, FleetFailure::Mismatch, fleetText(FleetText::VersionAfterUpgrade).arg(module.version).arg(asked));
+    }
 }
 
 void FleetRun::endSearch()
@@ -138,7 +178,10 @@ void FleetRun::endSearch()
         for (const Module& f : foundInSearch_) {
             if (f.mac != m.mac)
                 continue;
-            if (!m.found)
+            // A module beyond a router is reached at its own address: a reply it gave to a
+            // datagram for another address (or a broadcast) does not say how to reach it.
+            if (!m.found || (f.answerAddress() == m.found->answerAddress() && f.reachedByUnicast() &&
+                             !m.found->reachedByUnicast()))
                 m.found = f;
             else if (f.answerAddress() != m.found->answerAddress() && !m.twins.contains(f.answerAddress()))
                 m.twins << f.answerAddress();
@@ -156,6 +199,8 @@ void FleetRun::endSearch()
                 configOver_[std::size_t(i)] = true;
             else
                 fail(i, FleetFailure::ModuleError, fleetText(FleetText::NotConfigurable).arg(profile::kindName(m.found->kind)));
+        } else if (cancelled_) {
+            fail(i, FleetFailure::Cancelled, fleetText(FleetText::Cancelled));
         } else if (!send(i, Step::Read, sessionLogin_)) {
             fail(i, FleetFailure::ModuleError, fleetText(FleetText::NotConfigurable).arg(profile::kindName(m.found->kind)));
         }
@@ -224,6 +269,10 @@ void FleetRun::compare(int index)
     m.diff = compareWithEntry(recordsOf(*m.read), entry);
     if (entry.firmware)
         m.firmware = FleetFirmwareStep{m.found->version, *entry.firmware, {}, 0, {}};
+    // Its boot loader asks for the image by broadcast: beyond a router nothing of the entry is
+    // sent, so that no module is left half way.
+    if (m.firmware && m.firmware->needed() && m.found->reachedByUnicast())
+        return fail(index, FleetFailure::Refused, fleetText(FleetText::Refused).arg(OffSegmentUpgradeText(chinese())));
     if (m.diff.empty())
         return configDone(index);
     // A plan says what an apply would refuse, too.
@@ -232,10 +281,9 @@ void FleetRun::compare(int index)
         return fail(index, FleetFailure::Refused, fleetText(FleetText::Refused).arg(*why));
     if (mode_ != FleetMode::Apply)
         return configDone(index);
-    if (cancelled_)
-        return fail(index, FleetFailure::Cancelled, fleetText(FleetText::Cancelled));
-    if (!send(index, Step::Write, logins_[index], &std::get<BatchBlocks>(blocks)))
-        return fail(index, FleetFailure::Refused, fleetText(FleetText::Refused).arg(profile::kindName(m.found->kind)));
+    // Written once every module of the file has been read and checked (FleetRunWrites.cpp).
+    m.blocks = std::get<BatchBlocks>(blocks);
+    finishIfDone();
 }
 
 Login FleetRun::loginAfterWrite(int index) const
@@ -251,13 +299,23 @@ Login FleetRun::loginAfterWrite(int index) const
 void FleetRun::writeDone(int index, const RequestResult& result)
 {
     FleetModule& m = modules_[std::size_t(index)];
-    history::recordWrite(*m.found, recordsOf(*m.read), m.diff.desired, history::outcomeKey(result.outcome),
-                         RequestDetail(result, false));
+    if (auto error = history::recordWrite(*m.found, recordsOf(*m.read), m.diff.desired,
+                                          history::outcomeKey(result.outcome), RequestDetail(result, false)))
+        m.historyError = *error;
+    for (const RequestStep& step : result.steps)
+        if (step.verdict && step.verdict->isAck())
+            m.took << RequestStepName(step.code, chinese());
     if (result.outcome != RequestOutcome::Done) {
+        // Interrupted part way: what it took is said, not that nothing was sent.
+        if (cancelled_ && !m.took.isEmpty())
+            return fail(index, FleetFailure::Cancelled, fleetText(FleetText::CancelledNotRestarted).arg(tookText(m)));
         const FleetFailure failure = failureOf(result.outcome, cancelled_);
         return fail(index, failure, failureText(failure, result));
     }
     m.written = true;
+    // The write went through after Ctrl+C: nothing more is sent to look for it.
+    if (cancelled_)
+        return fail(index, FleetFailure::Cancelled, fleetText(FleetText::CancelledWritten).arg(tookText(m)));
     Refind refind;
     // A static address written is where it answers after its restart; under DHCP anywhere.
     if (m.diff.desired.base.AddrType == 1)
@@ -283,6 +341,8 @@ void FleetRun::refindTick()
             expired.emplace_back(index, r);
     for (const auto& [index, r] : expired) {
         refinds_.erase(index);
+        if (r.afterUpgrade)
+            noteHistory(index, history::settleUpgrade(modules_[std::size_t(index)].mac, r.seenVersion));
         if (r.version && r.seenVersion)
             fail(index, FleetFailure::Mismatch, fleetText(FleetText::VersionAfterUpgrade).arg(r.seenVersion).arg(r.version));
         else if (!r.seenAt.isEmpty() && !r.address.isEmpty())
@@ -296,6 +356,13 @@ void FleetRun::refindTick()
         return;
     }
     udp_.Search();
+    // A module beyond a router hears no broadcast: it is asked at its own address (the one the
+    // file gives it, else the one it had), by the binding that reached it.
+    for (const auto& [index, r] : refinds_) {
+        const Module& was = *modules_[std::size_t(index)].found;
+        if (was.reachedByUnicast())
+            udp_.SearchAddress(Route{was.route.local, r.address.isEmpty() ? was.answerAddress() : r.address}, was.site);
+    }
 }
 
 void FleetRun::foundAgain(int index, const Module& module)
@@ -306,6 +373,7 @@ void FleetRun::foundAgain(int index, const Module& module)
     m.found = module;
     if (r.afterUpgrade) {
         m.upgraded = true;
+        noteHistory(index, history::settleUpgrade(m.mac, module.version));
         return configDone(index);
     }
     if (!send(index, Step::ReadBack, loginAfterWrite(index)))
@@ -347,28 +415,12 @@ void FleetRun::configDone(int index)
     finishIfDone();
 }
 
-void FleetRun::cancel()
-{
-    cancelled_ = true;
-    std::vector<RequestId> out;
-    for (const auto& [id, what] : requests_)
-        out.push_back(id);
-    // Each one that had not left ends NotSent, which fails its module as cancelled.
-    for (RequestId id : out)
-        udp_.CancelIfUnsent(id);
-    if (queue_)
-        queue_->cancel();
-    std::vector<int> awaited;
-    for (const auto& [index, r] : refinds_)
-        awaited.push_back(index);
-    for (int index : awaited)
-        fail(index, FleetFailure::Cancelled, fleetText(FleetText::Cancelled));
-}
-
 void FleetRun::finishIfDone()
 {
     if (finished_ || searching_ || holding_)
         return;
+    if (mode_ == FleetMode::Apply && !writesStarted_)
+        return startWritesIfChecked();
     if (std::find(configOver_.begin(), configOver_.end(), false) != configOver_.end())
         return;
     if (!firmwareStarted_) {

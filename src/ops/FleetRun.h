@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -30,6 +31,7 @@ class QTimer;
 
 namespace p7 {
 
+class RangeSearch;
 class TUdpSvr;
 class UpgradeQueue;
 
@@ -63,7 +65,10 @@ struct FleetModule {
     FleetDiff diff;
     std::optional<FleetFirmwareStep> firmware;
     bool written = false;
+    QStringList took;  // the steps of its write it acknowledged, named
     bool upgraded = false;
+    QString historyError;  // its change-history line could not be written: a local failure
+    std::optional<BatchBlocks> blocks;  // an apply's write, built and checked, until it is sent
     std::optional<ParamReply> readBack;
     FleetState state = FleetState::Waiting;
     FleetFailure failure = FleetFailure::None;
@@ -83,6 +88,9 @@ public:
     // Where upgrades run (a demo's ports and scope; the real network by default), and their waits.
     void setUpgradeNetwork(const UpgradeNetwork& network) { upgradeNetwork_ = network; }
     void setUpgradeTimings(const UpgradeTimings& timings) { upgradeTimings_ = timings; }
+    // A unicast search beside the broadcast (ranges and sites beyond a router), started by the
+    // front end on the run's service and owned by the run; the search ends when both have.
+    void setUnicastSearch(std::function<RangeSearch*(QObject* owner)> start) { startUnicast_ = std::move(start); }
 
     void start();
     // What has not been sent is not sent; a module being upgraded runs to its verdict.
@@ -110,6 +118,7 @@ private:
     };
 
     void onFound(const Module& module);
+    void searchWaitOver();
     void endSearch();
     void onRequestDone(const RequestResult& result);
     RequestId send(int index, Step step, const Login& login, const BatchBlocks* blocks = nullptr);
@@ -123,6 +132,10 @@ private:
     void fail(int index, FleetFailure failure, const QString& detail);
     void configDone(int index);
     Login loginAfterWrite(int index) const;
+    QString tookText(const FleetModule& m) const;
+    void noteHistory(int index, const std::optional<QString>& error);
+    // FleetRunWrites.cpp: the writes, once every module has been read and checked.
+    void startWritesIfChecked();
     // FleetFirmware.cpp: the images checked, the upgrades one file after another.
     void firmwarePhase();
     void checkImages();
@@ -144,8 +157,12 @@ private:
     Login sessionLogin_;
     QTimer* searchTimer_;
     QTimer* refindTimer_;
+    std::function<RangeSearch*(QObject*)> startUnicast_;
+    RangeSearch* unicast_ = nullptr;
+    bool allFound_ = false;
     bool searching_ = false;
     bool firmwareStarted_ = false;
+    bool writesStarted_ = false;
     bool holding_ = false;  // modules are being failed in a loop: the run does not end meanwhile
     bool cancelled_ = false;
     bool finished_ = false;

@@ -40,6 +40,16 @@ enum class FleetText {
     LoginRejected,
     NoAnswer,
     ModuleError,
+    BadSite,               // %1 the path
+    CancelledWritten,      // %1 what it took: written and restarted, not found again
+    CancelledNotRestarted, // %1 what it took: the closing step never left
+    CancelledBeforeUpgrade,
+    CancelledAfterUpgrade, // %1 the version asked
+    WrittenNotInEffect,    // %1 what is pending (the address it will take)
+    LocalHistory,          // %1 why the history line could not be written
+    NobodyAnswered,
+    NothingTaken,
+    RefusedForOthers,      // %1 the modules refused
 };
 
 QString fleetText(FleetText id);

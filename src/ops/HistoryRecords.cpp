@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <map>
+
 namespace p7::history {
 
 namespace {
@@ -82,11 +84,11 @@ QString outcomeKey(RequestOutcome outcome)
     return OutcomeKey(item);
 }
 
-void recordWrite(const Module& target, const ModuleRecords& before, const ModuleRecords& after, const QString& outcome,
+std::optional<QString> recordWrite(const Module& target, const ModuleRecords& before, const ModuleRecords& after, const QString& outcome,
                  const QString& detail)
 {
     if (!isOn())
-        return;
+        return std::nullopt;
     HistoryEntry e;
     e.mac = target.macText();
     e.address = target.answerAddress();
@@ -94,35 +96,36 @@ void recordWrite(const Module& target, const ModuleRecords& before, const Module
     e.operation = writeOperation(e.changes);
     e.outcome = outcome;
     e.detail = detail;
-    record(e);
+    return record(e);
 }
 
-void recordWrite(const Module& target, const ParamReply& before, const BatchBlocks& written, const QString& outcome,
+std::optional<QString> recordWrite(const Module& target, const ParamReply& before, const BatchBlocks& written, const QString& outcome,
                  const QString& detail)
 {
     if (!isOn())
-        return;
+        return std::nullopt;
     const auto after = recordsOfBlocks(written.base, written.port, written.cloud ? written.cloud : before.cloudBytes);
     const ModuleRecords was{before.base, before.port, before.cloud};
-    recordWrite(target, was, after.value_or(was), outcome, detail);
+    return recordWrite(target, was, after.value_or(was), outcome, detail);
 }
 
-void recordWrite(const Module& target, const Bytes& beforeReply, const std::optional<Bytes>& beforeCloud,
+std::optional<QString> recordWrite(const Module& target, const Bytes& beforeReply, const std::optional<Bytes>& beforeCloud,
                  const BatchBlocks& written, const QString& outcome, const QString& detail)
 {
     if (!isOn())
-        return;
+        return std::nullopt;
     const auto was = profile::recordsOfReply(beforeReply, beforeCloud);
     const auto now = recordsOfBlocks(written.base, written.port, written.cloud ? written.cloud : beforeCloud);
     if (was && now)
-        recordWrite(target, *was, *now, outcome, detail);
+        return recordWrite(target, *was, *now, outcome, detail);
+    return std::nullopt;
 }
 
-void recordSerialWrite(const QString& port, const Bytes& before, const Bytes& written, const QString& outcome,
+std::optional<QString> recordSerialWrite(const QString& port, const Bytes& before, const Bytes& written, const QString& outcome,
                        const QString& detail)
 {
     if (!isOn())
-        return;
+        return std::nullopt;
     const auto was = profile::recordsOfReply(before, std::nullopt);
     const auto now = profile::recordsOfReply(written, std::nullopt);
     HistoryEntry e;
@@ -138,7 +141,7 @@ void recordSerialWrite(const QString& port, const Bytes& before, const Bytes& wr
     e.operation = writeOperation(e.changes);
     e.outcome = outcome;
     e.detail = detail;
-    record(e);
+    return record(e);
 }
 
 void recordCommand(const Module& target, std::uint8_t code, const QString& outcome, const QString& detail)
@@ -170,28 +173,83 @@ QString upgradeVerdictKey(UpgradeVerdict verdict)
     return {};
 }
 
-void recordUpgrade(const Module& target, int versionBefore, const UpgradeImage* image, const QString& verdict,
-                   const QString& detail)
+namespace {
+
+struct AwaitedUpgrade {
+    int before = 0;
+    int asked = 0;
+    std::optional<HistoryEntry> line;  // a "succeeded" that waits for the version it came back with
+};
+
+std::map<MacAddress, AwaitedUpgrade>& awaitedUpgrades()
+{
+    static std::map<MacAddress, AwaitedUpgrade> awaited;
+    return awaited;
+}
+
+QString versionText(int version)
+{
+    return version > 0 ? QString::number(version) : QStringLiteral("not known");
+}
+
+}  // namespace
+
+std::optional<QString> recordUpgrade(const Module& target, int versionBefore, const UpgradeImage* image,
+                                     const QString& verdict, const QString& detail)
 {
     if (!isOn())
-        return;
+        return std::nullopt;
+    auto& awaited = awaitedUpgrades();
+    const auto it = awaited.find(target.mac);
     HistoryEntry e;
     e.mac = target.macText();
     e.address = target.ip;
     e.operation = QLatin1String(historyop::Upgrade);
     HistoryChange firmware;
     firmware.field = QStringLiteral("firmware");
-    firmware.before = versionBefore > 0 ? QStringLiteral("version %1").arg(versionBefore)
-                                        : QStringLiteral("version not known");
-    if (image)
-        firmware.after = QStringLiteral("%1 (%2 bytes, hardware tag %3, SHA-256 %4)")
-                             .arg(image->path)
-                             .arg(image->size)
-                             .arg(QString::fromLatin1(image->tag.toHex(' ').toUpper()), image->sha256Hex());
+    firmware.before = versionText(it != awaited.end() && it->second.before > 0 ? it->second.before : versionBefore);
+    firmware.after = versionText(it != awaited.end() ? it->second.asked : 0);
     e.changes.append(firmware);
+    if (image) {
+        e.imageFile = image->path;
+        e.imageSize = image->size;
+        e.imageSha256 = image->sha256Hex();
+    }
     e.outcome = verdict;
     e.detail = detail;
-    record(e);
+    if (it != awaited.end() && verdict == upgradeVerdictKey(UpgradeVerdict::Succeeded)) {
+        it->second.line = e;
+        return std::nullopt;
+    }
+    if (it != awaited.end())
+        awaited.erase(it);
+    return record(e);
+}
+
+void expectUpgrade(const MacAddress& mac, int versionBefore, int versionAsked)
+{
+    awaitedUpgrades()[mac] = AwaitedUpgrade{versionBefore, versionAsked, std::nullopt};
+}
+
+std::optional<QString> settleUpgrade(const MacAddress& mac, int versionReached)
+{
+    auto& awaited = awaitedUpgrades();
+    const auto it = awaited.find(mac);
+    if (it == awaited.end())
+        return std::nullopt;
+    const AwaitedUpgrade a = it->second;
+    awaited.erase(it);
+    if (!a.line)
+        return std::nullopt;
+    HistoryEntry e = *a.line;
+    if (versionReached != a.asked) {
+        e.outcome = versionReached > 0 ? QStringLiteral("other-version") : QStringLiteral("unconfirmed");
+        e.detail = versionReached > 0
+                       ? QStringLiteral("the module came back with version %1, not %2").arg(versionReached).arg(a.asked)
+                       : QStringLiteral("the module took the image but was not found again with version %1")
+                             .arg(a.asked);
+    }
+    return record(e);
 }
 
 }  // namespace p7::history

@@ -2,7 +2,7 @@
 // The change history's lines for what the operations do: a write (its fields before and after,
 // named an address assignment or a login change when those are all it changed), a command, an
 // upgrade. Called where an operation on a module ends; nothing is written until the front end
-// has set the history up.
+// has set the history up. Each returns why its line could not be written, when it could not.
 #pragma once
 
 #include "ChangeHistory.h"
@@ -30,23 +30,33 @@ QString writeOperation(const QList<HistoryChange>& changes);
 // The key an ended request's outcome has in the history ("done", "login-rejected", ...).
 QString outcomeKey(RequestOutcome outcome);
 
-void recordWrite(const Module& target, const profile::ModuleRecords& before, const profile::ModuleRecords& after,
+std::optional<QString> recordWrite(const Module& target, const profile::ModuleRecords& before, const profile::ModuleRecords& after,
                  const QString& outcome, const QString& detail = {});
 // A write of blocks built on the module's reply.
-void recordWrite(const Module& target, const ParamReply& before, const BatchBlocks& written,
+std::optional<QString> recordWrite(const Module& target, const ParamReply& before, const BatchBlocks& written,
                  const QString& outcome, const QString& detail = {});
 // A write of blocks built on the module's reply as a page holds it (130 bytes, and the cloud reply).
-void recordWrite(const Module& target, const Bytes& beforeReply, const std::optional<Bytes>& beforeCloud,
+std::optional<QString> recordWrite(const Module& target, const Bytes& beforeReply, const std::optional<Bytes>& beforeCloud,
                  const BatchBlocks& written, const QString& outcome, const QString& detail = {});
 // A write of blocks over a serial line, on the blocks its read gave (base and port, 130 bytes).
-void recordSerialWrite(const QString& port, const Bytes& before, const Bytes& written, const QString& outcome,
+std::optional<QString> recordSerialWrite(const QString& port, const Bytes& before, const Bytes& written, const QString& outcome,
                        const QString& detail = {});
 void recordCommand(const Module& target, std::uint8_t code, const QString& outcome, const QString& detail = {});
 // "succeeded", "failed", "mismatch", "timed-out", "cancelled", "served-other", "abandoned".
 QString upgradeVerdictKey(UpgradeVerdict verdict);
-// versionBefore: what the module ran, as its search reply said (0: not known).
-void recordUpgrade(const Module& target, int versionBefore, const UpgradeImage* image, const QString& verdict,
-                   const QString& detail = {});
+// versionBefore: what the module ran, as its search reply said (0: not known). The line reads
+// "firmware: 2005 → 2007" (the version asked, when one was: see expectUpgrade) with the image's
+// file, size and SHA-256.
+std::optional<QString> recordUpgrade(const Module& target, int versionBefore, const UpgradeImage* image,
+                                     const QString& verdict, const QString& detail = {});
+
+// The next upgrade of this module is to take it from versionBefore to versionAsked: its line
+// names both, and a "succeeded" waits for settleUpgrade, which tells the version the module came
+// back with. Only that makes it succeeded; another version is "other-version", none found
+// "unconfirmed".
+void expectUpgrade(const MacAddress& mac, int versionBefore, int versionAsked);
+// versionReached 0: the module was not found again. Writes the line that waited, if one does.
+std::optional<QString> settleUpgrade(const MacAddress& mac, int versionReached);
 
 }  // namespace history
 

@@ -132,4 +132,9 @@ QString RequestDetail(const RequestResult& r, bool chinese)
     return {};
 }
 
+QString RequestStepName(std::uint8_t code, bool chinese)
+{
+    return stepName(code, chinese);
+}
+
 }  // namespace p7

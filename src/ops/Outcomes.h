@@ -21,5 +21,7 @@ QString OutcomeKey(const BatchItem& item);
 // write got through and that the module was not restarted, the addresses that answered instead
 // of the module's, why the answers did not add up. Empty when the outcome says it all.
 QString RequestDetail(const RequestResult& result, bool chinese);
+// A step of a request as a sentence names it ("the base block", "the restart").
+QString RequestStepName(std::uint8_t code, bool chinese);
 
 }  // namespace p7

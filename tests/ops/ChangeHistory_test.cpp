@@ -4,6 +4,7 @@
 // names its fields before and after with secrets masked, and says what kind of change it was.
 #include "ChangeHistory.h"
 #include "HistoryRecords.h"
+#include "UpgradeImage.h"
 
 #include "EventLoopWait.h"
 
@@ -183,6 +184,62 @@ TEST(ChangeHistory, RecordsGoOnlyWhereTheFrontEndSetThemUp)
     EXPECT_FALSE(e.user.isEmpty());
     EXPECT_FALSE(e.host.isEmpty());
     EXPECT_LT(e.time.secsTo(QDateTime::currentDateTimeUtc()), 60);
+}
+
+TEST(ChangeHistory, AnUpgradeLineNamesTheVersionsAndSucceedsOnlyAtTheVersionAsked)
+{
+    QTemporaryDir dir;
+    Module target;
+    target.ip = QStringLiteral("10.0.0.5");
+    target.mac = *MacAddress::parse("027700000012");
+    UpgradeImage image;
+    image.path = QStringLiteral("/srv/fw/x-2007.bin");
+    image.size = 600;
+    image.sha256 = QByteArray(32, '\x5a');
+    const struct {
+        const char* verdict;
+        std::optional<int> cameBack;  // settled with this version; none: never settled
+        const char* outcome;          // the line written; null: none
+    } cases[] = {
+        {"succeeded", 2007, "succeeded"},
+        {"succeeded", 2006, "other-version"},
+        {"succeeded", 0, "unconfirmed"},
+        {"succeeded", std::nullopt, nullptr},  // waits for the version it comes back with
+        {"failed", std::nullopt, "failed"},    // a verdict that is no success is written at once
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.verdict + std::string(" ") + (c.outcome ? c.outcome : "none"));
+        const QString path = dir.filePath(QStringLiteral("h%1.jsonl").arg(qintptr(&c)));
+        history::setUp(QStringLiteral("p7ctl"), path);
+        history::setChangeId(QStringLiteral("run 7"));
+        history::expectUpgrade(target.mac, 2005, 2007);
+        EXPECT_FALSE(history::recordUpgrade(target, 2005, &image, QLatin1String(c.verdict)).has_value());
+        if (c.cameBack) {
+            EXPECT_FALSE(history::settleUpgrade(target.mac, *c.cameBack).has_value());
+        }
+        const HistoryRead read = HistoryFile(path).read();
+        history::settleUpgrade(target.mac, 0);
+        history::setChangeId({});
+        history::setUp({}, {});
+        if (!c.outcome) {
+            EXPECT_TRUE(read.entries.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(read.entries.size(), 1);
+        const HistoryEntry& e = read.entries[0];
+        EXPECT_EQ(e.outcome, c.outcome);
+        EXPECT_EQ(e.changeId, "run 7");
+        ASSERT_EQ(e.changes.size(), 1);
+        EXPECT_EQ(e.changes[0].before, "2005");
+        EXPECT_EQ(e.changes[0].after, "2007");
+        EXPECT_EQ(e.imageFile, image.path);
+        EXPECT_EQ(e.imageSize, 600);
+        EXPECT_EQ(e.imageSha256, image.sha256Hex());
+    }
+    // A change id is printable text of a bounded length.
+    EXPECT_FALSE(history::changeIdError(QString::fromUtf8("play.yml — ops@ctl — 42"), false).has_value());
+    EXPECT_TRUE(history::changeIdError(QStringLiteral("a\nb"), false).has_value());
+    EXPECT_TRUE(history::changeIdError(QString(history::MaxChangeIdLength + 1, 'x'), true).has_value());
 }
 
 }  // namespace

@@ -42,11 +42,11 @@ TEST(FleetFile, EntriesTakeTheSharedPartUnderTheirOwnValues)
                       "WebPort": 8080}, "port": {"Parity": 3, "PackTime": 20}})");
     profile.close();
     const FleetFile file = parsed(R"({
-        "shared": {"profile": "line.json", "BaudRate": 9600, "port": {"Parity": 2},
+        "shared": {"profile": "line.json", "BaudRate": 9600, "port": {"Parity": 2}, "site": "Plant 2",
                    "firmware": {"version": 2007, "file": "fw.bin"}},
         "modules": {
             "02:77:00:00:00:12": {"ModName": "Line-3", "PackTime": 5},
-            "027700000010": {"BaudRate": 19200, "firmware": null, "Password": "pw9"}
+            "027700000010": {"BaudRate": 19200, "firmware": null, "Password": "pw9", "site": " Plant 2 — line 3 "}
         }})",
                                   dir.path());
     ASSERT_EQ(file.entries.size(), 2);
@@ -68,6 +68,9 @@ TEST(FleetFile, EntriesTakeTheSharedPartUnderTheirOwnValues)
     EXPECT_EQ(b.firmware->version, 2007);
     EXPECT_EQ(b.firmware->file, dir.filePath("fw.bin"));  // from the file's folder
     EXPECT_FALSE(a.firmware.has_value());  // null drops the shared one
+    // Its site (searched for it), its own over the shared one; a site is no field.
+    EXPECT_EQ(a.site, QString::fromUtf8("Plant 2 — line 3"));
+    EXPECT_EQ(b.site, "Plant 2");
     // The login a module of the entry keeps: the one it names over the other.
     const auto login = a.login({"admin", "admin"});
     ASSERT_TRUE(login.has_value());
@@ -100,6 +103,8 @@ TEST(FleetFile, MistakesAreRefusedWithWhereTheyAre)
          R"({"modules": {"027700000012": {"firmware": {"version": 1, "file": "a", "sha256": "abc"}}}})", "64"},
         {"a firmware key unknown",
          R"({"modules": {"027700000012": {"firmware": {"version": 1, "file": "a", "md5": "x"}}}})", "md5"},
+        {"a site that is no name", R"({"modules": {"027700000012": {"site": 3}}})", "modules.027700000012.site"},
+        {"a site left empty", R"({"shared": {"site": " "}, "modules": {"027700000012": {}}})", "shared.site"},
         {"a profile that is not there", R"({"modules": {"027700000012": {"profile": "none.json"}}})", "none.json"},
     };
     for (const Case& c : cases) {
