@@ -144,6 +144,11 @@ Bytes UdpModule::defaultPort()
     return b;
 }
 
+bool UdpModule::forgesAcks() const
+{
+    return config_.fault == UdpFault::WrongCodeAck || config_.fault == UdpFault::WrongPortAck;
+}
+
 std::uint16_t UdpModule::answerPort() const
 {
     return config_.kind == KindXC ? XCCmdPort : SearchPort;
@@ -253,6 +258,11 @@ std::vector<UdpReply> UdpModule::handle(ByteView datagram, std::uint16_t localPo
     } else if (!loginMatches(*command)) {
         log.outcome = "login";
         out = {udp::BuildAnswer(command->code, udp::VerdictPswdErr)};
+    } else if (forgesAcks() && command->code != CmdReadParam) {
+        // Nothing is done; the acknowledgement names another command or leaves another port.
+        log.outcome = "forged";
+        const std::uint8_t other = command->code == CmdWriteBase ? CmdWritePort : CmdWriteBase;
+        out = {udp::BuildAnswer(config_.fault == UdpFault::WrongCodeAck ? other : command->code, udp::VerdictAck)};
     } else {
         out = answerCommand(*command, log, nowMs);
     }
@@ -264,7 +274,7 @@ std::vector<UdpReply> UdpModule::handle(ByteView datagram, std::uint16_t localPo
             log.duplicateAfterMs = config_.duplicateMs;
             replies.push_back({std::move(bytes), from, config_.duplicateMs});
         } else {
-            replies.push_back({std::move(bytes), from, 0});
+            replies.push_back({std::move(bytes), from, 0, ack && config_.fault == UdpFault::WrongPortAck});
         }
     }
     if (!replies.empty())

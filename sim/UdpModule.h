@@ -30,6 +30,8 @@ enum class UdpFault {
     RefusePort,        // the same for the port block
     Impostor,          // answers reads addressed to impersonate as if it were that module
     OtherAddress,      // answers commands from answerFromIp, not from the address it reports
+    WrongCodeAck,      // does no command, but acknowledges each naming another command's code
+    WrongPortAck,      // does no command, but acknowledges each from another port of its address
 };
 
 struct UdpModuleConfig {
@@ -62,6 +64,7 @@ struct UdpReply {
     p7::Bytes bytes;
     std::string fromIp;
     std::int64_t delayMs = 0;
+    bool otherPort = false;  // leaves from another port of fromIp than the module's own
 };
 
 // How many commands of each kind reached the module (addressed to its MAC, or to the MAC an
@@ -93,10 +96,12 @@ public:
     explicit UdpModule(UdpModuleConfig config);
 
     // What the module sends back for one datagram that arrived on localPort at nowMs; empty when
-    // it does not answer. Everything goes out from answerPort().
+    // it does not answer. Everything goes out from answerPort(), but what is marked otherPort.
     std::vector<UdpReply> handle(p7::ByteView datagram, std::uint16_t localPort, std::int64_t nowMs);
 
     std::uint16_t answerPort() const;
+    // A fault that acknowledges what it never does, in a way a careful PC does not take.
+    bool forgesAcks() const;
     // The address it answers from and reports: the configured one until a restart takes the
     // static address of its base block.
     const std::string& currentIp() const { return currentIp_; }

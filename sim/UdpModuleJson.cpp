@@ -61,6 +61,10 @@ Faults:
                         other values, from its own address; answers no search
   other-address         answers commands from "answerFromIp" (a second address of
                         its host), not from the address its search reply reports
+  wrong-code-ack        answers reads, does no other command but acknowledges each
+                        with another command's code
+  wrong-port-ack        the same, acknowledging with the right code from another
+                        port of its address
 Addresses: a written base block is kept at once (its name shows in the next search reply),
 but its StaticIP (with mask and address type) takes effect at the next restart, factory
 reset or, on an XC module, end-write (which commits its writes); from then on the module
@@ -74,8 +78,8 @@ and "endWrites" (commands carried out), "counts": every command that reached it,
 its outcome: {"reads", "baseWrites", "portWrites", "cloudWrites", "restarts", "endWrites",
 "factoryResets", "other"}, and "received": the commands addressed to it, each {"length",
 "code", "port", "atMs" (steady clock), "outcome": "read", "ACK", "login", "checksum",
-"other", "fault", "silent", "refused", "impostor" (a read answered as another module) or
-"restarting" (dropped while restarting), "answeredFrom" (when answered) and
+"other", "fault", "silent", "refused", "forged" (acknowledged, not done), "impostor" (a
+read answered as another module) or "restarting" (dropped while restarting), "answeredFrom" (when answered) and
 "duplicateAfterMs" (when a late duplicate ACK follows)}; at the top "repliesSent",
 "lastReplySentNs" (steady clock of the last datagram sent) and "heard": the last 200
 datagrams received, each {"from", "fromPort", "port", "length"}. A state file is itself a
@@ -131,7 +135,8 @@ const std::map<QString, UdpFault>& faultNames()
         {"foreign256", UdpFault::Foreign256}, {"oddlength", UdpFault::OddLength},
         {"late-duplicate-ack", UdpFault::LateDuplicateAck}, {"refuse-base", UdpFault::RefuseBase},
         {"refuse-port", UdpFault::RefusePort}, {"impostor", UdpFault::Impostor},
-        {"other-address", UdpFault::OtherAddress},
+        {"other-address", UdpFault::OtherAddress}, {"wrong-code-ack", UdpFault::WrongCodeAck},
+        {"wrong-port-ack", UdpFault::WrongPortAck},
     };
     return names;
 }

@@ -117,6 +117,22 @@ QUdpSocket* UdpSim::replySocket(const QString& ip, std::uint16_t port, int prefi
     return raw;
 }
 
+QUdpSocket* UdpSim::otherPortSocket(const QString& ip)
+{
+    if (const auto found = otherPortSockets_.find(ip); found != otherPortSockets_.end())
+        return found->second.get();
+    auto socket = std::make_unique<QUdpSocket>();
+    const QHostAddress address = ip.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(ip);
+    if (!socket->bind(address, 0)) {
+        qCWarning(lcSim, "udp: cannot bind another port of %s (%s)", qPrintable(ip), qPrintable(socket->errorString()));
+        return nullptr;
+    }
+    socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, SendBufferBytes);
+    QUdpSocket* raw = socket.get();
+    otherPortSockets_[ip] = std::move(socket);
+    return raw;
+}
+
 QJsonDocument UdpSim::state() const
 {
     QJsonArray modules;
@@ -183,6 +199,8 @@ void UdpSim::queue(const UdpModule& m, const UdpReply& reply, const QNetworkData
                              ? replySocket(QString::fromStdString(reply.fromIp), m.answerPort(),
                                            m.currentPrefixLength())
                              : nullptr;
+    if (reply.otherPort)
+        socket = otherPortSocket(answerFromModuleAddress_ ? QString::fromStdString(reply.fromIp) : bindAddress_);
     if (!socket) {
         socket = sockets_.at(m.answerPort()).get();
         // Back out of the interface the request came in by (a module on two subnets); a

@@ -59,6 +59,7 @@ private:
     void queue(const UdpModule& m, const UdpReply& reply, const QNetworkDatagram& in);
     void ensureReplySockets(const UdpModule& m);
     QUdpSocket* replySocket(const QString& ip, std::uint16_t port, int prefixLength);
+    QUdpSocket* otherPortSocket(const QString& ip);
     void flush();
     void writeStateNow();
     bool writeState(QTextStream& err);
@@ -70,7 +71,9 @@ private:
     std::map<std::uint16_t, std::unique_ptr<QUdpSocket>> sockets_;
     // Per module address and answer port: the socket its replies leave from.
     std::map<std::pair<QString, std::uint16_t>, std::unique_ptr<QUdpSocket>> replySockets_;
-    std::set<std::pair<QString, std::uint16_t>> unboundAddresses_;  // tried once, not this host's
+    std::set<std::pair<QString, std::uint16_t>> unboundAddresses_;
+    // Per module address: a socket on a port of the system's choice, for answers from another port.
+    std::map<QString, std::unique_ptr<QUdpSocket>> otherPortSockets_;  // tried once, not this host's
     std::deque<Pending> pending_;
     std::deque<QJsonObject> heard_;  // the last datagrams received, whoever they were for
     QTimer retry_;

@@ -274,13 +274,19 @@ bool TLangList::ReadLangFile(const std::filesystem::path& fileName)
 {
     if (fileName.empty())
         return true;
+    // Only a file (or a link to one) is opened: a folder reads as empty on some systems, a pipe
+    // blocks the start, a device never ends. And no more than a language file can be is read.
     std::error_code ec;
-    if (std::filesystem::is_directory(fileName, ec))
-        return false;  // opening a folder "works" on some systems and reads as empty
+    if (!std::filesystem::is_regular_file(fileName, ec))
+        return false;
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
         return false;
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes(MaxLangFileBytes + 1, '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(std::size_t(in.gcount()));
+    if (bytes.size() > MaxLangFileBytes)
+        return false;
     // What was read before a read error stays in use.
     for (LangEntry& entry : ParseLangFile(bytes)) {
         FileKeys.push_back(std::move(entry.Key));

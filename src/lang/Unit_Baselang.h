@@ -14,6 +14,8 @@
 namespace p7 {
 
 inline constexpr const char* LangFileName = "P7Lang.txt";
+// The full table is some tens of kilobytes; a file far larger is not read.
+inline constexpr std::size_t MaxLangFileBytes = 4 * 1024 * 1024;
 inline constexpr const char* LangFileHeaderCn =
     ";语言文件格式为: 名称|中文|英文，竖线分割，逗号与分号为注释，///为换行，空行自动忽略";
 inline constexpr const char* LangFileHeaderEn =

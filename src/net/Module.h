@@ -9,6 +9,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 
 namespace p7 {
@@ -24,6 +25,7 @@ struct Route {
 struct Module {
     QString ip;        // the address its search reply reports
     QString sender;    // the address that reply came from: every answer of the module comes from it
+    std::uint16_t senderPort = 0;  // the port it came from (0: not known): its verdicts come from it
     std::string name;  // raw GBK bytes, as the module sent them
     MacAddress mac;
     int version = 0;

@@ -48,6 +48,9 @@ enum class RequestOutcome {
 struct Verdict {
     int code = 0;
     QString text;
+    // The command code a 4-byte answer carries (its byte 2): the datagram it answers. None for a
+    // checksum error, which names no command.
+    std::optional<std::uint8_t> answers;
     bool isAck() const { return code == MsgAck; }
 };
 

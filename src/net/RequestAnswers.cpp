@@ -3,6 +3,7 @@
 // that address and the MAC it names. What no request takes is an answer no request awaits.
 #include "RequestBook.h"
 
+#include "CommandPorts.h"
 #include "RequestPending.h"
 #include "Unit_ProFun.h"
 #include "UdpDatagrams.h"
@@ -40,7 +41,7 @@ bool RequestBook::noisySince(const QString& key, std::int64_t sinceMs) const
     return it != lastNoiseMs_.end() && it->second >= sinceMs;
 }
 
-bool RequestBook::takeVerdict(const QString& local, const QString& peer, const Verdict& v)
+bool RequestBook::takeVerdict(const QString& local, const QString& peer, std::uint16_t peerPort, const Verdict& v)
 {
     const QString key = keyOf(local, peer);
     Pending* p = activeAt(key);
@@ -57,12 +58,21 @@ bool RequestBook::takeVerdict(const QString& local, const QString& peer, const V
         }
         return false;
     }
+    // Another port of the module's address is another party, not the module. Its own: the one
+    // its search reply came from (by its kind when not known), or the one the request went to.
+    const Module& t = p->result.target;
+    const auto kindPort = ModulePort(t.kind);
+    const bool ownPort = peerPort == p->port || (t.senderPort != 0 && peerPort == t.senderPort) ||
+                         (t.senderPort == 0 && kindPort && peerPort == *kindPort);
+    if (!ownPort)
+        return false;
     const RequestId id = p->result.id;
     RequestResult& r = p->result;
     const bool refusal = !v.isAck();
+    const auto answersStep = [&v](const RequestStep& s) { return !v.answers || s.code == *v.answers; };
     if (r.kind == RequestKind::Read) {
-        // A read is answered by its reply; the module's refusal ends it instead.
-        if (r.reply || !refusal) {
+        // A read is answered by its reply; the module's refusal of the read ends it instead.
+        if (r.reply || !refusal || !answersStep(r.steps.front())) {
             noteNoise(key);
             return false;
         }
@@ -72,21 +82,29 @@ bool RequestBook::takeVerdict(const QString& local, const QString& peer, const V
         finish(id);
         return true;
     }
-    if (p->outstanding > 0) {
-        for (RequestStep& s : r.steps)
-            if (s.sent && !s.verdict) {
-                s.verdict = v;
-                break;
-            }
+    const auto step = std::find_if(r.steps.begin(), r.steps.end(),
+                                   [&](const RequestStep& s) { return s.sent && !s.verdict && answersStep(s); });
+    if (step != r.steps.end()) {
+        step->verdict = v;
         --p->outstanding;
-    } else if (!refusal) {
-        // An acknowledgement with nothing awaiting one is never kept for a later datagram. The
-        // answers no longer add up: what is still to be sent is not sent, and nothing is done.
+    } else {
         noteNoise(key);
-        stop(id, RequestOutcome::Unsure);
-        return false;
+        const bool copy = std::any_of(r.steps.begin(), r.steps.end(),
+                                      [&](const RequestStep& s) { return s.sent && s.verdict && answersStep(s); });
+        // The answer to a command this request never sent (or not yet): not its.
+        if (!copy)
+            return false;
+        if (!refusal) {
+            // An acknowledgement with nothing awaiting one is never kept for a later datagram. The
+            // answers no longer add up: what is still to be sent is not sent, and nothing is done.
+            if (p->outstanding == 0)
+                stop(id, RequestOutcome::Unsure);
+            else
+                p->doubtful = true;
+            return false;
+        }
     }
-    // A refusal counts whenever it comes while the request is active.
+    // A refusal of one of its datagrams counts whenever it comes while the request is active.
     r.verdicts.append(v);
     const Module target = r.target;
     emit verdict(id, target, v);
@@ -95,6 +113,8 @@ bool RequestBook::takeVerdict(const QString& local, const QString& peer, const V
         return true;
     if (refusal)
         stop(id, std::nullopt);
+    else if (p->doubtful && p->outstanding == 0)
+        stop(id, RequestOutcome::Unsure);
     else if (p->nextStep >= p->steps.size() && !p->awaitingSend && p->outstanding == 0)
         settle(*p);
     return true;

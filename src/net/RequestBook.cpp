@@ -139,6 +139,14 @@ void RequestBook::sendNextStep(RequestId id)
     Pending* p = find(id);
     if (!p)
         return;
+    if (p->doubtful) {
+        // The answers stopped adding up while this step waited for its turn: it never leaves.
+        if (p->outstanding == 0)
+            stop(id, RequestOutcome::Unsure);
+        else
+            waitForAnswers(*p);
+        return;
+    }
     const WriteStep& step = p->steps[p->nextStep++];
     auto datagram = step.block
         ? udp::BuildFramedWrite(step.code, p->mac, p->login.user, p->login.password, *step.block)
@@ -234,6 +242,8 @@ void RequestBook::finish(RequestId id, std::optional<RequestOutcome> outcome)
     // acknowledgement may not have been the module's.
     if (r.outcome == RequestOutcome::Done && p->active && r.kind != RequestKind::Read &&
         noisySince(p->key, p->activatedMs))
+        r.outcome = RequestOutcome::Unsure;
+    if (p->doubtful && (r.outcome == RequestOutcome::Done || r.outcome == RequestOutcome::NoAnswer))
         r.outcome = RequestOutcome::Unsure;
 
     if (p->active) {

@@ -92,9 +92,12 @@ public:
     bool isPending(RequestId id) const { return requests_.count(id) != 0; }
     int pendingCount() const { return static_cast<int>(requests_.size()); }
 
-    // An answer that arrived on the binding of PC address local from peer: true when a request
-    // took it, false for an answer no request awaits.
-    bool takeVerdict(const QString& local, const QString& peer, const Verdict& verdict);
+    // An answer that arrived on the binding of PC address local from peer, port peerPort: true
+    // when a request took it, false for an answer no request awaits. A verdict counts only from
+    // the module's own port (the one its search reply came from, else its kind's, or the one the
+    // request went to)
+    // and, when it names a command, only for a datagram of that code still without a verdict.
+    bool takeVerdict(const QString& local, const QString& peer, std::uint16_t peerPort, const Verdict& verdict);
     bool takeParams(const QString& local, const QString& peer, std::uint16_t peerPort,
                     std::span<const std::uint8_t> datagram);
     bool takeCloud(const QString& local, const QString& peer, std::span<const std::uint8_t> datagram);

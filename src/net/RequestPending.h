@@ -24,6 +24,9 @@ struct RequestBook::Pending {
     bool active = false;
     std::int64_t activatedMs = 0;
     bool answeredElsewhere = false;  // a reply with its MAC came from another address
+    // A copy of an answer came while datagrams still wait for theirs: nothing more is sent, and
+    // the request is never done.
+    bool doubtful = false;
     QString key;
     QTimer* timer = nullptr;  // the spacing of a sequence, then the wait for answers
 };

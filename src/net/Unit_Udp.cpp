@@ -340,6 +340,7 @@ void TUdpSvr::UDPRead(const QNetworkDatagram& datagram, UdpBinding* binding)
         Module module;
         module.ip = QString::fromStdString(reply->ip);
         module.sender = peer;
+        module.senderPort = senderPort;
         module.name = reply->name;
         module.mac = *mac;
         module.version = reply->version;
@@ -366,8 +367,10 @@ void TUdpSvr::UDPRead(const QNetworkDatagram& datagram, UdpBinding* binding)
     case udp::DatagramClass::CheckErr:
     case udp::DatagramClass::Answer:
         if (auto message = udp::MessageForDatagram(bytes)) {
-            const Verdict verdict{message->code, QString::fromStdString(message->text)};
-            if (!book_.takeVerdict(localIP, peer, verdict))
+            Verdict verdict{message->code, QString::fromStdString(message->text), std::nullopt};
+            if (bytes.size() == udp::AnswerLen)
+                verdict.answers = bytes[udp::CodeOffset];
+            if (!book_.takeVerdict(localIP, peer, senderPort, verdict))
                 emit OnUnasked(bytes, peer, senderPort, message->code);
         }
         break;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChangeHistory.h"
 
+#include "FileReader.h"
 #include "UserAccess.h"
 
 #include <QDir>
@@ -12,6 +13,9 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QSysInfo>
+
+#include <algorithm>
+#include <variant>
 
 #ifdef Q_OS_UNIX
 #endif
@@ -113,6 +117,8 @@ std::optional<QString> HistoryFile::append(const HistoryEntry& entry) const
     const QFileInfo info(path_);
     if (!info.dir().exists() && !QDir().mkpath(info.absolutePath()))
         return QStringLiteral("cannot create the folder %1").arg(info.absolutePath());
+    if (const QString why = NotAFileReason(KindOfPath(path_)); !why.isEmpty())
+        return why;  // a pipe would block the append, a device would swallow it
     rotateIfFull(line.size());
     QFile file(path_);
     const bool created = !file.exists();
@@ -136,14 +142,15 @@ HistoryRead HistoryFile::read(const std::optional<MacAddress>& mac) const
     files << path_;
     const QString macText = mac ? QString::fromStdString(mac->text()) : QString();
     for (const QString& path : files) {
-        QFile file(path);
-        if (!file.exists())
+        if (KindOfPath(path) == PathKind::NotThere)
             continue;
-        if (!file.open(QIODevice::ReadOnly)) {
-            out.error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        // A file moves aside at rotateBytes_: one far larger than that is no history file.
+        const auto read = ReadSmallFile(path, std::max<qint64>(rotateBytes_, RotateBytes) * 2);
+        if (const QString* why = std::get_if<QString>(&read)) {
+            out.error = QStringLiteral("%1: %2").arg(path, *why);
             continue;
         }
-        const QList<QByteArray> lines = file.readAll().split('\n');
+        const QList<QByteArray> lines = std::get<QByteArray>(read).split('\n');
         for (const QByteArray& line : lines) {
             if (line.trimmed().isEmpty())
                 continue;

@@ -5,6 +5,7 @@
 
 #include "DuplicateKeys.h"
 #include "FieldText.h"
+#include "FileReader.h"
 #include "GbkCodec.h"
 #include "Profile.h"
 #include "ProfileTexts.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <variant>
 
 namespace p7 {
 
@@ -292,23 +294,20 @@ std::variant<FleetFile, FleetFileError> parseFleetFile(const QByteArray& bytes, 
 
 std::variant<FleetFile, FleetFileError> loadFleetFile(const QString& path)
 {
-    QFile file;
-    QString baseFolder;
-    if (path == QLatin1String("-")) {
-        if (!file.open(stdin, QIODevice::ReadOnly))
-            return FleetFileError{file.errorString(), true};
-        baseFolder = QDir::currentPath();
-    } else {
-        file.setFileName(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return FleetFileError{QStringLiteral("%1: %2").arg(profile::terminalSafe(path), file.errorString()), true};
-        baseFolder = QFileInfo(path).absolutePath();
+    if (path != QLatin1String("-")) {
+        // One byte past the limit is enough to refuse the file without reading it whole.
+        auto read = ReadFileHead(path, MaxFleetFileBytes + 1);
+        if (const QString* why = std::get_if<QString>(&read))
+            return FleetFileError{QStringLiteral("%1: %2").arg(profile::terminalSafe(path), *why), true};
+        return parseFleetFile(std::get<QByteArray>(read), QFileInfo(path).absolutePath());
     }
-    // One byte past the limit is enough to refuse the file without reading it whole.
+    QFile file;
+    if (!file.open(stdin, QIODevice::ReadOnly))
+        return FleetFileError{file.errorString(), true};
     const QByteArray bytes = file.read(MaxFleetFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return FleetFileError{QStringLiteral("%1: %2").arg(profile::terminalSafe(path), file.errorString()), true};
-    return parseFleetFile(bytes, baseFolder);
+    return parseFleetFile(bytes, QDir::currentPath());
 }
 
 }  // namespace p7

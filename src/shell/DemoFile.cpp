@@ -2,6 +2,7 @@
 #include "DemoFile.h"
 
 #include "ConfigDir.h"
+#include "FileReader.h"
 #include "UserAccess.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
+
+#include <variant>
 
 namespace p7 {
 
@@ -101,13 +104,14 @@ DemoLookup FindRunningDemo(DemoInfo& info, QString& error)
     // The file decides where datagrams go: only this user may have written it.
     if (!FileIsPrivateToUser(path, error))
         return DemoLookup::Unusable;
-    if (!file.open(QIODevice::ReadOnly)) {
+    auto read = ReadFileHead(path, MaxDemoFileBytes + 1);
+    if (const QString* why = std::get_if<QString>(&read)) {
         if (!file.exists())
             return DemoLookup::NoneRunning;  // the demo ended meanwhile
-        error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        error = QStringLiteral("cannot read %1: %2").arg(path, *why);
         return DemoLookup::Unusable;
     }
-    const QByteArray text = file.read(MaxDemoFileBytes + 1);
+    const QByteArray text = std::get<QByteArray>(read);
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(text, &parseError);
     if (text.size() > MaxDemoFileBytes || !doc.isObject()) {
@@ -151,11 +155,10 @@ bool PublishDemo(const QJsonObject& description, QString& error)
 void WithdrawDemo(qint64 pid)
 {
     const QString path = DemoFilePath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto read = ReadFileHead(path, MaxDemoFileBytes + 1);
+    if (!std::holds_alternative<QByteArray>(read))
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(MaxDemoFileBytes + 1));
-    file.close();
+    const QJsonDocument doc = QJsonDocument::fromJson(std::get<QByteArray>(read));
     if (doc.isObject() && static_cast<qint64>(doc.object().value(QLatin1String("pid")).toDouble(0)) == pid)
         QFile::remove(path);
 }

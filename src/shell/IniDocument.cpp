@@ -22,6 +22,15 @@ std::string_view trimmed(std::string_view s)
 
 }  // namespace
 
+std::string AsciiLowered(std::string_view text)
+{
+    std::string lowered(text);
+    for (char& c : lowered)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return lowered;
+}
+
 TIniDocument TIniDocument::Parse(std::string_view gbkBytes)
 {
     TIniDocument doc;
@@ -86,6 +95,18 @@ std::optional<std::string> TIniDocument::value(std::string_view section,
             return parsed.value;
     }
     return std::nullopt;
+}
+
+std::map<std::string, std::string> TIniDocument::section(std::string_view section) const
+{
+    std::map<std::string, std::string> entries;
+    const std::optional<std::size_t> start = findSection(section);
+    if (!start)
+        return entries;
+    for (std::size_t i = *start + 1; i < lines_.size() && parsed_[i].kind != Kind::Section; ++i)
+        if (parsed_[i].kind == Kind::Key)
+            entries.emplace(AsciiLowered(parsed_[i].name), parsed_[i].value);
+    return entries;
 }
 
 std::vector<std::string> TIniDocument::keys(std::string_view section) const

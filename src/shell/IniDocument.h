@@ -5,12 +5,16 @@
 // values are read with surrounding blanks removed.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace p7 {
+
+// The text with its ASCII capitals made small: how the document's names are matched.
+[[nodiscard]] std::string AsciiLowered(std::string_view text);
 
 class TIniDocument {
 public:
@@ -23,6 +27,12 @@ public:
 
     // The names of the keys of the first such section, in file order (UTF-8).
     [[nodiscard]] std::vector<std::string> keys(std::string_view section) const;
+
+    // The keys of the first such section with their values, in one pass: for a reader that looks
+    // up many (value() walks the file each time). A name given twice is listed once, with the
+    // first value, as value() reads it; names are lower-cased in ASCII, so that they match as
+    // value() matches them.
+    [[nodiscard]] std::map<std::string, std::string> section(std::string_view section) const;
 
     // Replaces the value of the key where it stands, or adds the key at the end of its section,
     // or the section at the end of the file. False, with the document unchanged, when the value

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ModuleLogins.h"
 
+#include "FileReader.h"
 #include "IniDocument.h"
 #include "PasswordProtect.h"
 #include "QtPath.h"
 
 #include <QFile>
 #include <QSaveFile>
+
+#include <variant>
 
 namespace p7 {
 
@@ -60,14 +63,15 @@ bool TModuleLogins::load(std::string* error)
     logins_.clear();
     if (file_.empty())
         return true;
-    QFile file(ToQtPath(file_));
-    if (!file.exists())
+    const QString path = ToQtPath(file_);
+    if (KindOfPath(path) == PathKind::NotThere)
         return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        note(error, "the modules' logins cannot be read (" + file.errorString().toStdString() + ")");
+    auto read = ReadSmallFile(path, qsizetype(MaxModuleLoginsFileBytes));
+    if (const QString* why = std::get_if<QString>(&read)) {
+        note(error, "the modules' logins cannot be read (" + why->toStdString() + ")");
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = std::get<QByteArray>(read);
     std::error_code ec;
     if (!std::filesystem::exists(keyFile_, ec)) {
         note(error, "no key to read the modules' logins with (" + keyFile_.string() + ")");
@@ -80,18 +84,25 @@ bool TModuleLogins::load(std::string* error)
         return false;
     }
     const TIniDocument doc = TIniDocument::Parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    // The keys are MACs: every MAC that may be there is looked up by the document's own names.
-    for (const std::string& name : doc.keys(ModuleLoginsSection)) {
+    // The keys are MACs; the section is taken in one pass, so many logins load in linear time.
+    std::size_t unreadable = 0;
+    std::string firstUnreadable;
+    for (const auto& [name, stored] : doc.section(ModuleLoginsSection)) {
         const auto mac = MacAddress::parse(name);
-        const auto stored = doc.value(ModuleLoginsSection, name);
-        const auto plain = mac && stored ? key->Unprotect(*stored) : std::nullopt;
+        const auto plain = mac ? key->Unprotect(stored) : std::nullopt;
         const auto login = plain ? unpackLogin(*plain) : std::nullopt;
         if (!login) {
-            note(error, "the login kept for " + name + " cannot be read back; left out");
+            if (unreadable++ == 0)
+                firstUnreadable = name;
             continue;
         }
-        logins_[mac->compact()] = *login;
+        logins_.emplace(mac->compact(), *login);
     }
+    if (unreadable == 1)
+        note(error, "the login kept for " + firstUnreadable + " cannot be read back; left out");
+    else if (unreadable > 1)
+        note(error, "the logins kept for " + firstUnreadable + " and " + std::to_string(unreadable - 1) +
+                        " other modules cannot be read back; left out");
     return true;
 }
 
@@ -105,15 +116,18 @@ bool TModuleLogins::save(std::string* error) const
         note(error, "the modules' logins not saved: " + why);
         return false;
     }
-    TIniDocument doc = TIniDocument::Parse({});
+    // Written line by line: the file is this one section, and adding keys to a document one by
+    // one would walk it for each (many modules' logins took minutes).
+    std::string text = std::string("[") + ModuleLoginsSection + "]\r\n";
     for (const auto& [mac, login] : logins_) {
         const auto protectedText = key->Protect(packLogin(login));
-        if (!protectedText || !doc.setValue(ModuleLoginsSection, mac, *protectedText)) {
+        // The MAC is hex digits and the protected text plain ASCII: each line reads back as such.
+        if (!protectedText || protectedText->find_first_of("\r\n") != std::string::npos) {
             note(error, "the modules' logins not saved: protection failed");
             return false;
         }
+        text += mac + "=" + *protectedText + "\r\n";
     }
-    const std::string text = doc.serialize();
     QSaveFile file(ToQtPath(file_));
     const auto size = static_cast<qint64>(text.size());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text.data(), size) != size) {

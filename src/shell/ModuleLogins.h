@@ -17,6 +17,8 @@ namespace p7 {
 
 inline constexpr const char* ModuleLoginsFileName = "P7Logins.ini";
 inline constexpr const char* ModuleLoginsSection = "Logins";
+// About 110 bytes a module: room for several hundred thousand modules, and no more is read.
+inline constexpr std::size_t MaxModuleLoginsFileBytes = 64 * 1024 * 1024;
 
 // A module's login as the commands carry it (GBK bytes).
 struct KeptLogin {

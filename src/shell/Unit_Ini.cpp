@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit_Ini.h"
 
+#include "FileReader.h"
 #include "FileWriter.h"
 #include "IniDocument.h"
 #include "PasswordProtect.h"
@@ -13,6 +14,7 @@
 
 #include <charconv>
 #include <climits>
+#include <variant>
 #include <vector>
 
 namespace p7 {
@@ -67,19 +69,15 @@ TCfgFile TCfgFile::InFolders(const TConfigDirs& dirs)
 
 std::optional<std::string> TCfgFile::readFile(std::string& error) const
 {
-    QFile file(ToQtPath(settingsFile_));
-    if (!file.exists())
+    const QString path = ToQtPath(settingsFile_);
+    if (KindOfPath(path) == PathKind::NotThere)
         return std::string();  // the first save creates it
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = "cannot read " + settingsFile_.string() + ": " + file.errorString().toStdString();
+    auto read = ReadSmallFile(path, MaxSettingsFileBytes);
+    if (const QString* why = std::get_if<QString>(&read)) {
+        error = "cannot read " + settingsFile_.string() + ": " + why->toStdString();
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = "cannot read " + settingsFile_.string() + ": " + file.errorString().toStdString();
-        return std::nullopt;
-    }
-    return bytes.toStdString();
+    return std::get<QByteArray>(read).toStdString();
 }
 
 bool TCfgFile::writeFile(const std::string& bytes, std::string& error) const

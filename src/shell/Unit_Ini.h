@@ -17,6 +17,8 @@
 namespace p7 {
 
 inline constexpr const char* SettingsFileName = "P7Cfg.ini";
+// A settings file is a few kilobytes; one far larger is refused rather than read.
+inline constexpr qsizetype MaxSettingsFileBytes = 4 * 1024 * 1024;
 inline constexpr const char* SettingsSection = "System";
 
 namespace IniKey {

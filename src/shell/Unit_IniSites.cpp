@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <map>
 #include <variant>
 
 namespace p7 {
@@ -103,21 +104,26 @@ TSiteList TCfgFile::LoadSites(std::string* error) const
     TSiteList list;
     if (!bytes)
         return list;
-    const TIniDocument doc = TIniDocument::Parse(*bytes);
+    // The section in one pass: each look-up below is then a search of it, not a walk of the file.
+    const std::map<std::string, std::string> section = TIniDocument::Parse(*bytes).section(SitesSection);
+    auto value = [&](const std::string& key) -> std::optional<std::string> {
+        const auto it = section.find(AsciiLowered(key));
+        return it == section.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
     auto number = [&](const std::string& key) -> std::optional<int> {
-        const auto text = doc.value(SitesSection, key);
+        const auto text = value(key);
         return text ? ParseIniInt(*text) : std::nullopt;
     };
     if (const auto rate = number(SiteKey::RequestsPerSecond); rate && *rate > 0)
         list.requestsPerSecond = *rate;
     const int count = std::clamp(number(SiteKey::Count).value_or(0), 0, MaxSites);
     for (int i = 1; i <= count; ++i) {
-        const auto name = doc.value(SitesSection, numbered(SiteKey::Name, i));
+        const auto name = value(numbered(SiteKey::Name, i));
         if (!name || name->empty())
             continue;  // edited by hand: what cannot be a site is passed over
         TSite site;
         site.name = *name;
-        site.entries = SplitSiteEntries(doc.value(SitesSection, numbered(SiteKey::Ranges, i)).value_or(""));
+        site.entries = SplitSiteEntries(value(numbered(SiteKey::Ranges, i)).value_or(""));
         site.ticked = number(numbered(SiteKey::Ticked, i)).value_or(1) != 0;
         if (FindSite(list.sites, site.name))
             continue;

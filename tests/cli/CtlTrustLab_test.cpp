@@ -60,6 +60,9 @@ protected:
             module(3, "10.77.1.33", {{"fault", "other-address"}, {"answerFromIp", "10.77.1.34"}}),
             // One that refuses its port block, one that also sends every acknowledgement twice.
             module(5, "10.77.1.35", {{"fault", "refuse-port"}}),
+            // Two that do nothing but acknowledge it: naming another command, from another port.
+            module(8, "10.77.1.38", {{"fault", "wrong-code-ack"}}),
+            module(9, "10.77.1.39", {{"fault", "wrong-port-ack"}}),
         };
         // A box of five on one address, the third mute.
         for (int n = 11; n <= 15; ++n)
@@ -154,6 +157,21 @@ TEST_F(CtlTrustLab, ARefusedBlockStopsTheWriteBeforeItsRestart)
         labtest::waitFor(300);
         EXPECT_EQ(c.host->module(mac(c.n)).value("restarts").toInt(), 0);
         EXPECT_EQ(counts(*c.host, c.n).value("restarts").toInt(), 0);
+    }
+}
+
+TEST_F(CtlTrustLab, AnAcknowledgementWithAnotherCodeOrFromAnotherPortIsNoVerdict)
+{
+    for (const int n : {8, 9}) {
+        SCOPED_TRACE(n);
+        for (const QStringList& args : {QStringList{"restart", mac(n)}, QStringList{"write", mac(n), "RemotePort=9000"}}) {
+            const CtlRun run = ctl(args);
+            EXPECT_NE(run.exitCode, 0) << args.join(' ').toStdString() << run.out.toStdString();
+            EXPECT_FALSE(run.out.contains("Written") || run.out.contains("done")) << run.out.toStdString();
+        }
+        // It acknowledged what it never did, and nothing said it was done.
+        EXPECT_GE(counts(*host, n).value("restarts").toInt(), 1);
+        EXPECT_EQ(host->module(mac(n)).value("restarts").toInt(), 0);
     }
 }
 

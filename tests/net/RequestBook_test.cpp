@@ -19,9 +19,9 @@ using namespace p7;
 
 const QString Pc = QStringLiteral("10.77.1.1");
 const QString Broadcast = QStringLiteral("255.255.255.255");
-const Verdict Ack{MsgAck, QStringLiteral("ACK")};
-const Verdict Refused{MsgOtherErr, QStringLiteral("Other Error")};
-const Verdict WrongLogin{MsgPswdErr, QStringLiteral("UsrName or Password Error")};
+const Verdict Ack{MsgAck, QStringLiteral("ACK"), std::nullopt};
+const Verdict Refused{MsgOtherErr, QStringLiteral("Other Error"), std::nullopt};
+const Verdict WrongLogin{MsgPswdErr, QStringLiteral("UsrName or Password Error"), std::nullopt};
 
 Module moduleAt(const QString& ip, int n, int kind = KindXB)
 {
@@ -100,7 +100,7 @@ TEST_F(Book, ModulesOnOneAddressTakeTurnsAndEachGetsItsOwnOutcome)
         ASSERT_TRUE(p7test::waitFor([&] { return sent_.size() == std::size_t(n + 1); }, 1000)) << n;
         EXPECT_EQ(sent_.back().id, ids[std::size_t(n)]);
         if (n != 2) {
-            EXPECT_TRUE(book_.takeVerdict(Pc, "192.168.0.7", Ack));
+            EXPECT_TRUE(book_.takeVerdict(Pc, "192.168.0.7", SearchPort, Ack));
         }
         ASSERT_TRUE(ended(ids[std::size_t(n)]));
     }
@@ -130,7 +130,7 @@ TEST_F(Book, TwoModulesOnOneAddressOneRejectingTheLoginInEveryOrder)
         const RequestId two = book_.start(RequestKind::Command, second, XCCmdPort, {{CmdRestart, {}}});
         for (const Module* m : {&first, &second}) {
             ASSERT_TRUE(p7test::waitFor([&] { return !codesOf(m == &first ? one : two).empty(); }, 1000));
-            book_.takeVerdict(Pc, "192.168.0.7", m->mac == rejecting.mac ? WrongLogin : Ack);
+            book_.takeVerdict(Pc, "192.168.0.7", SearchPort, m->mac == rejecting.mac ? WrongLogin : Ack);
         }
         ASSERT_TRUE(ended(one) && ended(two));
         EXPECT_EQ(results_[rejectingFirst ? one : two].outcome, RequestOutcome::LoginRejected);
@@ -141,19 +141,19 @@ TEST_F(Book, TwoModulesOnOneAddressOneRejectingTheLoginInEveryOrder)
 TEST_F(Book, AVerdictNoRequestWaitsForIsNeverKeptForALaterOne)
 {
     const Module m = moduleAt("10.77.1.10", 10);
-    EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.10", Ack));  // nothing asked yet
+    EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.10", SearchPort, Ack));  // nothing asked yet
     const RequestId id = book_.start(RequestKind::Command, m, XCCmdPort, {{CmdRestart, {}}});
     ASSERT_TRUE(ended(id));
     EXPECT_EQ(results_[id].outcome, RequestOutcome::NoAnswer);
 
     // An acknowledgement from another address, or after the request ended, is not its.
     const RequestId next = book_.start(RequestKind::Command, m, XCCmdPort, {{CmdRestart, {}}});
-    EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.99", Ack));
-    EXPECT_FALSE(book_.takeVerdict(QStringLiteral("10.77.2.1"), "10.77.1.10", Ack));  // another binding
-    EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.10", Ack));
+    EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.99", SearchPort, Ack));
+    EXPECT_FALSE(book_.takeVerdict(QStringLiteral("10.77.2.1"), "10.77.1.10", SearchPort, Ack));  // another binding
+    EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.10", SearchPort, Ack));
     ASSERT_TRUE(ended(next));
     EXPECT_EQ(results_[next].outcome, RequestOutcome::Done);
-    EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.10", Ack));
+    EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.10", SearchPort, Ack));
 }
 
 TEST_F(Book, ARefusedBlockStopsTheSequenceBeforeItsRestart)
@@ -178,7 +178,7 @@ TEST_F(Book, ARefusedBlockStopsTheSequenceBeforeItsRestart)
         const RequestId id = write(m);
         for (std::size_t i = 0; i < c.answers.size(); ++i) {
             ASSERT_TRUE(p7test::waitFor([&] { return codesOf(id).size() == i + 1; }, 1000));
-            EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.10", c.answers[i]));
+            EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.10", SearchPort, c.answers[i]));
         }
         ASSERT_TRUE(ended(id));
         p7test::waitFor(60);  // a step still due would have left by now
@@ -196,8 +196,8 @@ TEST_F(Book, AnswersThatDoNotAddUpStopTheSequenceAndAreNeverDone)
     // longer tell which block they are for, so nothing more is sent, the restart above all.
     const Module m = moduleAt("10.77.1.10", 30);
     const RequestId id = write(m);
-    EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.10", Ack));
-    EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.10", Ack));  // the copy: not kept for the port block
+    EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.10", SearchPort, Ack));
+    EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.10", SearchPort, Ack));  // the copy: not kept for the port block
     ASSERT_TRUE(ended(id));
     p7test::waitFor(60);
     EXPECT_EQ(results_[id].outcome, RequestOutcome::Unsure);
@@ -206,10 +206,11 @@ TEST_F(Book, AnswersThatDoNotAddUpStopTheSequenceAndAreNeverDone)
 
     // The port block's refusal after a copy of an acknowledgement still counts as a refusal.
     const RequestId late = write(moduleAt("10.77.1.11", 31));
-    EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.11", Ack));
+    EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.11", SearchPort, Ack));
     ASSERT_TRUE(p7test::waitFor([&] { return codesOf(late).size() == 2; }, 1000));
-    EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.11", Ack));      // the copy, taken as the port block's
-    EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.11", Refused));  // the port block's own answer
+    // The copy names the base block, which has its verdict: never taken as the port block's.
+    EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.11", SearchPort, Verdict{MsgAck, "ACK", CmdWriteBase}));
+    EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.11", SearchPort, Refused));  // the port block's own answer
     ASSERT_TRUE(ended(late));
     EXPECT_EQ(results_[late].outcome, RequestOutcome::ModuleError);
     p7test::waitFor(60);
@@ -218,10 +219,71 @@ TEST_F(Book, AnswersThatDoNotAddUpStopTheSequenceAndAreNeverDone)
     // A flood of acknowledgements from a mute module's address makes nothing done.
     const Module mute = moduleAt("10.77.1.12", 32);
     const RequestId flooded = book_.start(RequestKind::Command, mute, XCCmdPort, {{CmdRestart, {}}});
-    EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.12", Ack));
-    EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.12", Ack));
+    EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.12", SearchPort, Ack));
+    EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.12", SearchPort, Ack));
     ASSERT_TRUE(ended(flooded));
     EXPECT_EQ(results_[flooded].outcome, RequestOutcome::Unsure);
+}
+
+TEST_F(Book, AVerdictCountsOnlyWithItsDatagramsCodeAndFromTheModulesPort)
+{
+    // An XB module's restart goes to the XC port; the module answers from its own port (the one
+    // its search reply came from) or the one the restart went to, naming the restart.
+    const Verdict ackOf{MsgAck, "ACK", CmdRestart};
+    const struct {
+        const char* what;
+        std::uint16_t port;
+        Verdict verdict;
+        bool taken;
+        RequestOutcome outcome;
+    } cases[] = {
+        {"from the module's own port", SearchPort, ackOf, true, RequestOutcome::Done},
+        {"from the port the restart went to", XCCmdPort, ackOf, true, RequestOutcome::Done},
+        {"another command's code", SearchPort, {MsgAck, "ACK", CmdWriteBase}, false, RequestOutcome::NoAnswer},
+        {"the code of a read it never sent", XCCmdPort, {MsgAck, "ACK", CmdReadParam}, false, RequestOutcome::NoAnswer},
+        {"another port of the module's address", 40000, ackOf, false, RequestOutcome::NoAnswer},
+        {"a refusal with another code", SearchPort, {MsgOtherErr, "Other Error", CmdFactoryReset}, false,
+         RequestOutcome::NoAnswer},
+        {"a refusal from another port", 1902, {MsgPswdErr, "UsrName or Password Error", CmdRestart}, false,
+         RequestOutcome::NoAnswer},
+        {"a checksum error, which names no command", SearchPort, {MsgCheckErr, "3C", std::nullopt}, true,
+         RequestOutcome::ModuleError},
+    };
+    int n = 60;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Module m = moduleAt("10.77.1.20", n++);
+        const RequestId id = book_.start(RequestKind::Command, m, XCCmdPort, {{CmdRestart, {}}});
+        EXPECT_EQ(book_.takeVerdict(Pc, "10.77.1.20", c.port, c.verdict), c.taken);
+        ASSERT_TRUE(ended(id));
+        EXPECT_EQ(results_[id].outcome, c.outcome);
+        EXPECT_EQ(results_[id].verdicts.size(), c.taken ? 1 : 0);
+    }
+
+    // Older firmware (no kind): its own port is the one its search reply came from.
+    Module old = moduleAt("10.77.1.22", 71, KindNone);
+    old.senderPort = SearchPort;
+    for (const std::uint16_t port : {XCCmdPort, SearchPort}) {
+        const RequestId restart = book_.start(RequestKind::Command, old, XCCmdPort, {{CmdRestart, {}}});
+        EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.22", 1600, ackOf));
+        EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.22", port, ackOf)) << port;
+        ASSERT_TRUE(ended(restart));
+        EXPECT_EQ(results_[restart].outcome, RequestOutcome::Done);
+    }
+
+    // In a write sequence each verdict goes to the block it names: an acknowledgement of the port
+    // block from another port, then the module's refusal of it, leave only the base block taken.
+    const RequestId id = write(moduleAt("10.77.1.21", 70));
+    EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.21", SearchPort, Verdict{MsgAck, "ACK", CmdWriteBase}));
+    ASSERT_TRUE(p7test::waitFor([&] { return codesOf(id).size() == 2; }, 1000));
+    EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.21", 40001, Verdict{MsgAck, "ACK", CmdWritePort}));
+    EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.21", SearchPort, Verdict{MsgAck, "ACK", CmdRestart}));
+    EXPECT_TRUE(book_.takeVerdict(Pc, "10.77.1.21", SearchPort, Verdict{MsgOtherErr, "Other Error", CmdWritePort}));
+    ASSERT_TRUE(ended(id));
+    EXPECT_EQ(results_[id].outcome, RequestOutcome::ModuleError);
+    EXPECT_EQ(results_[id].acknowledgedCodes(), (std::vector<std::uint8_t>{CmdWriteBase}));
+    p7test::waitFor(60);
+    EXPECT_EQ(codesOf(id), (std::vector<int>{CmdWriteBase, CmdWritePort}));  // never restarted
 }
 
 TEST_F(Book, AReadTakesOnlyItsModulesReplyFromItsOwnAddress)
@@ -244,7 +306,7 @@ TEST_F(Book, AReadTakesOnlyItsModulesReplyFromItsOwnAddress)
 
     // A command whose verdicts come only from another address says where they came from.
     const RequestId command = book_.start(RequestKind::Command, m, XCCmdPort, {{CmdRestart, {}}});
-    EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.66", Ack));
+    EXPECT_FALSE(book_.takeVerdict(Pc, "10.77.1.66", SearchPort, Ack));
     ASSERT_TRUE(ended(command));
     EXPECT_EQ(results_[command].outcome, RequestOutcome::OtherAddress);
     EXPECT_EQ(results_[command].otherSenders, QStringList{"10.77.1.66"});

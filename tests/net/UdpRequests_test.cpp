@@ -103,6 +103,25 @@ TEST_F(UdpRequests, ACommandTakesOnlyItsModulesVerdictWhileItWaits)
     expectLog({QStringLiteral("unasked 10 4 %1").arg(MsgAck)});
 }
 
+TEST_F(UdpRequests, AnAcknowledgementWithAnotherCodeOrFromAnotherPortIsNotTheVerdict)
+{
+    // A party on the module's own address but another port, and the module naming another
+    // command: neither is the reset's verdict, each is an answer no request awaits.
+    QUdpSocket otherPort;
+    ASSERT_TRUE(otherPort.bind(QHostAddress(moduleIP_), 0));
+    const RequestId id = udp_->Command(target(), CmdFactoryReset);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(waitFor([&] { return !events_->sent.empty(); }));
+    answer(otherPort, {0xFF, 0x01, CmdFactoryReset, udp::VerdictAck});
+    answer(module_, {0xFF, 0x01, CmdWriteBase, udp::VerdictAck});
+    answer(otherPort, {0xFF, 0x01, CmdFactoryReset, udp::VerdictPswdErr});
+    expectLog({QStringLiteral("unasked 10 4 %1").arg(MsgAck), QStringLiteral("unasked 10 4 %1").arg(MsgAck),
+               QStringLiteral("unasked 10 4 %1").arg(MsgPswdErr)});
+    ASSERT_TRUE(waitFor([&] { return events_->results.count(id) != 0; }));
+    EXPECT_EQ(events_->results[id].outcome, RequestOutcome::NoAnswer);
+    EXPECT_TRUE(events_->results[id].verdicts.isEmpty());
+}
+
 TEST_F(UdpRequests, AVerdictEndsACommandAsTheModuleSaid)
 {
     const struct {
@@ -193,17 +212,20 @@ TEST_F(UdpRequests, WriteSequencesOfTwoModulesInterleaveEachWithItsOwnSpacing)
     const RequestId xc = udp_->WriteSequence(other, base, port, std::nullopt);
     ASSERT_NE(xb, 0u);
     ASSERT_NE(xc, 0u);
-    // Both modules acknowledge every datagram as it comes.
+    // Both modules acknowledge every datagram as it comes, naming its code, each from its own
+    // port (the XC module from the XC port).
+    QUdpSocket xcModule;
+    ASSERT_TRUE(xcModule.bind(QHostAddress(strangerIP_), XCCmdPort));
     QObject::connect(&xbPort_, &QUdpSocket::readyRead, [&] {
         while (xbPort_.hasPendingDatagrams()) {
-            xbPort_.receiveDatagram();
-            answer(module_, {0xFF, 0x01, 0x05, 0x4B});
+            const Bytes d = toBytes(xbPort_.receiveDatagram().data());
+            answer(module_, {0xFF, 0x01, d[udp::CodeOffset], 0x4B});
         }
     });
     QObject::connect(&xcPort_, &QUdpSocket::readyRead, [&] {
         while (xcPort_.hasPendingDatagrams()) {
-            xcPort_.receiveDatagram();
-            answer(stranger_, {0xFF, 0x01, 0x05, 0x4B});
+            const Bytes d = toBytes(xcPort_.receiveDatagram().data());
+            answer(xcModule, {0xFF, 0x01, d[udp::CodeOffset], 0x4B});
         }
     });
     ASSERT_TRUE(waitFor([&] { return events_->results.size() == 2; }, 4000));

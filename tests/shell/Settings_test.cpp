@@ -314,16 +314,21 @@ TEST_F(SettingsTest, ASaveThatCannotCompleteLeavesTheOldFileIntact)
 
 // Settings kept nowhere on purpose (P7Cfg.ini made /dev/null): the save goes to the device, which
 // stays a device. The node is the test's own; a user who may not make one skips.
-TEST_F(SettingsTest, ASettingsFileThatIsADeviceIsWrittenToNotReplaced)
+TEST_F(SettingsTest, ASettingsFileThatIsADeviceIsNeitherReadNorReplaced)
 {
+    // A device is no settings file: it is not read (it may never end), so nothing is saved over
+    // it either, which would lose what it held; the reason says what it is.
     ASSERT_TRUE(dir.isValid());
     if (::mknod(ini().c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
         GTEST_SKIP() << "this user may not make device nodes";
     TCfgFile file = cfg();
-    EXPECT_TRUE(file.SaveSettings(sample())) << file.lastError();
-    EXPECT_TRUE(file.SaveLanguage(true)) << file.lastError();
+    EXPECT_FALSE(file.SaveSettings(sample()));
+    EXPECT_NE(file.lastError().find("a device, not a file"), std::string::npos) << file.lastError();
+    EXPECT_FALSE(file.SaveLanguage(true));
     EXPECT_TRUE(fs::is_character_file(ini()));
-    EXPECT_EQ(file.LoadSettings().LocalCom, p7::DefaultLocalCom);
+    std::string error;
+    EXPECT_EQ(file.LoadSettings(&error).LocalCom, p7::DefaultLocalCom);
+    EXPECT_NE(error.find("a device, not a file"), std::string::npos) << error;
 }
 
 TEST_F(SettingsTest, ASettingsPathThatIsNoFileGivesDefaultsAndAnError)

@@ -206,7 +206,7 @@ TEST(MainWindow, EveryMessageCodeHasItsLineColourAndEffect)
         w.logs()->clearBoth();
         // A module's verdict comes with the request it answers; every other code as a message.
         if (IsVerdictCode(c.code))
-            w.engineLog()->UdpVerdict(1, {}, {c.code, c.text});
+            w.engineLog()->UdpVerdict(1, {}, {c.code, c.text, std::nullopt});
         else
             w.engineLog()->UdpMessage(c.code, c.text);
         const QStringList lines = f.opLines();

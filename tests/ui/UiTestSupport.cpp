@@ -41,8 +41,13 @@ int readsIn(const QSignalSpy& sent)
 
 void answerFrom(p7::TFrm_Main& w, const QString& moduleIP, const p7::Bytes& datagram)
 {
+    // From the module's own port (its kind's, as its search reply came from): a verdict from
+    // any other port of its address is not the module's.
+    const auto row = w.deviceList()->selectedModule();
+    const std::uint16_t port = row && row->kind == p7::KindXC ? p7::XCCmdPort : p7::SearchPort;
     QUdpSocket module;
-    ASSERT_TRUE(module.bind(QHostAddress(moduleIP), 0)) << moduleIP.toStdString();
+    ASSERT_TRUE(module.bind(QHostAddress(moduleIP), port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
+        << moduleIP.toStdString();
     module.writeDatagram(p7::toQByteArray(datagram), QHostAddress(w.udp()->bindingAddress(0)), w.udp()->bindingPort(0));
     ASSERT_TRUE(waitFor([&] { return !module.hasPendingDatagrams(); }, 100) || true);
     waitFor(20);  // received and handled
