@@ -43,6 +43,18 @@ struct TUpgradeSettings {
     bool operator==(const TUpgradeSettings&) const = default;
 };
 
+// The main window's size and the split between the list and the logs ([Window]); 0 or empty:
+// not stored, the window opens at its layout's size. LastFolder: where the file dialogs open.
+inline constexpr const char* WindowSection = "Window";
+struct TWindowSettings {
+    int Width = 0;   // the window's width without the parameter pane
+    int Height = 0;
+    bool Maximized = false;
+    std::vector<int> Split;  // heights of the search tabs and the logs
+    std::string LastFolder;
+    bool operator==(const TWindowSettings&) const = default;
+};
+
 // The model of the serial read as the settings file keeps it (XNum).
 inline constexpr int XNumXA = 1;
 inline constexpr int XNumXB = 2;
@@ -97,6 +109,12 @@ public:
     // Replaces the sites, everything else in the file left as it was. False when they could not
     // be written (a name GBK cannot hold, the file): the reason in lastError(), the file intact.
     bool SaveSites(const std::vector<TSite>& sites);
+
+    // The main window's size and the last folder ([Window], Unit_IniWindow.cpp); defaults in a
+    // file of an earlier version or for values out of range. error as above.
+    [[nodiscard]] TWindowSettings LoadWindowSettings(std::string* error = nullptr) const;
+    // Replaces the [Window] keys, everything else left as it was; reasons as SaveSites.
+    bool SaveWindowSettings(const TWindowSettings& window);
 
     [[nodiscard]] const std::string& lastError() const { return lastError_; }
     [[nodiscard]] const std::filesystem::path& path() const { return settingsFile_; }

@@ -364,3 +364,19 @@ TEST_F(SettingsTest, ASettingsPathThatIsNoFileGivesDefaultsAndAnError)
 }
 
 }  // namespace
+
+TEST_F(SettingsTest, TheWindowsSizeAndLastFolderRoundTripBesideTheOtherKeys)
+{
+    ASSERT_TRUE(dir.isValid());
+    writeBytes(ini(), "[System]\r\nLanguage=1\r\nXNum=2\r\n");
+    TCfgFile file = cfg();
+    EXPECT_EQ(file.LoadWindowSettings(), p7::TWindowSettings{}) << "a file of an earlier version";
+    const p7::TWindowSettings window{700, 820, true, {400, 300}, "/home/tech/日志"};
+    ASSERT_TRUE(file.SaveWindowSettings(window)) << file.lastError();
+    EXPECT_EQ(file.LoadWindowSettings(), window);
+    ASSERT_TRUE(file.SaveSettings(sample())) << file.lastError();
+    EXPECT_EQ(file.LoadWindowSettings(), window) << "the other keys' save keeps [Window]";
+    EXPECT_EQ(file.LoadSettings().XNum, 3);
+    const std::vector<std::string> got = lines(readBytes(ini()));
+    EXPECT_NE(std::find(got.begin(), got.end(), "Split=400,300"), got.end());
+}

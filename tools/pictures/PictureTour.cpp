@@ -30,9 +30,12 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+
+#include <memory>
 
 namespace pictures {
 
@@ -237,6 +240,32 @@ void PictureTour::addNetworkTour(bool chinese)
         steps_.act(QStringLiteral("picture of %1").arg(QLatin1String(r.picture)),
                    [this, w, r, chinese] { return shoot(&w(), QLatin1String(r.picture), chinese); });
     }
+
+    // The same window maximised: the list and the logs take the room, the pane keeps its width.
+    // A virtual X server has no window manager to size a maximised window: the screen's room is
+    // given to it as the manager would.
+    auto opened = std::make_shared<QSize>();
+    steps_.act(QStringLiteral("maximise the window"), [w, opened] {
+        *opened = w().size();
+        w().showMaximized();
+        if (const QScreen* screen = w().screen())
+            w().resize(screen->availableGeometry().size());
+        return QString();
+    });
+    steps_.waitUntil(QStringLiteral("the maximised window"), [w] {
+        const QScreen* screen = w().screen();
+        return screen && w().width() >= screen->availableGeometry().width() - 16;
+    });
+    steps_.pause(SettleMs);
+    steps_.act(QStringLiteral("picture of the maximised window"),
+               [this, w, chinese] { return shoot(&w(), QStringLiteral("main-maximised"), chinese); });
+    steps_.act(QStringLiteral("restore the window"), [w, opened] {
+        w().showNormal();
+        w().resize(*opened);
+        return QString();
+    });
+    steps_.waitUntil(QStringLiteral("the window at its size again"),
+                     [w, opened] { return !w().isMaximized() && w().size() == *opened; });
 
     // Another row selected without reading it (as the arrow keys select): the XC page stays on,
     // greyed, as the page of another module than the selected row.

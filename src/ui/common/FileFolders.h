@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Where the file dialogs of the windows open: the folder a file was last chosen in, else the
-// user's documents folder (never the working folder, which for the demo is a temporary one that
-// goes when it ends). Kept for the program's run.
+// Where the file dialogs of the windows open: the folder a file was last chosen in (kept in the
+// settings file between runs), else the user's documents folder. Never the working folder, nor
+// a folder that goes when the program ends, such as the demo's temporary one.
 #pragma once
 
 #include <QString>
@@ -13,5 +13,11 @@ QString FileDialogFolder();
 void RememberFolderOf(const QString& filePath);
 // The documents folder (the home folder when the desktop names none).
 QString DocumentsFolder();
+
+// The folder remembered, for the settings file ("" when none may be kept), and the one it kept.
+QString FileDialogFolderKept();
+void KeepFileDialogFolder(const QString& folder);
+// A folder, and all below it, that goes away (the demo's): never remembered nor offered.
+void NeverOfferFolder(const QString& folder);
 
 }  // namespace p7

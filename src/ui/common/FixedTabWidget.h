@@ -28,9 +28,17 @@ class FixedTabWidget : public QTabWidget {
 public:
     explicit FixedTabWidget(QWidget* parent = nullptr);
     FixedTabBar* fixedTabBar() const { return bar_; }
+    // The tabs share the control's width, less `less` pixels each; kept so as the control grows.
+    void shareWidthAmongTabs(int less);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void applySharedWidth();
+
     FixedTabBar* bar_;
+    int less_ = -1;  // -1: the width set by setTabWidth stays
 };
 
 }  // namespace p7

@@ -1,12 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LogPane.h"
 
+#include <QVBoxLayout>
+
 namespace p7 {
 
 namespace {
 
-// Both logs are 385 x 162 and lie at the same place of their tab.
-constexpr QRect LogRect(12, 12, 385, 162);
+// Both logs lie at the same place of their tab, 12 pixels in from its edges (385 x 162 at the
+// window's first size), and take the room the window gives.
+constexpr int LogMargin = 12;
+
+void fillTab(QWidget* tab, QWidget* log)
+{
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(LogMargin, LogMargin, LogMargin, LogMargin);
+    layout->addWidget(log);
+}
 
 }  // namespace
 
@@ -23,8 +33,8 @@ LogPane::LogPane(QWidget* parent)
     hexTab_->setObjectName("rztbsht_Hex");
     log_->setObjectName("redt_Log");
     hex_->setObjectName("redt_Hex");
-    log_->setGeometry(LogRect);
-    hex_->setGeometry(LogRect);
+    fillTab(logTab_, log_);
+    fillTab(hexTab_, hex_);
     hex_->setFocusOnHover(true);
     addTab(logTab_, QString::fromUtf8("操作日志"));
     addTab(hexTab_, QString::fromUtf8("数据流"));

@@ -24,6 +24,9 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -108,16 +111,32 @@ void TFrm_Main::buildSearchTabs(QWidget* bg)
     netTab->setObjectName("rztbsht_Net");
     devModel_ = new DeviceListModel(this);
     devList_ = new DeviceListView(devModel_, netTab);
-    // The filter above the list and the count under it take the list's top and bottom.
+    // The filter above the list and the count under it take the list's top and bottom; the list
+    // takes what the window gives (385 x 132 at its first size).
     auto* filterEdit = new QLineEdit(netTab);
     filterEdit->setObjectName("edt_DevFilter");
-    filterEdit->setGeometry(12, 8, 385, 22);
-    devList_->setGeometry(12, 34, 385, 132);
+    filterEdit->setFixedHeight(22);
     auto* countLine = new QLabel(netTab);
     countLine->setObjectName("lbl_DevCount");
-    countLine->setGeometry(12, 167, 385, 18);
+    countLine->setFixedHeight(18);
     btnSearch_ = button(netTab, "btn_Search", QString::fromUtf8("搜索设备"), {12, 188, 250, 35});
     btnSearchRange_ = button(netTab, "btn_SearchRange", QString::fromUtf8("搜索地址…"), {268, 188, 129, 35});
+    for (QPushButton* b : {btnSearch_, btnSearchRange_})
+        b->setFixedHeight(35);
+    btnSearchRange_->setMinimumWidth(129);
+    auto* column = new QVBoxLayout(netTab);
+    column->setContentsMargins(12, 8, 12, 8);
+    column->setSpacing(3);
+    column->addWidget(filterEdit);
+    column->addSpacing(1);
+    column->addWidget(devList_, 1);
+    column->addWidget(countLine);
+    column->addSpacing(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    buttons->addWidget(btnSearch_, 2);
+    buttons->addWidget(btnSearchRange_, 1);
+    column->addLayout(buttons);
     // Tab as the tab reads: the filter, the list, Search, Search addresses.
     setTabOrder(filterEdit, devList_);
     setTabOrder(devList_, btnSearch_);
@@ -149,7 +168,7 @@ void TFrm_Main::buildSearchTabs(QWidget* bg)
 void TFrm_Main::buildParamPane(QWidget* bg)
 {
     paramPane_ = new ParamPane(bg);
-    paramPane_->setGeometry(mainlayout::ParamPane);
+    paramPane_->setFixedSize(mainlayout::ParamPane.size());
     connect(paramPane_, &ParamPane::pageBuilt, this, &TFrm_Main::pageBuilt);
     registry_ = new ModuleRegistry(parts_.udp, KeptLoginsBeside(parts_.cfg), this);
     saves_ = new SaveController({parts_.udp, parts_.serial, paramPane_, devList_, serialTab_, logs_, registry_}, this);
@@ -161,6 +180,25 @@ void TFrm_Main::buildParamPane(QWidget* bg)
     connect(saves_, &SaveController::pageSettled, edits_, &PageEdits::pageSettled);
     connect(devList_, &DeviceListView::listClicked, edits_, &PageEdits::readSelected);
     connect(devList_, &DeviceListView::readWanted, edits_, &PageEdits::readSelected);
+}
+
+void TFrm_Main::buildLayout(QWidget* bg)
+{
+    // The search tabs over the logs, the user moving the line between them; the parameter pane
+    // beside them keeps its width. At the first size everything lies where the layout has it.
+    split_ = new QSplitter(Qt::Vertical, bg);
+    split_->setObjectName("spl_SrchLogs");
+    split_->setChildrenCollapsible(false);
+    split_->setHandleWidth(mainlayout::LogTabs.top() - mainlayout::SearchTabs.bottom() - 1);
+    split_->addWidget(srchTabs_);
+    split_->addWidget(logs_);
+    split_->setSizes({mainlayout::SearchTabs.height(), mainlayout::LogTabs.height()});
+    srchTabs_->setMinimumHeight(mainlayout::SearchTabs.height());
+    logs_->setMinimumHeight(mainlayout::LogTabs.height() / 2);
+    rows_ = new QHBoxLayout(bg);
+    rows_->setSpacing(mainlayout::ParamPane.left() - mainlayout::SearchTabs.right() - 1);
+    rows_->addWidget(split_, 1);
+    rows_->addWidget(paramPane_, 0, Qt::AlignTop);
 }
 
 void TFrm_Main::buildDeviceMenu()

@@ -7,6 +7,7 @@
 #include "DeviceListView.h"
 #include "DeviceMenu.h"
 #include "EngineLog.h"
+#include "FileFolders.h"
 #include "FixedTabWidget.h"
 #include "HistoryAction.h"
 #include "HoverHelp.h"
@@ -42,17 +43,21 @@
 #include "frmUpgrade.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
 
 namespace p7 {
 
 TFrm_Main::TFrm_Main(const MainParts& parts, QWidget* parent) : QMainWindow(parent), parts_(parts)
 {
     setObjectName("TFrm_Main");
+    // It opens at the layout's size and grows with the job: resized, maximised.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     auto* bg = new QWidget(this);
     bg->setObjectName("pnl_Bg");
     setCentralWidget(bg);
@@ -61,7 +66,16 @@ TFrm_Main::TFrm_Main(const MainParts& parts, QWidget* parent) : QMainWindow(pare
     buildParamPane(bg);
     buildDeviceMenu();
     buildStatusBar();
-    setFixedSize(mainlayout::ClientWidth, menuBar()->sizeHint().height() + mainlayout::ClientHeight);
+    buildLayout(bg);
+    const int height = menuBar()->sizeHint().height() + mainlayout::ClientHeight;
+    // The logs end where the layout has them, above the status bar.
+    const int below = std::max(0, mainlayout::ClientHeight - statusBar()->sizeHint().height() -
+                                      mainlayout::LogTabs.bottom() - 1);
+    rows_->setContentsMargins(mainlayout::SearchTabs.left(), mainlayout::SearchTabs.top(),
+                              mainlayout::WideWidth - mainlayout::ParamPane.right() - 1, below);
+    setMinimumSize(mainlayout::WideWidth, height);
+    resize(mainlayout::WideWidth, height);
+    normalSize_ = QSize(mainlayout::NarrowWidth, height);
     FormCreate();
 }
 
@@ -84,6 +98,7 @@ void TFrm_Main::FormCreate()
         logs_->LogOp(ownText(OwnText::DemoMode), logcolour::Green);
     Arrange();
     ShowParamPage(PageNone);
+    restoreWindowSettings();
     connectEngine();
 }
 
@@ -111,6 +126,9 @@ void TFrm_Main::LoadSettings()
     serialTab_->setPreferredPort(QString::fromStdString(settings_.LocalCom));
     serialTab_->setModel(settings_.XNum == XNumXB ? KindXB : settings_.XNum == XNumXC ? KindXC : KindXA);
     // The demo's serial module is an XB on a pty of its own.
+    // The demo's folder goes when it ends: its image's folder is never offered to a file dialog.
+    if (parts_.demo && !parts_.demo->firmwareFile.isEmpty())
+        NeverOfferFolder(QFileInfo(parts_.demo->firmwareFile).absolutePath());
     if (parts_.demo && !parts_.demo->serialPort.isEmpty()) {
         serialTab_->setPreferredPort(parts_.demo->serialPort);
         serialTab_->setModel(KindXB);
@@ -137,6 +155,76 @@ void TFrm_Main::SaveSettings()
         return;
     if (!parts_.cfg->SaveSettings(currentSettings()))
         qCWarning(lcUi, "%s", parts_.cfg->lastError().c_str());
+    if (!parts_.cfg->SaveWindowSettings(currentWindowSettings()))
+        qCWarning(lcUi, "%s", parts_.cfg->lastError().c_str());
+}
+
+TWindowSettings TFrm_Main::currentWindowSettings() const
+{
+    TWindowSettings w = windowSettings_;
+    w.Width = narrowWidth();
+    w.Height = isMaximized() || isFullScreen() ? normalSize_.height() : height();
+    w.Maximized = isMaximized();
+    w.Split.clear();
+    for (int size : split_->sizes())
+        w.Split.push_back(size);
+    w.LastFolder = FileDialogFolderKept().toStdString();
+    return w;
+}
+
+void TFrm_Main::restoreWindowSettings()
+{
+    std::string error;
+    if (parts_.cfg)
+        windowSettings_ = parts_.cfg->LoadWindowSettings(&error);
+    if (!error.empty())
+        qCWarning(lcUi, "%s", error.c_str());
+    const TWindowSettings& w = windowSettings_;
+    KeepFileDialogFolder(QString::fromStdString(w.LastFolder));
+    // Never smaller than the first size: the controls are laid out for it.
+    if (w.Width > 0 || w.Height > 0)
+        resize(std::max(w.Width, mainlayout::NarrowWidth) + (paneShown_ ? mainlayout::PaneRoom : 0),
+               std::max(w.Height, minimumHeight()));
+    normalSize_ = QSize(narrowWidth(), height());
+    if (w.Split.size() == 2) {
+        // Laid out at the restored size first, so that the split is taken as it was saved.
+        layout()->activate();
+        rows_->activate();
+        split_->setSizes({w.Split[0], w.Split[1]});
+    }
+    if (w.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+int TFrm_Main::narrowWidth() const
+{
+    if (isMaximized() || isFullScreen())
+        return normalSize_.width();
+    return width() - (paneShown_ ? mainlayout::PaneRoom : 0);
+}
+
+void TFrm_Main::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (!isMaximized() && !isFullScreen() && !isMinimized())
+        normalSize_ = QSize(narrowWidth(), height());
+}
+
+void TFrm_Main::showPane(bool shown)
+{
+    const int narrow = narrowWidth();
+    const bool fixedByState = isMaximized() || isFullScreen();
+    paneShown_ = shown;
+    paramPane_->setVisible(shown);
+    QMargins margins = rows_->contentsMargins();
+    // The pane ends 2 pixels short of the window's edge; without it the tabs end 20 short.
+    margins.setRight(shown ? mainlayout::WideWidth - mainlayout::ParamPane.right() - 1
+                           : mainlayout::NarrowWidth - mainlayout::SearchTabs.right() - 1);
+    rows_->setContentsMargins(margins);
+    const int width = narrow + (shown ? mainlayout::PaneRoom : 0);
+    setMinimumWidth(shown ? mainlayout::WideWidth : mainlayout::NarrowWidth);
+    if (!fixedByState)
+        resize(width, height());
 }
 
 void TFrm_Main::connectEngine()
@@ -295,16 +383,14 @@ void TFrm_Main::ShowParamPage(int page)
 {
     switch (page) {
     case PageNone:
-        srchTabs_->fixedTabBar()->setTabWidth(srchTabs_->width() / srchTabs_->count() - 4);
-        logs_->fixedTabBar()->setTabWidth(logs_->width() / logs_->count() - 3);
-        paramPane_->hide();
-        setFixedWidth(2 * srchTabs_->x() + srchTabs_->width() + 6);
+        srchTabs_->shareWidthAmongTabs(4);
+        logs_->shareWidthAmongTabs(3);
+        showPane(false);
         break;
     case PageXA:
     case PageXB:
     case PageXC:
-        paramPane_->show();
-        setFixedWidth(2 * paramPane_->width() - 8);
+        showPane(true);
         paramPane_->showPage(page);
         break;
     default:

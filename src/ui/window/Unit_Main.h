@@ -22,7 +22,9 @@
 #include <optional>
 
 class QAction;
+class QHBoxLayout;
 class QMenu;
+class QSplitter;
 class QPushButton;
 class QStatusBar;
 
@@ -69,6 +71,10 @@ inline constexpr int ClientHeight = 563;
 inline constexpr QRect SearchTabs(14, 14, 413, 280);
 inline constexpr QRect LogTabs(14, 300, 411, 233);
 inline constexpr QRect ParamPane(440, 14, 450, 519);
+// The window's width without and with the parameter pane, at its first size.
+inline constexpr int NarrowWidth = 2 * SearchTabs.left() + SearchTabs.width() + 6;  // 447
+inline constexpr int WideWidth = 2 * ParamPane.width() - 8;                          // 892
+inline constexpr int PaneRoom = WideWidth - NarrowWidth;
 }  // namespace mainlayout
 
 class TFrm_Main : public QMainWindow {
@@ -110,6 +116,9 @@ public:
     SiteSearch* siteSearch() const { return siteSearch_; }
 
     const TSettings& settings() const { return settings_; }
+    // The size and split as the settings file keeps them (what SaveSettings writes to [Window]).
+    TWindowSettings currentWindowSettings() const;
+    QSplitter* splitter() const { return split_; }
     // The settings as the window holds them now (what SaveSettings writes).
     TSettings currentSettings() const;
 
@@ -130,6 +139,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // MainWindowBuild.cpp: the parts at the places and sizes of the layout, and their wiring.
@@ -138,6 +148,12 @@ private:
     void buildParamPane(QWidget* bg);
     void buildDeviceMenu();
     void buildStatusBar();
+    void buildLayout(QWidget* bg);
+    // The pane shown or hidden: the window widens or narrows by the pane's room unless maximised.
+    void showPane(bool shown);
+    // The window's width without the pane, at its normal (not maximised) size.
+    int narrowWidth() const;
+    void restoreWindowSettings();
 
     void FormCreate();
     void FormClose();
@@ -156,11 +172,16 @@ private:
 
     MainParts parts_;
     TSettings settings_;
+    TWindowSettings windowSettings_;
     int shownPage_ = -1;
     bool closed_ = false;
     bool serialChannel_ = false;  // the serial tab was chosen last
+    bool paneShown_ = true;       // as the layout has it, until PageNone
+    QSize normalSize_;            // the size before a maximise, pane excluded from the width
 
     // The parts, owned through Qt's parent chain.
+    QSplitter* split_ = nullptr;
+    QHBoxLayout* rows_ = nullptr;
     FixedTabWidget* srchTabs_ = nullptr;
     DeviceListModel* devModel_ = nullptr;
     DeviceListView* devList_ = nullptr;
