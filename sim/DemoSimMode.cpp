@@ -103,11 +103,14 @@ std::vector<QJsonObject> demoEntries(int subnet, int restartMs, int boxes)
     return out;
 }
 
-std::vector<UdpModuleConfig> demoModules(const std::vector<QJsonObject>& entries, QString& error)
+std::vector<UdpModuleConfig> demoModules(const std::vector<QJsonObject>& entries, const QStringList& silent, QString& error)
 {
     std::vector<UdpModuleConfig> configs;
     for (QJsonObject o : entries) {
         o.remove("note");
+        // A module that died on the line: it answers nothing at all.
+        if (silent.contains(o.value("mac").toString().remove(' ').toUpper()))
+            o.insert("fault", "silent");
         o.insert("takesWrittenLogin", true);  // as real modules do
         auto config = moduleFromJson(o, error);
         if (!config)
@@ -157,6 +160,7 @@ struct DemoSettings {
     int restartMs = demo::RestartMs;
     int boxes = 3;
     QString statePath;
+    QStringList silent;  // compact MACs of the modules that answer nothing
 };
 
 bool startNetwork(DemoNetwork& net, const QString& runFolder, const DemoSettings& settings, QString& error)
@@ -174,7 +178,7 @@ bool startNetwork(DemoNetwork& net, const QString& runFolder, const DemoSettings
     }
     for (int subnet = 0; subnet <= 255; ++subnet) {
         net.entries = demoEntries(subnet, settings.restartMs, settings.boxes);
-        auto configs = demoModules(net.entries, error);
+        auto configs = demoModules(net.entries, settings.silent, error);
         if (configs.empty())
             return false;
         QString quiet;
@@ -230,7 +234,10 @@ int runDemo(const QStringList& args)
     parser.addOption(parentOpt);
     parser.addOption(restartOpt);
     parser.addOption(boxesOpt);
+    const QCommandLineOption silentOpt("silent", "This module (its MAC) answers nothing, as one that died; repeated, several.",
+                                       "MAC");
     parser.addOption(stateOpt);
+    parser.addOption(silentOpt);
     parser.process(args);
     const QString restartText = parser.isSet(restartOpt) ? parser.value(restartOpt)
                                                          : qEnvironmentVariable(RestartMsVariable);
@@ -245,6 +252,8 @@ int runDemo(const QStringList& args)
     DemoSettings settings;
     settings.restartMs = restartMs;
     settings.statePath = parser.value(stateOpt);
+    for (QString mac : parser.values(silentOpt))
+        settings.silent << mac.remove(' ').remove(':').remove('-').toUpper();
     if (parser.isSet(boxesOpt)) {
         bool boxesOk = false;
         settings.boxes = parser.value(boxesOpt).toInt(&boxesOk);

@@ -241,7 +241,7 @@ void searchAsOptionsSay(p7::FleetRun* run, NetSession* session)
 
 void runFleet(const QCommandLineParser& parser, p7::FleetMode mode, const QString& fileName, const GlobalOptions& options)
 {
-    auto loaded = p7::loadFleetFile(fileName);
+    auto loaded = p7::loadFleetFile(fileName, secretKeyFile(options).value_or(std::filesystem::path()));
     if (const auto* error = std::get_if<p7::FleetFileError>(&loaded)) {
         const QString where = fileName == QLatin1String("-") ? pick("standard input", "标准输入") : terminalSafe(fileName);
         return fail(error->unreadable ? ExitLocalFailure : ExitUsage,
