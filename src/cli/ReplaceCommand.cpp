@@ -116,6 +116,7 @@ struct ReplaceJob {
     bool yes = false;
     QString image, sha256;
     NetSession* session = nullptr;
+    std::optional<p7::UpgradeNetwork> upgradeNetwork;  // a demo's ports and scope
 };
 
 void applyReplacement(std::shared_ptr<ReplaceJob> job)
@@ -126,6 +127,8 @@ void applyReplacement(std::shared_ptr<ReplaceJob> job)
             p7::FleetFirmware{job->replacement.read.version, QDir::current().absoluteFilePath(job->image), job->sha256};
     auto* run = new p7::FleetRun(job->session->udp(), p7::FleetMode::Apply, std::move(file), job->session);
     run->setUnicastSearch([s = job->session](QObject* owner) { return s->startRangeSearch(owner); });
+    if (job->upgradeNetwork)
+        run->setUpgradeNetwork(*job->upgradeNetwork);
     QObject::connect(run, &p7::FleetRun::finished, run, [run, job] {
         const p7::FleetModule& m = run->modules().front();
         const QString text = p7::replacedText(job->oldMac, job->newMac);
@@ -152,6 +155,7 @@ void applyReplacement(std::shared_ptr<ReplaceJob> job)
 void preview(std::shared_ptr<ReplaceJob> job)
 {
     auto* run = new p7::FleetRun(job->session->udp(), p7::FleetMode::Plan, job->replacement.file, job->session);
+    run->setUnicastSearch([s = job->session](QObject* owner) { return s->startRangeSearch(owner); });
     QObject::connect(run, &p7::FleetRun::finished, run, [run, job] {
         const p7::FleetModule& m = run->modules().front();
         if (m.failure != p7::FleetFailure::None || !m.read)
@@ -220,6 +224,8 @@ void runReplace(const QCommandLineParser& parser, const QStringList& args, const
     if (!job->image.isEmpty() && !job->replacement.read.version)
         return fail(ExitUsage, pick("the backup names no firmware version to load", "备份未记录固件版本"));
     job->session = newSession(options);
+    if (options.demo)
+        job->upgradeNetwork = p7::UpgradeNetwork{options.demo->upgradePorts, options.scope()};
     // Everyone who answers is heard first: the address must be free of all but the new module.
     job->session->search(std::nullopt, [job](const QList<p7::Module>& found) {
         if (searchFailed(job->session))

@@ -6,6 +6,7 @@
 
 #include "ChangeHistory.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -176,6 +177,41 @@ TEST_F(CtlBackup, AFailedModuleIsReplacedByAFreshOneOnlyOnceItsAddressIsFree)
     EXPECT_EQ(last.operation, "replace");
     EXPECT_EQ(last.detail, "replaced " + spaced(MacXB) + " by " + spaced(MacFresh));
     EXPECT_EQ(last.address, address);
+}
+
+TEST_F(CtlBackup, AReplacementOfAnotherFirmwareSaysSoAndLoadsTheImageOnlyWithItsDigest)
+{
+    // A module of the line that is gone (no one answers at .99), backed up on firmware 2007.
+    const QString file = backupPath();
+    ASSERT_EQ(ctl({"backup", MacXB, file}).exitCode, 0);
+    const QString image = description_["firmwareFile"].toString();
+    const int version = description_["firmwareVersion"].toInt();
+    QFile f(image);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString sha = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex();
+    QJsonObject entry = QJsonDocument::fromJson(fileBytes(file)).object()["modules"][spaced(MacXB)].toObject();
+    QJsonObject base = entry["base"].toObject();
+    base["StaticIP"] = subnet() + "99";
+    base["ModName"] = "Line-9";
+    entry["base"] = base;
+    QJsonObject read = entry["read"].toObject();
+    read["version"] = version;
+    entry["read"] = read;
+    const QString from = desired(QJsonDocument(QJsonObject{{"modules", QJsonObject{{spaced(MacAbsent), entry}}}}).toJson());
+
+    const CtlRun preview = ctl({"replace", MacAbsent, MacFresh, "--from", from});
+    EXPECT_EQ(preview.exitCode, 10);
+    EXPECT_TRUE(preview.err.contains(QString::number(version))) << preview.err.toStdString();
+    EXPECT_TRUE(preview.err.contains("--image")) << preview.err.toStdString();
+
+    const CtlRun wrong = ctl({"replace", MacAbsent, MacFresh, "--from", from, "--yes", "--image", image, "--sha256", QString(64, 'a')});
+    EXPECT_EQ(wrong.exitCode, 1) << wrong.err.toStdString();
+    EXPECT_EQ(writesTo(MacFresh), 0) << "an image of another digest let the replace write";
+
+    const CtlRun replace = ctl({"replace", MacAbsent, MacFresh, "--from", from, "--yes", "--image", image, "--sha256", sha});
+    ASSERT_EQ(replace.exitCode, 0) << replace.err.toStdString();
+    EXPECT_EQ(moduleState(MacFresh)["version"].toInt(), version);
+    EXPECT_EQ(moduleState(MacFresh)["answersFrom"].toString(), subnet() + "99");
 }
 
 }  // namespace ctltest
