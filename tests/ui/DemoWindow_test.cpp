@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -296,6 +297,43 @@ TEST_F(DemoWindow, UpgradesAModuleTwiceWithNothingBoundBeyondLoopback)
     EXPECT_GE(sims.size(), 4u);
     EXPECT_EQ(sockettest::notOnLoopback(sims), QStringList());
     upgrade.reject();
+}
+
+// File > Back up modules… writes the module read as p7ctl backup does, its password sealed, and
+// the read left its dated backup in the settings' folder; a row never read is named, not guessed.
+TEST_F(DemoWindow, BackUpModulesWritesWhatWasReadWithTheSecretsSealed)
+{
+    search();
+    read(MacXB, PageXB);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("line.json");
+    w().findChild<QAction*>("mni_BackupModules")->trigger();
+    auto* chooser = child<QFileDialog>(&w(), "dlg_BackupModules");
+    ASSERT_TRUE(chooser);
+    chooser->selectFile(path);
+    static_cast<QDialog*>(chooser)->accept();
+    EXPECT_TRUE(f_->opLines().last().startsWith(" 1 modules backed up to ")) << f_->opLines().last().toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QJsonObject entry = QJsonDocument::fromJson(bytes).object()["modules"].toObject()[MacXB].toObject();
+    EXPECT_TRUE(entry["base"]["Password"]["protected"].isString());
+    EXPECT_TRUE(entry["base"]["StaticIP"].isString());
+    EXPECT_FALSE(bytes.contains("******"));
+    EXPECT_FALSE(QDir(f_->dir.filePath("backups/" + compact(MacXB))).entryList({"*.json"}).isEmpty());
+
+    // No row selected: every row, and those never read are named.
+    w().deviceList()->clearSelection();
+    w().findChild<QAction*>("mni_BackupModules")->trigger();
+    chooser = child<QFileDialog>(&w(), "dlg_BackupModules");
+    ASSERT_TRUE(chooser);
+    chooser->selectFile(dir.filePath("all.json"));
+    static_cast<QDialog*>(chooser)->accept();
+    const QStringList unread = f_->opLines().filter("never read");
+    ASSERT_EQ(unread.size(), 1);
+    EXPECT_TRUE(unread[0].contains(MacXC));
+    EXPECT_FALSE(unread[0].contains(MacXB));
+    EXPECT_TRUE(f_->opLines().last().startsWith(" 1 modules backed up to "));
 }
 
 // A profile the window exports is one p7ctl imports: the page as the user changed it goes into

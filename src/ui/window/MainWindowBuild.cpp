@@ -10,6 +10,7 @@
 #include "UiText.h"
 #include "FixedTabWidget.h"
 #include "FreshActions.h"
+#include "BackupAction.h"
 #include "HistoryAction.h"
 #include "LogPane.h"
 #include "LogSaver.h"
@@ -171,6 +172,9 @@ void TFrm_Main::buildParamPane(QWidget* bg)
     paramPane_->setFixedSize(mainlayout::ParamPane.size());
     connect(paramPane_, &ParamPane::pageBuilt, this, &TFrm_Main::pageBuilt);
     registry_ = new ModuleRegistry(parts_.udp, KeptLoginsBeside(parts_.cfg), this);
+    // File > Back up modules…, beside File > Change history, once the record exists.
+    backup_ = new BackupAction(qobject_cast<QMenu*>(history_->item()->parent()), history_->item(),
+                               {this, devList_, logs_, registry_, parts_.cfg});
     saves_ = new SaveController({parts_.udp, parts_.serial, paramPane_, devList_, serialTab_, logs_, registry_}, this);
     connect(saves_, &SaveController::pageWanted, this, &TFrm_Main::ShowParamPage);
     connect(devList_->selectionModel(), &QItemSelectionModel::selectionChanged, saves_,
