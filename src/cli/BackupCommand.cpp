@@ -67,7 +67,7 @@ void listBackups(const QString& macText, const GlobalOptions& options)
         QDateTime utc = at;
         utc.setTimeZone(QTimeZone::utc());
         if (jsonMode())
-            array.append(QJsonObject{{"file", path}, {"read_at", utc.toString(Qt::ISODate)}});
+            array.append(QJsonObject{{"file", path}, {"read_at", utc.toString(Qt::ISODateWithMs)}});
         else
             printResult(QStringLiteral("%1\t%2").arg(utc.toString(Qt::ISODate), path));
     }

@@ -141,6 +141,7 @@ std::optional<QString> BackupStore::keep(const BackupModule& module) const
         return *error;
     const QJsonObject own = std::get<QJsonObject>(entry);
     const QStringList kept = list(module.mac);
+    QString same;  // the newest kept backup, when it holds what this read holds
     if (!kept.isEmpty()) {
         // Sealing draws a fresh nonce each time: the newest is compared opened, field by field.
         QFile f(kept.first());
@@ -166,7 +167,7 @@ std::optional<QString> BackupStore::keep(const BackupModule& module) const
                 return e;
             };
             if (opened(last) == opened(own))
-                return std::nullopt;
+                same = kept.first();
         }
     }
     const QString dir = folderOf(module.mac);
@@ -179,6 +180,10 @@ std::optional<QString> BackupStore::keep(const BackupModule& module) const
     if (auto error = WriteWholeFile(QDir(dir).filePath(stamp + QStringLiteral(".json")), bytes))
         return *error;
     QFile::setPermissions(QDir(dir).filePath(stamp + QStringLiteral(".json")), QFile::ReadOwner | QFile::WriteOwner);
+    // A read that found nothing new moves the newest backup to its date instead of adding one, so
+    // the kept ones are the last different settings, each dated by its last read.
+    if (!same.isEmpty() && same != QDir(dir).filePath(stamp + QStringLiteral(".json")))
+        QFile::remove(same);
     // The oldest beyond the kept number go.
     const QStringList now = list(module.mac);
     for (int i = KeptBackups; i < now.size(); ++i)

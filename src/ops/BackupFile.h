@@ -4,7 +4,8 @@
 // out), and what was read beside it ("read": kind, version, when). Passwords and cloud codes are
 // kept as {"protected": TEXT}, sealed with the user's own key as the settings' password is: a
 // backup file never holds a secret in the clear. The kept backups of each module read live in
-// the data folder beside the settings ("backups/MAC/DATE.json"), the newest KeptBackups of each.
+// the data folder beside the settings ("backups/MAC/DATE.json"): the last KeptBackups different
+// settings of each.
 #pragma once
 
 #include "MacAddress.h"
@@ -58,8 +59,8 @@ public:
     static constexpr int KeptBackups = 10;
     BackupStore(std::filesystem::path folder, std::filesystem::path keyFile);
 
-    // Keeps the module's backup unless the newest kept one holds the same; the reason when it
-    // could not be written.
+    // Keeps the module's backup, dated by the read; when the newest kept one holds the same, it
+    // takes that one's place. The reason when it could not be written.
     std::optional<QString> keep(const BackupModule& module) const;
     // The module's kept backups, newest first (full paths).
     QStringList list(const MacAddress& mac) const;

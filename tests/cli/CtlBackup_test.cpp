@@ -126,6 +126,13 @@ TEST_F(CtlBackup, EveryReadLeavesADatedBackupThatListsNewestFirst)
     EXPECT_TRUE(newest.contains("Line-9"));
     EXPECT_TRUE(newest.contains("\"protected\""));
     EXPECT_FALSE(newest.contains("******"));
+
+    // A read that finds the same settings dates the newest backup anew instead of adding one.
+    ASSERT_EQ(ctl({"read", MacXB}).exitCode, 0);
+    const QJsonArray again = ctl({"--json", "backup", "--list", MacXB}).json().array();
+    EXPECT_EQ(again.size(), kept.size());
+    EXPECT_GT(again[0]["read_at"].toString(), kept[0]["read_at"].toString());
+    EXPECT_EQ(again[1]["file"], kept[1]["file"]);
 }
 
 TEST_F(CtlBackup, AFailedModuleIsReplacedByAFreshOneOnlyOnceItsAddressIsFree)
