@@ -114,7 +114,10 @@ void runBackup(const QCommandLineParser& parser, const QStringList& args, const 
             if (!only.empty() && std::find(only.begin(), only.end(), m.mac) == only.end())
                 continue;
             if (!m.read || !m.found) {
-                failOne(QString::fromStdString(m.mac.text()), m.detail.isEmpty() ? pick("not read", "未读取") : m.detail,
+                QString why = m.detail;
+                if (why.isEmpty() && m.found && m.found->kind == p7::KindNone)
+                    why = pick("firmware %1 is not supported: not read", "固件 %1 不受支持：未读取").arg(m.found->version);
+                failOne(QString::fromStdString(m.mac.text()), why.isEmpty() ? pick("not read", "未读取") : why,
                         m.failure == p7::FleetFailure::LoginRejected ? int(ExitLoginRejected) : int(ExitModuleError));
                 continue;
             }

@@ -248,7 +248,7 @@ void addReplaceCommand(QList<Command>& list)
     list.append({"replace", "OLD_MAC NEW_MAC",
                  "Gives a new module the settings of one that failed, its address and name included, from the "
                  "failed one's last kept backup (or --from FILE). Refused while anyone else answers at that address. "
-                 "Shows every field now → to be and stops there (exit 10 when something would change) unless --yes "
+                 "Shows every field, now and to be, and stops there (exit 10 when something would change) unless --yes "
                  "is given; then writes, finds it again at its address, reads it back and records \"replaced OLD by "
                  "NEW\" in the history. A backup of another firmware version is said; --image FILE --sha256 HEX "
                  "loads it.",
