@@ -94,7 +94,7 @@ TEST(WindowHistory, ASaveARestartAndAnUpgradeEachLeaveTheirLine)
     }
     ASSERT_EQ(lines[0].changes.size(), 1);
     EXPECT_EQ(lines[0].changes[0], (HistoryChange{"ModName", demo::NameOf(demo::PlainXB), "Saved-7", false}));
-    EXPECT_TRUE(lines[2].changes[0].after.contains(demo.info().firmwareFile));
+    EXPECT_EQ(lines[2].imageFile, demo.info().firmwareFile);
     qunsetenv("P7SIM_DEMO_RESTART_MS");
     qunsetenv("P7_DEMO_FILE");
 }
