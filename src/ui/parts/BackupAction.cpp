@@ -2,6 +2,8 @@
 #include "BackupAction.h"
 
 #include "DeviceListView.h"
+#include "DeviceMenu.h"
+#include "ReplaceModuleDialog.h"
 #include "FileFolders.h"
 #include "LogPane.h"
 
@@ -29,8 +31,17 @@ QString pick(const char* en, const char* zh)
 }  // namespace
 
 BackupAction::BackupAction(QMenu* menu, QAction* before, const Parts& parts)
-    : QObject(parts.window), mni_BackupModules(new QAction(menu)), parts_(parts)
+    : QObject(parts.window), mni_BackupModules(new QAction(menu)), mni_ReplaceModule(new QAction(parts.deviceMenu)),
+      parts_(parts)
 {
+    mni_ReplaceModule->setObjectName(QStringLiteral("mni_ReplaceModule"));
+    parts.deviceMenu->addAction(mni_ReplaceModule);
+    connect(mni_ReplaceModule, &QAction::triggered, this, &BackupAction::mni_ReplaceModuleClick);
+    // The new module is the one selected row, on the network, of a kind that takes writes.
+    connect(parts.deviceMenu, &QMenu::aboutToShow, this, [this] {
+        const auto m = parts_.list->selectedModule();
+        mni_ReplaceModule->setEnabled(parts_.udp && parts_.cfg && m && (m->kind == KindXB || m->kind == KindXC));
+    });
     mni_BackupModules->setObjectName(QStringLiteral("mni_BackupModules"));
     menu->insertAction(before, mni_BackupModules);
     connect(mni_BackupModules, &QAction::triggered, this, &BackupAction::mni_BackupModulesClick);
@@ -40,6 +51,25 @@ BackupAction::BackupAction(QMenu* menu, QAction* before, const Parts& parts)
 void BackupAction::applyTexts()
 {
     mni_BackupModules->setText(pick("Back up modules…", "备份模块…"));
+    mni_ReplaceModule->setText(pick("Replace a failed module…", "替换故障模块…"));
+    for (ReplaceModuleDialog* dialog : parts_.window->findChildren<ReplaceModuleDialog*>())
+        dialog->applyTexts();
+}
+
+void BackupAction::mni_ReplaceModuleClick()
+{
+    const auto fresh = parts_.list->selectedModule();
+    if (!fresh || !parts_.udp || !parts_.cfg)
+        return;
+    auto* dialog = new ReplaceModuleDialog(*parts_.udp, *fresh, parts_.cfg->path().parent_path() / BackupFolderName,
+                                           parts_.cfg->keyFile(), parts_.window);
+    connect(dialog, &ReplaceModuleDialog::replaced, this, [this](const QString& line, bool ok) {
+        if (ok)
+            parts_.logs->LogOpOk(line);
+        else
+            parts_.logs->LogOp(line, logcolour::Red);
+    });
+    dialog->open();
 }
 
 void BackupAction::mni_BackupModulesClick()

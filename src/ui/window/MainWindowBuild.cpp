@@ -172,9 +172,6 @@ void TFrm_Main::buildParamPane(QWidget* bg)
     paramPane_->setFixedSize(mainlayout::ParamPane.size());
     connect(paramPane_, &ParamPane::pageBuilt, this, &TFrm_Main::pageBuilt);
     registry_ = new ModuleRegistry(parts_.udp, KeptLoginsBeside(parts_.cfg), this);
-    // File > Back up modules…, beside File > Change history, once the record exists.
-    backup_ = new BackupAction(qobject_cast<QMenu*>(history_->item()->parent()), history_->item(),
-                               {this, devList_, logs_, registry_, parts_.cfg});
     saves_ = new SaveController({parts_.udp, parts_.serial, paramPane_, devList_, serialTab_, logs_, registry_}, this);
     connect(saves_, &SaveController::pageWanted, this, &TFrm_Main::ShowParamPage);
     connect(devList_->selectionModel(), &QItemSelectionModel::selectionChanged, saves_,
@@ -225,6 +222,9 @@ void TFrm_Main::buildDeviceMenu()
     connect(mniApplyProfile_, &QAction::triggered, actions_, &ModuleActions::mni_ApplyProfileClick);
 
     fresh_ = new FreshActions({parts_.udp, devList_, pmNetDev_, logs_, this, registry_, parts_.demo}, this);
+    // File > Back up modules… beside File > Change history; Replace a failed module… last in the menu.
+    backup_ = new BackupAction(qobject_cast<QMenu*>(history_->item()->parent()), history_->item(),
+                               {this, devList_, logs_, registry_, parts_.cfg, pmNetDev_, parts_.udp});
     actions_->setLoginAsker([this](const std::vector<Module>& rejected, std::function<void()> go) {
         fresh_->askLoginFor(rejected, std::move(go));
     });
