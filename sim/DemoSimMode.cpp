@@ -114,11 +114,14 @@ std::vector<QJsonObject> demoEntries(int subnet, int restartMs, int boxes, bool 
     return out;
 }
 
-std::vector<UdpModuleConfig> demoModules(const std::vector<QJsonObject>& entries, QString& error)
+std::vector<UdpModuleConfig> demoModules(const std::vector<QJsonObject>& entries, const QStringList& silent, QString& error)
 {
     std::vector<UdpModuleConfig> configs;
     for (QJsonObject o : entries) {
         o.remove("note");
+        // A module that died on the line: it answers nothing at all.
+        if (silent.contains(o.value("mac").toString().remove(' ').toUpper()))
+            o.insert("fault", "silent");
         o.insert("takesWrittenLogin", true);  // as real modules do
         auto config = moduleFromJson(o, error);
         if (!config)
@@ -169,6 +172,7 @@ struct DemoSettings {
     int boxes = 3;
     bool twin = false;
     QString statePath;
+    QStringList silent;  // compact MACs of the modules that answer nothing
 };
 
 bool startNetwork(DemoNetwork& net, const QString& runFolder, const DemoSettings& settings, QString& error)
@@ -186,7 +190,7 @@ bool startNetwork(DemoNetwork& net, const QString& runFolder, const DemoSettings
     }
     for (int subnet = 0; subnet <= 255; ++subnet) {
         net.entries = demoEntries(subnet, settings.restartMs, settings.boxes, settings.twin);
-        auto configs = demoModules(net.entries, error);
+        auto configs = demoModules(net.entries, settings.silent, error);
         if (configs.empty())
             return false;
         QString quiet;
@@ -243,11 +247,8 @@ int runDemo(const QStringList& args)
     parser.addOption(parentOpt);
     parser.addOption(restartOpt);
     parser.addOption(boxesOpt);
-    const QCommandLineOption twinOpt("twin", QStringLiteral("Also a second XB at host %1 under the MAC of \"Demo XB\" "
-                                                            "(two modules under one MAC).")
-                                                 .arg(TwinHost));
-    parser.addOption(stateOpt);
-    parser.addOption(twinOpt);
+        net.entries = demoEntries(subnet, settings.restartMs, settings.boxes, settings.twin);
+        auto configs = demoModules(net.entries, settings.silent, error);
     parser.process(args);
     const QString restartText = parser.isSet(restartOpt) ? parser.value(restartOpt)
                                                          : qEnvironmentVariable(RestartMsVariable);
@@ -262,7 +263,8 @@ int runDemo(const QStringList& args)
     DemoSettings settings;
     settings.restartMs = restartMs;
     settings.statePath = parser.value(stateOpt);
-    settings.twin = parser.isSet(twinOpt);
+        net.entries = demoEntries(subnet, settings.restartMs, settings.boxes, settings.twin);
+        auto configs = demoModules(net.entries, settings.silent, error);
     if (parser.isSet(boxesOpt)) {
         bool boxesOk = false;
         settings.boxes = parser.value(boxesOpt).toInt(&boxesOk);

@@ -25,6 +25,8 @@ const QList<Command>& commands()
         addFieldsCommand(l);
         addAssignCommand(l);
         addFleetCommands(l);
+        addBackupCommand(l);
+        addReplaceCommand(l);
         addHistoryCommand(l);
         addSiteCommands(l);
         addExporterCommand(l);

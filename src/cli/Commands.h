@@ -5,11 +5,16 @@
 
 #include "CtlContext.h"
 
+#include "BackupFile.h"
+
 #include <QCommandLineOption>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <filesystem>
+#include <optional>
 
 class QCommandLineParser;
 
@@ -71,5 +76,12 @@ void addFleetCommands(QList<Command>& list);
 void addHistoryCommand(QList<Command>& list);
 void addSiteCommands(QList<Command>& list);
 void addExporterCommand(QList<Command>& list);  // ExporterCommand.cpp
+void addBackupCommand(QList<Command>& list);    // BackupCommand.cpp
+void addReplaceCommand(QList<Command>& list);   // ReplaceCommand.cpp
+
+// The user's key that seals a backup's secrets, and the backups kept of each module read
+// (BackupCommand.cpp); nothing when no folder can be used.
+std::optional<std::filesystem::path> secretKeyFile(const GlobalOptions& options);
+std::optional<p7::BackupStore> backupStore(const GlobalOptions& options);
 
 }  // namespace p7ctl

@@ -300,7 +300,7 @@ void showProgress(p7::FleetRun* run)
 void runFleet(const QCommandLineParser& parser, p7::FleetMode mode, const QString& fileName, const GlobalOptions& options,
               const p7::UpgradeWaves& waves = p7::UpgradeWaves::defaults())
 {
-    auto loaded = p7::loadFleetFile(fileName);
+    auto loaded = p7::loadFleetFile(fileName, secretKeyFile(options).value_or(std::filesystem::path()));
     if (const auto* error = std::get_if<p7::FleetFileError>(&loaded)) {
         const QString where = fileName == QLatin1String("-") ? pick("standard input", "标准输入") : terminalSafe(fileName);
         return fail(error->unreadable ? ExitLocalFailure : ExitUsage,

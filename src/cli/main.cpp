@@ -76,7 +76,7 @@ QString commandList(const QString& prefix)
         if (QLatin1String(c.name).startsWith(prefix))
             text += QStringLiteral("  %1\n      %2\n")
                         .arg(QStringLiteral("%1 %2").arg(QLatin1String(c.name), QLatin1String(c.arguments)).trimmed(),
-                             QLatin1String(c.summary));
+                             QString::fromUtf8(c.summary));
     return text;
 }
 
@@ -339,7 +339,7 @@ std::optional<int> start(const QStringList& argv, QCommandLineParser& parser, Gl
     }
 
     // The command's own options and the global ones: an option of another command is an error.
-    parser.setApplicationDescription(QLatin1String(command->summary));
+    parser.setApplicationDescription(QString::fromUtf8(command->summary));
     parser.addOptions(g.all());
     QStringList commandOptionNames;
     applySyntax(*command, parser, commandOptionNames);

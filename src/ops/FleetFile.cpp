@@ -3,6 +3,7 @@
 
 #include "FleetAddresses.h"
 #include "FleetTexts.h"
+#include "BackupFile.h"
 
 #include "DuplicateKeys.h"
 #include "FieldText.h"
@@ -60,7 +61,10 @@ QJsonObject merged(QJsonObject low, const QJsonObject& high)
 
 class PartReader {
 public:
-    explicit PartReader(QString baseFolder) : baseFolder_(std::move(baseFolder)) {}
+    PartReader(QString baseFolder, std::filesystem::path keyFile)
+        : baseFolder_(std::move(baseFolder)), keyFile_(std::move(keyFile))
+    {
+    }
 
     std::optional<FleetFileError> read(const QJsonValue& value, const QString& path, Part& part)
     {
@@ -78,6 +82,8 @@ public:
                 part.firmwareGiven = true;
                 if (auto error = readFirmware(it.value(), at, part.firmware))
                     return error;
+            } else if (key == QLatin1String("read") && it.value().isObject()) {
+                // A backup's note of what was read: nothing to write.
             } else if (key == QLatin1String("site")) {
                 if (!it.value().isString() || it.value().toString().trimmed().isEmpty())
                     return FleetFileError{fleetText(FleetText::BadSite).arg(at)};
@@ -101,9 +107,18 @@ public:
 
 private:
     // One field's value, checked as a write would take it.
-    static std::optional<FleetFileError> take(const QString& group, const QString& name, const QJsonValue& value,
-                                              const QString& path, QJsonObject& fields)
+    std::optional<FleetFileError> take(const QString& group, const QString& name, QJsonValue value,
+                                       const QString& path, QJsonObject& fields) const
     {
+        // A secret as a backup seals it, opened with the user's key.
+        if (profile::isSecretField(name) && value.isObject()) {
+            if (keyFile_.empty())
+                return FleetFileError{fleetText(FleetText::FieldError).arg(path, QStringLiteral("protected secret: no key"))};
+            auto opened = openProtectedSecret(value.toObject(), keyFile_);
+            if (opened.index() == 1)
+                return FleetFileError{fleetText(FleetText::FieldError).arg(path, std::get<1>(opened))};
+            value = std::get<0>(opened);
+        }
         if (name == QLatin1String("UserMAC"))
             return FleetFileError{fleetText(FleetText::NoUserMac).arg(path)};
         if (profile::isSecretField(name) && value.toString() == profile::SecretMask)
@@ -188,6 +203,7 @@ private:
     }
 
     QString baseFolder_;
+    std::filesystem::path keyFile_;
 };
 
 QStringList namedInTableOrder(const QJsonObject& fields)
@@ -236,7 +252,8 @@ int FleetFile::indexOf(const MacAddress& mac) const
     return -1;
 }
 
-std::variant<FleetFile, FleetFileError> parseFleetFile(const QByteArray& bytes, const QString& baseFolder)
+std::variant<FleetFile, FleetFileError> parseFleetFile(const QByteArray& bytes, const QString& baseFolder,
+                                                       const std::filesystem::path& keyFile)
 {
     if (bytes.size() > MaxFleetFileBytes)
         return FleetFileError{fleetText(FleetText::FileTooLarge).arg(MaxFleetFileBytes)};
@@ -255,7 +272,7 @@ std::variant<FleetFile, FleetFileError> parseFleetFile(const QByteArray& bytes, 
         if (key != QLatin1String("shared") && key != QLatin1String("modules"))
             return FleetFileError{fleetText(FleetText::UnknownTopKey).arg(profile::quotedValue(key))};
 
-    PartReader reader(baseFolder);
+    PartReader reader(baseFolder, keyFile);
     Part shared;
     if (top.contains(QLatin1String("shared")))
         if (auto error = reader.read(top.value(QLatin1String("shared")), QStringLiteral("shared"), shared))
@@ -297,14 +314,14 @@ std::variant<FleetFile, FleetFileError> parseFleetFile(const QByteArray& bytes, 
     return file;
 }
 
-std::variant<FleetFile, FleetFileError> loadFleetFile(const QString& path)
+std::variant<FleetFile, FleetFileError> loadFleetFile(const QString& path, const std::filesystem::path& keyFile)
 {
     if (path != QLatin1String("-")) {
         // One byte past the limit is enough to refuse the file without reading it whole.
         auto read = ReadFileHead(path, MaxFleetFileBytes + 1);
         if (const QString* why = std::get_if<QString>(&read))
             return FleetFileError{QStringLiteral("%1: %2").arg(profile::terminalSafe(path), *why), true};
-        return parseFleetFile(std::get<QByteArray>(read), QFileInfo(path).absolutePath());
+        return parseFleetFile(std::get<QByteArray>(read), QFileInfo(path).absolutePath(), keyFile);
     }
     QFile file;
     if (!file.open(stdin, QIODevice::ReadOnly))
@@ -312,7 +329,7 @@ std::variant<FleetFile, FleetFileError> loadFleetFile(const QString& path)
     const QByteArray bytes = file.read(MaxFleetFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return FleetFileError{QStringLiteral("%1: %2").arg(profile::terminalSafe(path), file.errorString()), true};
-    return parseFleetFile(bytes, QDir::currentPath());
+    return parseFleetFile(bytes, QDir::currentPath(), keyFile);
 }
 
 }  // namespace p7

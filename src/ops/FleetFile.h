@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <optional>
 #include <variant>
 
@@ -60,9 +61,12 @@ struct FleetFileError {
 // A desired-settings file is larger than a profile, yet never this large.
 inline constexpr qsizetype MaxFleetFileBytes = 8 * 1024 * 1024;
 
-// baseFolder: where relative profile and image paths start (the file's folder).
-std::variant<FleetFile, FleetFileError> parseFleetFile(const QByteArray& bytes, const QString& baseFolder);
+// baseFolder: where relative profile and image paths start (the file's folder). keyFile: the
+// user's key, which opens a secret given as a backup seals it ({"protected": TEXT}); empty: such
+// a secret is refused. An entry's "read" (a backup's note of what was read) is passed over.
+std::variant<FleetFile, FleetFileError> parseFleetFile(const QByteArray& bytes, const QString& baseFolder,
+                                                       const std::filesystem::path& keyFile = {});
 // The file read whole ("-": standard input) and parsed.
-std::variant<FleetFile, FleetFileError> loadFleetFile(const QString& path);
+std::variant<FleetFile, FleetFileError> loadFleetFile(const QString& path, const std::filesystem::path& keyFile = {});
 
 }  // namespace p7

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ModuleRegistry.h"
 
+#include "BackupFile.h"
+#include "FleetCompare.h"
+
 #include "AssignBlocks.h"
 #include "Unit_Ini.h"
 #include "Unit_Udp.h"
@@ -109,7 +112,19 @@ void ModuleRegistry::paramsRead(RequestId, const Module& target, const ParamRepl
     record.readAt = QDateTime::currentDateTime();
     record.readGeneration = record.generation;
     record.factoryLogin = KeepsFactoryLogin(reply.base);
+    keepBackup(target, reply, record.readAt);
     emit recordChanged(target, ChangeReason::None);
+}
+
+void ModuleRegistry::keepBackup(const Module& target, const ParamReply& reply, const QDateTime& at)
+{
+    // Every module read leaves its backup beside the logins, so one that dies still has its
+    // settings; logins kept in memory only (tests, no settings file) keep none.
+    if (logins_->path().empty() || logins_->keyFile().empty())
+        return;
+    const BackupStore store(logins_->path().parent_path() / BackupFolderName, logins_->keyFile());
+    if (auto error = store.keep({target.mac, target.kind, target.version, at, recordsOf(reply)}))
+        emit backupNotKept(*error);
 }
 
 void ModuleRegistry::requestDone(const RequestResult& result)

@@ -91,9 +91,12 @@ signals:
     void moduleFound(const p7::Module& module);
     // Its kept login could not be saved after a factory reset forgot it.
     void loginsNotSaved(const QString& error);
+    // The backup of a module just read could not be kept (BackupFile.h).
+    void backupNotKept(const QString& error);
 
 private:
     ModuleRecord& recordOf(const Module& module);
+    void keepBackup(const Module& target, const ParamReply& reply, const QDateTime& at);
     static std::string keyOf(const Module& module);
 
     TUdpSvr* udp_ = nullptr;

@@ -221,6 +221,17 @@ QJsonObject recordsToJson(const ModuleRecords& records)
     return out;
 }
 
+std::optional<QString> secretFieldText(const ModuleRecords& records, const QString& name)
+{
+    const FieldSpec* f = findField(name);
+    if (!f || !f->secret)
+        return std::nullopt;
+    const auto slot = readSlot(records, *f);
+    if (!slot || !slot->text)
+        return std::nullopt;
+    return QString::fromStdString(p7::GbkToUtf8Lossy(*slot->text));
+}
+
 QStringList verifyMismatches(const ModuleRecords& before, const ModuleRecords& asked,
                              const QStringList& named, const ModuleRecords& after)
 {

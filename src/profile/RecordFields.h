@@ -40,6 +40,9 @@ QStringList recordFieldNames(const QString& group);
 
 // {"base": {...}, "port": {...}, "cloud": {...}} with secrets masked and texts as UTF-8.
 QJsonObject recordsToJson(const ModuleRecords& records);
+// A secret field's text as the records hold it, for a caller that seals it (a backup); nothing
+// for a field that is no secret or that the records do not hold.
+std::optional<QString> secretFieldText(const ModuleRecords& records, const QString& name);
 
 // What a read-back after a write shows: the named fields that do not hold what was asked, and
 // the others that no longer hold what the module had before. A named cloud field counts as

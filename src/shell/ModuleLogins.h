@@ -47,6 +47,7 @@ public:
     void remove(const MacAddress& mac);
     [[nodiscard]] std::size_t size() const { return logins_.size(); }
     [[nodiscard]] const std::filesystem::path& path() const { return file_; }
+    [[nodiscard]] const std::filesystem::path& keyFile() const { return keyFile_; }
 
 private:
     std::filesystem::path file_;

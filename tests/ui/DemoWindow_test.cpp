@@ -9,8 +9,10 @@
 #include "DemoProcess.h"
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
+#include "WindowActions.h"
 
 #include "ApplyProfileDialog.h"
+#include "ChangeHistory.h"
 #include "DeviceListView.h"
 #include "ParamPane.h"
 #include "FocusMarker.h"
@@ -24,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,6 +36,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QDialog>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -296,6 +301,124 @@ TEST_F(DemoWindow, UpgradesAModuleTwiceWithNothingBoundBeyondLoopback)
     EXPECT_GE(sims.size(), 4u);
     EXPECT_EQ(sockettest::notOnLoopback(sims), QStringList());
     upgrade.reject();
+}
+
+// File > Back up modules… writes the module read as p7ctl backup does, its password sealed, and
+// the read left its dated backup in the settings' folder; a row never read is named, not guessed.
+TEST_F(DemoWindow, BackUpModulesWritesWhatWasReadWithTheSecretsSealed)
+{
+    search();
+    read(MacXB, PageXB);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("line.json");
+    w().findChild<QAction*>("mni_BackupModules")->trigger();
+    auto* chooser = child<QFileDialog>(&w(), "dlg_BackupModules");
+    ASSERT_TRUE(chooser);
+    chooser->selectFile(path);
+    static_cast<QDialog*>(chooser)->accept();
+    EXPECT_TRUE(f_->opLines().last().startsWith(" 1 modules backed up to ")) << f_->opLines().last().toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QJsonObject entry = QJsonDocument::fromJson(bytes).object()["modules"].toObject()[MacXB].toObject();
+    EXPECT_TRUE(entry["base"]["Password"]["protected"].isString());
+    EXPECT_TRUE(entry["base"]["StaticIP"].isString());
+    EXPECT_FALSE(bytes.contains("******"));
+    EXPECT_FALSE(QDir(f_->dir.filePath("backups/" + compact(MacXB))).entryList({"*.json"}).isEmpty());
+
+    // No row selected: every row, and those never read are named.
+    w().deviceList()->clearSelection();
+    w().findChild<QAction*>("mni_BackupModules")->trigger();
+    chooser = child<QFileDialog>(&w(), "dlg_BackupModules");
+    ASSERT_TRUE(chooser);
+    chooser->selectFile(dir.filePath("all.json"));
+    static_cast<QDialog*>(chooser)->accept();
+    const QStringList unread = f_->opLines().filter("never read");
+    ASSERT_EQ(unread.size(), 1);
+    EXPECT_TRUE(unread[0].contains(MacXC));
+    EXPECT_FALSE(unread[0].contains(MacXB));
+    EXPECT_TRUE(f_->opLines().last().startsWith(" 1 modules backed up to "));
+}
+
+// The device menu's "Replace a failed module…" on a fresh row: refused while the old module
+// answers at its address; for one that is gone, a preview of every field, then the fresh module
+// takes its address, name and settings and the history names both.
+TEST_F(DemoWindow, AFreshModuleReplacesAFailedOneFromItsKeptBackup)
+{
+    const QString fresh = demo::MacOf(demo::Fresh3);
+    QTemporaryDir historyDir;
+    history::setUp(QStringLiteral("p7config"), historyDir.filePath("history.jsonl"));
+    search();
+    read(MacXB, PageXB);  // its backup is kept
+    const QStringList kept = QDir(f_->dir.filePath("backups/" + compact(MacXB))).entryList({"*.json"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(kept.isEmpty());
+    const QString xbAddress = w().deviceList()->deviceModel()->rows()[std::size_t(rowOf(MacXB))].module.ip;
+
+    const auto open = [&]() -> QDialog* {
+        selectRow(w(), rowOf(fresh));
+        clickDeviceMenuItem(w(), "mni_ReplaceModule");
+        return child<QDialog>(&w(), "TFrm_ReplaceModule");
+    };
+    const auto preview = [&](QDialog* d, const QString& old) {
+        auto* edit = child<QLineEdit>(d, "edt_ReplaceOldMac");
+        edit->setText(old);
+        QTest::mouseClick(child<QPushButton>(d, "btn_ReplacePreview"), Qt::LeftButton);
+        return waitFor([&] { return child<QPushButton>(d, "btn_ReplacePreview")->isEnabled(); }, 10000);
+    };
+    QDialog* dialog = open();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(preview(dialog, MacXB));
+    const QString refusal = child<QLabel>(dialog, "lbl_ReplaceStatus")->text();
+    EXPECT_TRUE(refusal.contains(xbAddress) && refusal.contains(MacXB)) << refusal.toStdString();
+    EXPECT_FALSE(child<QPushButton>(dialog, "btn_ReplaceGo")->isEnabled());
+    dialog->close();
+
+    // A module gone from the line (.99), whose backup was kept when it was last read.
+    const QString gone = "02 77 00 00 00 99";
+    const QString address = xbAddress.section('.', 0, 2) + ".99";
+    QFile in(f_->dir.filePath("backups/" + compact(MacXB) + "/" + kept.last()));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QJsonObject entry = QJsonDocument::fromJson(in.readAll()).object()["modules"][MacXB].toObject();
+    QJsonObject base = entry["base"].toObject();
+    base["StaticIP"] = address;
+    base["ModName"] = "Line-99";
+    entry["base"] = base;
+    QDir().mkpath(f_->dir.filePath("backups/027700000099"));
+    QFile out(f_->dir.filePath("backups/027700000099/20270101-000000-000.json"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QJsonDocument(QJsonObject{{"modules", QJsonObject{{gone, entry}}}}).toJson());
+    out.close();
+
+    dialog = open();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(preview(dialog, gone));
+    auto* tree = child<QTreeWidget>(dialog, "tv_ReplacePreview");
+    EXPECT_GT(tree->topLevelItemCount(), 20);
+    const auto rowNamed = [&](const QString& field) -> QTreeWidgetItem* {
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->text(0) == field)
+                return tree->topLevelItem(i);
+        return nullptr;
+    };
+    ASSERT_TRUE(rowNamed("StaticIP"));
+    EXPECT_EQ(rowNamed("StaticIP")->text(2), address);
+    EXPECT_EQ(rowNamed("ModName")->text(2), "Line-99");
+    auto* go = child<QPushButton>(dialog, "btn_ReplaceGo");
+    ASSERT_TRUE(go->isEnabled()) << child<QLabel>(dialog, "lbl_ReplaceStatus")->text().toStdString();
+    QTest::mouseClick(go, Qt::LeftButton);
+    const QString done = " replaced " + gone + " by " + fresh + ": it answers at " + address + " and holds the settings";
+    ASSERT_TRUE(waitFor([&] { return f_->opLines().contains(done); }, 20000))
+        << child<QLabel>(dialog, "lbl_ReplaceStatus")->text().toStdString();
+    const auto after = ctl({"read", compact(fresh), "--json"});
+    ASSERT_EQ(after.exitCode, 0) << after.err.toStdString();
+    EXPECT_EQ(after.json().object()["base"].toObject()["ModName"].toString(), "Line-99");
+    EXPECT_EQ(after.json().object()["base"].toObject()["StaticIP"].toString(), address);
+    const HistoryRead history = HistoryFile(history::path()).read();
+    ASSERT_FALSE(history.entries.isEmpty());
+    EXPECT_EQ(history.entries.back().detail, "replaced " + gone + " by " + fresh);
+    EXPECT_EQ(history.entries.back().operation, "replace");
+    dialog->close();
+    history::setUp({}, {});
 }
 
 // A profile the window exports is one p7ctl imports: the page as the user changed it goes into

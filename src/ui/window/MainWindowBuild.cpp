@@ -10,6 +10,7 @@
 #include "UiText.h"
 #include "FixedTabWidget.h"
 #include "FreshActions.h"
+#include "BackupAction.h"
 #include "HistoryAction.h"
 #include "LogPane.h"
 #include "LogSaver.h"
@@ -222,6 +223,9 @@ void TFrm_Main::buildDeviceMenu()
     connect(mniApplyProfile_, &QAction::triggered, actions_, &ModuleActions::mni_ApplyProfileClick);
 
     fresh_ = new FreshActions({parts_.udp, devList_, pmNetDev_, logs_, this, registry_, parts_.demo}, this);
+    // File > Back up modules… beside File > Change history; Replace a failed module… last in the menu.
+    backup_ = new BackupAction(qobject_cast<QMenu*>(history_->item()->parent()), history_->item(),
+                               {this, devList_, logs_, registry_, parts_.cfg, pmNetDev_, parts_.udp});
     const auto askLogin = [this](const std::vector<Module>& rejected, std::function<void()> go) {
         fresh_->askLoginFor(rejected, std::move(go));
     };

@@ -9,6 +9,7 @@
 #include "EngineLog.h"
 #include "FileFolders.h"
 #include "FixedTabWidget.h"
+#include "BackupAction.h"
 #include "HistoryAction.h"
 #include "HoverHelp.h"
 #include "LogPane.h"
@@ -219,6 +220,8 @@ void TFrm_Main::ApplyMainTexts()
     edits_->applyTexts();
     logSaver_->applyTexts();
     history_->applyTexts();
+    if (backup_)
+        backup_->applyTexts();
     siteSearch_->applyTexts();
 }
 

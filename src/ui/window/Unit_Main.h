@@ -30,6 +30,7 @@ class QStatusBar;
 
 namespace p7 {
 
+class BackupAction;
 class DeviceFilter;
 class DeviceListModel;
 class DeviceListView;
@@ -199,6 +200,7 @@ private:
     PageEdits* edits_ = nullptr;
     LogSaver* logSaver_ = nullptr;
     HistoryAction* history_ = nullptr;  // File > Change history
+    BackupAction* backup_ = nullptr;    // File > Back up modules…
     QPushButton* btnSearchRange_ = nullptr;
     SiteSearch* siteSearch_ = nullptr;  // btn_SearchRange, and the ticked sites of btn_Search
 

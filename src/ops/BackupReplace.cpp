@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "BackupReplace.h"
+
+#include "ChangeHistory.h"
+#include "FileReader.h"
+#include "FieldText.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace p7 {
+
+std::variant<Replacement, QString> replacementOf(const QString& sourcePath, const MacAddress& oldMac,
+                                                 const MacAddress& newMac, const std::filesystem::path& keyFile)
+{
+    const QString shown = profile::terminalSafe(sourcePath);
+    auto read = ReadFileHead(sourcePath, MaxFleetFileBytes + 1);
+    if (const QString* why = std::get_if<QString>(&read))
+        return QStringLiteral("%1: %2").arg(shown, *why);
+    const QByteArray bytes = std::get<QByteArray>(read);
+    auto parsed = parseFleetFile(bytes, QFileInfo(sourcePath).absolutePath(), keyFile);
+    if (const auto* error = std::get_if<FleetFileError>(&parsed))
+        return QStringLiteral("%1: %2").arg(shown, error->detail);
+    const FleetFile& file = std::get<FleetFile>(parsed);
+    const int at = file.indexOf(oldMac);
+    if (at < 0)
+        return QStringLiteral("%1 holds no module %2").arg(shown, QString::fromStdString(oldMac.text()));
+    Replacement r;
+    FleetEntry entry = file.entries.at(at);
+    entry.mac = newMac;
+    entry.key = QString::fromStdString(newMac.text());
+    // The old one's image was for the old one's version: the replace offers its own upgrade.
+    entry.firmware.reset();
+    const QJsonObject base = entry.fields.value(QStringLiteral("base")).toObject();
+    r.address = base.value(QStringLiteral("StaticIP")).toString();
+    r.name = base.value(QStringLiteral("ModName")).toString();
+    r.file.entries.append(entry);
+    // The note of what was read is the file's own JSON, which the fleet file passes over.
+    const QJsonObject modules = QJsonDocument::fromJson(bytes).object().value(QStringLiteral("modules")).toObject();
+    for (auto it = modules.begin(); it != modules.end(); ++it)
+        if (const auto mac = MacAddress::parse(it.key().toStdString()); mac && *mac == oldMac)
+            r.read = backupReadNote(it.value().toObject());
+    r.source = sourcePath;
+    return r;
+}
+
+QString othersAnsweringAt(const QList<Module>& found, const QString& address, const MacAddress& newMac)
+{
+    QStringList who;
+    for (const Module& m : found)
+        if (m.mac != newMac && (m.ip == address || m.answerAddress() == address)) {
+            const QString one = QStringLiteral("%1 (%2)").arg(m.macText(), profile::terminalSafe(m.nameText()));
+            if (!who.contains(one))
+                who << one;
+        }
+    return who.join(QStringLiteral(", "));
+}
+
+QString replacedText(const MacAddress& oldMac, const MacAddress& newMac)
+{
+    return QStringLiteral("replaced %1 by %2").arg(QString::fromStdString(oldMac.text()), QString::fromStdString(newMac.text()));
+}
+
+std::optional<QString> recordReplacement(const MacAddress& oldMac, const Module& now, const QString& outcome)
+{
+    HistoryEntry e;
+    e.mac = now.macText();
+    e.address = now.ip;
+    e.operation = QStringLiteral("replace");
+    e.outcome = outcome;
+    e.detail = replacedText(oldMac, now.mac);
+    return history::record(e);
+}
+
+}  // namespace p7

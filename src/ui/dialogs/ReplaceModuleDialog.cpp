@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ReplaceModuleDialog.h"
+
+#include "FleetRun.h"
+#include "Profile.h"
+#include "Unit_AppLang.h"
+#include "Unit_Udp.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace p7 {
+
+namespace {
+
+QString pick(const char* en, const char* zh)
+{
+    return QString::fromUtf8(CurrentUiLanguage() == UiLanguage::Chinese ? zh : en);
+}
+
+QString shown(const QJsonValue& v)
+{
+    if (v.isNull() || v.isUndefined())
+        return QStringLiteral("-");
+    return v.isString() ? v.toString() : v.toVariant().toString();
+}
+
+}  // namespace
+
+ReplaceModuleDialog::ReplaceModuleDialog(TUdpSvr& udp, const Module& fresh, std::filesystem::path backupFolder,
+                                         std::filesystem::path keyFile, QWidget* parent)
+    : QDialog(parent), udp_(udp), fresh_(fresh), backupFolder_(std::move(backupFolder)), keyFile_(std::move(keyFile)),
+      lbl_ReplaceOld(new QLabel(this)), edt_ReplaceOldMac(new QLineEdit(this)), btn_ReplacePreview(new QPushButton(this)),
+      tv_ReplacePreview(new QTreeWidget(this)), lbl_ReplaceStatus(new QLabel(this)), btn_ReplaceGo(new QPushButton(this)),
+      btn_ReplaceClose(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("TFrm_ReplaceModule"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    lbl_ReplaceOld->setObjectName(QStringLiteral("lbl_ReplaceOld"));
+    edt_ReplaceOldMac->setObjectName(QStringLiteral("edt_ReplaceOldMac"));
+    btn_ReplacePreview->setObjectName(QStringLiteral("btn_ReplacePreview"));
+    tv_ReplacePreview->setObjectName(QStringLiteral("tv_ReplacePreview"));
+    lbl_ReplaceStatus->setObjectName(QStringLiteral("lbl_ReplaceStatus"));
+    btn_ReplaceGo->setObjectName(QStringLiteral("btn_ReplaceGo"));
+    btn_ReplaceClose->setObjectName(QStringLiteral("btn_ReplaceClose"));
+    lbl_ReplaceOld->setBuddy(edt_ReplaceOldMac);
+    lbl_ReplaceStatus->setWordWrap(true);
+    tv_ReplacePreview->setColumnCount(3);
+    tv_ReplacePreview->setRootIsDecorated(false);
+    tv_ReplacePreview->setMinimumSize(460, 260);
+    btn_ReplaceGo->setEnabled(false);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(lbl_ReplaceOld);
+    top->addWidget(edt_ReplaceOldMac, 1);
+    top->addWidget(btn_ReplacePreview);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btn_ReplaceGo);
+    buttons->addWidget(btn_ReplaceClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(tv_ReplacePreview, 1);
+    layout->addWidget(lbl_ReplaceStatus);
+    layout->addLayout(buttons);
+
+    connect(btn_ReplacePreview, &QPushButton::clicked, this, &ReplaceModuleDialog::btn_ReplacePreviewClick);
+    connect(btn_ReplaceGo, &QPushButton::clicked, this, &ReplaceModuleDialog::btn_ReplaceGoClick);
+    connect(btn_ReplaceClose, &QPushButton::clicked, this, &QDialog::reject);
+    // Who answers while a run searches: the address must be free of all but the new module.
+    connect(&udp_, &TUdpSvr::OnDeviceFound, this, [this](const Module& m) {
+        if (run_)
+            found_.append(m);
+    });
+    applyTexts();
+}
+
+void ReplaceModuleDialog::applyTexts()
+{
+    setWindowTitle(pick("Replace a failed module by %1", "用 %1 替换故障模块").arg(fresh_.macText()));
+    lbl_ReplaceOld->setText(pick("Failed module's &MAC:", "故障模块 &MAC："));
+    btn_ReplacePreview->setText(pick("&Preview", "预览(&P)"));
+    btn_ReplaceGo->setText(pick("&Replace", "替换(&R)"));
+    btn_ReplaceClose->setText(pick("Close", "关闭"));
+    tv_ReplacePreview->setHeaderLabels({pick("Field", "字段"), pick("Now", "现在"), pick("To be", "将为")});
+}
+
+void ReplaceModuleDialog::status(const QString& text, bool error)
+{
+    lbl_ReplaceStatus->setText(text);
+    lbl_ReplaceStatus->setStyleSheet(error ? QStringLiteral("color: red") : QString());
+}
+
+void ReplaceModuleDialog::btn_ReplacePreviewClick()
+{
+    btn_ReplaceGo->setEnabled(false);
+    tv_ReplacePreview->clear();
+    replacement_.reset();
+    const auto mac = MacAddress::parse(edt_ReplaceOldMac->text().trimmed().toStdString());
+    if (!mac || mac->isNull() || *mac == fresh_.mac)
+        return status(pick("Type the MAC of the module that failed.", "请输入故障模块的 MAC。"), true);
+    oldMac_ = *mac;
+    const QStringList kept = BackupStore(backupFolder_, keyFile_).list(oldMac_);
+    if (kept.isEmpty())
+        return status(pick("No backup of %1 is kept.", "没有 %1 的备份。").arg(QString::fromStdString(mac->text())), true);
+    auto r = replacementOf(kept.first(), oldMac_, fresh_.mac, keyFile_);
+    if (const QString* why = std::get_if<QString>(&r))
+        return status(*why, true);
+    replacement_ = std::get<Replacement>(std::move(r));
+    found_.clear();
+    btn_ReplacePreview->setEnabled(false);
+    status(pick("Searching and reading %1…", "正在搜索并读取 %1…").arg(fresh_.macText()), false);
+    run_ = new FleetRun(udp_, FleetMode::Plan, replacement_->file, this);
+    connect(run_, &FleetRun::finished, this, &ReplaceModuleDialog::previewDone);
+    run_->start();
+}
+
+void ReplaceModuleDialog::previewDone()
+{
+    btn_ReplacePreview->setEnabled(true);
+    FleetRun* run = run_;
+    run_ = nullptr;
+    run->deleteLater();
+    const FleetModule& m = run->modules().front();
+    if (m.failure != FleetFailure::None || !m.read || !m.found)
+        return status(m.detail.isEmpty() ? pick("%1 did not answer.", "%1 未应答。").arg(fresh_.macText()) : m.detail, true);
+    if (const QString who = othersAnsweringAt(found_, replacement_->address, fresh_.mac); !who.isEmpty())
+        return status(pick("Refused: %1 is answered by %2; the module replaced must be gone first.",
+                           "拒绝：%1 仍由 %2 应答；被替换的模块须先撤下。")
+                          .arg(replacement_->address, who),
+                      true);
+    if (!replacement_->read.kind.isEmpty() && replacement_->read.kind != profile::kindName(m.found->kind))
+        return status(pick("Refused: the backup is of an %1 module.", "拒绝：备份属于 %1 模块。").arg(replacement_->read.kind), true);
+    const QJsonObject now = profile::recordsToJson(recordsOf(*m.read));
+    const QJsonObject after = profile::recordsToJson(m.diff.desired);
+    for (const QString& name : run->file().entries.first().named)
+        for (const char* g : {"base", "port", "cloud"})
+            if (profile::recordFieldNames(QLatin1String(g)).contains(name)) {
+                const bool secret = profile::isSecretField(name);
+                const bool changes = m.diff.changed.contains(name);
+                auto* item = new QTreeWidgetItem(tv_ReplacePreview);
+                item->setText(0, name);
+                item->setText(1, secret ? profile::SecretMask : shown(now.value(QLatin1String(g)).toObject().value(name)));
+                item->setText(2, secret ? (changes ? pick("changed", "将更改") : profile::SecretMask)
+                                        : shown(after.value(QLatin1String(g)).toObject().value(name)));
+                if (changes)
+                    for (int c = 0; c < 3; ++c) {
+                        QFont bold = item->font(c);
+                        bold.setBold(true);
+                        item->setFont(c, bold);
+                    }
+            }
+    QString text = pick("%1 fields change. Nothing is sent until Replace.", "%1 个字段将更改。按“替换”前不发送任何数据。")
+                       .arg(m.diff.changes.size());
+    if (replacement_->read.version && replacement_->read.version != m.found->version)
+        text += QLatin1Char(' ') + pick("The backup was of firmware %1; this module runs %2 (p7ctl replace --image loads it).",
+                                        "备份时固件为 %1；本模块运行 %2（可用 p7ctl replace --image 升级）。")
+                                       .arg(replacement_->read.version)
+                                       .arg(m.found->version);
+    status(text, false);
+    btn_ReplaceGo->setEnabled(true);
+}
+
+void ReplaceModuleDialog::btn_ReplaceGoClick()
+{
+    if (!replacement_)
+        return;
+    btn_ReplaceGo->setEnabled(false);
+    btn_ReplacePreview->setEnabled(false);
+    status(pick("Writing, then reading it back at its new address…", "正在写入，然后在新地址读回…"), false);
+    found_.clear();
+    run_ = new FleetRun(udp_, FleetMode::Apply, replacement_->file, this);
+    connect(run_, &FleetRun::finished, this, [this] {
+        FleetRun* run = run_;
+        run_ = nullptr;
+        run->deleteLater();
+        btn_ReplacePreview->setEnabled(true);
+        const FleetModule& m = run->modules().front();
+        const QString text = replacedText(oldMac_, fresh_.mac);
+        if (m.failure != FleetFailure::None || !m.found) {
+            if (m.found && m.written)
+                (void)recordReplacement(oldMac_, *m.found, QStringLiteral("failed"));
+            status(m.detail, true);
+            emit replaced(QStringLiteral(" %1: %2").arg(text, m.detail), false);
+            return;
+        }
+        const auto historyError = recordReplacement(oldMac_, *m.found, QStringLiteral("done"));
+        const QString line = pick("%1: it answers at %2 and holds the settings", "%1：现于 %2 应答，参数已核对").arg(text, m.found->ip);
+        status(historyError ? line + QStringLiteral(" (") + *historyError + QLatin1Char(')') : line, bool(historyError));
+        emit replaced(QLatin1Char(' ') + line, !historyError);
+    });
+    run_->start();
+}
+
+}  // namespace p7
