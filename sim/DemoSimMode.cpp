@@ -247,8 +247,14 @@ int runDemo(const QStringList& args)
     parser.addOption(parentOpt);
     parser.addOption(restartOpt);
     parser.addOption(boxesOpt);
-        net.entries = demoEntries(subnet, settings.restartMs, settings.boxes, settings.twin);
-        auto configs = demoModules(net.entries, settings.silent, error);
+    const QCommandLineOption twinOpt("twin", QStringLiteral("Also a second XB at host %1 under the MAC of \"Demo XB\" "
+                                                            "(two modules under one MAC).")
+                                                 .arg(TwinHost));
+    const QCommandLineOption silentOpt("silent", "This module (its MAC) answers nothing, as one that died; repeated, several.",
+                                       "MAC");
+    parser.addOption(stateOpt);
+    parser.addOption(twinOpt);
+    parser.addOption(silentOpt);
     parser.process(args);
     const QString restartText = parser.isSet(restartOpt) ? parser.value(restartOpt)
                                                          : qEnvironmentVariable(RestartMsVariable);
@@ -263,8 +269,9 @@ int runDemo(const QStringList& args)
     DemoSettings settings;
     settings.restartMs = restartMs;
     settings.statePath = parser.value(stateOpt);
-        net.entries = demoEntries(subnet, settings.restartMs, settings.boxes, settings.twin);
-        auto configs = demoModules(net.entries, settings.silent, error);
+    settings.twin = parser.isSet(twinOpt);
+    for (QString mac : parser.values(silentOpt))
+        settings.silent << mac.remove(' ').remove(':').remove('-').toUpper();
     if (parser.isSet(boxesOpt)) {
         bool boxesOk = false;
         settings.boxes = parser.value(boxesOpt).toInt(&boxesOk);

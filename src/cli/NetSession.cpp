@@ -54,7 +54,7 @@ void NetSession::useKeptLogins(const GlobalOptions& options)
         printMessage(ctlText(CtlText::LoginsUnread).arg(registry_->loginsLoadError()));
     connect(registry_.get(), &p7::ModuleRegistry::loginsNotSaved, this,
             [](const QString& why) { printMessage(ctlText(CtlText::LoginsNotSaved).arg(why)); });
-    connect(registry_, &p7::ModuleRegistry::backupNotKept, this, [](const QString& why) {
+    connect(registry_.get(), &p7::ModuleRegistry::backupNotKept, this, [](const QString& why) {
         printMessage((p7::CurrentUiLanguage() == p7::UiLanguage::Chinese ? QString::fromUtf8("未能保存模块的备份：")
                                                                          : QStringLiteral("the module's backup was not kept: ")) +
                      why);

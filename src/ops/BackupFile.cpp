@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 
 #include <algorithm>
@@ -78,11 +79,29 @@ std::variant<QByteArray, QString> backupBytes(const std::vector<BackupModule>& m
     if (!key)
         return why;
     QJsonObject byMac;
+    QHash<QString, int> holders;  // how many modules hold each static address
     for (const BackupModule& m : modules) {
         auto entry = entryOf(m, *key);
         if (const QString* error = std::get_if<QString>(&entry))
             return *error;
-        byMac.insert(QString::fromStdString(m.mac.text()), std::get<QJsonObject>(entry));
+        const QJsonObject& e = std::get<QJsonObject>(entry);
+        ++holders[e.value(QStringLiteral("base")).toObject().value(QStringLiteral("StaticIP")).toString()];
+        byMac.insert(QString::fromStdString(m.mac.text()), e);
+    }
+    // Modules that hold one address (a box fresh from the factory) cannot all be given it back:
+    // the restore leaves their address as it finds it, and the entry says which one they shared.
+    for (const QString& mac : byMac.keys()) {
+        QJsonObject e = byMac.value(mac).toObject();
+        QJsonObject base = e.value(QStringLiteral("base")).toObject();
+        const QString ip = base.value(QStringLiteral("StaticIP")).toString();
+        if (ip.isEmpty() || holders.value(ip) < 2)
+            continue;
+        base.remove(QStringLiteral("StaticIP"));
+        e.insert(QStringLiteral("base"), base);
+        QJsonObject read = e.value(QStringLiteral("read")).toObject();
+        read.insert(QStringLiteral("sharedAddress"), ip);
+        e.insert(QStringLiteral("read"), read);
+        byMac.insert(mac, e);
     }
     return QJsonDocument(QJsonObject{{"modules", byMac}}).toJson(QJsonDocument::Indented);
 }

@@ -59,7 +59,12 @@ TEST_F(CtlBackup, TheDemoRoundTripsAndNoSecretIsEverInTheClear)
     for (const QString& mac : {MacXB, MacXC, MacCloud, MacFresh}) {
         const QJsonObject entry = modules[spaced(mac)].toObject();
         ASSERT_FALSE(entry.isEmpty()) << mac.toStdString() << backup.err.toStdString();
-        EXPECT_TRUE(entry["base"]["StaticIP"].isString());
+        // A module alone at its address keeps it; those of a box sharing one are left where
+        // they are (each cannot be given it back), and the entry names the address they share.
+        if (mac == MacFresh)
+            EXPECT_TRUE(!entry["base"].toObject().contains("StaticIP") && entry["read"]["sharedAddress"].isString());
+        else
+            EXPECT_TRUE(entry["base"]["StaticIP"].isString());
         EXPECT_TRUE(entry["base"]["ModName"].isString());
         EXPECT_FALSE(entry["base"].toObject().contains("UserMAC"));
         EXPECT_TRUE(entry["base"]["Password"]["protected"].isString());
