@@ -9,6 +9,9 @@
 # "up" and p7_module_up as the modules are, exactly one drift series for the one field changed,
 # and a module stopped mid-way at 0 with its alert pending.
 set -euo pipefail
+# Under AddressSanitizer freed memory is held back in a quarantine that only grows, which would
+# look like a leak here: the sanitized build frees at once (LeakSanitizer still reports leaks).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0"
 p7ctl=$1
 p7sim=$2
 here=$(cd "$(dirname "$0")" && pwd)
