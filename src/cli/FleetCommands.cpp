@@ -3,6 +3,8 @@
 // (what configuration management tools gather as facts). The work is the operations library's
 // FleetRun; this file reads the file, starts it and prints what it found.
 #include "Commands.h"
+
+#include "DemoUpgrade.h"
 #include "CtlInterrupt.h"
 #include "CtlOutput.h"
 #include "CtlTexts.h"
@@ -329,7 +331,7 @@ void runFleet(const QCommandLineParser& parser, p7::FleetMode mode, const QStrin
         searchAsOptionsSay(run, session);
         run->setUpgradeWaves(waves);
         if (options.demo)
-            run->setUpgradeNetwork({options.demo->upgradePorts, options.scope()});
+            run->setUpgradeNetwork(p7::DemoUpgradeNetwork(*options.demo));
         QObject::connect(run, &p7::FleetRun::searched, run, [session] { searchFailed(session); });
         QObject::connect(run, &p7::FleetRun::finished, run, [run] { report(*run); });
         showProgress(run);

@@ -5,6 +5,8 @@
 // preview of every field (now → to be), as plan does; with --yes it writes, finds the module
 // again at its new address, reads it back there and records "replaced OLD by NEW".
 #include "Commands.h"
+
+#include "DemoUpgrade.h"
 #include "CtlInterrupt.h"
 #include "CtlOutput.h"
 #include "CtlTexts.h"
@@ -225,7 +227,7 @@ void runReplace(const QCommandLineParser& parser, const QStringList& args, const
         return fail(ExitUsage, pick("the backup names no firmware version to load", "备份未记录固件版本"));
     job->session = newSession(options);
     if (options.demo)
-        job->upgradeNetwork = p7::UpgradeNetwork{options.demo->upgradePorts, options.scope()};
+        job->upgradeNetwork = p7::DemoUpgradeNetwork(*options.demo);
     // Everyone who answers is heard first: the address must be free of all but the new module.
     job->session->search(std::nullopt, [job](const QList<p7::Module>& found) {
         if (searchFailed(job->session))

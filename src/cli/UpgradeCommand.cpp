@@ -4,6 +4,8 @@
 // module is woken.
 #include "UpgradeCommand.h"
 
+#include "DemoUpgrade.h"
+
 #include "Commands.h"
 #include "CtlInterrupt.h"
 #include "CtlOutput.h"
@@ -209,7 +211,7 @@ void runSingle(const QString& ip, const QString& mac, const QString& file, const
     auto* engine = new p7::UpgradeEngine(timings, QCoreApplication::instance());
     engine->setLocalIP(localIp);
     if (options.demo)
-        engine->setNetwork({options.demo->upgradePorts, options.scope()});
+        engine->setNetwork(p7::DemoUpgradeNetwork(*options.demo));
 
     // The status and the progress share one line on a terminal; scripts get only the verdict.
     auto progress = std::make_shared<ProgressLine>();

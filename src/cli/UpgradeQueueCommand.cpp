@@ -3,6 +3,8 @@
 // as it goes, one result per module as it ends, and Ctrl+C that leaves a line for every module.
 #include "UpgradeCommand.h"
 
+#include "DemoUpgrade.h"
+
 #include "Commands.h"
 #include "CtlInterrupt.h"
 #include "CtlOutput.h"
@@ -188,7 +190,7 @@ void runQueue(const QStringList& ips, const QStringList& macTexts, const QString
     if (localIpGiven)
         queue->setLocalIP(localIp);
     if (options.demo)
-        queue->setNetwork({options.demo->upgradePorts, scope});
+        queue->setNetwork(p7::DemoUpgradeNetwork(*options.demo));
 
     auto progress = std::make_shared<QueueProgress>(*queue);
     auto highest = std::make_shared<int>(ExitDone);

@@ -101,7 +101,7 @@ void FleetRun::takeReadyUpgrades()
 std::vector<int> FleetRun::nextUpgradeWave()
 {
     const bool budgetSpent = waves_.maxFailures != UpgradeWaves::NoLimit && upgradeFailures_ > waves_.maxFailures;
-    const int size = waves_.canary && upgradeWave_ == 0 ? 1 : std::max(1, waves_.parallel);
+    const int size = waves_.canary && upgradeWave_ == 0 ? 1 : upgradeNetwork_.value_or(UpgradeNetwork{}).waveSize(waves_.parallel);
     std::vector<int> wave;
     QString file;
     QStringList addresses;

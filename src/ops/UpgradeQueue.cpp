@@ -187,7 +187,7 @@ void UpgradeQueue::startWave()
 // later one.
 std::vector<int> UpgradeQueue::nextWave()
 {
-    const int size = waves_.canary && wave_ == 0 ? 1 : std::max(1, waves_.parallel);
+    const int size = waves_.canary && wave_ == 0 ? 1 : engine_.network().waveSize(waves_.parallel);
     const bool budgetSpent = waves_.maxFailures != UpgradeWaves::NoLimit && failures_ > waves_.maxFailures;
     std::vector<int> wave;
     QStringList addresses;

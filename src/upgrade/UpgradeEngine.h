@@ -45,8 +45,18 @@ struct UpgradeTimings {
 struct UpgradeNetwork {
     upgrade::UpgradePortMap ports;
     NetScope scope;
+    // How many modules its boot loaders can take at once (0: each module its own, as real modules
+    // are). The demo plays every module's boot loader with one, which takes one transfer at a time.
+    int transfersAtOnce = 0;
 
     bool operator==(const UpgradeNetwork&) const = default;
+
+    // The most modules a wave of parallel may upgrade at once here.
+    int waveSize(int parallel) const
+    {
+        const int asked = parallel < 1 ? 1 : parallel;
+        return transfersAtOnce > 0 && transfersAtOnce < asked ? transfersAtOnce : asked;
+    }
 };
 
 // Cancelled: the user gave up before the first data block went out; the module got nothing.

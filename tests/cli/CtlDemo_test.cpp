@@ -372,6 +372,21 @@ TEST_F(CtlDemo, UpgradesSeveralModulesOneAfterAnotherWithOneResultEach)
                            ipOf(p7::demo::PlainXB) + " " + p7::demo::MacOf(p7::demo::PlainXB) + " not started"}));
     EXPECT_TRUE(canary.err.contains("the canary")) << canary.err.toStdString();
 
+    // The demo's one boot loader takes one transfer at a time: waves of four there upgrade one
+    // module each, and every module succeeds.
+    const CtlRun oneLoader = ctl({"--json", "--wait", "1500", "upgrade", "--parallel", "4", "--ip", ipOf(p7::demo::PlainXC),
+                                  "--mac", MacXC, "--ip", ipOf(p7::demo::PlainXB), "--mac", MacXB, "--ip",
+                                  ipOf(p7::demo::CloudXB), "--mac", MacCloud});
+    EXPECT_EQ(oneLoader.exitCode, 0) << oneLoader.out.toStdString() << oneLoader.err.toStdString();
+    QList<int> waves;
+    for (const QString& line : oneLoader.out.trimmed().split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+        EXPECT_EQ(o["verdict"].toString(), "succeeded") << line.toStdString();
+        waves << o["wave"].toInt();
+    }
+    std::sort(waves.begin(), waves.end());
+    EXPECT_EQ(waves, (QList<int>{1, 2, 3}));
+
     // Numbers the waves cannot take are refused before any module is woken.
     for (const QStringList& bad : {QStringList{"--parallel", "0"}, QStringList{"--parallel", "x"},
                                    QStringList{"--max-failures", "-1"}}) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ProgramWindows.h"
 
+#include "DemoUpgrade.h"
+
 #include "Unit_About.h"
 #include "Unit_Pswd.h"
 #include "Unit_Udp.h"
@@ -17,7 +19,7 @@ const MainParts& inScope(const MainParts& parts, UpgradeEngine& upgradeEngine)
     if (parts.demo) {
         if (parts.udp)
             parts.udp->setScope(parts.demo->scope());
-        upgradeEngine.setNetwork({parts.demo->upgradePorts, parts.demo->scope()});
+        upgradeEngine.setNetwork(DemoUpgradeNetwork(*parts.demo));
     }
     return parts;
 }

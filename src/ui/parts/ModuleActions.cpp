@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ModuleActions.h"
 
+#include "DemoUpgrade.h"
+
 #include "BatchResults.h"
 #include "CommandRules.h"
 #include "DeviceListModel.h"
@@ -310,7 +312,7 @@ void ModuleActions::upgradeOn(const std::vector<Module>& targets, const ImageLoa
     auto* queue = new UpgradeQueue(targets, image);
     queue->setWaves(UpgradeWaves::defaults());  // a canary, then waves of four
     if (parts_.demo)
-        queue->setNetwork({parts_.demo->upgradePorts, parts_.demo->scope()});
+        queue->setNetwork(DemoUpgradeNetwork(*parts_.demo));
     queue->setLocalIP(targets.front().route.local);
     const QString fileName = QFileInfo(image.image->path).fileName();
     BatchResultsWindow* window =
