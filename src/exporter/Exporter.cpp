@@ -227,6 +227,7 @@ QByteArray Exporter::metricsPage() const
     out.sample({{"reason", QStringLiteral("bad_request")}}, badRequests);
     out.sample({{"reason", QStringLiteral("not_found")}}, notFound);
     out.sample({{"reason", QStringLiteral("busy")}}, probesRefused_);
+    out.sample({{"reason", QStringLiteral("too_many_connections")}}, http_.refusedConnections());
     out.sample({{"reason", QStringLiteral("no_binding")}}, probesWithoutSearch_);
     out.sample({{"reason", QStringLiteral("cut_short")}}, probesCutShort_);
     out.family("p7_exporter_scrape_rounds_total", "counter", "Rounds of search and reads run for the probes.");
@@ -236,6 +237,9 @@ QByteArray Exporter::metricsPage() const
     out.sample({}, probesCutShort_);
     out.family("p7_exporter_probes_refused_total", "counter", "Probes refused because too many were waiting.");
     out.sample({}, probesRefused_);
+    out.family("p7_exporter_connections_refused_total", "counter",
+               "Connections answered at once with 503 because too many were open.");
+    out.sample({}, http_.refusedConnections());
     out.family("p7_exporter_probes_waiting", "gauge", "Probes waiting for their answer now.");
     out.sample({}, double(probes_.size()));
     out.family("p7_exporter_connections", "gauge", "HTTP connections open now.");

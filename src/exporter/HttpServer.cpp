@@ -100,6 +100,7 @@ void HttpServer::onConnection()
                 socket->abort();
         });
         if (open_ > limits_.maxConnections) {
+            ++refusedConnections_;
             answer(socket, 503, TextType, text("too many connections", "连接过多"));
             continue;
         }

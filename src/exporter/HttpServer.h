@@ -58,6 +58,8 @@ public:
     int openConnections() const { return open_; }
     // Requests answered here, refused before any handler saw them (408, 431, 400, 405, 503).
     double refusedRequests() const { return refused_; }
+    // Connections answered 503 at once because too many were open.
+    double refusedConnections() const { return refusedConnections_; }
 
     static QByteArray reasonPhrase(int status);
 
@@ -72,6 +74,7 @@ private:
     QTcpServer* server_;
     int open_ = 0;
     double refused_ = 0;
+    double refusedConnections_ = 0;
 };
 
 }  // namespace p7::exporter

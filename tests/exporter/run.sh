@@ -154,7 +154,10 @@ cat "$work/burst"
 ok=$(awk '$2==200{print $1}' "$work/burst"); busy=$(awk '$2==503{print $1}' "$work/burst")
 [ $(( ${ok:-0} + ${busy:-0} )) -eq 300 ] || fail "a burst of 300 scrapes got other answers: $(cat "$work/burst")"
 [ "${busy:-0}" -gt 0 ] || fail "300 scrapes at once were not bounded"
-curl -sf "$base/metrics" | grep -q '^p7_exporter_probes_refused_total [1-9]' || fail "refused probes not counted"
+# Each 503 is a probe refused while too many waited, or a connection refused while too many were open.
+curl -sf "$base/metrics" > "$work/own"
+refused=$(awk '$1=="p7_exporter_probes_refused_total" || $1=="p7_exporter_connections_refused_total" {n += $2} END {print n+0}' "$work/own")
+[ "$refused" -eq "${busy:-0}" ] || fail "refused probes and connections not counted: $refused of ${busy:-0}"
 scrapes 100 20 >/dev/null
 fds_before=$(fds); rss_before=$(rss)
 scrapes 1000 40 > "$work/thousand"
