@@ -114,7 +114,8 @@ std::vector<QJsonObject> demoEntries(int subnet, int restartMs, int boxes, bool 
     return out;
 }
 
-std::vector<UdpModuleConfig> demoModules(const std::vector<QJsonObject>& entries, const QStringList& silent, QString& error)
+std::vector<UdpModuleConfig> demoModules(const std::vector<QJsonObject>& entries, const QStringList& silent,
+                                         const QStringList& staleSender, QString& error)
 {
     std::vector<UdpModuleConfig> configs;
     for (QJsonObject o : entries) {
@@ -122,6 +123,9 @@ std::vector<UdpModuleConfig> demoModules(const std::vector<QJsonObject>& entries
         // A module that died on the line: it answers nothing at all.
         if (silent.contains(o.value("mac").toString().remove(' ').toUpper()))
             o.insert("fault", "silent");
+        // One whose new address shows in its replies while it still answers from the old one.
+        else if (staleSender.contains(o.value("mac").toString().remove(' ').toUpper()))
+            o.insert("fault", "stale-sender");
         o.insert("takesWrittenLogin", true);  // as real modules do
         auto config = moduleFromJson(o, error);
         if (!config)
@@ -173,6 +177,7 @@ struct DemoSettings {
     bool twin = false;
     QString statePath;
     QStringList silent;  // compact MACs of the modules that answer nothing
+    QStringList staleSender;  // compact MACs of the modules that keep answering from their first address
 };
 
 bool startNetwork(DemoNetwork& net, const QString& runFolder, const DemoSettings& settings, QString& error)
@@ -190,7 +195,7 @@ bool startNetwork(DemoNetwork& net, const QString& runFolder, const DemoSettings
     }
     for (int subnet = 0; subnet <= 255; ++subnet) {
         net.entries = demoEntries(subnet, settings.restartMs, settings.boxes, settings.twin);
-        auto configs = demoModules(net.entries, settings.silent, error);
+        auto configs = demoModules(net.entries, settings.silent, settings.staleSender, error);
         if (configs.empty())
             return false;
         QString quiet;
@@ -255,6 +260,11 @@ int runDemo(const QStringList& args)
     parser.addOption(stateOpt);
     parser.addOption(twinOpt);
     parser.addOption(silentOpt);
+    const QCommandLineOption staleOpt("stale-sender",
+                                      "This module (its MAC) reports a new address after its restart, yet answers "
+                                      "from the one it had; repeated, several.",
+                                      "MAC");
+    parser.addOption(staleOpt);
     parser.process(args);
     const QString restartText = parser.isSet(restartOpt) ? parser.value(restartOpt)
                                                          : qEnvironmentVariable(RestartMsVariable);
@@ -272,6 +282,8 @@ int runDemo(const QStringList& args)
     settings.twin = parser.isSet(twinOpt);
     for (QString mac : parser.values(silentOpt))
         settings.silent << mac.remove(' ').remove(':').remove('-').toUpper();
+    for (QString mac : parser.values(staleOpt))
+        settings.staleSender << mac.remove(' ').remove(':').remove('-').toUpper();
     if (parser.isSet(boxesOpt)) {
         bool boxesOk = false;
         settings.boxes = parser.value(boxesOpt).toInt(&boxesOk);

@@ -136,8 +136,7 @@ QJsonObject firmwareJson(const p7::FleetFirmwareStep& fw)
 // A write that is not in effect yet (its restart never came): what it is waiting for.
 QString notInEffectText(const p7::FleetModule& m)
 {
-    return p7::fleetText(p7::FleetText::WrittenNotInEffect)
-        .arg(p7::fleetText(p7::FleetText::NotInEffectAddress).arg(m.found->answerAddress(), m.notInEffect));
+    return p7::notInEffectText(m.found->answerAddress(), m.notInEffect);
 }
 
 void addNotInEffect(const p7::FleetModule& m, QJsonObject& o)

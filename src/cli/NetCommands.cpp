@@ -10,6 +10,7 @@
 #include "AddressRefusalTexts.h"
 #include "AssignBlocks.h"
 #include "AssignTexts.h"
+#include "FleetTexts.h"
 #include "GbkCodec.h"
 #include "ModuleBatch.h"
 #include "SharedAnswers.h"
@@ -35,8 +36,9 @@ void describeSearch(CommandSyntax& parser)
                                      "(factory_login in JSON, \"factory-login\" in the marks).")});
 }
 
-// The marks of a search line: modules that share their address, or their MAC, with another, and
-// those still on the factory login; "-" for none, so that every line has the same columns.
+// The marks of a search line: modules that share their address, or their MAC, with another,
+// those whose new address is written but not in effect, and those still on the factory login;
+// "-" for none, so that every line has the same columns.
 QString marksOf(const p7::Module& m, const p7::SharedAnswers& shared, bool factoryLogin)
 {
     QStringList marks;
@@ -44,6 +46,8 @@ QString marksOf(const p7::Module& m, const p7::SharedAnswers& shared, bool facto
         marks << QStringLiteral("shared-ip");
     if (shared.sharesMac(m))
         marks << QStringLiteral("shared-mac");
+    if (!m.pendingAddress().isEmpty())
+        marks << QStringLiteral("not-in-effect");
     if (factoryLogin)
         marks << QStringLiteral("factory-login");
     return marks.isEmpty() ? QStringLiteral("-") : marks.join(QLatin1Char(','));
@@ -79,6 +83,10 @@ void printSearch(NetSession* session, const QList<p7::Module>& found, const QMap
                           {"shared_mac", shared.sharesMac(d)}};
             if (known != factoryLogins.cend())
                 o.insert(QStringLiteral("factory_login"), *known);
+            if (const QString pending = d.pendingAddress(); !pending.isEmpty()) {
+                o.insert(QStringLiteral("not_in_effect"), p7::notInEffectText(d.answerAddress(), pending));
+                o.insert(QStringLiteral("pending_address"), pending);
+            }
             // Found by --range or --site: reached by its own address, in that site.
             if (d.reachedByUnicast()) {
                 o.insert(QStringLiteral("reached_at"), d.route.destination);
@@ -98,6 +106,8 @@ void printSearch(NetSession* session, const QList<p7::Module>& found, const QMap
             if (d.reachedByUnicast())
                 line += QLatin1Char('\t') + (d.site.isEmpty() ? QStringLiteral("-") : terminalSafe(d.site));
             printResult(line);
+            if (const QString pending = d.pendingAddress(); !pending.isEmpty())
+                note(d.macText() + QStringLiteral(": ") + p7::notInEffectText(d.answerAddress(), pending));
         }
     }
     if (jsonMode())
@@ -307,7 +317,8 @@ void runReset(const QCommandLineParser& parser, const QStringList& args, const G
 void addNetCommands(QList<Command>& list)
 {
     list.append({"search", "", "Lists every module that answers: ip, name, mac, version, kind, binding, local_ip, "
-                 "marks (shared-ip, shared-mac, factory-login; JSON: shared_ip, shared_mac, factory_login), and for a "
+                 "marks (shared-ip, shared-mac, not-in-effect, factory-login; JSON: shared_ip, shared_mac, not_in_effect "
+                 "with pending_address, factory_login), and for a "
                  "module found by --range or --site the site (\"-\" for a range given alone; in JSON "
                  "reached_at and site).",
                  0, 0, describeSearch, runSearch});

@@ -39,6 +39,9 @@ struct Module {
     bool reachedByUnicast() const { return !route.destination.isEmpty() && route.destination == answerAddress(); }
     // The address its answers are matched by: the reply's sender, else the address it reports.
     const QString& answerAddress() const { return sender.isEmpty() ? ip : sender; }
+    // Its reply names an address it does not answer from: a new address written, not in effect
+    // yet. Empty when none.
+    QString pendingAddress() const { return !sender.isEmpty() && !ip.isEmpty() && sender != ip ? ip : QString(); }
     QString macText() const;     // "00 11 AA BB CC 0F"
     QString compactMac() const;  // "0011AABBCC0F"
     QString nameText() const;    // the name decoded from GBK

@@ -142,14 +142,16 @@ void FleetRun::onFound(const Module& module)
         const FleetModule& awaited = modules_[std::size_t(index)];
         if (awaited.mac != module.mac || (awaited.found->reachedByUnicast() && !module.reachedByUnicast()))
             continue;
-        const bool atAddress = r.address.isEmpty() || module.ip == r.address;
+        // Where it is, is where it answers from: a reply that names the new address while it
+        // still comes from the old one is not the module at its new address.
+        const bool atAddress = r.address.isEmpty() || module.answerAddress() == r.address;
         const bool atVersion = r.version == 0 || module.version == r.version;
         if (atAddress && atVersion)
             matches.push_back(index);
         else if (atAddress)
             r.seenVersion = module.version;
         else
-            r.seenAt = module.ip;
+            r.seenAt = module.answerAddress();
         // Neither the version it ran nor the one asked: it runs what the image held, for good.
         const FleetModule& m = modules_[std::size_t(index)];
         if (atAddress && !atVersion && r.afterUpgrade && m.firmware && module.version != m.firmware->before)

@@ -41,7 +41,7 @@ const Entry Texts[] = {
     {FleetText::LoginFromFile, "the module refused the session's login and took the one the file gives",
      "模块拒绝了当前登录，接受了文件中给出的登录"},
     {FleetText::NotFoundAgain, "written, but it did not answer a search again %1", "已写入，但再次搜索时没有应答%1"},
-    {FleetText::AnswersElsewhere, "written, but it answers at %1, not at %2", "已写入，但模块在 %1 应答，而不是 %2"},
+    {FleetText::AnswersElsewhere, "written, but it answers from %1, not from %2", "已写入，但模块从 %1 应答，而不是从 %2"},
     {FleetText::VerifyFailed, "written, but read back it holds other values for %1",
      "已写入，但读回后以下参数不一致：%1"},
     {FleetText::ImageUnusable, "the image cannot be used: %1", "固件无法使用：%1"},
@@ -93,6 +93,11 @@ QString fleetText(FleetText id, bool chinese)
 QString fleetText(FleetText id)
 {
     return fleetText(id, CurrentUiLanguage() == UiLanguage::Chinese);
+}
+
+QString notInEffectText(const QString& answersFrom, const QString& pending)
+{
+    return fleetText(FleetText::WrittenNotInEffect).arg(fleetText(FleetText::NotInEffectAddress).arg(answersFrom, pending));
 }
 
 }  // namespace p7

@@ -29,7 +29,7 @@ enum class FleetText {
     NotConfigurable,       // %1 the kind
     LoginFromFile,         // the file's login was tried after the session's was refused
     NotFoundAgain,         // %1 where it was looked for
-    AnswersElsewhere,      // %1 the address it answers at, %2 the one the file gives
+    AnswersElsewhere,      // %1 the address it answers from, %2 the one the file gives
     VerifyFailed,          // %1 the fields
     ImageUnusable,         // %1 why
     ImageDigest,           // %1 the file, %2 its digest, %3 the one asked
@@ -56,5 +56,8 @@ enum class FleetText {
 QString fleetText(FleetText id);
 // The same in the language asked, whatever the program's language is (the history's English).
 QString fleetText(FleetText id, bool chinese);
+// "written, not yet in effect: it answers from … while its settings name …", said alike by
+// search, survey, plan and apply.
+QString notInEffectText(const QString& answersFrom, const QString& pending);
 
 }  // namespace p7

@@ -138,6 +138,47 @@ TEST_F(CtlFleetRuns, AWriteKilledBeforeItsRestartIsSeenAndTheNextApplyCommitsIt)
     }
 }
 
+// A module whose reply names its new address while it answers from the old one: the apply does
+// not count it changed there, and search marks it as written, not yet in effect.
+TEST_F(CtlFleetRuns, AModuleThatNamesItsNewAddressButAnswersFromTheOldIsNotThere)
+{
+    stopSim();
+    startSim({"--restart-ms", "0", "--stale-sender", MacXB});
+    const QString oldIp = moduleState(MacXB)["answersFrom"].toString();
+    const QString newIp = subnet() + "97";
+    const QString file = desired(QStringLiteral(R"({"modules": {"%1": {"StaticIP": "%2"}}})").arg(MacXB, newIp).toUtf8());
+
+    const CtlRun apply = ctl({"apply", file, "--json"});
+    EXPECT_NE(apply.exitCode, 0) << apply.out.toStdString();
+    const QJsonObject xb = moduleOf(apply, MacXB);
+    EXPECT_EQ(xb["result"].toString(), "failed") << apply.out.toStdString();
+    EXPECT_TRUE(xb["error"].toString().contains("it answers from " + oldIp + ", not from " + newIp))
+        << apply.out.toStdString();
+
+    const QString pending = "written, not yet in effect: it answers from " + oldIp + " while its settings name " + newIp;
+    const CtlRun json = ctl({"search", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    int seen = 0;
+    for (const QJsonValue& v : json.json().array()) {
+        const bool stale = v["mac"].toString().remove(' ') == MacXB;
+        seen += stale;
+        EXPECT_EQ(v["pending_address"].toString(), stale ? newIp : QString()) << v["mac"].toString().toStdString();
+        EXPECT_EQ(v["not_in_effect"].toString().startsWith(pending), stale) << v["not_in_effect"].toString().toStdString();
+    }
+    EXPECT_EQ(seen, 1);
+
+    const CtlRun text = ctl({"search"});
+    ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+    int marked = 0;
+    for (const QString& line : text.out.split('\n', Qt::SkipEmptyParts)) {
+        const bool stale = line.contains(p7::demo::MacOf(p7::demo::PlainXB));
+        marked += stale;
+        EXPECT_EQ(line.section('\t', 7, 7).split(',').contains("not-in-effect"), stale) << line.toStdString();
+    }
+    EXPECT_EQ(marked, 1) << text.out.toStdString();
+    EXPECT_TRUE(text.err.contains(pending)) << text.err.toStdString();
+}
+
 // Three modules renamed, and one the search never finds, so the search lasts its whole wait.
 const QByteArray ThreeRenamed = R"({"modules": {"027700000012": {"ModName": "Cut-1"}, "027700000011": {"ModName": "Cut-2"},
                                     "027700000010": {"ModName": "Cut-3"}, "027700000099": {}}})";
