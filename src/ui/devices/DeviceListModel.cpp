@@ -2,6 +2,8 @@
 #include "DeviceListModel.h"
 
 #include "AssignTexts.h"
+#include "ModulePresence.h"
+#include "RangeTexts.h"
 #include "OwnTexts.h"
 #include "RouteTips.h"
 #include "UdpDatagrams.h"
@@ -97,6 +99,8 @@ void DeviceListModel::flush()
         r.ipKey = ip ? ip->value() : 0;
         r.macKey = r.module.mac.key();
         r.arrival = arrivals_++;
+        if (r.missing)
+            continue;  // it answers nothing now: it shares nothing
         shared_.add(r.module);
         // Nothing known of the PC's networks yet: nothing is marked.
         r.outsideNetworks = ip && !networks_.empty() &&
@@ -154,6 +158,7 @@ void DeviceListModel::setFactoryLogin(const MacAddress& mac, bool factory)
 void DeviceListModel::beginSearch()
 {
     clearRows();
+    fullSearch_ = true;
     searching_ = true;
     lastAnswer_.start();
     quietTimer_.start(SearchQuietMs);
@@ -177,7 +182,65 @@ void DeviceListModel::quietCheck()
     }
     searching_ = false;
     flush();
-    emit searchSettled(static_cast<int>(rows_.size()));
+    if (fullSearch_)
+        markPresence();
+    emit searchSettled(static_cast<int>(rows_.size()) - missingCount());
+}
+
+void DeviceListModel::markPresence()
+{
+    fullSearch_ = false;
+    std::vector<MacAddress> found;
+    for (const DeviceRow& r : rows_)
+        if (!r.missing)
+            found.push_back(r.module.mac);
+    const ops::PresenceChange change = ops::comparePresence(seenOrder_, found);
+    if (searchedBefore_) {
+        QSet<quint64> fresh;
+        for (const MacAddress& m : change.fresh)
+            fresh.insert(m.key());
+        for (DeviceRow& r : rows_)
+            r.fresh = fresh.contains(r.macKey);
+        if (!rows_.empty())
+            emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, ColumnCount - 1));
+    }
+    for (const DeviceRow& r : rows_) {
+        if (r.missing)
+            continue;
+        missingSince_.remove(r.macKey);
+        if (!seen_.contains(r.macKey))
+            seenOrder_.push_back(r.module.mac);
+        seen_.insert(r.macKey, r);
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const MacAddress& m : change.missing) {
+        DeviceRow row = seen_.value(m.key());
+        row.missing = true;
+        row.fresh = false;
+        row.missingSince = missingSince_.value(m.key(), now);
+        missingSince_.insert(m.key(), row.missingSince);
+        queued_.push_back(std::move(row));
+    }
+    searchedBefore_ = true;
+    flush();
+}
+
+int DeviceListModel::missingCount() const
+{
+    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const DeviceRow& r) { return r.missing; }));
+}
+
+int DeviceListModel::freshCount() const
+{
+    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const DeviceRow& r) { return r.fresh; }));
+}
+
+Qt::ItemFlags DeviceListModel::flags(const QModelIndex& index) const
+{
+    const DeviceRow* r = index.isValid() ? row(index.row()) : nullptr;
+    if (r && r->missing)
+        return Qt::ItemIsEnabled;  // shown, never selected: no read or command reaches it
+    return QAbstractTableModel::flags(index);
 }
 
 void DeviceListModel::setLocalNetworks(std::vector<Ipv4Subnet> networks)
@@ -300,14 +363,22 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
         }
         if (keepsFactoryLogin(r->module.mac))
             tip += '\n' + assignText(AssignText::FactoryLoginTip);
+        if (ops::addressNotInEffect(r->module) && !r->missing)
+            tip += '\n' + rangeText(RangeText::RowNotInEffect).arg(r->module.ip, r->module.sender);
+        if (r->missing)
+            tip = rangeText(RangeText::RowMissingSince).arg(r->missingSince.toString(QStringLiteral("HH:mm"))) + '\n' + tip;
+        else if (r->fresh)
+            tip = rangeText(RangeText::RowNew) + '\n' + tip;
         return tip;
     }
     case Qt::ForegroundRole:
-        // A module the program cannot configure is listed, greyed.
-        if (r->module.kind == KindNone)
+        // A module the program cannot configure, or one that no longer answers, is listed, greyed.
+        if (r->module.kind == KindNone || r->missing)
             return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     case Qt::DecorationRole:
+        if (index.column() == ColIP && r->missing)
+            return QApplication::style()->standardIcon(QStyle::SP_DialogCancelButton);
         // Modules the network cannot tell apart are marked first: nothing reaches them alone.
         if (index.column() == ColIP && (shared_.sharesAddress(r->module) || shared_.sharesMac(r->module)))
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
@@ -317,6 +388,8 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
         if (index.column() == ColName && keepsFactoryLogin(r->module.mac))
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
+        if (index.column() == ColName && (r->fresh || ops::addressNotInEffect(r->module)))
+            return QApplication::style()->standardIcon(r->fresh ? QStyle::SP_FileDialogNewFolder : QStyle::SP_BrowserReload);
         return {};
     default:
         return {};
