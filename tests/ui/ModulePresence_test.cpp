@@ -92,6 +92,16 @@ TEST_F(ModulePresence, AModuleThatStopsAnsweringIsMissingAndANewOneIsNew)
     p7test::waitFor(300);
     EXPECT_EQ(readsIn(sent), 0);
     EXPECT_FALSE(model().flags(model().index(b, 0)) & Qt::ItemIsSelectable);
+    // Nor a selection made without a click, nor a right click: the menu has no module to act on.
+    w().deviceList()->selectionModel()->select(model().index(b, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(w().deviceList()->selectedDevice(), nullptr);
+    EXPECT_TRUE(w().deviceList()->selectedDevices().empty());
+    selectRow(w(), a);
+    const QRect cell = w().deviceList()->visualRect(model().index(b, 0));
+    QTest::mouseClick(w().deviceList()->viewport(), Qt::RightButton, {}, cell.center());
+    EXPECT_EQ(w().deviceList()->selectedDevice(), nullptr);
+    p7test::waitFor(300);
+    EXPECT_EQ(readsIn(sent), 0);
 
     SetUiLanguage(UiLanguage::Chinese);
     EXPECT_TRUE(tip(b).startsWith(QString::fromUtf8("自 ") + at + QString::fromUtf8(" 起失踪"))) << tip(b).toStdString();
