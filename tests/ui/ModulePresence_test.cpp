@@ -114,6 +114,13 @@ TEST_F(ModulePresence, AModuleThatStopsAnsweringIsMissingAndANewOneIsNew)
     EXPECT_EQ(model().row(rowOf(B.ip))->missingSince.toString("HH:mm"), at);
     EXPECT_FALSE(model().row(rowOf(C.ip))->fresh);  // found by the search before
 
+    // Answering an address search after that: its missing row goes, the answer stays.
+    model().beginSearchBeside();
+    addRows(w(), {B});
+    ASSERT_EQ(model().rowCount(), 3);
+    EXPECT_EQ(model().missingCount(), 0);
+    EXPECT_FALSE(model().row(rowOf(B.ip))->missing);
+
     // Back again: neither missing nor new (an earlier search found it).
     search({A, B, C});
     ASSERT_EQ(model().rowCount(), 3);

@@ -71,7 +71,8 @@ void DeviceListModel::beginSearchBeside()
     listedAnswers_.clear();
     for (const std::vector<DeviceRow>* list : {&rows_, &queued_})
         for (const DeviceRow& r : *list)
-            listedAnswers_.insert(answerKey(r.module));
+            if (!r.missing)  // a missing module that answers is listed again
+                listedAnswers_.insert(answerKey(r.module));
 }
 
 void DeviceListModel::appendRow(DeviceRow row)
@@ -107,6 +108,11 @@ void DeviceListModel::flush()
                             std::none_of(networks_.begin(), networks_.end(),
                                          [&](const Ipv4Subnet& n) { return n.contains(*ip); });
     }
+    QSet<quint64> answered;
+    if (!missingSince_.isEmpty())
+        for (const DeviceRow& r : queued_)
+            if (!r.missing)
+                answered.insert(r.macKey);
     const int first = static_cast<int>(rows_.size());
     const int count = static_cast<int>(queued_.size());
     beginInsertRows({}, first, first + count - 1);
@@ -130,6 +136,7 @@ void DeviceListModel::flush()
         std::inplace_merge(order.begin(), order.begin() + first, order.end(), less);
         applyOrder(order);
     }
+    dropAnsweredMissing(answered);
     emit rowsFlushed(static_cast<int>(rows_.size()));
 }
 
@@ -185,62 +192,6 @@ void DeviceListModel::quietCheck()
     if (fullSearch_)
         markPresence();
     emit searchSettled(static_cast<int>(rows_.size()) - missingCount());
-}
-
-void DeviceListModel::markPresence()
-{
-    fullSearch_ = false;
-    std::vector<MacAddress> found;
-    for (const DeviceRow& r : rows_)
-        if (!r.missing)
-            found.push_back(r.module.mac);
-    const ops::PresenceChange change = ops::comparePresence(seenOrder_, found);
-    if (searchedBefore_) {
-        QSet<quint64> fresh;
-        for (const MacAddress& m : change.fresh)
-            fresh.insert(m.key());
-        for (DeviceRow& r : rows_)
-            r.fresh = fresh.contains(r.macKey);
-        if (!rows_.empty())
-            emit dataChanged(index(0, 0), index(static_cast<int>(rows_.size()) - 1, ColumnCount - 1));
-    }
-    for (const DeviceRow& r : rows_) {
-        if (r.missing)
-            continue;
-        missingSince_.remove(r.macKey);
-        if (!seen_.contains(r.macKey))
-            seenOrder_.push_back(r.module.mac);
-        seen_.insert(r.macKey, r);
-    }
-    const QDateTime now = QDateTime::currentDateTime();
-    for (const MacAddress& m : change.missing) {
-        DeviceRow row = seen_.value(m.key());
-        row.missing = true;
-        row.fresh = false;
-        row.missingSince = missingSince_.value(m.key(), now);
-        missingSince_.insert(m.key(), row.missingSince);
-        queued_.push_back(std::move(row));
-    }
-    searchedBefore_ = true;
-    flush();
-}
-
-int DeviceListModel::missingCount() const
-{
-    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const DeviceRow& r) { return r.missing; }));
-}
-
-int DeviceListModel::freshCount() const
-{
-    return static_cast<int>(std::count_if(rows_.begin(), rows_.end(), [](const DeviceRow& r) { return r.fresh; }));
-}
-
-Qt::ItemFlags DeviceListModel::flags(const QModelIndex& index) const
-{
-    const DeviceRow* r = index.isValid() ? row(index.row()) : nullptr;
-    if (r && r->missing)
-        return Qt::ItemIsEnabled;  // shown, never selected: no read or command reaches it
-    return QAbstractTableModel::flags(index);
 }
 
 void DeviceListModel::setLocalNetworks(std::vector<Ipv4Subnet> networks)

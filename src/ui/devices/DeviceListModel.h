@@ -6,7 +6,8 @@
 // Order: arrival order until a column is chosen (sort(), the header's click); then the rows are
 // kept in that column's order in the model itself, and each batch is merged into its sorted
 // places with one insert and one layout change, so the order holds while answers still arrive.
-// Row numbers of the model are row numbers of the view.
+// Row numbers of the model are row numbers of the view. After a Search Device, modules found by
+// an earlier one of this session that no longer answer are listed again as missing rows.
 #pragma once
 
 #include "Ipv4.h"
@@ -123,6 +124,8 @@ private:
     // After a Search Device has settled: the modules found before and now compared, the missing
     // ones listed again as missing rows, the new ones marked.
     void markPresence();
+    // The missing rows of modules that answer again (by MAC key) go.
+    void dropAnsweredMissing(const QSet<quint64>& answered);
 
     std::vector<DeviceRow> rows_;
     std::vector<DeviceRow> queued_;
