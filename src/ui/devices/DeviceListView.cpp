@@ -177,7 +177,7 @@ bool DeviceListView::selectModule(const Module& module)
 {
     const std::vector<DeviceRow>& rows = model_->rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].module.route == module.route && rows[i].module.mac == module.mac) {
+        if (!rows[i].missing && rows[i].module.route == module.route && rows[i].module.mac == module.mac) {
             const QModelIndex index = model_->index(static_cast<int>(i), 0);
             selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             anchor_ = index;
