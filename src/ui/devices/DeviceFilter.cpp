@@ -2,6 +2,7 @@
 #include "DeviceFilter.h"
 
 #include "DeviceListView.h"
+#include "RangeTexts.h"
 #include "WindowTexts.h"
 
 #include <QItemSelectionModel>
@@ -22,6 +23,8 @@ DeviceFilter::DeviceFilter(DeviceListView* view, QLineEdit* edit, QLabel* count,
     connect(model, &DeviceListModel::rowsFlushed, this, &DeviceFilter::reapply);
     connect(model, &QAbstractItemModel::layoutChanged, this, &DeviceFilter::reapply);
     connect(model, &QAbstractItemModel::modelReset, this, &DeviceFilter::reapply);
+    // A settled search marks missing and new rows: the count line says how many.
+    connect(model, &DeviceListModel::searchSettled, this, &DeviceFilter::showCounts);
     connect(view_, &DeviceListView::selectedDevicesChanged, this, &DeviceFilter::showSelected);
     // A Shift range over hidden rows takes only the rows in view.
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &DeviceFilter::dropHidden);
@@ -80,8 +83,12 @@ void DeviceFilter::showCounts()
     const int all = view_->deviceModel()->rowCount();
     const QString text = edit_->text().trimmed().isEmpty() ? windowText(WindowText::RowsAll).arg(all)
                                                            : windowText(WindowText::RowsShown).arg(shown_).arg(all);
-    count_->setText(text);
-    count_->setAccessibleName(text);
+    const DeviceListModel* model = view_->deviceModel();
+    const int missing = model->missingCount();
+    const int fresh = model->freshCount();
+    const QString marks = text + (missing + fresh > 0 ? rangeText(RangeText::CountMarks).arg(missing).arg(fresh) : QString());
+    count_->setText(marks);
+    count_->setAccessibleName(marks);
 }
 
 void DeviceFilter::showSelected(int count)

@@ -2,6 +2,8 @@
 #include "DeviceListModel.h"
 
 #include "AssignTexts.h"
+#include "ModulePresence.h"
+#include "RangeTexts.h"
 #include "OwnTexts.h"
 #include "RouteTips.h"
 #include "UdpDatagrams.h"
@@ -69,7 +71,8 @@ void DeviceListModel::beginSearchBeside()
     listedAnswers_.clear();
     for (const std::vector<DeviceRow>* list : {&rows_, &queued_})
         for (const DeviceRow& r : *list)
-            listedAnswers_.insert(answerKey(r.module));
+            if (!r.missing)  // a missing module that answers is listed again
+                listedAnswers_.insert(answerKey(r.module));
 }
 
 void DeviceListModel::appendRow(DeviceRow row)
@@ -97,12 +100,19 @@ void DeviceListModel::flush()
         r.ipKey = ip ? ip->value() : 0;
         r.macKey = r.module.mac.key();
         r.arrival = arrivals_++;
+        if (r.missing)
+            continue;  // it answers nothing now: it shares nothing
         shared_.add(r.module);
         // Nothing known of the PC's networks yet: nothing is marked.
         r.outsideNetworks = ip && !networks_.empty() &&
                             std::none_of(networks_.begin(), networks_.end(),
                                          [&](const Ipv4Subnet& n) { return n.contains(*ip); });
     }
+    QSet<quint64> answered;
+    if (!missingSince_.isEmpty())
+        for (const DeviceRow& r : queued_)
+            if (!r.missing)
+                answered.insert(r.macKey);
     const int first = static_cast<int>(rows_.size());
     const int count = static_cast<int>(queued_.size());
     beginInsertRows({}, first, first + count - 1);
@@ -126,6 +136,7 @@ void DeviceListModel::flush()
         std::inplace_merge(order.begin(), order.begin() + first, order.end(), less);
         applyOrder(order);
     }
+    dropAnsweredMissing(answered);
     emit rowsFlushed(static_cast<int>(rows_.size()));
 }
 
@@ -154,6 +165,7 @@ void DeviceListModel::setFactoryLogin(const MacAddress& mac, bool factory)
 void DeviceListModel::beginSearch()
 {
     clearRows();
+    fullSearch_ = true;
     searching_ = true;
     lastAnswer_.start();
     quietTimer_.start(SearchQuietMs);
@@ -177,7 +189,9 @@ void DeviceListModel::quietCheck()
     }
     searching_ = false;
     flush();
-    emit searchSettled(static_cast<int>(rows_.size()));
+    if (fullSearch_)
+        markPresence();
+    emit searchSettled(static_cast<int>(rows_.size()) - missingCount());
 }
 
 void DeviceListModel::setLocalNetworks(std::vector<Ipv4Subnet> networks)
@@ -300,14 +314,22 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
         }
         if (keepsFactoryLogin(r->module.mac))
             tip += '\n' + assignText(AssignText::FactoryLoginTip);
+        if (ops::addressNotInEffect(r->module) && !r->missing)
+            tip += '\n' + rangeText(RangeText::RowNotInEffect).arg(r->module.ip, r->module.sender);
+        if (r->missing)
+            tip = rangeText(RangeText::RowMissingSince).arg(r->missingSince.toString(QStringLiteral("HH:mm"))) + '\n' + tip;
+        else if (r->fresh)
+            tip = rangeText(RangeText::RowNew) + '\n' + tip;
         return tip;
     }
     case Qt::ForegroundRole:
-        // A module the program cannot configure is listed, greyed.
-        if (r->module.kind == KindNone)
+        // A module the program cannot configure, or one that no longer answers, is listed, greyed.
+        if (r->module.kind == KindNone || r->missing)
             return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     case Qt::DecorationRole:
+        if (index.column() == ColIP && r->missing)
+            return QApplication::style()->standardIcon(QStyle::SP_DialogCancelButton);
         // Modules the network cannot tell apart are marked first: nothing reaches them alone.
         if (index.column() == ColIP && (shared_.sharesAddress(r->module) || shared_.sharesMac(r->module)))
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical);
@@ -317,6 +339,8 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
         if (index.column() == ColName && keepsFactoryLogin(r->module.mac))
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
+        if (index.column() == ColName && (r->fresh || ops::addressNotInEffect(r->module)))
+            return QApplication::style()->standardIcon(r->fresh ? QStyle::SP_FileDialogNewFolder : QStyle::SP_BrowserReload);
         return {};
     default:
         return {};

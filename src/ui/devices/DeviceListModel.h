@@ -6,7 +6,8 @@
 // Order: arrival order until a column is chosen (sort(), the header's click); then the rows are
 // kept in that column's order in the model itself, and each batch is merged into its sorted
 // places with one insert and one layout change, so the order holds while answers still arrive.
-// Row numbers of the model are row numbers of the view.
+// Row numbers of the model are row numbers of the view. After a Search Device, modules found by
+// an earlier one of this session that no longer answer are listed again as missing rows.
 #pragma once
 
 #include "Ipv4.h"
@@ -15,6 +16,7 @@
 
 #include <QAbstractTableModel>
 #include <QCollator>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
@@ -37,6 +39,12 @@ struct DeviceRow {
     std::uint64_t macKey = 0;
     std::uint64_t arrival = 0;
     bool outsideNetworks = false;
+    // Marks of the last Search Device against the earlier ones of this session: a module found
+    // before that no longer answers (kept as a row, greyed, never selected: nothing is read from
+    // or sent to it) and one not found before.
+    bool missing = false;
+    QDateTime missingSince{};
+    bool fresh = false;
 
     static DeviceRow of(const Module& module) { return {module, module.nameText()}; }
 };
@@ -74,6 +82,9 @@ public:
     const std::vector<DeviceRow>& rows() const { return rows_; }
     const DeviceRow* row(int index) const;
     int queuedCount() const { return static_cast<int>(queued_.size()); }
+    // Rows of modules found before that no longer answer, and of new ones (after the last search).
+    int missingCount() const;
+    int freshCount() const;
 
     // Captions of the four visible columns; the hidden ones keep "Flag" and "IpIndex" (the
     // kind, and the PC address of the binding the module answered on). Called
@@ -96,6 +107,7 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 signals:
     // After each batch, with the number of rows now in the model.
@@ -109,6 +121,11 @@ private:
     // selection, the current row) on their rows.
     void applyOrder(const std::vector<int>& order);
     void quietCheck();
+    // After a Search Device has settled: the modules found before and now compared, the missing
+    // ones listed again as missing rows, the new ones marked.
+    void markPresence();
+    // The missing rows of modules that answer again (by MAC key) go.
+    void dropAnsweredMissing(const QSet<quint64>& answered);
 
     std::vector<DeviceRow> rows_;
     std::vector<DeviceRow> queued_;
@@ -130,6 +147,11 @@ private:
     bool settleHeld_ = false;
     bool beside_ = false;
     QSet<QString> listedAnswers_;  // while beside_: the answers listed or queued
+    bool fullSearch_ = false;          // a Search Device not yet settled
+    bool searchedBefore_ = false;      // a Search Device settled in this session
+    std::vector<MacAddress> seenOrder_;      // every module found by those searches, in order
+    QHash<quint64, DeviceRow> seen_;         // by MAC key: its last row that answered
+    QHash<quint64, QDateTime> missingSince_; // by MAC key: the search that first missed it
 };
 
 }  // namespace p7

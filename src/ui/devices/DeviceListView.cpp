@@ -98,20 +98,31 @@ void DeviceListView::fitSortedCaption()
     head->resizeSection(giver, ColumnWidths[giver] - extra);
 }
 
+QModelIndexList DeviceListView::answeringSelectedRows() const
+{
+    // A missing row is never selectable; should a selection still reach one, it takes nothing.
+    QModelIndexList rows = selectionModel()->selectedRows();
+    rows.removeIf([this](const QModelIndex& i) {
+        const DeviceRow* r = model_->row(i.row());
+        return !r || r->missing;
+    });
+    return rows;
+}
+
 int DeviceListView::selectedRow() const
 {
-    const QModelIndexList rows = selectionModel()->selectedRows();
+    const QModelIndexList rows = answeringSelectedRows();
     return rows.size() == 1 ? rows.first().row() : -1;
 }
 
 int DeviceListView::selectedCount() const
 {
-    return static_cast<int>(selectionModel()->selectedRows().size());
+    return static_cast<int>(answeringSelectedRows().size());
 }
 
 std::vector<DeviceRow> DeviceListView::selectedDevices() const
 {
-    QModelIndexList rows = selectionModel()->selectedRows();
+    QModelIndexList rows = answeringSelectedRows();
     std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     std::vector<DeviceRow> devices;
     devices.reserve(static_cast<std::size_t>(rows.size()));
@@ -166,7 +177,7 @@ bool DeviceListView::selectModule(const Module& module)
 {
     const std::vector<DeviceRow>& rows = model_->rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].module.route == module.route && rows[i].module.mac == module.mac) {
+        if (!rows[i].missing && rows[i].module.route == module.route && rows[i].module.mac == module.mac) {
             const QModelIndex index = model_->index(static_cast<int>(i), 0);
             selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             anchor_ = index;

@@ -58,6 +58,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    QModelIndexList answeringSelectedRows() const;
     // The sorted column wide enough for its caption beside the sort mark.
     void fitSortedCaption();
     static CursorAction cursorMoveFor(int key);

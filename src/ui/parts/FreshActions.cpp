@@ -103,7 +103,7 @@ std::vector<Module> FreshActions::chosenModules() const
         const QString key = SharedAnswers::addressKey(rows.front().module);
         rows.clear();
         for (const DeviceRow& r : model->rows())
-            if (SharedAnswers::addressKey(r.module) == key)
+            if (!r.missing && SharedAnswers::addressKey(r.module) == key)  // a missing one answers nothing
                 rows.push_back(r);
     }
     std::vector<Module> modules;

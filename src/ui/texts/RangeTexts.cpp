@@ -66,6 +66,10 @@ constexpr Pair Texts[] = {
     {RangeText::RowSite, "站点：%1", "Site: %1"},
     {RangeText::RowUpgradeRefused, " 未升级：", " Not upgraded: "},
     {RangeText::SiteSearchLine, " 同时搜索 %1 个勾选的站点：%2", " Also searching %1 ticked site(s): %2"},
+    {RangeText::RowMissingSince, "自 %1 起失踪：之前的搜索找到过，现在不再应答", "missing since %1: found by an earlier search, no longer answers"},
+    {RangeText::RowNew, "新：之前的搜索未找到", "new: not found by the earlier searches"},
+    {RangeText::RowNotInEffect, "已写入，尚未生效：保存的地址 %1，仍从 %2 应答", "written, not yet in effect: holds %1, still answers from %2"},
+    {RangeText::CountMarks, "（%1 个失踪，%2 个新）", " (%1 missing, %2 new)"},
 };
 
 }  // namespace

@@ -54,6 +54,10 @@ enum class RangeText {
     RowSite,                // %1 the site it was found in
     RowUpgradeRefused,      // the log line before an upgrade that cannot be done: + why
     SiteSearchLine,         // %1 ticked sites, %2 their names
+    RowMissingSince,        // tooltip of a row found before that no longer answers: %1 HH:MM
+    RowNew,                 // tooltip of a row not found by the earlier searches
+    RowNotInEffect,         // %1 the address it holds, %2 the one it answers from
+    CountMarks,             // after the count under the list: %1 missing, %2 new
 };
 
 QString rangeText(RangeText text);
