@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "KnownModules.h"
 
+#include "ModulePresence.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 namespace p7::exporter {
 
@@ -61,23 +64,25 @@ std::variant<std::vector<KnownModule>, QString> parseKnownModules(const QByteArr
 
 std::vector<PresenceRow> comparePresence(const std::vector<KnownModule>& known, const QList<Module>& found)
 {
-    std::vector<PresenceRow> rows;
-    std::set<std::uint64_t> knownMacs;
-    for (const KnownModule& k : known) {
-        knownMacs.insert(k.mac.key());
-        PresenceRow row{k.mac, Presence::Missing, k, std::nullopt};
-        for (const Module& m : found)
-            if (m.mac == k.mac) {
-                row.presence = Presence::Present;
-                row.found = m;
-                break;
-            }
-        rows.push_back(row);
+    // Which are missing and which are new is the one rule of every front end (ModulePresence.h);
+    // the rows add what was known of each and what answered.
+    std::vector<MacAddress> knownMacs, foundMacs;
+    for (const KnownModule& k : known)
+        knownMacs.push_back(k.mac);
+    std::unordered_map<std::uint64_t, const Module*> answered;  // the first answer under each MAC
+    for (const Module& m : found) {
+        foundMacs.push_back(m.mac);
+        answered.emplace(m.mac.key(), &m);
     }
-    std::set<std::uint64_t> newMacs;
-    for (const Module& m : found)
-        if (!knownMacs.count(m.mac.key()) && newMacs.insert(m.mac.key()).second)
-            rows.push_back({m.mac, Presence::New, std::nullopt, m});
+    const ops::PresenceChange change = ops::comparePresence(knownMacs, foundMacs);
+    std::vector<PresenceRow> rows;
+    for (const KnownModule& k : known) {
+        const auto it = answered.find(k.mac.key());
+        rows.push_back(it == answered.end() ? PresenceRow{k.mac, Presence::Missing, k, std::nullopt}
+                                            : PresenceRow{k.mac, Presence::Present, k, *it->second});
+    }
+    for (const MacAddress& mac : change.fresh)
+        rows.push_back({mac, Presence::New, std::nullopt, *answered.at(mac.key())});
     return rows;
 }
 

@@ -21,9 +21,4 @@ PresenceChange comparePresence(const std::vector<MacAddress>& known, const std::
     return change;
 }
 
-bool addressNotInEffect(const Module& module)
-{
-    return !module.ip.isEmpty() && !module.sender.isEmpty() && module.ip != module.sender;
-}
-
 }  // namespace p7::ops

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Which modules found before no longer answer, which answer and were not found before; and
-// whether a module answers from another address than the one it holds (a written address that
-// takes effect with its restart). Below the window, so any front end compares the same way.
+// Which modules found before no longer answer, which answer and were not found before. Below the
+// window, so every front end compares the same way (a module's address not yet in effect is
+// Module::pendingAddress).
 #pragma once
 
 #include "MacAddress.h"
@@ -17,8 +17,5 @@ struct PresenceChange {
 };
 
 PresenceChange comparePresence(const std::vector<MacAddress>& known, const std::vector<MacAddress>& found);
-
-// The address its reply names is not the one it answers from: written, not yet in effect.
-bool addressNotInEffect(const Module& module);
 
 }  // namespace p7::ops

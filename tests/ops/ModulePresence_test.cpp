@@ -51,6 +51,6 @@ TEST(ModulePresence, AnAddressIsNotInEffectWhenTheModuleAnswersFromAnother)
         Module m;
         m.ip = c.ip;
         m.sender = c.sender;
-        EXPECT_EQ(ops::addressNotInEffect(m), c.pending) << c.ip << " from " << c.sender;
+        EXPECT_EQ(!m.pendingAddress().isEmpty(), c.pending) << c.ip << " from " << c.sender;
     }
 }

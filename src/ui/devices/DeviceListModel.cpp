@@ -314,7 +314,7 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
         }
         if (keepsFactoryLogin(r->module.mac))
             tip += '\n' + assignText(AssignText::FactoryLoginTip);
-        if (ops::addressNotInEffect(r->module) && !r->missing)
+        if (!r->module.pendingAddress().isEmpty() && !r->missing)
             tip += '\n' + rangeText(RangeText::RowNotInEffect).arg(r->module.ip, r->module.sender);
         if (r->missing)
             tip = rangeText(RangeText::RowMissingSince).arg(r->missingSince.toString(QStringLiteral("HH:mm"))) + '\n' + tip;
@@ -339,7 +339,7 @@ QVariant DeviceListModel::data(const QModelIndex& index, int role) const
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
         if (index.column() == ColName && keepsFactoryLogin(r->module.mac))
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
-        if (index.column() == ColName && (r->fresh || ops::addressNotInEffect(r->module)))
+        if (index.column() == ColName && (r->fresh || !r->module.pendingAddress().isEmpty()))
             return QApplication::style()->standardIcon(r->fresh ? QStyle::SP_FileDialogNewFolder : QStyle::SP_BrowserReload);
         return {};
     default:
