@@ -4,6 +4,8 @@
 // FleetRun; this file reads the file, starts it and prints what it found.
 #include "Commands.h"
 
+#include "FleetExit.h"
+
 #include "DemoUpgrade.h"
 #include "CtlInterrupt.h"
 #include "CtlOutput.h"
@@ -67,22 +69,6 @@ bool chinese()
 QString pick(const char* en, const char* zh)
 {
     return QString::fromUtf8(chinese() ? zh : en);
-}
-
-int exitOf(p7::FleetFailure failure)
-{
-    switch (failure) {
-    case p7::FleetFailure::None: return ExitDone;
-    case p7::FleetFailure::NotFound: return ExitNotFound;
-    case p7::FleetFailure::Refused: return ExitUsage;
-    case p7::FleetFailure::LoginRejected: return ExitLoginRejected;
-    case p7::FleetFailure::NoAnswer: return ExitNoAnswer;
-    case p7::FleetFailure::ModuleError:
-    case p7::FleetFailure::Mismatch: return ExitModuleError;
-    case p7::FleetFailure::LocalFailure: return ExitLocalFailure;
-    case p7::FleetFailure::Cancelled: return ExitInterrupted;
-    }
-    return ExitModuleError;
 }
 
 QString stateKey(p7::FleetState state)
@@ -149,7 +135,7 @@ void addNotInEffect(const p7::FleetModule& m, QJsonObject& o)
 
 QJsonObject moduleResultJson(const p7::FleetModule& m)
 {
-    const int status = exitOf(m.failure);
+    const int status = fleetExitOf(m.failure);
     QJsonObject o{{"mac", QString::fromStdString(m.mac.text())}, {"result", stateKey(m.state)}, {"exit", status}};
     if (m.found) {
         o.insert("ip", m.found->ip);
@@ -225,7 +211,7 @@ void report(const p7::FleetRun& run)
     int counts[4] = {};  // pending, unchanged, changed, failed
     QJsonArray modules;
     for (const p7::FleetModule& m : run.modules()) {
-        worst = std::max(worst, withHistory(m, exitOf(m.failure)));
+        worst = std::max(worst, withHistory(m, fleetExitOf(m.failure)));
         switch (m.state) {
         case p7::FleetState::Pending: ++counts[0]; break;
         case p7::FleetState::Unchanged: ++counts[1]; break;
@@ -419,7 +405,7 @@ void runSurvey(const QCommandLineParser& parser, const QStringList& args, const 
             o.insert("kind", kindName(d.kind));
             o.insert("local_ip", d.route.local);
             addNotInEffect(m, o);
-            const int status = exitOf(m.failure);
+            const int status = fleetExitOf(m.failure);
             worst = std::max(worst, status);
             o.insert("exit", status);
             if (status != ExitDone)

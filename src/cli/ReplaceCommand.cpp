@@ -6,6 +6,8 @@
 // again at its new address, reads it back there and records "replaced OLD by NEW".
 #include "Commands.h"
 
+#include "FleetExit.h"
+
 #include "DemoUpgrade.h"
 #include "CtlInterrupt.h"
 #include "CtlOutput.h"
@@ -56,22 +58,6 @@ void describeReplace(CommandSyntax& syntax)
     syntax.addPositionalArgument(QStringLiteral("OLD_MAC"), QStringLiteral("The module that failed."));
     syntax.addPositionalArgument(QStringLiteral("NEW_MAC"), QStringLiteral("The module that takes its place."));
     describeSearchScope(syntax);
-}
-
-int exitOf(p7::FleetFailure failure)
-{
-    switch (failure) {
-    case p7::FleetFailure::None: return ExitDone;
-    case p7::FleetFailure::NotFound: return ExitNotFound;
-    case p7::FleetFailure::Refused: return ExitUsage;
-    case p7::FleetFailure::LoginRejected: return ExitLoginRejected;
-    case p7::FleetFailure::NoAnswer: return ExitNoAnswer;
-    case p7::FleetFailure::ModuleError:
-    case p7::FleetFailure::Mismatch: return ExitModuleError;
-    case p7::FleetFailure::LocalFailure: return ExitLocalFailure;
-    case p7::FleetFailure::Cancelled: return ExitInterrupted;
-    }
-    return ExitModuleError;
 }
 
 QString shownValue(const QJsonValue& v)
@@ -137,7 +123,7 @@ void applyReplacement(std::shared_ptr<ReplaceJob> job)
         if (m.failure != p7::FleetFailure::None) {
             if (m.found && m.written)
                 (void)p7::recordReplacement(job->oldMac, *m.found, QStringLiteral("failed"));
-            return fail(exitOf(m.failure), QStringLiteral("%1: %2").arg(m.found ? m.found->macText() : QString(), m.detail));
+            return fail(fleetExitOf(m.failure), QStringLiteral("%1: %2").arg(m.found ? m.found->macText() : QString(), m.detail));
         }
         const p7::Module now = m.found ? *m.found : p7::Module{};
         if (auto why = p7::recordReplacement(job->oldMac, now, QStringLiteral("done")))
@@ -161,7 +147,7 @@ void preview(std::shared_ptr<ReplaceJob> job)
     QObject::connect(run, &p7::FleetRun::finished, run, [run, job] {
         const p7::FleetModule& m = run->modules().front();
         if (m.failure != p7::FleetFailure::None || !m.read)
-            return fail(exitOf(m.failure), QStringLiteral("%1: %2").arg(QString::fromStdString(job->newMac.text()), m.detail));
+            return fail(fleetExitOf(m.failure), QStringLiteral("%1: %2").arg(QString::fromStdString(job->newMac.text()), m.detail));
         const QString kind = job->replacement.read.kind;
         if (!kind.isEmpty() && kind != kindName(m.found->kind))
             return fail(ExitUsage, pick("refused: the backup is of an %1 module, %2 is an %3", "拒绝：备份属于 %1 模块，%2 是 %3")
