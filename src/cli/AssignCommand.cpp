@@ -60,7 +60,8 @@ void describeAssign(CommandSyntax& parser)
                       QStringLiteral("MS")});
     parser.addOption({QStringLiteral("dry-run"),
                       QStringLiteral("Only print which module would get which address, and which addresses are "
-                                     "skipped and why.")});
+                                     "skipped and why; exits 0 when it could plan (a row it would skip is "
+                                     "said with its own status).")});
 }
 
 QString entryAddress(const p7::PlanEntry& e, const p7::AddressSettings& s)
@@ -140,10 +141,12 @@ void printDryRun(const p7::AddressPlan& plan, QJsonArray json)
         report(e.module.macText(), e.module.ip, entryAddress(e, plan.settings), QStringLiteral("planned"), ExitDone,
                detail, json);
     }
-    const int worst = reportLeftOut(plan, json);
+    // A dry run sends nothing: a row it would skip or not find is said, with its own status, and
+    // is no failure of the run.
+    reportLeftOut(plan, json);
     if (jsonMode())
         printJson(json);
-    finish(worst == ExitNotFound || worst == ExitDone ? ExitDone : worst);
+    finish(ExitDone);
 }
 
 void runAssignment(NetSession* session, const p7::AddressPlan& plan, int restartWaitMs, const QJsonArray& missing,

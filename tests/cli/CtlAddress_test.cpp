@@ -199,6 +199,15 @@ TEST_F(CtlAddress, APlanRowWithoutAMaskKeepsTheModulesOwnAndTheDryRunSaysSo)
     EXPECT_TRUE(text.out.contains("mask kept\tgateway kept")) << text.out.toStdString();
     const CtlRun given = ctl({"assign", "--plan", plan, "--mask", "255.255.0.0", "--dry-run"});
     EXPECT_TRUE(given.out.contains("mask 255.255.0.0\tgateway kept")) << given.out.toStdString();
+    // A row the assign would skip (firmware too old) is said with its status; the dry run is no failure.
+    const QString withOld = file("old.csv", (MacCloud + "," + subnet() + "44\n" + compactMac(p7::demo::OldFirmware) + "," +
+                                             subnet() + "45\n").toUtf8());
+    const CtlRun skips = ctl({"assign", "--plan", withOld, "--dry-run", "--json"});
+    EXPECT_EQ(skips.exitCode, 0) << skips.out.toStdString() << skips.err.toStdString();
+    QStringList outcomes;
+    for (const QJsonValue& v : skips.json().array())
+        outcomes << v["outcome"].toString();
+    EXPECT_TRUE(outcomes.contains("planned") && outcomes.size() == 2) << skips.out.toStdString();
     EXPECT_EQ(sent().writes, 0);
 }
 
