@@ -119,6 +119,47 @@ TEST_F(UnsavedEdits, AClickOnAnotherRowAsksOnceAndEachAnswerDoesWhatItSays)
     }
 }
 
+// Save Config with no row selected would hide a page holding edits: it asks first, as a row
+// change does. Cancel keeps the page (its row selected again), Discard hides it, Save goes to the
+// page's own module (which it reads again first).
+TEST_F(UnsavedEdits, SaveConfigWithNoRowSelectedAsksBeforeTheEditsAreThrownAway)
+{
+    const struct {
+        const char* button;
+        bool pageShown;  // after the answer
+        int reads;       // of the page's module
+        int selected;    // the row selected after the answer (-1: none)
+    } cases[] = {
+        {"btn_EditsCancel", true, 0, 0},
+        {"btn_EditsSave", true, 1, 0},
+        {"btn_EditsDiscard", false, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        clickRow(w(), 0);
+        answerRead(w(), base, port);
+        typeInto(&w(), "edt_ModName", "edited");
+        ASSERT_TRUE(w().pageEdits()->hasUnsavedEdits());
+        ASSERT_TRUE(waitFor([&] { return !w().saves()->pendingSave(); }, 8000));
+        waitFor(30);
+        w().deviceList()->selectionModel()->clearSelection();
+        QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
+        QTest::mouseClick(child<QPushButton>(&w(), "btn_XBNetSet"), Qt::LeftButton);
+        ASSERT_TRUE(question()) << "no question before the edits go";
+        EXPECT_EQ(w().shownPage(), PageXB);
+        QTest::mouseClick(child<QPushButton>(question(), c.button), Qt::LeftButton);
+        waitFor(30);
+        EXPECT_EQ(w().shownPage() == PageXB, c.pageShown);
+        EXPECT_EQ(readsIn(sent), c.reads);
+        EXPECT_EQ(writesIn(sent), 0);  // nobody answers the save's read here: nothing is written blind
+        EXPECT_EQ(w().deviceList()->selectedRow(), c.selected);
+        if (c.pageShown)
+            EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "edited");
+        w().pageEdits()->pageSettled();
+        ASSERT_TRUE(waitFor([&] { return !w().saves()->pendingSave(); }, 8000));
+    }
+}
+
 // Without edits a click reads at once; with edits the device menu reads nothing, on the page's
 // row or on another.
 TEST_F(UnsavedEdits, NoQuestionWithoutEditsAndTheDeviceMenuNeverReadsOverEdits)

@@ -66,10 +66,35 @@ void PageEdits::readSelected()
         parts_.saves->lv_DevClick();
         return;
     }
+    ask(row);
+}
+
+void PageEdits::btn_XBNetSetClick()
+{
+    netSave(false);
+}
+
+void PageEdits::btn_XCNetSetClick()
+{
+    netSave(true);
+}
+
+void PageEdits::netSave(bool xc)
+{
+    if (!parts_.devices->selectedModule() && hasUnsavedEdits())
+        return ask(std::nullopt);
+    if (xc)
+        parts_.saves->btn_XCNetSetClick();
+    else
+        parts_.saves->btn_XBNetSetClick();
+}
+
+void PageEdits::ask(std::optional<Module> target)
+{
     // Asked once: a second click while the question is open changes nothing.
     if (question_)
         return;
-    target_ = row;
+    target_ = std::move(target);
     const PageSource& source = parts_.saves->pageSource();
     question_ = new EditsQuestion(QString::fromStdString(source.mac.text()), source.peerIP, parts_.window);
     connect(question_, &EditsQuestion::chosen, this, &PageEdits::answer);
@@ -110,15 +135,16 @@ void PageEdits::answer(EditsChoice choice)
             parts_.saves->btn_XBNetSetClick();
         // A save that did not go (a value that does not convert, nothing changed) keeps the page
         // and its marks; one that goes reads its module again first.
-        if (!parts_.saves->pendingSave())
-            return;
+        if (!parts_.saves->pendingSave() || !target)
+            return;  // the save asked with no row selected stays on its page
         break;
     }
     case EditsChoice::Discard:
         settled_ = {};
         break;
     }
-    if (target && parts_.devices->selectModule(*target))
+    // With no row to go to (the save asked with none selected), the pane hides as it would have.
+    if (!target || parts_.devices->selectModule(*target))
         parts_.saves->lv_DevClick();
 }
 

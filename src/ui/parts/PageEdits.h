@@ -41,6 +41,11 @@ public slots:
     void pageSettled();
     // A click on a row or Enter: the selected row is read, unless that would replace edits.
     void readSelected();
+    // The network save buttons of the XB and XC pages. With no row selected the page could not
+    // be saved and would be hidden: when it holds edits, the user is asked first as for a row
+    // change (Save goes to the page's own module, Discard hides it, Cancel keeps it).
+    void btn_XBNetSetClick();
+    void btn_XCNetSetClick();
     // The language changed.
     void applyTexts();
 
@@ -53,6 +58,9 @@ private:
     bool pageShown() const;
     // Selects the row of the page's module; false when the list has none.
     bool selectPageRow();
+    // Asks whether the page's edits go before target (none: the save with no row selected).
+    void ask(std::optional<Module> target);
+    void netSave(bool xc);
 
     Parts parts_;
     Values settled_;

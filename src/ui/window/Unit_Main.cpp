@@ -241,10 +241,10 @@ void TFrm_Main::pageBuilt(QWidget* page)
         connect(xa->netSaveButton(), &QPushButton::clicked, saves_, &SaveController::btn_XASetClick);
         connect(xa->serialSaveButton(), &QPushButton::clicked, saves_, &SaveController::btn_ComSetClick);
     } else if (auto* xb = qobject_cast<XbPage*>(page)) {
-        connect(xb->netSaveButton(), &QPushButton::clicked, saves_, &SaveController::btn_XBNetSetClick);
+        connect(xb->netSaveButton(), &QPushButton::clicked, edits_, &PageEdits::btn_XBNetSetClick);
         connect(xb->serialSaveButton(), &QPushButton::clicked, saves_, &SaveController::btn_XBComSetClick);
     } else if (auto* xc = qobject_cast<XcPage*>(page)) {
-        connect(xc->saveButton(), &QPushButton::clicked, saves_, &SaveController::btn_XCNetSetClick);
+        connect(xc->saveButton(), &QPushButton::clicked, edits_, &PageEdits::btn_XCNetSetClick);
     }
     showSaveButtons(page);
 }
