@@ -258,8 +258,21 @@ void UdpSim::flush()
 
 void UdpSim::writeStateNow()
 {
-    QTextStream err(stderr);
-    (void)writeState(err);
+    QString said;
+    QTextStream err(&said);
+    if (writeState(err)) {
+        if (stateWarned_)
+            QTextStream(stderr) << "p7sim udp: the state is written again to " << statePath_ << "\n";
+        stateWarned_ = false;
+        return;
+    }
+    if (!stateWarned_)
+        QTextStream(stderr) << said;
+    stateWarned_ = true;
+    // Tried again until it is written: the state file is what the tests and benchmarks read, and
+    // a change made while the disk was full would otherwise stay out of it until the next one.
+    if (!stateTimer_.isActive())
+        stateTimer_.start(StateRetryMs);
 }
 
 bool UdpSim::writeState(QTextStream& err)

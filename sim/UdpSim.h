@@ -68,6 +68,7 @@ private:
     bool writeState(QTextStream& err);
 
     static constexpr int MaxFailures = 5000;
+    static constexpr int StateRetryMs = 200;  // a state that could not be written (a full disk)
     static constexpr std::size_t MaxHeard = 200;
 
     std::vector<UdpModule> modules_;
@@ -88,6 +89,7 @@ private:
     QString bindAddress_;
     bool answerFromModuleAddress_ = false;
     bool exclusive_ = false;
+    bool stateWarned_ = false;  // said once until the state is written again
     bool addMissingAddresses_ = false;
 };
 
