@@ -10,6 +10,7 @@
 #include "CtlOutput.h"
 #include "CtlTexts.h"
 
+#include "FleetTexts.h"
 #include "LocalAddresses.h"
 #include "Terminal.h"
 #include "UpgradeQueue.h"
@@ -81,6 +82,8 @@ QJsonObject queueItemJson(const p7::UpgradeQueue& queue, int index, const QueueR
     }
     if (r.reason)
         insertAll(json, reasonJson(*r.reason));
+    if (!item.historyError.isEmpty())
+        json.insert("history_error", p7::fleetText(p7::FleetText::LocalHistory).arg(item.historyError));
     const QString why = queue.itemDetail(index, chinese());
     if (!why.isEmpty() && item.outcome != p7::BatchOutcome::Done)
         json.insert("why", why);
@@ -214,6 +217,10 @@ void runQueue(const QStringList& ips, const QStringList& macTexts, const QString
         const p7::BatchItem& item = queue->items()[std::size_t(index)];
         const QueueResult result = queueResult(*queue, index);
         *highest = std::max(*highest, result.exitCode);
+        // A change-history line that could not be written: a failure of this computer's, beside
+        // what the module did.
+        if (!item.historyError.isEmpty())
+            *highest = std::max(*highest, int(ExitLocalFailure));
         const QJsonObject json = queueItemJson(*queue, index, result);
         if (jsonMode()) {
             // One line per module (JSON Lines): a script reads each result as it comes.
@@ -223,6 +230,8 @@ void runQueue(const QStringList& ips, const QStringList& macTexts, const QString
         printResult(QStringLiteral("%1 %2 %3").arg(item.target.ip, item.target.macText(), result.line));
         if (json.contains("why"))
             printMessage(terminalSafe(item.target.ip + QLatin1String(": ") + json.value("why").toString()));
+        if (json.contains("history_error"))
+            printMessage(terminalSafe(item.target.ip + QLatin1String(": ") + json.value("history_error").toString()));
     });
     QObject::connect(queue, &p7::BatchSource::finished, queue, [highest] { finish(*highest); });
 

@@ -46,6 +46,8 @@ struct BatchItem {
     std::optional<RequestResult> result;
     // What a read found on the module before anything was written to it.
     std::optional<ParamReply> before;
+    // Its change-history line could not be written: the file and why (a local failure).
+    QString historyError;
 };
 
 class BatchSource : public QObject {

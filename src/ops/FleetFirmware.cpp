@@ -171,6 +171,8 @@ void FleetRun::upgradeItemDone(UpgradeQueue* queue, const std::vector<int>& inde
     const BatchItem& done = queue->items()[std::size_t(item)];
     const UpgradeItemResult& result = queue->result(item);
     m.firmware->verdict = result.verdict ? history::upgradeVerdictKey(*result.verdict) : QStringLiteral("skipped");
+    if (!done.historyError.isEmpty())
+        m.historyError = done.historyError;
     if (done.outcome == BatchOutcome::Done) {
         Refind refind;
         refind.address = m.found->ip;
@@ -180,7 +182,7 @@ void FleetRun::upgradeItemDone(UpgradeQueue* queue, const std::vector<int>& inde
         return awaitAgain(index, refind);
     }
     // Not taken: no line waits for its version.
-    history::settleUpgrade(m.mac, 0);
+    noteHistory(index, history::settleUpgrade(m.mac, 0));
     if (done.outcome == BatchOutcome::Skipped && done.skip == SkipReason::Cancelled)
         return fail(index, FleetFailure::Cancelled, cancelledBeforeUpgrade(m));
     // One wave at a time: the canary's is the first.

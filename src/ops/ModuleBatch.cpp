@@ -128,10 +128,13 @@ void ModuleBatch::recordHistory(int index)
         return;
     const QString outcome = history::outcomeKey(result.outcome);
     const QString detail = RequestDetail(result, false);
+    std::optional<QString> error;
     if (result.kind == RequestKind::Command)
-        return history::recordCommand(result.target, result.code, outcome, detail);
-    if (const auto it = written_.find(index); it != written_.end() && item.before)
-        history::recordWrite(result.target, *item.before, it->second, outcome, detail);
+        error = history::recordCommandLine(result.target, result.code, outcome, detail);
+    else if (const auto it = written_.find(index); it != written_.end() && item.before)
+        error = history::recordWrite(result.target, *item.before, it->second, outcome, detail);
+    if (error)
+        items_[std::size_t(index)].historyError = *error;
 }
 
 }  // namespace p7

@@ -364,8 +364,9 @@ void UpgradeQueue::recordHistory(int index)
     const UpgradeItemResult& r = results_[std::size_t(index)];
     if (!r.verdict || item.skip != SkipReason::None)
         return;
-    history::recordUpgrade(item.target, item.target.version, image_ && image_->image ? &*image_->image : nullptr,
-                           history::upgradeVerdictKey(*r.verdict), itemDetail(index, false));
+    if (auto error = history::recordUpgrade(item.target, item.target.version, image_ && image_->image ? &*image_->image : nullptr,
+                                            history::upgradeVerdictKey(*r.verdict), itemDetail(index, false)))
+        items_[std::size_t(index)].historyError = *error;
 }
 
 void UpgradeQueue::finishItem(int index, BatchOutcome outcome, SkipReason skip, const QString& detail)
