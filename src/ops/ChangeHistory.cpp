@@ -194,6 +194,8 @@ struct State {
     QString path;
     QString changeId;
     bool warned = false;
+    QList<HistoryEntry> unwritten;  // oldest first
+    int lost = 0;                   // beyond MaxUnwritten: whose they were is not known
 };
 
 State& state()
@@ -206,7 +208,7 @@ State& state()
 
 void setUp(const QString& frontEnd, const QString& path)
 {
-    state() = State{frontEnd, path, state().changeId, false};
+    state() = State{frontEnd, path, state().changeId, false, {}, 0};
 }
 
 void setChangeId(const QString& id)
@@ -272,14 +274,46 @@ std::optional<QString> record(HistoryEntry entry)
     entry.host = QSysInfo::machineHostName();
     entry.frontEnd = s.frontEnd;
     entry.changeId = s.changeId;
-    auto error = HistoryFile(s.path).append(entry);
-    if (error && !s.warned) {
-        s.warned = true;
-        qCWarning(lcHistory).noquote() << "the change history cannot be written:" << s.path << *error;
+    // The lines kept from before go first; while they cannot, this one waits behind them.
+    auto error = writeUnwritten();
+    if (!error) {
+        error = HistoryFile(s.path).append(entry);
+        if (error)
+            error = QStringLiteral("%1: %2").arg(s.path, *error);
     }
-    if (error)
-        return QStringLiteral("%1: %2").arg(s.path, *error);
+    if (!error)
+        return std::nullopt;
+    if (!s.warned) {
+        s.warned = true;
+        qCWarning(lcHistory).noquote() << "the change history cannot be written:" << *error;
+    }
+    if (s.unwritten.size() < MaxUnwritten)
+        s.unwritten.append(entry);
+    else
+        ++s.lost;
+    return error;
+}
+
+std::optional<QString> writeUnwritten()
+{
+    State& s = state();
+    if (s.path.isEmpty())
+        return std::nullopt;
+    const HistoryFile file(s.path);
+    while (!s.unwritten.isEmpty()) {
+        if (const auto error = file.append(s.unwritten.front()))
+            return QStringLiteral("%1: %2").arg(s.path, *error);
+        s.unwritten.removeFirst();
+    }
     return std::nullopt;
+}
+
+bool isUnwritten(const QString& mac)
+{
+    const QList<HistoryEntry>& kept = state().unwritten;
+    if (state().lost > 0)
+        return true;
+    return std::any_of(kept.begin(), kept.end(), [&](const HistoryEntry& e) { return mac.isEmpty() || e.mac == mac; });
 }
 
 QString defaultPath(const QString& configDir, bool demo)

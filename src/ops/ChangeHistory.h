@@ -101,7 +101,16 @@ void setChangeId(const QString& id);
 QString changeId();
 // Fills in time, user, host, front end and change id, and appends. A failure is logged once as a
 // warning, and returned: the caller says it as a local failure beside what the module did.
+// A line that could not be written is kept in memory (up to MaxUnwritten) and written, before
+// any later one, as soon as the file takes lines again: a disk full for a moment loses none, and
+// the file keeps the order they happened in.
 std::optional<QString> record(HistoryEntry entry);
+inline constexpr int MaxUnwritten = 10000;
+// Writes the lines kept unwritten; why some still cannot be, when they cannot.
+std::optional<QString> writeUnwritten();
+// Whether a line of this module is still kept unwritten (any line for an empty mac); true for
+// every module once a line was lost beyond MaxUnwritten.
+bool isUnwritten(const QString& mac = {});
 // A change id as p7ctl takes it: why it is refused, or nothing. Printable text, at most
 // MaxChangeIdLength characters.
 inline constexpr int MaxChangeIdLength = 200;

@@ -416,6 +416,16 @@ void FleetRun::finishIfDone()
                   : mode_ == FleetMode::Plan && pending    ? FleetState::Pending
                                                            : FleetState::Unchanged;
     }
+    // The history lines kept while the file could not take them go now: a module is a local
+    // failure only while one of its lines is still not in the file.
+    const std::optional<QString> unwritten = history::writeUnwritten();
+    for (FleetModule& m : modules_) {
+        const bool kept = history::isUnwritten(QString::fromStdString(m.mac.text()));
+        if (!kept)
+            m.historyError.clear();
+        else if (unwritten)
+            m.historyError = *unwritten;
+    }
     finished_ = true;
     refindTimer_->stop();
     emit finished();

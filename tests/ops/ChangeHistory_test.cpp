@@ -255,6 +255,46 @@ TEST(ChangeHistory, AnUpgradeLineNamesTheVersionsAndSucceedsOnlyAtTheVersionAske
     EXPECT_TRUE(history::changeIdError(QString(history::MaxChangeIdLength + 1, 'x'), true).has_value());
 }
 
+// A history whose folder cannot be made (its parent is a file, which holds for root too), as a
+// full disk refuses it: each line is said as not written, naming the file and why, and kept; once
+// the file takes lines again they go before the next, in the order they happened.
+TEST(ChangeHistory, LinesTheFileCannotTakeAreKeptAndWrittenInOrderOnceItCan)
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath(QStringLiteral("blocked"));
+    const QString path = blocker + QStringLiteral("/history.jsonl");
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    Module first;
+    first.ip = QStringLiteral("10.0.0.5");
+    first.mac = *MacAddress::parse("027700000012");
+    Module second = first;
+    second.mac = *MacAddress::parse("027700000013");
+    history::setUp(QStringLiteral("p7ctl"), path);
+    for (const Module& m : {first, second}) {
+        const auto error = history::recordCommandLine(m, CmdRestart, QStringLiteral("done"));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_TRUE(error->startsWith(path + QStringLiteral(": cannot create the folder"))) << error->toStdString();
+    }
+    EXPECT_TRUE(history::isUnwritten(first.macText()));
+    EXPECT_TRUE(history::isUnwritten(second.macText()));
+    EXPECT_TRUE(history::writeUnwritten().has_value());  // still refused: nothing lost meanwhile
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    EXPECT_FALSE(history::recordCommandLine(first, CmdFactoryReset, QStringLiteral("done")).has_value());
+    EXPECT_FALSE(history::isUnwritten());
+    history::setUp({}, {});
+    const HistoryRead read = HistoryFile(path).read();
+    ASSERT_EQ(read.entries.size(), 3);
+    EXPECT_EQ(read.entries[0].mac, first.macText());
+    EXPECT_EQ(read.entries[0].operation, historyop::Restart);
+    EXPECT_EQ(read.entries[1].mac, second.macText());
+    EXPECT_EQ(read.entries[2].operation, historyop::FactoryReset);
+    EXPECT_LE(read.entries[0].time, read.entries[1].time);  // the time each happened, not when written
+    EXPECT_LE(read.entries[1].time, read.entries[2].time);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
