@@ -26,16 +26,27 @@ p7sim=$build/bin/p7sim
 command -v jq >/dev/null || { echo "bench/fleet needs jq" >&2; exit 2; }
 
 work=$(mktemp -d)
+# What the programs keep (the change history, the settings and kept logins, the demo file, the
+# simulator's state) goes to $data: in a folder of P7_FLEET_DATA_IN when set (bench/fleet/loaded.sh
+# puts it on a small filesystem that fills up), else beside the run's own files.
+data=$work
+[ -n "${P7_FLEET_DATA_IN:-}" ] && data=$(mktemp -d -p "$P7_FLEET_DATA_IN")
 sim=""
 cleanup() {
   [ -n "$sim" ] && kill "$sim" 2>/dev/null && wait "$sim" 2>/dev/null
-  [ -n "${KEEP:-}" ] && echo "kept $work" >&2 || rm -rf "$work"
+  if [ -n "${KEEP:-}" ]; then
+    echo "kept $work" >&2
+    [ "$data" != "$work" ] && echo "kept data $data" >&2
+  else
+    rm -rf "$work" "$data"
+  fi
+  return 0
 }
 trap cleanup EXIT
-export P7_DEMO_FILE=$work/demo.json XDG_DATA_HOME=$work/data
-"$p7sim" demo --boxes "$boxes" --restart-ms "$restart_ms" --state "$work/state.json" > "$work/demo.line" &
+export P7_DEMO_FILE=$data/demo.json XDG_DATA_HOME=$data/data XDG_CONFIG_HOME=$data/config
+"$p7sim" demo --boxes "$boxes" --restart-ms "$restart_ms" --state "$data/state.json" > "$work/demo.line" &
 sim=$!
-for _ in $(seq 400); do [ -s "$work/demo.line" ] && [ -f "$work/state.json" ] && break; sleep 0.05; done
+for _ in $(seq 400); do [ -s "$work/demo.line" ] && [ -f "$data/state.json" ] && break; sleep 0.05; done
 [ -s "$work/demo.line" ] || { echo "p7sim demo did not start" >&2; exit 1; }
 
 prefix=$(jq -r .pcAddress "$work/demo.line" | cut -d. -f1-3)
@@ -57,30 +68,34 @@ jq -n --rawfile macs "$work/macs" --arg prefix "$prefix" --arg file "$fw_file" -
 
 writes() {
   jq '[.modules[].counts | .baseWrites, .portWrites, .cloudWrites, .restarts, .endWrites, .factoryResets] | add' \
-    "$work/state.json"
+    "$data/state.json"
 }
+touch "$data/apply1.start"  # for loaded.sh: the apply begins
 start=$(date +%s%N)
+apply1_rc=0
 "$p7ctl" --demo --wait "$wait_ms" --json apply --parallel "$parallel" "$work/desired.json" > "$work/apply1.json" \
-  2> "$work/apply1.err" || true
+  2> "$work/apply1.err" || apply1_rc=$?
 end=$(date +%s%N)
+touch "$data/apply1.end"
 wall_ms=$(( (end - start) / 1000000 ))
 if jq -e .error "$work/apply1.json" >/dev/null; then
   jq -r .error "$work/apply1.json" >&2
   exit 1
 fi
 
+cp "$data/state.json" "$work/state1.json"  # as the first apply left the simulated modules
 changed=$(jq '[(.modules // [])[] | select(.result == "changed")] | length' "$work/apply1.json")
 # Every box as the file says, in the simulator: its new address, its name, the new firmware.
 as_file=$(jq --arg prefix "$prefix" --argjson version "$fw_version" --rawfile macs "$work/macs" '
   ($macs | split("\n") | map(select(length > 0))) as $order
   | [.modules[] | (.mac | gsub("[ :]"; "")) as $m | ($order | index($m)) as $i | select($i != null)
-     | select(.answersFrom == "\($prefix).\(100 + $i)" and .version == $version)] | length' "$work/state.json")
+     | select(.answersFrom == "\($prefix).\(100 + $i)" and .version == $version)] | length' "$work/state1.json")
 # The floor, what must wait: the boxes share the factory address, so each one's write step and
 # verdict come one after another; the restart of the last; the upgrades in waves (the canary,
 # then PARALLEL at once), each one module's transfer at the boot loader's acknowledgement delay
 # plus its wake and BOOTP (a datagram each way, paced); the answer wait of the two searches (the
 # first and the one that finds the new addresses). Everything else can run beside these.
-upgrades=$(jq '[.modules[] | select(.version == '"$fw_version"')] | length' "$work/state.json")
+upgrades=$(jq '[.modules[] | select(.version == '"$fw_version"')] | length' "$work/state1.json")
 blocks=$(( fw_bytes / 512 + 1 ))
 assign_floor=$(( n * (write_step_ms + pacing_ms) ))
 restart_floor=$restart_ms
@@ -91,7 +106,9 @@ floor=$(( assign_floor + restart_floor + upgrade_floor + search_floor ))
 
 before=$(writes)
 start=$(date +%s%N)
-"$p7ctl" --demo --wait "$wait_ms" --json apply "$work/desired.json" > "$work/apply2.json" || true
+apply2_rc=0
+"$p7ctl" --demo --wait "$wait_ms" --json apply "$work/desired.json" > "$work/apply2.json" \
+  2> "$work/apply2.err" || apply2_rc=$?
 end=$(date +%s%N)
 again_ms=$(( (end - start) / 1000000 ))
 unchanged=$(jq '[(.modules // [])[] | select(.result == "unchanged")] | length' "$work/apply2.json")
@@ -103,6 +120,25 @@ printf 'apply: %d ms; floor %d ms (%d assignments %d ms, last restart %d ms, %d 
   "$wall_ms" "$floor" "$n" "$assign_floor" "$restart_floor" "$upgrades" "$waves" "$parallel" "$upgrade_floor" \
   "$search_floor" "$ratio"
 printf 'second apply: %d ms, %d unchanged, %d writes\n' "$again_ms" "$unchanged" "$second_writes"
+printf 'exit status: first apply %d, second apply %d\n' "$apply1_rc" "$apply2_rc"
+# Each box not as the file says in the simulator (after either apply), or not "changed" then
+# "unchanged": what each apply said of it.
+jq -r --arg prefix "$prefix" --argjson version "$fw_version" --rawfile macs "$work/macs" \
+  --slurpfile a1 "$work/apply1.json" --slurpfile a2 "$work/apply2.json" --slurpfile s1 "$work/state1.json" '
+  def said($a; $m): [($a[0].modules // [])[] | select((.mac | gsub("[ :]"; "")) == $m)] | first
+    | if . == null then "absent" else "\(.result) (exit \(.exit))\(if .error then ": " + .error else "" end)\(if .history_error then "; " + .history_error else "" end)" end;
+  ($macs | split("\n") | map(select(length > 0))) as $order
+  | .modules[] | (.mac | gsub("[ :]"; "")) as $m | ($order | index($m)) as $i | select($i != null)
+  | def asFile: .answersFrom == "\($prefix).\(100 + $i)" and .version == $version;
+    (.mac) as $mac | ([$s1[0].modules[] | select(.mac == $mac)] | first) as $was
+  | said($a1; $m) as $first | said($a2; $m) as $second
+  | select(($was | asFile | not) or (asFile | not) or ($first | startswith("changed") | not)
+           or ($second | startswith("unchanged") | not))
+  | "left behind: \(.mac) after the first apply at \($was.answersFrom), version \($was.version); now at \(.answersFrom), version \(.version); first apply: \($first); second apply: \($second)"' \
+  "$data/state.json"
+# What the first apply said beyond its progress (the first 20 lines).
+grep -v -e ': written and read back at ' -e ': upgrade started at ' "$work/apply1.err" \
+  | sed 's/^/first apply (stderr): /' | head -20 || true
 ok=1
 [ "$changed" -eq "$n" ] && [ "$as_file" -eq "$n" ] || { echo "FAIL: not every box as the file says" >&2; ok=0; }
 [ "$unchanged" -eq "$n" ] && [ "$second_writes" -eq 0 ] || { echo "FAIL: the second apply changed or wrote" >&2; ok=0; }
