@@ -15,6 +15,8 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <variant>
 
 #ifdef Q_OS_UNIX
@@ -145,9 +147,18 @@ std::optional<QString> HistoryFile::append(const HistoryEntry& entry) const
     // pages) leaves it without its line end: this line starts on a line of its own, or it would
     // be lost in the torn one.
     const QByteArray out = endsTorn(path_) ? '\n' + line : line;
-    if (file.write(out) != out.size())
-        return file.errorString();
-    return std::nullopt;
+    const qint64 before = file.size();
+    errno = 0;
+    const qint64 written = file.write(out);
+    const int writeErrno = errno;
+    if (written == out.size())
+        return std::nullopt;
+    // A full disk takes part of the line: that part goes again, unless another program has
+    // appended behind it meanwhile (then it stays a broken line, and the whole line is kept).
+    if (written > 0 && file.size() == before + written)
+        file.resize(before);
+    // The system's reason ("No space left on device"), which Qt does not always pass on.
+    return writeErrno != 0 ? QString::fromLocal8Bit(std::strerror(writeErrno)) : file.errorString();
 }
 
 HistoryRead HistoryFile::read(const std::optional<MacAddress>& mac) const

@@ -10,12 +10,18 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -294,6 +300,36 @@ TEST(ChangeHistory, LinesTheFileCannotTakeAreKeptAndWrittenInOrderOnceItCan)
     EXPECT_LE(read.entries[0].time, read.entries[1].time);  // the time each happened, not when written
     EXPECT_LE(read.entries[1].time, read.entries[2].time);
 }
+
+#ifdef Q_OS_UNIX
+// A file that can grow by a few bytes only (as a disk that fills up in the middle of the line):
+// the part it took is taken back, the reason is the system's, and the line is written whole later.
+TEST(ChangeHistory, APartOfALineTheFileTookIsTakenBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("h.jsonl"));
+    const HistoryFile file(path);
+    ASSERT_FALSE(file.append(entry(1, QStringLiteral("02 77 00 00 00 12"))).has_value());
+    const qint64 size = QFileInfo(path).size();
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    rlimit small = was;
+    small.rlim_cur = rlim_t(size + 10);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto error = file.append(entry(2, QStringLiteral("02 77 00 00 00 12")));
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(QFileInfo(path).size(), size);
+    ASSERT_FALSE(file.append(entry(3, QStringLiteral("02 77 00 00 00 12"))).has_value());
+    const HistoryRead read = file.read();
+    EXPECT_EQ(read.brokenLines, 0);
+    ASSERT_EQ(read.entries.size(), 2);
+    EXPECT_EQ(read.entries[1].detail, "3");
+}
+#endif
 
 }  // namespace
 
