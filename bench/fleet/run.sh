@@ -83,6 +83,21 @@ if jq -e .error "$work/apply1.json" >/dev/null; then
   exit 1
 fi
 
+# The simulator's state is what is judged: once its folder takes data again (a full disk is
+# emptied), it has rewritten any state it could not write within its retry (200 ms).
+state_current() {
+  for _ in $(seq 600); do
+    if (echo probe > "$data/.probe") 2>/dev/null; then
+      rm -f "$data/.probe"
+      sleep 0.5
+      return 0
+    fi
+    rm -f "$data/.probe"
+    sleep 0.2
+  done
+  echo "the simulator's folder takes no data: its state may be old" >&2
+}
+state_current
 cp "$data/state.json" "$work/state1.json"  # as the first apply left the simulated modules
 changed=$(jq '[(.modules // [])[] | select(.result == "changed")] | length' "$work/apply1.json")
 # Every box as the file says, in the simulator: its new address, its name, the new firmware.
@@ -111,6 +126,7 @@ apply2_rc=0
   2> "$work/apply2.err" || apply2_rc=$?
 end=$(date +%s%N)
 again_ms=$(( (end - start) / 1000000 ))
+state_current
 unchanged=$(jq '[(.modules // [])[] | select(.result == "unchanged")] | length' "$work/apply2.json")
 second_writes=$(( $(writes) - before ))
 
