@@ -11,6 +11,9 @@
 #include "UdpDatagrams.h"
 #include "Unit_ProFun.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -182,6 +185,23 @@ TEST_F(SimLoopback, ScriptedFaultsLeaveAsScripted)
     const QJsonObject entry = sim_->module(Elsewhere).value("received").toArray().last().toObject();
     EXPECT_EQ(entry.value("outcome").toString(), "read");
     EXPECT_EQ(entry.value("answeredFrom").toString(), ip(253));
+}
+
+// A state the disk refuses (here: a folder in the way, which holds for root too) is written
+// again once it can, without another change to prompt it.
+TEST_F(SimLoopback, AStateThatCouldNotBeWrittenIsWrittenOnceItCan)
+{
+    const int reads = sim_->count(Shared[1], "reads");
+    ASSERT_GE(reads, 0);
+    ASSERT_TRUE(QFile::remove(sim_->statePath()));
+    ASSERT_TRUE(QDir().mkdir(sim_->statePath()));
+    PcSocket pc(ip(1));
+    ASSERT_TRUE(pc.send(command(CmdReadParam, Shared[1]), ip(255), SearchPort));
+    ASSERT_TRUE(pc.waitForDatagrams(1));
+    p7test::waitFor(300);  // the write after the reply is refused meanwhile
+    EXPECT_FALSE(QFileInfo(sim_->statePath()).isFile());
+    ASSERT_TRUE(QDir().rmdir(sim_->statePath()));
+    EXPECT_TRUE(p7test::waitFor([&] { return sim_->count(Shared[1], "reads") == reads + 1; }, WaitMs));
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ public:
         process_.waitForFinished(WaitMs);
     }
     bool started() const { return started_; }
+    const QString& statePath() const { return statePath_; }
     QString errors() { return QString::fromLocal8Bit(process_.readAllStandardError()); }
 
     QJsonObject state() const
