@@ -221,6 +221,8 @@ std::string TLangList::Translate(std::string_view text) const
 
 std::optional<std::string> TLangList::FileTextOfKey(std::string_view key, bool chinese) const
 {
+    if (FileKeyIndex.empty())
+        return std::nullopt;
     const auto hit = FileKeyIndex.find(asciiLowerCopy(key));
     if (hit == FileKeyIndex.end())
         return std::nullopt;
