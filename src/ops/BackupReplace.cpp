@@ -73,4 +73,20 @@ std::optional<QString> recordReplacement(const MacAddress& oldMac, const Module&
     return history::record(e);
 }
 
+std::optional<QString> recordRestore(const Module& now, const QString& outcome, const QString& detail)
+{
+    HistoryEntry e;
+    e.mac = now.macText();
+    e.address = now.ip;
+    e.operation = QStringLiteral("restore");
+    e.outcome = outcome;
+    e.detail = detail;
+    return history::record(e);
+}
+
+QString restoredBackupText(const QDateTime& at)
+{
+    return QStringLiteral("restored the backup read at %1").arg(at.toUTC().toString(Qt::ISODate));
+}
+
 }  // namespace p7

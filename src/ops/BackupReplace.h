@@ -39,4 +39,10 @@ QString othersAnsweringAt(const QList<Module>& found, const QString& address, co
 QString replacedText(const MacAddress& oldMac, const MacAddress& newMac);
 std::optional<QString> recordReplacement(const MacAddress& oldMac, const Module& now, const QString& outcome);
 
+// A module given back settings it held (a kept backup of its own, or the values a write of its
+// history replaced): the history's line "restore" with what was restored (detail, in English).
+std::optional<QString> recordRestore(const Module& now, const QString& outcome, const QString& detail);
+// The detail of a restore from the backup read at `at`.
+QString restoredBackupText(const QDateTime& at);
+
 }  // namespace p7

@@ -83,7 +83,8 @@ ReplaceModuleDialog::ReplaceModuleDialog(TUdpSvr& udp, const Module& fresh, std:
 
 void ReplaceModuleDialog::applyTexts()
 {
-    setWindowTitle(pick("Replace a failed module by %1", "用 %1 替换故障模块").arg(fresh_.macText()));
+    setWindowTitle(restoring() ? pick("Restore the settings of %1", "恢复 %1 的设置").arg(fresh_.macText())
+                               : pick("Replace a failed module by %1", "用 %1 替换故障模块").arg(fresh_.macText()));
     lbl_ReplaceOld->setText(pick("Failed module's &MAC:", "故障模块 &MAC："));
     btn_ReplacePreview->setText(pick("&Preview", "预览(&P)"));
     btn_ReplaceGo->setText(pick("&Replace", "替换(&R)"));
@@ -109,7 +110,25 @@ void ReplaceModuleDialog::btn_ReplacePreviewClick()
     const QStringList kept = BackupStore(backupFolder_, keyFile_).list(oldMac_);
     if (kept.isEmpty())
         return status(pick("No backup of %1 is kept.", "没有 %1 的备份。").arg(QString::fromStdString(mac->text())), true);
-    auto r = replacementOf(kept.first(), oldMac_, fresh_.mac, keyFile_);
+    preview(replacementOf(kept.first(), oldMac_, fresh_.mac, keyFile_));
+}
+
+void ReplaceModuleDialog::previewBackup(const QString& path, const MacAddress& oldMac)
+{
+    oldMac_ = oldMac;
+    edt_ReplaceOldMac->setText(QString::fromStdString(oldMac.text()));
+    // The backup is the one chosen: another MAC typed here would take that MAC's last one.
+    edt_ReplaceOldMac->setReadOnly(true);
+    restoreDetail_ = restoredBackupText(BackupStore::readAtOf(path));
+    applyTexts();
+    preview(replacementOf(path, oldMac_, fresh_.mac, keyFile_));
+}
+
+void ReplaceModuleDialog::preview(std::variant<Replacement, QString> r)
+{
+    btn_ReplaceGo->setEnabled(false);
+    tv_ReplacePreview->clear();
+    replacement_.reset();
     if (const QString* why = std::get_if<QString>(&r))
         return status(*why, true);
     replacement_ = std::get<Replacement>(std::move(r));
@@ -182,15 +201,19 @@ void ReplaceModuleDialog::btn_ReplaceGoClick()
         run->deleteLater();
         btn_ReplacePreview->setEnabled(true);
         const FleetModule& m = run->modules().front();
-        const QString text = replacedText(oldMac_, fresh_.mac);
+        const QString text = restoring() ? restoreDetail_ : replacedText(oldMac_, fresh_.mac);
+        const auto record = [&](const QString& outcome) {
+            return restoring() ? recordRestore(*m.found, outcome, restoreDetail_)
+                               : recordReplacement(oldMac_, *m.found, outcome);
+        };
         if (m.failure != FleetFailure::None || !m.found) {
             if (m.found && m.written)
-                (void)recordReplacement(oldMac_, *m.found, QStringLiteral("failed"));
+                (void)record(QStringLiteral("failed"));
             status(m.detail, true);
             emit replaced(QStringLiteral(" %1: %2").arg(text, m.detail), false);
             return;
         }
-        const auto historyError = recordReplacement(oldMac_, *m.found, QStringLiteral("done"));
+        const auto historyError = record(QStringLiteral("done"));
         const QString line = pick("%1: it answers at %2 and holds the settings", "%1：现于 %2 应答，参数已核对").arg(text, m.found->ip);
         status(historyError ? line + QStringLiteral(" (") + *historyError + QLatin1Char(')') : line, bool(historyError));
         emit replaced(QLatin1Char(' ') + line, !historyError);

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <variant>
 
 class QLabel;
 class QLineEdit;
@@ -32,6 +33,9 @@ public:
     ReplaceModuleDialog(TUdpSvr& udp, const Module& fresh, std::filesystem::path backupFolder,
                         std::filesystem::path keyFile, QWidget* parent = nullptr);
     void applyTexts();
+    // Previews the settings of oldMac's backup at path (a kept one, chosen in File > Backups…);
+    // oldMac the new module's own: a restore, recorded as one.
+    void previewBackup(const QString& path, const MacAddress& oldMac);
 
 signals:
     // The replacement is over: its line for the operation log, and whether it succeeded.
@@ -39,6 +43,8 @@ signals:
 
 private:
     void btn_ReplacePreviewClick();
+    void preview(std::variant<Replacement, QString> replacement);
+    bool restoring() const { return oldMac_ == fresh_.mac; }
     void btn_ReplaceGoClick();
     void previewDone();
     void status(const QString& text, bool error);
@@ -47,6 +53,7 @@ private:
     Module fresh_;
     std::filesystem::path backupFolder_, keyFile_;
     MacAddress oldMac_;
+    QString restoreDetail_;  // a restore's history detail
     std::optional<Replacement> replacement_;
     QList<Module> found_;
     QPointer<FleetRun> run_;

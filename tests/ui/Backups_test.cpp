@@ -1,0 +1,199 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The kept backups from the window, against a demo of the test's own: File > Backups… lists
+// what the backup store holds, saves one as a backup file and restores a module from it through
+// the replace dialog's preview; the change history's row of a write restores the values that
+// write replaced, and a row that is no write offers nothing.
+#include "CtlProcess.h"
+#include "DemoModules.h"
+#include "DemoProcess.h"
+#include "MainWindowFixture.h"
+#include "UiTestSupport.h"
+#include "WindowActions.h"
+
+#include "BackupFile.h"
+#include "BackupsWindow.h"
+#include "ChangeHistory.h"
+#include "DeviceListView.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace p7;
+using namespace uitest;
+
+namespace {
+
+const QString MacXB = demo::MacOf(demo::PlainXB);
+const QString MacXC = demo::MacOf(demo::PlainXC);
+
+QString compact(const QString& mac)
+{
+    return QString(mac).remove(' ');
+}
+
+class Backups : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("P7SIM_DEMO_RESTART_MS", "0");
+        qputenv("P7_DEMO_FILE", demoDir_->filePath("demo.json").toLocal8Bit());
+        demo_ = std::make_unique<DemoProcess>(QStringLiteral(P7SIM_PATH));
+        demo_->start();
+        waitFor([] { return demo_->isReady(); }, DemoProcess::StartTimeoutMs);
+    }
+    static void TearDownTestSuite()
+    {
+        demo_.reset();
+        qunsetenv("P7_DEMO_FILE");
+        qunsetenv("P7SIM_DEMO_RESTART_MS");
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(demo_->isReady());
+        history::setUp(QStringLiteral("p7config"), historyDir_.filePath("history.jsonl"));
+        f_ = std::make_unique<MainWindowFixture>("[System]\r\nLanguage=0\r\n", demo_->info());
+        f_->window->show();
+        QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; }));
+    }
+    void TearDown() override
+    {
+        f_.reset();
+        history::setUp({}, {});
+    }
+
+    TFrm_Main& w() { return *f_->window; }
+    QString backupFolder() const { return f_->dir.filePath("backups"); }
+    BackupStore store() const { return BackupStore(backupFolder().toStdString(), f_->cfg->keyFile()); }
+
+    int rowOf(const QString& mac)
+    {
+        const auto& rows = w().deviceList()->deviceModel()->rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].module.macText() == mac)
+                return int(i);
+        return -1;
+    }
+    // Clicks the module's row and waits for its read's backup (the count it is to keep then).
+    void read(const QString& mac, int kept = 1)
+    {
+        ASSERT_GE(rowOf(mac), 0);
+        clickRow(w(), rowOf(mac));
+        ASSERT_TRUE(waitFor([&] { return store().list(*MacAddress::parse(mac.toStdString())).size() == kept; }, 5000));
+        waitFor(100);
+    }
+    static QJsonObject base(const QString& mac)
+    {
+        const auto shown = ctltest::runCtl({"--demo", "read", compact(mac), "--json"});
+        EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+        return shown.json().object()["base"].toObject();
+    }
+    static void write(const QString& mac, const QString& field)
+    {
+        const auto done = ctltest::runCtl({"--demo", "write", compact(mac), field});
+        ASSERT_EQ(done.exitCode, 0) << done.err.toStdString();
+    }
+    // The replace dialog's preview is over; Go sends it and waits for the operation log's line.
+    void confirm(QDialog* dialog, const QString& line)
+    {
+        auto* go = child<QPushButton>(dialog, "btn_ReplaceGo");
+        ASSERT_TRUE(waitFor([&] { return go->isEnabled(); }, 10000))
+            << child<QLabel>(dialog, "lbl_ReplaceStatus")->text().toStdString();
+        QTest::mouseClick(go, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !f_->opLines().filter(line).isEmpty(); }, 20000))
+            << child<QLabel>(dialog, "lbl_ReplaceStatus")->text().toStdString();
+    }
+    QList<HistoryEntry> historyEntries() const { return HistoryFile(history::path()).read().entries; }
+
+    static inline std::unique_ptr<QTemporaryDir> demoDir_ = std::make_unique<QTemporaryDir>();
+    static inline std::unique_ptr<DemoProcess> demo_;
+    QTemporaryDir historyDir_;
+    std::unique_ptr<MainWindowFixture> f_;
+};
+
+QTreeWidgetItem* moduleRow(QTreeWidget* tree, const QString& mac)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == mac)
+            return tree->topLevelItem(i);
+    return nullptr;
+}
+
+// File > Backups… lists each module the store keeps backups of, with as many dated ones as it
+// keeps; one saved as a file is the kept backup, owner-only, its password sealed; restored into
+// its module, the module holds again what the backup holds.
+TEST_F(Backups, TheBackupsWindowListsTheStoreAndRestoresAModuleFromOne)
+{
+    const QString nameBefore = base(MacXB)["ModName"].toString();
+    read(MacXB);
+    read(MacXC);
+    write(MacXB, "ModName=After-backup");  // a second read now keeps a second backup
+    read(MacXB, 2);
+    const BackupStore kept = store();
+    ASSERT_EQ(kept.list(*MacAddress::parse(MacXB.toStdString())).size(), 2);
+
+    w().findChild<QAction*>("mni_Backups")->trigger();
+    auto* window = w().findChild<BackupsWindow*>("frm_Backups");
+    ASSERT_TRUE(window);
+    auto* tree = child<QTreeWidget>(window, "tv_Backups");
+    ASSERT_EQ(tree->topLevelItemCount(), int(kept.modules().size()));
+    for (const MacAddress& mac : kept.modules()) {
+        QTreeWidgetItem* row = moduleRow(tree, QString::fromStdString(mac.text()));
+        ASSERT_TRUE(row) << mac.text();
+        EXPECT_EQ(row->childCount(), kept.list(mac).size());
+        EXPECT_EQ(row->text(4), QString::number(kept.list(mac).size()));
+    }
+    QTreeWidgetItem* xb = moduleRow(tree, MacXB);
+    ASSERT_TRUE(xb);
+    EXPECT_EQ(xb->text(1), "After-backup");  // the newest
+    EXPECT_EQ(xb->child(1)->text(1), nameBefore);
+    EXPECT_EQ(xb->text(3), QString::number(demo::Modules[demo::PlainXB].version));
+
+    // The older of the two, saved as a file.
+    tree->setCurrentItem(xb->child(1));
+    QTemporaryDir out;
+    const QString saved = out.filePath("xb.json");
+    ASSERT_TRUE(window->saveSelected(saved));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther), 0);
+    const QJsonObject entry = QJsonDocument::fromJson(bytes).object()["modules"][MacXB].toObject();
+    EXPECT_EQ(entry["base"]["ModName"].toString(), nameBefore);
+    EXPECT_TRUE(entry["base"]["Password"]["protected"].isString());
+    EXPECT_FALSE(bytes.contains("\"Password\": \""));
+
+    // Into its own module: the button says restore, the dialog previews, Go writes it back.
+    auto* target = child<QComboBox>(window, "cbb_BackupsTarget");
+    ASSERT_TRUE(target->currentText().startsWith(MacXB)) << target->currentText().toStdString();
+    auto* restore = child<QPushButton>(window, "btn_BackupsRestore");
+    EXPECT_EQ(restore->text(), "&Restore into it…");
+    QTest::mouseClick(restore, Qt::LeftButton);
+    auto* dialog = child<QDialog>(&w(), "TFrm_ReplaceModule");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), "Restore the settings of " + MacXB);
+    confirm(dialog, " restored the backup read at ");
+    EXPECT_EQ(base(MacXB)["ModName"].toString(), nameBefore);
+    ASSERT_FALSE(historyEntries().isEmpty());
+    EXPECT_EQ(historyEntries().back().operation, "restore");
+    EXPECT_EQ(historyEntries().back().mac, MacXB);
+    dialog->close();
+
+    // Another module as the target: the button offers the replacement of a failed one.
+    target->setCurrentIndex(target->findText(MacXC, Qt::MatchStartsWith));
+    EXPECT_EQ(restore->text(), "Replace a failed module…");
+}
+
+}  // namespace
