@@ -14,6 +14,10 @@
 #include "BackupsWindow.h"
 #include "ChangeHistory.h"
 #include "DeviceListView.h"
+#include "DeviceMenu.h"
+#include "HistoryAction.h"
+#include "HistoryModel.h"
+#include "HistoryWindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,6 +28,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -194,6 +200,60 @@ TEST_F(Backups, TheBackupsWindowListsTheStoreAndRestoresAModuleFromOne)
     // Another module as the target: the button offers the replacement of a failed one.
     target->setCurrentIndex(target->findText(MacXC, Qt::MatchStartsWith));
     EXPECT_EQ(restore->text(), "Replace a failed module…");
+}
+
+// The change history's row of a write offers the values that write replaced; written back through
+// the replace dialog's preview, the module holds them again (read at the simulator) and the
+// history records the restore. A restart's row offers nothing, on its button or its menu.
+TEST_F(Backups, AWriteOfTheHistoryIsUndoneFromItsRow)
+{
+    const QJsonObject before = base(MacXB);
+    read(MacXB);
+    typeInto(&w(), "edt_ModName", "Changed-7");
+    QTest::mouseClick(child<QPushButton>(&w(), "btn_XBNetSet"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return historyEntries().size() == 1; }, 10000));
+    ASSERT_EQ(historyEntries()[0].operation, "write");
+    ASSERT_TRUE(waitFor([&] { return base(MacXB)["ModName"].toString() == "Changed-7"; }, 5000));
+    w().deviceMenu()->findChild<QAction*>("mni_Restart")->trigger();
+    ASSERT_TRUE(waitFor([&] { return historyEntries().size() == 2; }, 10000));
+
+    w().findChild<QAction*>("mni_History")->trigger();
+    HistoryWindow* history = w().history()->historyWindow();
+    ASSERT_TRUE(history);
+    auto* table = child<QTableView>(history, "tbl_History");
+    auto* restore = child<QPushButton>(history, "btn_HistoryRestore");
+    EXPECT_EQ(restore->text(), "Restore the settings before this change");
+    ASSERT_EQ(history->model()->rowCount(), 2);
+    const auto rowMenu = [&](int row) {
+        emit table->customContextMenuRequested(table->visualRect(history->model()->index(row, 0)).center());
+        QMenu* menu = history->findChild<QMenu*>("pm_HistoryRow");
+        const bool offered = menu && menu->findChild<QAction*>("mni_HistoryRestore");
+        delete menu;
+        return offered;
+    };
+    // Newest first: the restart, then the write.
+    EXPECT_FALSE(rowMenu(0));
+    EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_FALSE(restore->isEnabled());
+    EXPECT_TRUE(rowMenu(1));
+    EXPECT_TRUE(restore->isEnabled());
+    QTest::mouseClick(restore, Qt::LeftButton);
+
+    auto* dialog = child<QDialog>(&w(), "TFrm_ReplaceModule");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), "Restore the settings of " + MacXB);
+    auto* tree = child<QTreeWidget>(dialog, "tv_ReplacePreview");
+    ASSERT_TRUE(waitFor([&] { return tree->topLevelItemCount() > 0; }, 10000))
+        << child<QLabel>(dialog, "lbl_ReplaceStatus")->text().toStdString();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);  // the one field that write changed
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "ModName");
+    EXPECT_EQ(tree->topLevelItem(0)->text(1), "Changed-7");
+    EXPECT_EQ(tree->topLevelItem(0)->text(2), before["ModName"].toString());
+    confirm(dialog, " restored the settings before the change of ");
+    const QJsonObject after = base(MacXB);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(historyEntries().back().operation, "restore");
+    dialog->close();
 }
 
 }  // namespace

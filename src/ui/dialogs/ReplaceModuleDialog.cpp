@@ -100,6 +100,8 @@ void ReplaceModuleDialog::status(const QString& text, bool error)
 
 void ReplaceModuleDialog::btn_ReplacePreviewClick()
 {
+    if (source_)
+        return preview(source_());
     btn_ReplaceGo->setEnabled(false);
     tv_ReplacePreview->clear();
     replacement_.reset();
@@ -121,7 +123,20 @@ void ReplaceModuleDialog::previewBackup(const QString& path, const MacAddress& o
     edt_ReplaceOldMac->setReadOnly(true);
     restoreDetail_ = restoredBackupText(BackupStore::readAtOf(path));
     applyTexts();
-    preview(replacementOf(path, oldMac_, fresh_.mac, keyFile_));
+    source_ = [this, path] { return replacementOf(path, oldMac_, fresh_.mac, keyFile_); };
+    preview(source_());
+}
+
+void ReplaceModuleDialog::previewRestore(const Replacement& settings, const QString& detail)
+{
+    oldMac_ = fresh_.mac;
+    restoreDetail_ = detail;
+    // No backup is chosen here: the settings are given.
+    lbl_ReplaceOld->hide();
+    edt_ReplaceOldMac->hide();
+    applyTexts();
+    source_ = [settings] { return std::variant<Replacement, QString>(settings); };
+    preview(source_());
 }
 
 void ReplaceModuleDialog::preview(std::variant<Replacement, QString> r)

@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -36,6 +37,9 @@ public:
     // Previews the settings of oldMac's backup at path (a kept one, chosen in File > Backups…);
     // oldMac the new module's own: a restore, recorded as one.
     void previewBackup(const QString& path, const MacAddress& oldMac);
+    // Previews a restore of this module to the settings given (a write of its history undone);
+    // detail: what the history's line is to say of it.
+    void previewRestore(const Replacement& settings, const QString& detail);
 
 signals:
     // The replacement is over: its line for the operation log, and whether it succeeded.
@@ -54,6 +58,7 @@ private:
     std::filesystem::path backupFolder_, keyFile_;
     MacAddress oldMac_;
     QString restoreDetail_;  // a restore's history detail
+    std::function<std::variant<Replacement, QString>()> source_;  // set: Preview takes it again
     std::optional<Replacement> replacement_;
     QList<Module> found_;
     QPointer<FleetRun> run_;

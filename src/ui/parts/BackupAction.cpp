@@ -11,6 +11,7 @@
 #include "BackupFile.h"
 #include "FileWriter.h"
 #include "FleetCompare.h"
+#include "HistoryRestore.h"
 #include "ModuleRegistry.h"
 #include "Unit_AppLang.h"
 #include "Unit_Ini.h"
@@ -187,6 +188,25 @@ void BackupAction::writeBackup(const QString& path)
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     parts_.logs->LogOpOk(pick(" %1 modules backed up to %2", " 已备份 %1 个模块到 %2").arg(read.size()).arg(path));
+}
+
+void BackupAction::restoreFromHistory(const HistoryEntry& entry)
+{
+    auto settings = restoreOf(entry);
+    if (const QString* why = std::get_if<QString>(&settings)) {
+        parts_.logs->LogOp(pick(" Not restored: %1", " 未恢复：%1").arg(*why), logcolour::Red);
+        return;
+    }
+    // The module as the list has it, or by its MAC alone: the run searches for it either way.
+    Module module;
+    module.mac = std::get<Replacement>(settings).file.entries.first().mac;
+    for (const DeviceRow& row : parts_.list->deviceModel()->rows())
+        if (row.module.mac == module.mac && !row.missing)
+            module = row.module;
+    if (auto* dialog = replaceDialog(module)) {
+        dialog->open();
+        dialog->previewRestore(std::get<Replacement>(settings), restoredChangeText(entry));
+    }
 }
 
 }  // namespace p7

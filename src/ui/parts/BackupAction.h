@@ -7,6 +7,7 @@
 // the same dialog.
 #pragma once
 
+#include "ChangeHistory.h"
 #include "MacAddress.h"
 
 #include <QObject>
@@ -53,6 +54,8 @@ public slots:
     void mni_BackupModulesClick();
     void mni_ReplaceModuleClick();
     void mni_BackupsClick();
+    // The change history's row of a write: its before values, through the replace dialog's preview.
+    void restoreFromHistory(const HistoryEntry& entry);
 
 private:
     void writeBackup(const QString& path);

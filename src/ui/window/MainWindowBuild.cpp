@@ -226,6 +226,7 @@ void TFrm_Main::buildDeviceMenu()
     // File > Back up modules… beside File > Change history; Replace a failed module… last in the menu.
     backup_ = new BackupAction(qobject_cast<QMenu*>(history_->item()->parent()), history_->item(),
                                {this, devList_, logs_, registry_, parts_.cfg, pmNetDev_, parts_.udp});
+    connect(history_, &HistoryAction::restoreRequested, backup_, &BackupAction::restoreFromHistory);
     const auto askLogin = [this](const std::vector<Module>& rejected, std::function<void()> go) {
         fresh_->askLoginFor(rejected, std::move(go));
     };
