@@ -20,6 +20,9 @@
 #include "HistoryWindow.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QJsonArray>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -128,6 +131,16 @@ protected:
     QTemporaryDir historyDir_;
     std::unique_ptr<MainWindowFixture> f_;
 };
+
+// What a search finds of the module (its address and version), as p7ctl prints it.
+QJsonObject found(const QString& mac)
+{
+    const auto search = ctltest::runCtl({"--demo", "search", "--json"});
+    for (const QJsonValue& m : search.json().array())
+        if (m["mac"].toString() == mac)
+            return m.toObject();
+    return {};
+}
 
 QTreeWidgetItem* moduleRow(QTreeWidget* tree, const QString& mac)
 {
@@ -253,6 +266,96 @@ TEST_F(Backups, AWriteOfTheHistoryIsUndoneFromItsRow)
     const QJsonObject after = base(MacXB);
     EXPECT_EQ(after, before);
     EXPECT_EQ(historyEntries().back().operation, "restore");
+    dialog->close();
+}
+
+// A backup of another firmware version than the new module runs: the replace dialog offers the
+// upgrade, with an image the user names, loaded only with its digest; a wrong one stops it all
+// before a byte is written.
+TEST_F(Backups, AReplacementOfAnotherFirmwareLoadsTheImageOnlyWithItsDigest)
+{
+    const QString fresh = demo::MacOf(demo::Fresh3);
+    const QString freshName = base(fresh)["ModName"].toString();
+    read(MacXB);
+    const QString xbAddress = found(MacXB)["ip"].toString();
+    ASSERT_FALSE(xbAddress.isEmpty());
+    QFile demoFile(qEnvironmentVariable("P7_DEMO_FILE"));
+    ASSERT_TRUE(demoFile.open(QIODevice::ReadOnly));
+    const QJsonObject description = QJsonDocument::fromJson(demoFile.readAll()).object();
+    const int version = description["firmwareVersion"].toInt();
+    const QString image = description["firmwareFile"].toString();
+    QFile imageFile(image);
+    ASSERT_TRUE(imageFile.open(QIODevice::ReadOnly));
+    const QString sha = QCryptographicHash::hash(imageFile.readAll(), QCryptographicHash::Sha256).toHex();
+    ASSERT_NE(version, found(fresh)["version"].toInt());
+
+    // A module gone from the line (.98), kept when it ran the demo image's version.
+    const QString gone = "02 77 00 00 00 98";
+    const QString address = xbAddress.section('.', 0, 2) + ".98";
+    QFile in(store().list(*MacAddress::parse(MacXB.toStdString())).first());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QJsonObject entry = QJsonDocument::fromJson(in.readAll()).object()["modules"][MacXB].toObject();
+    QJsonObject fields = entry["base"].toObject();
+    fields["StaticIP"] = address;
+    fields["ModName"] = "Line-98";
+    entry["base"] = fields;
+    QJsonObject note = entry["read"].toObject();
+    note["version"] = version;
+    entry["read"] = note;
+    QDir().mkpath(backupFolder() + "/027700000098");
+    QFile out(backupFolder() + "/027700000098/20270101-000000-000.json");
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QJsonDocument(QJsonObject{{"modules", QJsonObject{{gone, entry}}}}).toJson());
+    out.close();
+
+    w().findChild<QAction*>("mni_Backups")->trigger();
+    auto* window = w().findChild<BackupsWindow*>("frm_Backups");
+    ASSERT_TRUE(window);
+    auto* tree = child<QTreeWidget>(window, "tv_Backups");
+    ASSERT_TRUE(moduleRow(tree, gone));
+    tree->setCurrentItem(moduleRow(tree, gone));
+    auto* target = child<QComboBox>(window, "cbb_BackupsTarget");
+    target->setCurrentIndex(target->findText(fresh, Qt::MatchStartsWith));
+    auto* replace = child<QPushButton>(window, "btn_BackupsRestore");
+    EXPECT_EQ(replace->text(), "Replace a failed module…");
+    QTest::mouseClick(replace, Qt::LeftButton);
+    auto* dialog = child<QDialog>(&w(), "TFrm_ReplaceModule");
+    ASSERT_TRUE(dialog);
+    auto* firmware = child<QWidget>(dialog, "grp_ReplaceFirmware");
+    auto* go = child<QPushButton>(dialog, "btn_ReplaceGo");
+    ASSERT_TRUE(waitFor([&] { return go->isEnabled(); }, 10000)) << child<QLabel>(dialog, "lbl_ReplaceStatus")->text().toStdString();
+    ASSERT_TRUE(firmware->isVisible());
+    child<QCheckBox>(dialog, "chk_ReplaceUpgrade")->setChecked(true);
+    typeInto(dialog, "edt_ReplaceImage", image);
+
+    const struct {
+        QString digest;
+        const char* refusal;  // in the status line; empty: it goes
+    } cases[] = {
+        {"", "--sha256"},
+        {"12ab", "64 hexadecimal digits"},
+        {QString(64, 'a'), "aaaaaaaa"},  // the image's digest is another: refused before any write
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.digest.toStdString());
+        typeInto(dialog, "edt_ReplaceSha256", c.digest);
+        QTest::mouseClick(go, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return go->isEnabled() || child<QPushButton>(dialog, "btn_ReplacePreview")->isEnabled(); }, 20000));
+        EXPECT_TRUE(child<QLabel>(dialog, "lbl_ReplaceStatus")->text().contains(QLatin1String(c.refusal)))
+            << child<QLabel>(dialog, "lbl_ReplaceStatus")->text().toStdString();
+        EXPECT_EQ(base(fresh)["ModName"].toString(), freshName);
+        if (!go->isEnabled()) {  // a run refused: preview again
+            QTest::mouseClick(child<QPushButton>(dialog, "btn_ReplacePreview"), Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return go->isEnabled(); }, 10000));
+            child<QCheckBox>(dialog, "chk_ReplaceUpgrade")->setChecked(true);
+        }
+    }
+    typeInto(dialog, "edt_ReplaceSha256", sha);
+    confirm(dialog, " replaced " + gone + " by " + fresh + ": it answers at " + address);
+    const QJsonObject now = found(fresh);
+    EXPECT_EQ(now["ip"].toString(), address);
+    EXPECT_EQ(now["version"].toInt(), version);
+    EXPECT_EQ(now["name"].toString(), "Line-98");
     dialog->close();
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReplaceModuleDialog.h"
 
+#include "FirmwareChoice.h"
 #include "FleetRun.h"
 #include "Profile.h"
 #include "Unit_AppLang.h"
@@ -36,7 +37,7 @@ ReplaceModuleDialog::ReplaceModuleDialog(TUdpSvr& udp, const Module& fresh, std:
                                          std::filesystem::path keyFile, QWidget* parent)
     : QDialog(parent), udp_(udp), fresh_(fresh), backupFolder_(std::move(backupFolder)), keyFile_(std::move(keyFile)),
       lbl_ReplaceOld(new QLabel(this)), edt_ReplaceOldMac(new QLineEdit(this)), btn_ReplacePreview(new QPushButton(this)),
-      tv_ReplacePreview(new QTreeWidget(this)), lbl_ReplaceStatus(new QLabel(this)), btn_ReplaceGo(new QPushButton(this)),
+      tv_ReplacePreview(new QTreeWidget(this)), grp_ReplaceFirmware(new FirmwareChoice(this)), lbl_ReplaceStatus(new QLabel(this)), btn_ReplaceGo(new QPushButton(this)),
       btn_ReplaceClose(new QPushButton(this))
 {
     setObjectName(QStringLiteral("TFrm_ReplaceModule"));
@@ -67,6 +68,7 @@ ReplaceModuleDialog::ReplaceModuleDialog(TUdpSvr& udp, const Module& fresh, std:
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(tv_ReplacePreview, 1);
+    layout->addWidget(grp_ReplaceFirmware);
     layout->addWidget(lbl_ReplaceStatus);
     layout->addLayout(buttons);
 
@@ -90,6 +92,7 @@ void ReplaceModuleDialog::applyTexts()
     btn_ReplaceGo->setText(pick("&Replace", "替换(&R)"));
     btn_ReplaceClose->setText(pick("Close", "关闭"));
     tv_ReplacePreview->setHeaderLabels({pick("Field", "字段"), pick("Now", "现在"), pick("To be", "将为")});
+    grp_ReplaceFirmware->applyTexts();
 }
 
 void ReplaceModuleDialog::status(const QString& text, bool error)
@@ -143,6 +146,7 @@ void ReplaceModuleDialog::preview(std::variant<Replacement, QString> r)
 {
     btn_ReplaceGo->setEnabled(false);
     tv_ReplacePreview->clear();
+    grp_ReplaceFirmware->offer(0, 0);
     replacement_.reset();
     if (const QString* why = std::get_if<QString>(&r))
         return status(*why, true);
@@ -192,11 +196,12 @@ void ReplaceModuleDialog::previewDone()
             }
     QString text = pick("%1 fields change. Nothing is sent until Replace.", "%1 个字段将更改。按“替换”前不发送任何数据。")
                        .arg(m.diff.changes.size());
-    if (replacement_->read.version && replacement_->read.version != m.found->version)
-        text += QLatin1Char(' ') + pick("The backup was of firmware %1; this module runs %2 (p7ctl replace --image loads it).",
-                                        "备份时固件为 %1；本模块运行 %2（可用 p7ctl replace --image 升级）。")
+    if (replacement_->read.version && replacement_->read.version != m.found->version) {
+        text += QLatin1Char(' ') + pick("The backup was of firmware %1; this module runs %2.", "备份时固件为 %1；本模块运行 %2。")
                                        .arg(replacement_->read.version)
                                        .arg(m.found->version);
+        grp_ReplaceFirmware->offer(replacement_->read.version, m.found->version);
+    }
     status(text, false);
     btn_ReplaceGo->setEnabled(true);
 }
@@ -205,16 +210,28 @@ void ReplaceModuleDialog::btn_ReplaceGoClick()
 {
     if (!replacement_)
         return;
+    FleetFile file = replacement_->file;
+    if (grp_ReplaceFirmware->wanted()) {
+        // The same check as p7ctl replace --image --sha256; the run compares the digest.
+        auto firmware = replacementFirmware(*replacement_, grp_ReplaceFirmware->image(), grp_ReplaceFirmware->sha256());
+        if (const QString* why = std::get_if<QString>(&firmware))
+            return status(*why, true);
+        file.entries.first().firmware = std::get<FleetFirmware>(firmware);
+    }
     btn_ReplaceGo->setEnabled(false);
     btn_ReplacePreview->setEnabled(false);
+    grp_ReplaceFirmware->setEnabled(false);
     status(pick("Writing, then reading it back at its new address…", "正在写入，然后在新地址读回…"), false);
     found_.clear();
-    run_ = new FleetRun(udp_, FleetMode::Apply, replacement_->file, this);
+    run_ = new FleetRun(udp_, FleetMode::Apply, std::move(file), this);
+    if (upgradeNetwork_)
+        run_->setUpgradeNetwork(*upgradeNetwork_);
     connect(run_, &FleetRun::finished, this, [this] {
         FleetRun* run = run_;
         run_ = nullptr;
         run->deleteLater();
         btn_ReplacePreview->setEnabled(true);
+        grp_ReplaceFirmware->setEnabled(true);
         const FleetModule& m = run->modules().front();
         const QString text = restoring() ? restoreDetail_ : replacedText(oldMac_, fresh_.mac);
         const auto record = [&](const QString& outcome) {

@@ -8,6 +8,7 @@
 
 #include "BackupReplace.h"
 #include "Module.h"
+#include "UpgradeEngine.h"
 
 #include <QDialog>
 #include <QList>
@@ -25,6 +26,7 @@ class QTreeWidget;
 
 namespace p7 {
 
+class FirmwareChoice;
 class FleetRun;
 class TUdpSvr;
 
@@ -40,6 +42,8 @@ public:
     // Previews a restore of this module to the settings given (a write of its history undone);
     // detail: what the history's line is to say of it.
     void previewRestore(const Replacement& settings, const QString& detail);
+    // Where an upgrade it offers runs (a demo's ports and scope; the real network by default).
+    void setUpgradeNetwork(const std::optional<UpgradeNetwork>& network) { upgradeNetwork_ = network; }
 
 signals:
     // The replacement is over: its line for the operation log, and whether it succeeded.
@@ -62,11 +66,13 @@ private:
     std::optional<Replacement> replacement_;
     QList<Module> found_;
     QPointer<FleetRun> run_;
+    std::optional<UpgradeNetwork> upgradeNetwork_;
 
     QLabel* lbl_ReplaceOld;
     QLineEdit* edt_ReplaceOldMac;
     QPushButton* btn_ReplacePreview;
     QTreeWidget* tv_ReplacePreview;
+    FirmwareChoice* grp_ReplaceFirmware;
     QLabel* lbl_ReplaceStatus;
     QPushButton* btn_ReplaceGo;
     QPushButton* btn_ReplaceClose;

@@ -73,6 +73,7 @@ ReplaceModuleDialog* BackupAction::replaceDialog(const Module& into)
     }
     auto* dialog = new ReplaceModuleDialog(*parts_.udp, into, parts_.cfg->path().parent_path() / BackupFolderName,
                                            parts_.cfg->keyFile(), parts_.window);
+    dialog->setUpgradeNetwork(parts_.upgradeNetwork);
     connect(dialog, &ReplaceModuleDialog::replaced, this, [this](const QString& line, bool ok) {
         if (ok)
             parts_.logs->LogOpOk(line);

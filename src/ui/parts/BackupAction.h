@@ -9,6 +9,7 @@
 
 #include "ChangeHistory.h"
 #include "MacAddress.h"
+#include "UpgradeEngine.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,6 +41,7 @@ public:
         const TCfgFile* cfg;  // its key seals the secrets; null: no backup can be written
         DeviceMenu* deviceMenu;
         TUdpSvr* udp;  // null: no network (the replace item stays disabled)
+        std::optional<UpgradeNetwork> upgradeNetwork = {};  // a demo's; the real network when none
     };
     // The item goes into menu before `before`.
     BackupAction(QMenu* menu, QAction* before, const Parts& parts);
