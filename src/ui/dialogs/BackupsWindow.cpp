@@ -33,7 +33,7 @@ constexpr int MacRole = Qt::UserRole + 1;
 void fill(QTreeWidgetItem* item, const KeptBackup& k)
 {
     item->setText(NameColumn, profile::terminalSafe(k.name));
-    item->setText(ReadColumn, k.readAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    item->setText(ReadColumn, k.readAt.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     item->setText(VersionColumn, k.read.version ? QString::number(k.read.version) : QStringLiteral("-"));
     item->setData(0, PathRole, k.path);
 }
@@ -152,7 +152,7 @@ void BackupsWindow::setTargets(std::vector<Module> modules)
 void BackupsWindow::applyTexts()
 {
     setWindowTitle(pick("Backups", "备份"));
-    tv_Backups->setHeaderLabels({pick("Module MAC", "模块 MAC"), pick("Name", "名称"), pick("Read at", "读取时间"),
+    tv_Backups->setHeaderLabels({pick("Module MAC", "模块 MAC"), pick("Name", "名称"), pick("Read at (UTC)", "读取时间（UTC）"),
                                  pick("Firmware", "固件"), pick("Kept", "份数")});
     lbl_BackupsTarget->setText(pick("&Into module:", "写入模块(&I)："));
     btn_BackupsReload->setText(pick("Reload", "刷新"));

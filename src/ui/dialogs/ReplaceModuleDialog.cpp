@@ -87,9 +87,13 @@ void ReplaceModuleDialog::applyTexts()
 {
     setWindowTitle(restoring() ? pick("Restore the settings of %1", "恢复 %1 的设置").arg(fresh_.macText())
                                : pick("Replace a failed module by %1", "用 %1 替换故障模块").arg(fresh_.macText()));
-    lbl_ReplaceOld->setText(pick("Failed module's &MAC:", "故障模块 &MAC："));
+    if (!changedAt_.isValid())
+        lbl_ReplaceOld->setText(restoring() ? pick("Backup of &MAC:", "备份来自 &MAC：") : pick("Failed module's &MAC:", "故障模块 &MAC："));
+    else
+        lbl_ReplaceOld->setText(pick("The settings before the change of %1 (UTC):", "%1（UTC）更改之前的设置：")
+                                    .arg(changedAt_.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
     btn_ReplacePreview->setText(pick("&Preview", "预览(&P)"));
-    btn_ReplaceGo->setText(pick("&Replace", "替换(&R)"));
+    btn_ReplaceGo->setText(restoring() ? pick("&Restore", "恢复(&R)") : pick("&Replace", "替换(&R)"));
     btn_ReplaceClose->setText(pick("Close", "关闭"));
     tv_ReplacePreview->setHeaderLabels({pick("Field", "字段"), pick("Now", "现在"), pick("To be", "将为")});
     grp_ReplaceFirmware->applyTexts();
@@ -130,13 +134,14 @@ void ReplaceModuleDialog::previewBackup(const QString& path, const MacAddress& o
     preview(source_());
 }
 
-void ReplaceModuleDialog::previewRestore(const Replacement& settings, const QString& detail)
+void ReplaceModuleDialog::previewRestore(const Replacement& settings, const QString& detail, const QDateTime& changedAt)
 {
     oldMac_ = fresh_.mac;
     restoreDetail_ = detail;
+    changedAt_ = changedAt;
     // No backup is chosen here: the settings are given.
-    lbl_ReplaceOld->hide();
     edt_ReplaceOldMac->hide();
+    lbl_ReplaceOld->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     applyTexts();
     source_ = [settings] { return std::variant<Replacement, QString>(settings); };
     preview(source_());
@@ -194,7 +199,8 @@ void ReplaceModuleDialog::previewDone()
                         item->setFont(c, bold);
                     }
             }
-    QString text = pick("%1 fields change. Nothing is sent until Replace.", "%1 个字段将更改。按“替换”前不发送任何数据。")
+    QString text = (restoring() ? pick("%1 fields change. Nothing is sent until Restore.", "%1 个字段将更改。按“恢复”前不发送任何数据。")
+                                : pick("%1 fields change. Nothing is sent until Replace.", "%1 个字段将更改。按“替换”前不发送任何数据。"))
                        .arg(m.diff.changes.size());
     if (replacement_->read.version && replacement_->read.version != m.found->version) {
         text += QLatin1Char(' ') + pick("The backup was of firmware %1; this module runs %2.", "备份时固件为 %1；本模块运行 %2。")

@@ -41,7 +41,7 @@ public:
     void previewBackup(const QString& path, const MacAddress& oldMac);
     // Previews a restore of this module to the settings given (a write of its history undone);
     // detail: what the history's line is to say of it.
-    void previewRestore(const Replacement& settings, const QString& detail);
+    void previewRestore(const Replacement& settings, const QString& detail, const QDateTime& changedAt);
     // Where an upgrade it offers runs (a demo's ports and scope; the real network by default).
     void setUpgradeNetwork(const std::optional<UpgradeNetwork>& network) { upgradeNetwork_ = network; }
 
@@ -62,6 +62,7 @@ private:
     std::filesystem::path backupFolder_, keyFile_;
     MacAddress oldMac_;
     QString restoreDetail_;  // a restore's history detail
+    QDateTime changedAt_;    // a history restore's: when the change it undoes was made
     std::function<std::variant<Replacement, QString>()> source_;  // set: Preview takes it again
     std::optional<Replacement> replacement_;
     QList<Module> found_;

@@ -206,7 +206,7 @@ void BackupAction::restoreFromHistory(const HistoryEntry& entry)
             module = row.module;
     if (auto* dialog = replaceDialog(module)) {
         dialog->open();
-        dialog->previewRestore(std::get<Replacement>(settings), restoredChangeText(entry));
+        dialog->previewRestore(std::get<Replacement>(settings), restoredChangeText(entry), entry.time);
     }
 }
 
