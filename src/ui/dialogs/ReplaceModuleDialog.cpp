@@ -37,8 +37,8 @@ ReplaceModuleDialog::ReplaceModuleDialog(TUdpSvr& udp, const Module& fresh, std:
                                          std::filesystem::path keyFile, QWidget* parent)
     : QDialog(parent), udp_(udp), fresh_(fresh), backupFolder_(std::move(backupFolder)), keyFile_(std::move(keyFile)),
       lbl_ReplaceOld(new QLabel(this)), edt_ReplaceOldMac(new QLineEdit(this)), btn_ReplacePreview(new QPushButton(this)),
-      tv_ReplacePreview(new QTreeWidget(this)), grp_ReplaceFirmware(new FirmwareChoice(this)), lbl_ReplaceStatus(new QLabel(this)), btn_ReplaceGo(new QPushButton(this)),
-      btn_ReplaceClose(new QPushButton(this))
+      tv_ReplacePreview(new QTreeWidget(this)), grp_ReplaceFirmware(new FirmwareChoice(this)),
+      lbl_ReplaceStatus(new QLabel(this)), btn_ReplaceGo(new QPushButton(this)), btn_ReplaceClose(new QPushButton(this))
 {
     setObjectName(QStringLiteral("TFrm_ReplaceModule"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -2,8 +2,10 @@
 // "Replace a failed module…" (on the new module's row): the failed module's MAC, its last kept
 // backup, and a preview of every field the new module holds now and is to hold; Replace writes
 // it through the same plan and apply as p7ctl replace (FleetRun), refused while anyone else
-// answers at the old address, and records "replaced OLD by NEW". Opens with open() and deletes
-// itself when it closes.
+// answers at the old address, and records "replaced OLD by NEW". The same preview and run give a
+// module back its own settings (a kept backup, or what a write of its history replaced), recorded
+// as a restore; a backup of another firmware version offers its upgrade (FirmwareChoice). Opens
+// with open() and deletes itself when it closes.
 #pragma once
 
 #include "BackupReplace.h"
