@@ -227,6 +227,8 @@ bool BackupsWindow::saveSelected(const QString& path)
     std::optional<QString> error;
     if (const QString* why = std::get_if<QString>(&bytes))
         error = *why;
+    else if (std::get<QByteArray>(bytes).size() > MaxFleetFileBytes)
+        error = pick("the kept backup is larger than any backup file", "保留的备份大于任何备份文件");  // never a part of it
     else
         error = WriteWholeFile(path, std::get<QByteArray>(bytes));
     if (error) {
