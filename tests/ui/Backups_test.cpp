@@ -213,6 +213,12 @@ TEST_F(Backups, TheBackupsWindowListsTheStoreAndRestoresAModuleFromOne)
     // Another module as the target: the button offers the replacement of a failed one.
     target->setCurrentIndex(target->findText(MacXC, Qt::MatchStartsWith));
     EXPECT_EQ(restore->text(), "Replace a failed module…");
+    // The open window follows the language switch.
+    w().findChild<QAction*>("mni_Cn")->trigger();
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("备份"));
+    EXPECT_EQ(restore->text(), QString::fromUtf8("替换故障模块…"));
+    w().findChild<QAction*>("mni_En")->trigger();
+    EXPECT_EQ(window->windowTitle(), "Backups");
 }
 
 // The change history's row of a write offers the values that write replaced; written back through
