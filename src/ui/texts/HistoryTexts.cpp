@@ -42,6 +42,8 @@ constexpr Entry Texts[] = {
     {HistoryText::Saved, "Saved to %1.", "已保存到 %1。"},
     {HistoryText::NotSaved, "Not saved to %1: %2", "未能保存到 %1：%2"},
     {HistoryText::SecretChanged, "changed", "已更改"},
+    {HistoryText::RestoreBefore, "Restore the settings before this change", "恢复此次更改之前的设置"},
+    {HistoryText::RestoreNone, "Only a write's row can be restored.", "只有写入的记录可以恢复。"},
 };
 
 constexpr TextTable<Texts> Table("History");
@@ -60,6 +62,8 @@ constexpr KeyEntry Keys[] = {
     {"restart", "restart", "重启"},
     {"factory-reset", "factory reset", "恢复出厂设置"},
     {"upgrade", "firmware upgrade", "固件升级"},
+    {"replace", "replacement", "替换"},
+    {"restore", "restore", "恢复"},
     {"done", "done", "完成"},
     {"login-rejected", "login rejected", "登录被拒绝"},
     {"module-error", "module error", "模块错误"},

@@ -35,6 +35,8 @@ enum class HistoryText {
     Saved,             // %1 the file
     NotSaved,          // %1 the file, %2 why
     SecretChanged,     // a password or cloud code: only that it changed
+    RestoreBefore,     // a write's row: its before values written back
+    RestoreNone,       // the selected row is no write with settings to restore
 };
 
 QString historyText(HistoryText id);
