@@ -34,6 +34,10 @@ constexpr Pair Texts[] = {
      "%1 of %2 finished: %3 sent, %4 cancelled before anything was sent"},
     {WindowText::ResultsColumnVersion, "版本", "Version"},
     {WindowText::ResultsColumnVersionBefore, "升级前版本", "Version before"},
+    {WindowText::ResultsColumnProgress, "进度", "Progress"},
+    {WindowText::ResultsColumnVersionAfter, "升级后版本", "Version after"},
+    {WindowText::ResultsVersionSearching, "正在查找…", "searching…"},
+    {WindowText::ResultsVersionNotFound, "未再找到", "not found again"},
     {WindowText::ResultsCsvCommand, "命令", "Command"},
     {WindowText::ResultsCsvStarted, "开始时间", "Started"},
     {WindowText::UpgradeAdvice, " 升级已完成，请将升级过的模块恢复出厂默认。",
@@ -54,6 +58,10 @@ constexpr Pair Texts[] = {
      "Write this firmware image into these %1 modules? They are upgraded one after another; "
      "do not power them off meanwhile."},
     {WindowText::UpgradeQuestionImage, "固件：%1\n%2", "Image: %1\n%2"},
+    {WindowText::UpgradeQuestionModule, "%1   %2   MAC %3   现为版本 %4", "%1   %2   MAC %3   now version %4"},
+    {WindowText::UpgradeQuestionNoImageVersion, "固件文件未标明其版本：各模块升级后的版本在重新搜索到模块后显示于结果中。",
+     "The image file does not state its version: each module's version after is shown in the results "
+     "once the module answers a search again."},
     {WindowText::UpgradeQuestionLeftOut, "另有 %1 个所选模块不接受升级，将被跳过。",
      "%1 other selected module(s) take no upgrade and are skipped."},
     {WindowText::UpgradeImageRefused, " 固件文件不可用，未升级任何模块：%1",
