@@ -29,7 +29,7 @@ BatchResultsWindow::BatchResultsWindow(BatchSource& source, QStringList names, c
     : QDialog(parent), source_(source), model_(new BatchResultsModel(source, std::move(names), this)), command_(command)
 {
     setObjectName(QStringLiteral("frm_BatchResults"));
-    resize(640, 420);
+    resize(720, 420);  // the outcome column has room for a sentence; a longer one wraps
 
     lbl_Command = new QLabel(this);
     lbl_Command->setObjectName(QStringLiteral("lbl_Command"));
@@ -61,7 +61,7 @@ BatchResultsWindow::BatchResultsWindow(BatchSource& source, QStringList names, c
         tbl_Results->setColumnHidden(c, !model_->hasColumn(c));
     // An upgrade's two more columns leave the outcome the room it has in the others.
     if (source_.upgradesFirmware())
-        resize(820, 420);
+        resize(890, 420);
     connect(model_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& from, const QModelIndex& to) { fitRows(from.row(), to.row()); });
     connect(tbl_Results->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
