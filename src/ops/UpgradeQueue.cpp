@@ -96,7 +96,8 @@ UpgradeQueue::~UpgradeQueue()
 {
     settleVersions();  // no line is lost when the queue's window closes before the search
     for (const Slot& slot : slots_)
-        slot.engine->exit();
+        if (slot.engine != engine_ || ownEngine_)
+            slot.engine->exit();
 }
 
 UpgradeEngine& UpgradeQueue::engineOf(std::size_t slot)
@@ -313,7 +314,10 @@ void UpgradeQueue::onVerdict(std::size_t slot, UpgradeVerdict verdict)
     r.blockCount = engine.blockCount();
     const bool beforeSending = slots_[slot].starting || verdict == UpgradeVerdict::Cancelled;
     // Endpoints left before the next target's: a late datagram of this module counts for none.
-    engine.exit();
+    // A lent engine is the upgrade window's: its endpoints stay after the verdict, as a single
+    // upgrade's do (a repeated mismatch is shown again), until the window's Exit.
+    if (ownEngine_ || slot > 0)
+        engine.exit();
     slots_[slot].item = -1;
     --runningCount_;
     if (beforeSending) {

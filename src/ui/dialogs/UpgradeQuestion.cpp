@@ -2,6 +2,7 @@
 #include "UpgradeQuestion.h"
 
 #include "UiText.h"
+#include "UpgradeQueue.h"
 #include "Unit_AppLang.h"
 #include "WindowTexts.h"
 
@@ -14,7 +15,9 @@ QString UpgradeQuestionText(const std::vector<Module>& targets, const QStringLis
                             int leftOut)
 {
     const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
-    QString text = windowText(WindowText::UpgradeQuestionText).arg(targets.size()) + QStringLiteral("\n");
+    // The waves the window's upgrade of several runs in: a canary, then the default parallelism.
+    QString text = windowText(WindowText::UpgradeQuestionText).arg(targets.size()).arg(UpgradeWaves::DefaultParallel) +
+                   QStringLiteral("\n");
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const Module& m = targets[i];
         const QString name = int(i) < names.size() ? names[int(i)] : m.nameText();

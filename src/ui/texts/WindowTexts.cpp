@@ -54,9 +54,10 @@ constexpr Pair Texts[] = {
     {WindowText::ResetNoneLeft, " 所选模块的固件过旧，不接受恢复出厂设置命令，未发送。",
      " The selected modules' firmware is too old to take a factory reset; nothing sent."},
     {WindowText::UpgradeQuestionTitle, "固件升级", "Firmware upgrade"},
-    {WindowText::UpgradeQuestionText, "确定将以下固件写入这 %1 个模块吗？模块依次升级，升级期间请勿断电。",
-     "Write this firmware image into these %1 modules? They are upgraded one after another; "
-     "do not power them off meanwhile."},
+    {WindowText::UpgradeQuestionText,
+     "确定将以下固件写入这 %1 个模块吗？先单独升级第一个模块，成功后其余模块每批最多 %2 个同时升级。升级期间请勿断电。",
+     "Write this firmware image into these %1 modules? The first is upgraded alone; once it has taken the "
+     "image the others follow, up to %2 at a time. Do not power them off meanwhile."},
     {WindowText::UpgradeQuestionImage, "固件：%1\n%2", "Image: %1\n%2"},
     {WindowText::UpgradeQuestionModule, "%1   %2   MAC %3   现为版本 %4", "%1   %2   MAC %3   now version %4"},
     {WindowText::UpgradeQuestionNoImageVersion, "固件文件未标明其版本：各模块升级后的版本在重新搜索到模块后显示于结果中。",

@@ -42,7 +42,7 @@ enum class WindowText {
     ResetNoneLeft,          // every selected module is left out
     // The several-module upgrade's question.
     UpgradeQuestionTitle,
-    UpgradeQuestionText,    // %1 count of modules
+    UpgradeQuestionText,    // %1 count of modules, %2 modules at once after the first
     UpgradeQuestionImage,   // %1 file name, %2 identity
     UpgradeQuestionLeftOut, // %1 count of modules whose firmware takes no upgrade from here
     UpgradeQuestionModule,  // %1 address, %2 name, %3 MAC, %4 version it runs now
