@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HistoryTexts.h"
 
-#include "Unit_AppLang.h"
+#include "TextTable.h"
 
 #include <QRegularExpression>
 
@@ -15,7 +15,7 @@ struct Entry {
     const char* zh;
 };
 
-const Entry Texts[] = {
+constexpr Entry Texts[] = {
     {HistoryText::MenuItem, "Change history…", "修改记录…"},
     {HistoryText::Title, "Change history", "修改记录"},
     {HistoryText::MacLabel, "MAC:", "MAC："},
@@ -44,13 +44,16 @@ const Entry Texts[] = {
     {HistoryText::SecretChanged, "changed", "已更改"},
 };
 
+constexpr TextTable<Texts> Table("History");
+
+// The words of the history file's operation and outcome keys, keyed by them.
 struct KeyEntry {
-    const char* key;
+    const char* id;
     const char* en;
     const char* zh;
 };
 
-const KeyEntry Keys[] = {
+constexpr KeyEntry Keys[] = {
     {"write", "write", "写入"},
     {"address", "address assignment", "地址分配"},
     {"login", "login change", "登录更改"},
@@ -72,27 +75,34 @@ const KeyEntry Keys[] = {
     {"cancelled", "cancelled", "已取消"},
 };
 
+constexpr TextTable<Keys> KeyTable("HistoryKey");
+
 bool chinese()
 {
-    return CurrentUiLanguage() == UiLanguage::Chinese;
+    return TextsInChinese();
 }
 
 }  // namespace
 
 QString historyText(HistoryText id)
 {
-    for (const Entry& e : Texts)
-        if (e.id == id)
-            return QString::fromUtf8(chinese() ? e.zh : e.en);
-    return {};
+    return Table.text(id);
 }
 
 QString historyKeyText(const QString& key)
 {
-    for (const KeyEntry& k : Keys)
-        if (key == QLatin1String(k.key))
-            return QString::fromUtf8(chinese() ? k.zh : k.en);
-    return key;
+    const QByteArray id = key.toUtf8();
+    return KeyTable.has(id.constData()) ? KeyTable.text(id.constData()) : key;
+}
+
+TextTableView historyTextTable()
+{
+    return Table.view();
+}
+
+TextTableView historyKeyTextTable()
+{
+    return KeyTable.view();
 }
 
 QString historyFieldText(const QString& field)
