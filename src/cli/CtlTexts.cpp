@@ -134,11 +134,6 @@ constexpr Entry Texts[] = {
     {CtlText::OutcomeUnsure, "outcome unknown", "结果无法确定"},
     {CtlText::SameMacTwice, "Modules at %2 answer under one MAC, %1: a command to that MAC reaches all of them.",
      "%2 上的多个模块使用同一个MAC %1：发往该MAC的命令会到达所有这些模块。"},
-    {CtlText::SameMacWriteRefused,
-     "Refused: modules at %2 answer under one MAC, %1; a write reaches all of them and would give each the "
-     "same base block (address, name, login, MAC). Nothing was sent; give them MACs of their own first.",
-     "已拒绝：%2 上的多个模块使用同一个MAC %1；写入会到达所有这些模块，使它们得到相同的基本参数（地址、名称、"
-     "用户名密码、MAC）。未发送任何数据；请先为它们设置各自的MAC。"},
     {CtlText::SameMacReached, "It reached every module under %1: %2.", "它到达了使用 %1 的所有模块：%2。"},
     {CtlText::AddressTaken, "Refused: StaticIP %1: %2.", "已拒绝：StaticIP %1：%2。"},
     {CtlText::NoneAnswered, "No module answered the search: nothing was done.",

@@ -69,7 +69,6 @@ enum class CtlText {
     BadWait,               // %1 value
     BadLang,               // %1 value
     SameMacTwice,          // %1 MAC, %2 addresses
-    SameMacWriteRefused,   // %1 MAC, %2 addresses: a write would copy one identity onto all
     SameMacReached,        // %1 MAC, %2 addresses: a restart or reset reached all of them
     AddressTaken,          // %1 address, %2 why
     NoneAnswered,

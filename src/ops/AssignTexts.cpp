@@ -61,6 +61,11 @@ constexpr Entry Texts[] = {
     {AssignText::FleetSharedAddress, "shared.StaticIP: the shared part would give every module the same address",
      "shared.StaticIP：公共部分会让所有模块得到同一个地址"},
     {AssignText::FleetAddressTwice, "StaticIP %1 is given to two modules, %2 and %3", "StaticIP %1 被分配给两个模块：%2 和 %3"},
+    {AssignText::SharedMacWriteRefused,
+     "Refused: modules at %2 answer under one MAC, %1; a write reaches all of them and would give each the "
+     "same base block (address, name, login, MAC). Nothing was sent; give them MACs of their own first.",
+     "已拒绝：%2 上的多个模块使用同一个MAC %1；写入会到达所有这些模块，使它们得到相同的基本参数（地址、名称、"
+     "用户名密码、MAC）。未发送任何数据；请先为它们设置各自的MAC。"},
 };
 
 constexpr TextTable<Texts> Table("Assign");

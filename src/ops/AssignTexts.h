@@ -50,6 +50,7 @@ enum class AssignText {
     MaskAndGateway,     // a dry run's columns: %1 the mask, %2 the gateway
     FleetSharedAddress,  // a desired-settings file's shared part gives a StaticIP
     FleetAddressTwice,   // %1 the address, %2 and %3 the two entries
+    SharedMacWriteRefused,  // %1 MAC, %2 addresses: a write would copy one identity onto all
 };
 
 QString assignText(AssignText id);
