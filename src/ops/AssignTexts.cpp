@@ -61,6 +61,10 @@ const Entry Texts[] = {
     {AssignText::FleetSharedAddress, "shared.StaticIP: the shared part would give every module the same address",
      "shared.StaticIP：公共部分会让所有模块得到同一个地址"},
     {AssignText::FleetAddressTwice, "StaticIP %1 is given to two modules, %2 and %3", "StaticIP %1 被分配给两个模块：%2 和 %3"},
+    {AssignText::NotSelectedRow, "not selected: gets nothing", "未选中：不作任何更改"},
+    {AssignText::LeftAlone, "not in the plan: left alone", "地址表中没有此模块：保持不变"},
+    {AssignText::NothingToChange, "nothing to change", "无需更改"},
+    {AssignText::NameChange, "%1 → %2", "%1 → %2"},
 };
 
 }  // namespace

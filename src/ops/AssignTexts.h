@@ -48,6 +48,10 @@ enum class AssignText {
     MaskAndGateway,     // a dry run's columns: %1 the mask, %2 the gateway
     FleetSharedAddress,  // a desired-settings file's shared part gives a StaticIP
     FleetAddressTwice,   // %1 the address, %2 and %3 the two entries
+    NotSelectedRow,     // a plan row for a module that was not chosen
+    LeftAlone,          // a chosen module the plan has no row for
+    NothingToChange,    // a plan row that asks for what the module has already
+    NameChange,         // %1 the name now, %2 the name to be
 };
 
 QString assignText(AssignText id);

@@ -62,6 +62,13 @@ public:
     // What an item's outcome does not say, in the language asked (the operation's own words):
     // empty when the outcome says it all.
     virtual QString itemDetail(int index, bool chinese) const;
+    // The module's name once the operation has changed it (an assignment's new name, as the
+    // module answers with it): empty when the name it had is still its name.
+    virtual QString itemName(int index) const
+    {
+        (void)index;
+        return {};
+    }
 
 signals:
     void itemFinished(int index);
