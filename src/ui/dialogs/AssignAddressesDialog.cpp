@@ -272,9 +272,9 @@ void AssignAddressesDialog::showPlan(const AddressPlan& plan, bool ready)
             cells = {QString::fromStdString(e.mac.text()), e.name, QString(),
                      e.address + QStringLiteral(" — ") + skipped.arg(e.reason), QString()};
             break;
-        case PlanEntryKind::NotSelected:
+        case PlanEntryKind::NotSelected:  // the name it keeps, not the row's
         case PlanEntryKind::Unchanged:
-            cells = {e.module.macText(), e.nameToBe(), e.module.ip, e.address + QStringLiteral(" — ") + e.reason,
+            cells = {e.module.macText(), e.module.nameText(), e.module.ip, e.address + QStringLiteral(" — ") + e.reason,
                      QString()};
             break;
         case PlanEntryKind::LeftAlone:
