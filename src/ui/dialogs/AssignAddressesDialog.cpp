@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -288,6 +290,7 @@ void AssignAddressesDialog::showPlan(const AddressPlan& plan, bool ready)
         items << item;
     }
     tbl_AssignPreview->addTopLevelItems(items);
+    fitPreview();
     const std::vector<PlanEntry> assignments = plan.assignments();
     const std::size_t count = assignments.size();
     const auto renamed = std::count_if(assignments.begin(), assignments.end(), [](const PlanEntry& e) { return e.renames(); });
@@ -300,6 +303,22 @@ void AssignAddressesDialog::showPlan(const AddressPlan& plan, bool ready)
                                           : freshText(FreshText::AssignReady).arg(count));
     btn_AssignOK->setEnabled(ready && count > 0);
     warnAboutReach(plan);
+}
+
+void AssignAddressesDialog::fitPreview()
+{
+    // Wider, up to the screen, until every cell shows whole: a reason cut at the edge says nothing.
+    int wanted = 2 * tbl_AssignPreview->frameWidth() + tbl_AssignPreview->verticalScrollBar()->sizeHint().width();
+    const QAbstractItemView* view = tbl_AssignPreview;  // the column's hint is public there
+    for (int c = 0; c < ColumnCount; ++c)
+        wanted += std::max(view->sizeHintForColumn(c), tbl_AssignPreview->header()->sectionSizeHint(c));
+    // The preview spans the dialog from margin to margin.
+    const QMargins margins = layout()->contentsMargins();
+    const int need = wanted + margins.left() + margins.right();
+    if (need <= width())
+        return;
+    const QScreen* shown = screen();
+    resize(shown ? std::min(need, shown->availableGeometry().width()) : need, height());
 }
 
 void AssignAddressesDialog::warnAboutReach(const AddressPlan& plan)

@@ -18,7 +18,8 @@ constexpr const char* Pictures[] = {"main-narrow", "main-xb", "main-xc", "main-x
                                     "upgrade-done", "pswd", "about", "reset-question", "main-other-module",
                                     "main-list-selected", "results", "main-filtered", "edits-question",
                                     "results-cancelled", "profile-preview", "upgrade-question", "history",
-                                    "range-search", "sites", "main-shared-address", "assign-preview", "main-maximised"};
+                                    "range-search", "sites", "main-shared-address", "assign-preview", "assign-plan",
+                                    "main-maximised"};
 constexpr int RunTimeoutMs = 90000;
 
 struct PicturesRun {
