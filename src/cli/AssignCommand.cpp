@@ -77,7 +77,7 @@ QString entryAddress(const p7::PlanEntry& e, const p7::AddressSettings& s)
     return s.dhcp && e.address.isEmpty() ? QStringLiteral("DHCP") : e.address;
 }
 
-// One module's line or JSON object; name: the name it has after (JSON only; empty: not known).
+// One module's line or JSON object; name: the name it has after (empty: not known).
 void report(const QString& mac, const QString& oldIp, const QString& newIp, const QString& key, int status,
             const QString& message, QJsonArray& json, const QString& name = {})
 {
@@ -90,8 +90,11 @@ void report(const QString& mac, const QString& oldIp, const QString& newIp, cons
         json.append(o);
         return;
     }
-    QString line = QStringLiteral("%1\t%2\t%3\t%4").arg(mac, oldIp.isEmpty() ? QStringLiteral("-") : oldIp,
-                                                        newIp.isEmpty() ? QStringLiteral("-") : newIp, key);
+    // Every line keeps its columns: a module's name is anyone's to set, so it is made safe.
+    QString line = QStringLiteral("%1\t%2\t%3\t%4\t%5")
+                       .arg(mac, oldIp.isEmpty() ? QStringLiteral("-") : oldIp,
+                            newIp.isEmpty() ? QStringLiteral("-") : newIp, key,
+                            name.isEmpty() ? QStringLiteral("-") : terminalSafe(name));
     if (!message.isEmpty())
         line += QLatin1Char('\t') + message;
     printResult(line);
@@ -111,7 +114,8 @@ int reportLeftOut(const p7::AddressPlan& plan, QJsonArray& json)
             break;
         case p7::PlanEntryKind::SkippedModule:
             worst = std::max(worst, int(ExitModuleError));
-            report(e.module.macText(), e.module.ip, {}, QStringLiteral("skipped"), ExitModuleError, e.reason, json);
+            report(e.module.macText(), e.module.ip, {}, QStringLiteral("skipped"), ExitModuleError, e.reason, json,
+                   e.module.nameText());
             break;
         case p7::PlanEntryKind::NotFound:
             worst = std::max(worst, int(ExitNotFound));
@@ -157,12 +161,10 @@ void printDryRun(const p7::AddressPlan& plan, QJsonArray json)
             json.append(o);
             continue;
         }
-        QString detail = terminalSafe(e.name);
-        if (!plan.settings.dhcp)
-            detail = p7::assignText(p7::AssignText::MaskAndGateway).arg(mask, gateway) +
-                     (detail.isEmpty() ? QString() : QLatin1Char('\t') + detail);
+        const QString detail = plan.settings.dhcp ? QString()
+                                                  : p7::assignText(p7::AssignText::MaskAndGateway).arg(mask, gateway);
         report(e.module.macText(), e.module.ip, entryAddress(e, plan.settings), QStringLiteral("planned"), ExitDone,
-               detail, json);
+               detail, json, e.nameToBe());
     }
     // A dry run sends nothing: a row it would skip or not find is said, with its own status, and
     // is no failure of the run.
@@ -343,7 +345,7 @@ void addAssignCommand(QList<Command>& list)
 {
     list.append({"assign", "--first IP [--mask M] [--gateway G] MAC...|--shared, or --plan FILE [MAC...]; --order mac|given",
                  "Gives modules addresses of their own, by MAC unless --order given (one result per module: mac, "
-                 "old_ip, new_ip, outcome).",
+                 "old_ip, new_ip, outcome, name).",
                  0, -1, describeAssign, runAssign});
 }
 

@@ -147,7 +147,7 @@ TEST_F(CtlAssignPlan, APlanWithMacsNamedActsOnThemAlone)
     // Nothing to give the one named: nothing is sent, and it says why.
     const CtlRun none = ctl({"assign", "--plan", plan, Fresh2});
     EXPECT_EQ(none.exitCode, 2) << none.out.toStdString();
-    EXPECT_TRUE(none.out.contains("left-alone\tnot in the plan: left alone")) << none.out.toStdString();
+    EXPECT_TRUE(none.out.contains("left-alone\tFresh 2\tnot in the plan: left alone")) << none.out.toStdString();
     EXPECT_EQ(writes(), 0);
 }
 
@@ -174,6 +174,9 @@ TEST_F(CtlAssignPlan, TheResultsFedBackAsAPlanChangeNothing)
     EXPECT_EQ(rows(dry), (QStringList{Fresh1 + " unchanged " + s + "171", Fresh2 + " unchanged " + s + "172"}));
     const CtlRun second = ctl({"assign", "--plan", back});
     EXPECT_EQ(second.exitCode, 0) << second.out.toStdString() << second.err.toStdString();
+    // The text lines name each module too.
+    EXPECT_TRUE(second.out.contains(p7::demo::MacOf(p7::demo::Fresh1) + "\t" + s + "171\t" + s + "171\tunchanged\tPump\t"))
+        << second.out.toStdString();
     EXPECT_TRUE(second.err.contains("Nothing to change")) << second.err.toStdString();
     EXPECT_EQ(writes(), written);
 }
