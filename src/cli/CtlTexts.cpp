@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CtlTexts.h"
 
-#include "Unit_AppLang.h"
+#include "TextTable.h"
 
 namespace p7ctl {
 
@@ -13,7 +13,7 @@ struct Entry {
     const char* zh;
 };
 
-const Entry Texts[] = {
+constexpr Entry Texts[] = {
     {CtlText::NotFound, "Module %1 was not found.",
      "未找到模块 %1。"},
     {CtlText::NoAnswer, "No answer in time.",
@@ -189,15 +189,18 @@ const Entry Texts[] = {
      "更改历史中没有带变更标识“%1”的记录。"},
 };
 
+constexpr p7::TextTable<Texts> Table("Ctl");
+
 }  // namespace
 
 QString ctlText(CtlText id)
 {
-    const bool chinese = p7::CurrentUiLanguage() == p7::UiLanguage::Chinese;
-    for (const Entry& e : Texts)
-        if (e.id == id)
-            return QString::fromUtf8(chinese ? e.zh : e.en);
-    return {};
+    return Table.text(id);
+}
+
+p7::TextTableView ctlTextTable()
+{
+    return Table.view();
 }
 
 }  // namespace p7ctl

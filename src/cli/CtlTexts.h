@@ -7,6 +7,10 @@
 
 #include <QString>
 
+namespace p7 {
+struct TextTableView;
+}  // namespace p7
+
 namespace p7ctl {
 
 using p7::profile::langText;
@@ -116,5 +120,7 @@ enum class CtlText {
 };
 
 QString ctlText(CtlText id);
+// The table with its language-file keys (TextTable.h).
+p7::TextTableView ctlTextTable();
 
 }  // namespace p7ctl

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AssignTexts.h"
 
-#include "Unit_AppLang.h"
+#include "TextTable.h"
 
 namespace p7 {
 
@@ -13,7 +13,7 @@ struct Entry {
     const char* zh;
 };
 
-const Entry Texts[] = {
+constexpr Entry Texts[] = {
     {AssignText::ModuleHasIt, "module %1 already has it", "模块 %1 已使用该地址"},
     {AssignText::ModulesHaveIt, "%1 modules already answer from it", "已有 %1 个模块使用该地址"},
     {AssignText::HostAnswers, "a host on the LAN answers for it", "局域网中已有主机使用该地址"},
@@ -67,19 +67,23 @@ const Entry Texts[] = {
     {AssignText::NameChange, "%1 → %2", "%1 → %2"},
 };
 
+constexpr TextTable<Texts> Table("Assign");
+
 }  // namespace
 
 QString assignText(AssignText id)
 {
-    return assignText(id, CurrentUiLanguage() == UiLanguage::Chinese);
+    return Table.text(id);
 }
 
 QString assignText(AssignText id, bool chinese)
 {
-    for (const Entry& e : Texts)
-        if (e.id == id)
-            return QString::fromUtf8(chinese ? e.zh : e.en);
-    return {};
+    return Table.text(id, chinese);
+}
+
+TextTableView assignTextTable()
+{
+    return Table.view();
 }
 
 }  // namespace p7

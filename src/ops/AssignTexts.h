@@ -8,6 +8,8 @@
 
 namespace p7 {
 
+struct TextTableView;
+
 enum class AssignText {
     ModuleHasIt,        // %1 the MAC of the module that answers from the address
     ModulesHaveIt,      // %1 how many modules answer from the address
@@ -56,5 +58,7 @@ enum class AssignText {
 
 QString assignText(AssignText id);
 QString assignText(AssignText id, bool chinese);
+// The table with its language-file keys (TextTable.h).
+TextTableView assignTextTable();
 
 }  // namespace p7

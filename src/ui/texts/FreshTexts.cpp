@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FreshTexts.h"
 
-#include "Unit_AppLang.h"
+#include "TextTable.h"
 
 namespace p7 {
 
@@ -69,15 +69,18 @@ constexpr Pair Texts[] = {
     {FreshText::LoginsNotSaved, " 各模块的用户名密码未能保存：", " The modules' logins could not be saved: "},
 };
 
+constexpr TextTable<Texts> Table("Fresh");
+
 }  // namespace
 
 QString freshText(FreshText id)
 {
-    const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
-    for (const Pair& p : Texts)
-        if (p.id == id)
-            return QString::fromUtf8(chinese ? p.cn : p.en);
-    return {};
+    return Table.text(id);
+}
+
+TextTableView freshTextTable()
+{
+    return Table.view();
 }
 
 }  // namespace p7

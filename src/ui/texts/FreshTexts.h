@@ -8,6 +8,8 @@
 
 namespace p7 {
 
+struct TextTableView;
+
 enum class FreshText {
     SharedAddressesCount,   // %1 addresses: added to the count line after a search
     SelectSharingItem,
@@ -57,5 +59,7 @@ enum class FreshText {
 };
 
 QString freshText(FreshText id);
+// The table with its language-file keys (TextTable.h).
+TextTableView freshTextTable();
 
 }  // namespace p7

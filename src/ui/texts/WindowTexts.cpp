@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowTexts.h"
 
-#include "Unit_AppLang.h"
+#include "TextTable.h"
 
 namespace p7 {
 
@@ -84,15 +84,18 @@ constexpr Pair Texts[] = {
     {WindowText::RowsSelected, "已选 %1 个", "%1 selected"},
 };
 
+constexpr TextTable<Texts> Table("Window");
+
 }  // namespace
 
 QString windowText(WindowText text)
 {
-    const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
-    for (const Pair& p : Texts)
-        if (p.id == text)
-            return QString::fromUtf8(chinese ? p.cn : p.en);
-    return {};
+    return Table.text(text);
+}
+
+TextTableView windowTextTable()
+{
+    return Table.view();
 }
 
 }  // namespace p7

@@ -8,6 +8,8 @@
 
 namespace p7 {
 
+struct TextTableView;
+
 enum class WindowText {
     // The question before a read replaces a page with unsaved edits.
     EditsTitle,
@@ -73,5 +75,7 @@ enum class WindowText {
 
 // The text in the current language.
 QString windowText(WindowText text);
+// The table with its language-file keys (TextTable.h).
+TextTableView windowTextTable();
 
 }  // namespace p7

@@ -19,7 +19,8 @@ constexpr const char* Pictures[] = {"main-narrow", "main-xb", "main-xc", "main-x
                                     "main-list-selected", "results", "main-filtered", "edits-question",
                                     "results-cancelled", "profile-preview", "upgrade-question", "history",
                                     "range-search", "sites", "main-shared-address", "assign-preview", "assign-plan",
-                                    "main-maximised"};
+                                    "main-maximised", "backups", "backup-restore", "backup-replace-firmware",
+                                    "history-restore"};
 constexpr int RunTimeoutMs = 90000;
 
 struct PicturesRun {
