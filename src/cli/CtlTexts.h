@@ -87,6 +87,8 @@ enum class CtlText {
     OutcomeUnsure,
     AssignNeeds,           // --first or --plan, and modules for --first
     AssignNothing,         // no module to give an address to
+    AssignUnchanged,       // a plan whose modules have what it gives already
+    BadOrder,              // %1 value of --order
     PlanUnreadable,        // %1 file, %2 why
     PlanRefused,           // %1 file
     AddressSkipped,        // %1 address, %2 why

@@ -160,6 +160,12 @@ int AddressAssignment::secondsAllowed() const
     return (timing_.restartMs + timing_.findWithinMs + 999) / 1000;
 }
 
+QString AddressAssignment::itemName(int index) const
+{
+    const std::size_t i = std::size_t(index);
+    return found_[i].isEmpty() ? QString() : items_[i].target.nameText();
+}
+
 QString AddressAssignment::itemDetail(int index, bool chinese) const
 {
     const std::size_t i = std::size_t(index);

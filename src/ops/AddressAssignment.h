@@ -44,6 +44,8 @@ public:
     // What has not been sent is skipped; written modules are looked for no longer.
     void cancel() override;
     QString itemDetail(int index, bool chinese) const override;
+    // Its name as it answers at its new address (a plan may have renamed it); empty until found.
+    QString itemName(int index) const override;
 
     // The address each item was to get (empty with DHCP), and where it was found again.
     QString plannedAddress(int index) const { return planned_[std::size_t(index)]; }

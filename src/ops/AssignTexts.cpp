@@ -66,6 +66,10 @@ constexpr Entry Texts[] = {
      "same base block (address, name, login, MAC). Nothing was sent; give them MACs of their own first.",
      "已拒绝：%2 上的多个模块使用同一个MAC %1；写入会到达所有这些模块，使它们得到相同的基本参数（地址、名称、"
      "用户名密码、MAC）。未发送任何数据；请先为它们设置各自的MAC。"},
+    {AssignText::NotSelectedRow, "not selected: gets nothing", "未选中：不作任何更改"},
+    {AssignText::LeftAlone, "not in the plan: left alone", "地址表中没有此模块：保持不变"},
+    {AssignText::NothingToChange, "nothing to change", "无需更改"},
+    {AssignText::NameChange, "%1 → %2", "%1 → %2"},
 };
 
 constexpr TextTable<Texts> Table("Assign");

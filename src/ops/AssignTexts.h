@@ -51,6 +51,10 @@ enum class AssignText {
     FleetSharedAddress,  // a desired-settings file's shared part gives a StaticIP
     FleetAddressTwice,   // %1 the address, %2 and %3 the two entries
     SharedMacWriteRefused,  // %1 MAC, %2 addresses: a write would copy one identity onto all
+    NotSelectedRow,     // a plan row for a module that was not chosen
+    LeftAlone,          // a chosen module the plan has no row for
+    NothingToChange,    // a plan row that asks for what the module has already
+    NameChange,         // %1 the name now, %2 the name to be
 };
 
 QString assignText(AssignText id);

@@ -70,6 +70,13 @@ public:
     // The version the module was found again with after the operation: 0 while not known,
     // -1 when it was looked for and not found.
     virtual int itemVersionAfter(int index) const { (void)index; return 0; }
+    // The module's name once the operation has changed it (an assignment's new name, as the
+    // module answers with it): empty when the name it had is still its name.
+    virtual QString itemName(int index) const
+    {
+        (void)index;
+        return {};
+    }
 
 signals:
     void itemFinished(int index);

@@ -214,12 +214,15 @@ TEST_F(FreshWindow, TheAssignPreviewSaysWhichModuleGetsWhichAddressBeforeAnythin
     typeInto(dialog, "edt_AssignMask", "255.255.255.0");
     dialog->loadPlanFile(plan.fileName());
     ASSERT_TRUE(waitFor([&] { return dialog->planReady(); }, 3000));
-    ASSERT_EQ(preview->topLevelItemCount(), 2);
-    EXPECT_EQ(preview->topLevelItem(0)->text(AssignAddressesDialog::NameColumn), "Pump");
-    EXPECT_EQ(preview->topLevelItem(0)->text(AssignAddressesDialog::NewColumn), "10.77.1.31");
+    // It acts on the three chosen alone, in the list's order: the two it has no row for are left alone.
+    ASSERT_EQ(preview->topLevelItemCount(), 4);
+    for (int i : {0, 1})
+        EXPECT_EQ(preview->topLevelItem(i)->text(AssignAddressesDialog::NewColumn), "not in the plan: left alone");
+    EXPECT_EQ(preview->topLevelItem(2)->text(AssignAddressesDialog::NameColumn), "Fresh 3 → Pump");
+    EXPECT_EQ(preview->topLevelItem(2)->text(AssignAddressesDialog::NewColumn), "10.77.1.31");
     // A plan's row without a mask keeps the module's own mask and gateway, and says so.
-    EXPECT_EQ(preview->topLevelItem(0)->text(AssignAddressesDialog::MaskColumn), "kept / kept");
-    EXPECT_EQ(preview->topLevelItem(1)->text(AssignAddressesDialog::NewColumn),
+    EXPECT_EQ(preview->topLevelItem(2)->text(AssignAddressesDialog::MaskColumn), "kept / kept");
+    EXPECT_EQ(preview->topLevelItem(3)->text(AssignAddressesDialog::NewColumn),
               "10.77.1.32 — skipped: no module answers under this MAC");
 
     QTest::mouseClick(child<QPushButton>(dialog, "btn_AssignOK"), Qt::LeftButton);

@@ -72,7 +72,11 @@ QString BatchResultsModel::cellText(int row, int column) const
     const BatchItem& item = source_.items()[std::size_t(row)];
     switch (column) {
     case AddressColumn: return item.target.ip;
-    case NameColumn: return row < names_.size() ? names_[row] : QString();
+    case NameColumn: {
+        // The name the module has now: fed back as an address plan, the CSV renames nothing.
+        const QString after = source_.itemName(row);
+        return !after.isEmpty() ? after : row < names_.size() ? names_[row] : QString();
+    }
     case MacColumn: return item.target.macText();
     case VersionColumn: return item.target.version > 0 ? QString::number(item.target.version) : QString();
     case ProgressColumn: {

@@ -34,6 +34,7 @@ enum class FreshText {
     AssignMaskHint,         // placeholder of the mask field with a plan file
     AssignChecking,         // the addresses are being asked on the LAN
     AssignReady,            // %1 modules get an address
+    AssignReadyNamed,       // %1 modules get an address, %2 of them a new name
     AssignNothing,
     AssignSkipped,          // %1 why: an address or module row that gets nothing
     AssignOk,
