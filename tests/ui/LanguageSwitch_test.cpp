@@ -15,9 +15,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QTest>
 
 using namespace p7;
 using namespace uitest;
@@ -101,6 +104,54 @@ TEST(LanguageSwitch, EveryWindowTakesTheNewLanguage)
         // The page captions are never translated.
         EXPECT_EQ(child<QTabWidget>(&w, "rzpgcntrl_Param")->tabText(1), QString::fromUtf8("XB串口网络"));
     }
+}
+
+// Each window retranslates itself when the switch reaches it: one opened before the switch, one
+// opened after it (made in the language of the moment), and the menu items of the window's parts.
+TEST(LanguageSwitch, WindowsOpenedBeforeAndAfterTheSwitchAndThePartsTakeIt)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    w.findChild<QAction*>("mni_History")->trigger();
+    auto* history = child<QDialog>(&w, "frm_History");
+    ASSERT_TRUE(history->isVisible());
+    EXPECT_EQ(history->windowTitle(), "Change history");
+    switchTo(w, true);
+    EXPECT_EQ(history->windowTitle(), QString::fromUtf8("修改记录"));
+    QTest::mouseClick(child<QPushButton>(&w, "btn_SearchRange"), Qt::LeftButton);
+    auto* range = child<QDialog>(&w, "dlg_RangeSearch");
+    ASSERT_TRUE(range->isVisible());
+    EXPECT_EQ(range->windowTitle(), QString::fromUtf8("搜索地址"));
+    struct Item {
+        const char* name;
+        const char* en;
+        const char* cn;
+    };
+    const Item items[] = {
+        {"mni_History", "Change history…", "修改记录…"},          // HistoryAction
+        {"mni_SetLogin", "Set login…", "设置用户名密码…"},         // FreshActions
+        {"mni_DevApplyProfile", "Apply profile…", "应用配置文件…"},  // ModuleActions
+        {"mni_SaveLog", nullptr, nullptr},                           // LogSaver: changes, below
+    };
+    QStringList saveLog;
+    for (bool chinese : {true, false}) {
+        switchTo(w, chinese);
+        EXPECT_EQ(history->windowTitle(), chinese ? QString::fromUtf8("修改记录") : "Change history");
+        EXPECT_EQ(range->windowTitle(), chinese ? QString::fromUtf8("搜索地址") : "Search addresses");
+        for (const Item& i : items) {
+            QAction* a = w.findChild<QAction*>(i.name);
+            if (!a)
+                a = w.deviceMenu()->findChild<QAction*>(i.name);
+            ASSERT_TRUE(a) << i.name;
+            if (i.en)
+                EXPECT_EQ(a->text(), QString::fromUtf8(chinese ? i.cn : i.en)) << i.name;
+            else
+                saveLog << a->text();
+        }
+    }
+    EXPECT_NE(saveLog[0], saveLog[1]);
+    history->close();
+    range->close();
 }
 
 TEST(LanguageSwitch, ListsKeepTheirSelectionAndLogsKeepTheirLanguage)

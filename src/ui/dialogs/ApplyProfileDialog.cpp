@@ -8,6 +8,7 @@
 #include "UiText.h"
 #include "WindowTexts.h"
 
+#include <QEvent>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -199,6 +200,13 @@ void ApplyProfileDialog::applyTexts()
     identity_->setAccessibleName(identity_->text());
     ok_->setAccessibleName(ok_->text());
     cancel_->setAccessibleName(cancel_->text());
+}
+
+void ApplyProfileDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    QDialog::changeEvent(event);
 }
 
 }  // namespace p7

@@ -50,6 +50,10 @@ public:
 signals:
     void applyWanted(const p7::profile::Profile& profile, const std::vector<p7::Module>& targets);
 
+protected:
+    // A language switch: the texts in the new language (applyTexts).
+    void changeEvent(QEvent* event) override;
+
 private:
     void identityToggled(bool withIdentity);
     void fillFields();

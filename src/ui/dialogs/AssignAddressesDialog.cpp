@@ -7,6 +7,7 @@
 #include "NeighbourProbe.h"
 #include "UiText.h"
 
+#include <QEvent>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -361,6 +362,13 @@ void AssignAddressesDialog::applyTexts()
                                                                        btn_AssignUseRange, btn_AssignOK,
                                                                        btn_AssignCancel})
         b->setAccessibleName(b->text());
+}
+
+void AssignAddressesDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    QDialog::changeEvent(event);
 }
 
 }  // namespace p7

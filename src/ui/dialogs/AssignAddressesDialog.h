@@ -51,6 +51,10 @@ public:
 signals:
     void assignWanted(const p7::AddressPlan& plan);
 
+protected:
+    // A language switch: the texts in the new language (applyTexts).
+    void changeEvent(QEvent* event) override;
+
 private:
     void replan();
     void showPlan(const AddressPlan& plan, bool ready);

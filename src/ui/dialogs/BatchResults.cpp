@@ -8,6 +8,7 @@
 #include "OwnTexts.h"
 #include "TableText.h"
 
+#include <QEvent>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -296,6 +297,13 @@ BatchResultsWindow* OpenResults(const ResultsOpening& opening)
     if (opening.retried)
         window->move(opening.retried->pos() + QPoint(32, 32));
     return window;
+}
+
+void BatchResultsWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    QDialog::changeEvent(event);
 }
 
 }  // namespace p7

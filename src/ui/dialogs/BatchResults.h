@@ -85,6 +85,10 @@ signals:
     // The modules whose rows failed, in table order: the opener runs the same command on them.
     void retryRequested(const std::vector<p7::Module>& targets);
 
+protected:
+    // A language switch: the texts in the new language (applyTexts).
+    void changeEvent(QEvent* event) override;
+
 private:
     void showProgress(int finished);
     void showStatus();

@@ -3,6 +3,7 @@
 
 #include "WindowTexts.h"
 
+#include <QEvent>
 #include <QPushButton>
 
 namespace p7 {
@@ -38,6 +39,13 @@ void EditsQuestion::applyTexts()
         button->setText(windowText(text));
         button->setAccessibleName(button->text());
     }
+}
+
+void EditsQuestion::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    QMessageBox::changeEvent(event);
 }
 
 }  // namespace p7

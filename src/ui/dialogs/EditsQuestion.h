@@ -22,6 +22,10 @@ public:
 signals:
     void chosen(p7::EditsChoice choice);
 
+protected:
+    // A language switch: the texts in the new language (applyTexts).
+    void changeEvent(QEvent* event) override;
+
 private:
     QString mac_;
     QString ip_;

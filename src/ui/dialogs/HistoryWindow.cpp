@@ -9,6 +9,7 @@
 #include "FileWriter.h"
 #include "TableText.h"
 
+#include <QEvent>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -193,6 +194,13 @@ bool HistoryWindow::saveCsv(const QString& path)
     saveError_ = why.value_or(QString());
     showStatus();
     return !why;
+}
+
+void HistoryWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    QDialog::changeEvent(event);
 }
 
 }  // namespace p7

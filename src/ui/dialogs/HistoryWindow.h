@@ -39,6 +39,10 @@ public:
 
     HistoryModel* model() const { return model_; }
 
+protected:
+    // A language switch: the texts in the new language (applyTexts).
+    void changeEvent(QEvent* event) override;
+
 private:
     QString rowsText(QString (*line)(const QStringList&)) const;
     void showStatus();

@@ -6,6 +6,7 @@
 #include "RangeTexts.h"
 #include "Unit_AppLang.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -258,6 +259,13 @@ void RangeSearchDialog::searchFinished(const RangeSummary& summary)
         text += QLatin1Char(' ') + rangeText(RangeText::BroadcastBeside);
     progress_->setText(text);
     progress_->setAccessibleName(text);
+}
+
+void RangeSearchDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    QDialog::changeEvent(event);
 }
 
 }  // namespace p7

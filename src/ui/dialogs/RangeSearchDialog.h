@@ -58,6 +58,10 @@ signals:
     void keepWanted(const QString& entries);
     void sitesWanted();
 
+protected:
+    // A language switch: the texts in the new language (applyTexts).
+    void changeEvent(QEvent* event) override;
+
 private:
     void updatePlan();
     void startClicked();

@@ -6,6 +6,7 @@
 #include "Unit_AppLang.h"
 #include "Unit_Udp.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -196,6 +197,13 @@ void ReplaceModuleDialog::btn_ReplaceGoClick()
         emit replaced(QLatin1Char(' ') + line, !historyError);
     });
     run_->start();
+}
+
+void ReplaceModuleDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    QDialog::changeEvent(event);
 }
 
 }  // namespace p7

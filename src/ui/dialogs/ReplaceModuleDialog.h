@@ -37,6 +37,10 @@ signals:
     // The replacement is over: its line for the operation log, and whether it succeeded.
     void replaced(const QString& line, bool ok);
 
+protected:
+    // A language switch: the texts in the new language (applyTexts).
+    void changeEvent(QEvent* event) override;
+
 private:
     void btn_ReplacePreviewClick();
     void btn_ReplaceGoClick();

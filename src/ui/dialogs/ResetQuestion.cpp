@@ -5,6 +5,7 @@
 #include "UiText.h"
 #include "WindowTexts.h"
 
+#include <QEvent>
 #include <QPushButton>
 
 namespace p7 {
@@ -49,6 +50,13 @@ void ResetQuestion::applyTexts()
     cancel_->setText(langText("lang_Log_Cancel"));
     ok_->setAccessibleName(ok_->text());
     cancel_->setAccessibleName(cancel_->text());
+}
+
+void ResetQuestion::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    QMessageBox::changeEvent(event);
 }
 
 }  // namespace p7

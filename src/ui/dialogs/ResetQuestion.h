@@ -32,6 +32,10 @@ signals:
     // OK: the reset may go out to every module named.
     void confirmed();
 
+protected:
+    // A language switch: the texts in the new language (applyTexts).
+    void changeEvent(QEvent* event) override;
+
 private:
     std::vector<ResetTarget> modules_;
     int leftOut_ = 0;

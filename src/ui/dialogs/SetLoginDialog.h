@@ -23,6 +23,10 @@ public:
 signals:
     void loginWanted(const p7::Login& login);
 
+protected:
+    // A language switch: the texts in the new language (applyTexts).
+    void changeEvent(QEvent* event) override;
+
 private:
     void check();
 

@@ -7,6 +7,7 @@
 #include "Unit_AppLang.h"
 #include "Unit_Ini.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -286,6 +287,13 @@ void SitesDialog::removeClicked()
     std::vector<TSite> next = sites_;
     next.erase(next.begin() + row);
     commit(std::move(next));
+}
+
+void SitesDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    QDialog::changeEvent(event);
 }
 
 }  // namespace p7

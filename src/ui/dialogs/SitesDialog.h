@@ -39,6 +39,10 @@ public:
 signals:
     void sitesChanged();
 
+protected:
+    // A language switch: the texts in the new language (applyTexts).
+    void changeEvent(QEvent* event) override;
+
 private:
     void fillTable();
     void itemChanged(QTableWidgetItem* item);

@@ -177,4 +177,11 @@ void TFrm_About::lbl_About_WebsiteClick()
         OpenUrl(url);
 }
 
+void TFrm_About::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    QDialog::changeEvent(event);
+}
+
 }  // namespace p7

@@ -9,6 +9,7 @@
 #include "UiText.h"
 #include "Unit_Public.h"
 
+#include <QEvent>
 #include <QCheckBox>
 #include <QIcon>
 #include <QLabel>
@@ -233,6 +234,13 @@ void TFrm_Pswd::btn_OKClick()
 void TFrm_Pswd::btn_CancelClick()
 {
     reject();
+}
+
+void TFrm_Pswd::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    QDialog::changeEvent(event);
 }
 
 }  // namespace p7

@@ -5,6 +5,7 @@
 #include "Unit_AppLang.h"
 #include "WindowTexts.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -57,6 +58,13 @@ void UpgradeQuestion::applyTexts()
     cancel_->setText(langText("lang_Log_Cancel"));
     ok_->setAccessibleName(ok_->text());
     cancel_->setAccessibleName(cancel_->text());
+}
+
+void UpgradeQuestion::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    QMessageBox::changeEvent(event);
 }
 
 }  // namespace p7

@@ -27,6 +27,10 @@ public:
 signals:
     void confirmed();
 
+protected:
+    // A language switch: the texts in the new language (applyTexts).
+    void changeEvent(QEvent* event) override;
+
 private:
     std::vector<Module> targets_;
     QStringList names_;

@@ -9,6 +9,7 @@
 #include "HistoryRecords.h"
 #include "UpgradeEngine.h"
 
+#include <QEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -397,6 +398,13 @@ void Tfrm_Upgrade::updateExit()
                                     : ownText(OwnText::UpgradeExitWhileWriting);
     btn_Exit->setToolTip(hint);
     btn_Exit->setAccessibleDescription(hint);
+}
+
+void Tfrm_Upgrade::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    QDialog::changeEvent(event);
 }
 
 }  // namespace p7

@@ -70,6 +70,10 @@ public slots:
     // in an attempt it is refused; otherwise it ends everything as Exit does.
     void reject() override;
 
+protected:
+    // A language switch: the texts in the new language (applyTexts).
+    void changeEvent(QEvent* event) override;
+
 private:
     void buildControls();
     void btn_BrowseClick();

@@ -14,6 +14,7 @@
 #include "Unit_AppLang.h"
 #include "Unit_Ini.h"
 
+#include <QEvent>
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
@@ -52,8 +53,6 @@ void BackupAction::applyTexts()
 {
     mni_BackupModules->setText(pick("Back up modules…", "备份模块…"));
     mni_ReplaceModule->setText(pick("Replace a failed module…", "替换故障模块…"));
-    for (ReplaceModuleDialog* dialog : parts_.window->findChildren<ReplaceModuleDialog*>())
-        dialog->applyTexts();
 }
 
 void BackupAction::mni_ReplaceModuleClick()
@@ -130,6 +129,13 @@ void BackupAction::writeBackup(const QString& path)
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     parts_.logs->LogOpOk(pick(" %1 modules backed up to %2", " 已备份 %1 个模块到 %2").arg(read.size()).arg(path));
+}
+
+bool BackupAction::event(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return QObject::event(event);
 }
 
 }  // namespace p7

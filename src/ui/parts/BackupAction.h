@@ -44,6 +44,10 @@ public slots:
     void mni_BackupModulesClick();
     void mni_ReplaceModuleClick();
 
+protected:
+    // A language switch reaching the window: the texts in the new language (applyTexts).
+    bool event(QEvent* event) override;
+
 private:
     void writeBackup(const QString& path);
 

@@ -19,6 +19,7 @@
 #include "Unit_Pswd.h"
 #include "Unit_Udp.h"
 
+#include <QEvent>
 #include <QAction>
 #include <QItemSelectionModel>
 
@@ -69,10 +70,6 @@ void FreshActions::applyTexts()
     parts_.menu->mni_SelectSharing->setText(freshText(FreshText::SelectSharingItem));
     parts_.menu->mni_AssignAddresses->setText(freshText(FreshText::AssignItem));
     parts_.menu->mni_SetLogin->setText(freshText(FreshText::SetLoginItem));
-    for (AssignAddressesDialog* d : parts_.window->findChildren<AssignAddressesDialog*>())
-        d->applyTexts();
-    for (SetLoginDialog* d : parts_.window->findChildren<SetLoginDialog*>())
-        d->applyTexts();
 }
 
 QString FreshActions::countNote() const
@@ -278,6 +275,13 @@ void FreshActions::requestDone(const RequestResult& result)
         if (r.module.mac == m.mac && !addresses.contains(r.module.answerAddress()))
             addresses << r.module.answerAddress();
     parts_.logs->LogOp(freshText(FreshText::SameMacCommand).arg(m.macText(), addresses.join(", ")), logcolour::Red);
+}
+
+bool FreshActions::event(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return QObject::event(event);
 }
 
 }  // namespace p7

@@ -74,6 +74,10 @@ public slots:
     // A search begins: commands to a MAC under several modules are told once more.
     void searchStarted() { warnedMacs_.clear(); }
 
+protected:
+    // A language switch reaching the window: the texts in the new language (applyTexts).
+    bool event(QEvent* event) override;
+
 private:
     void enableItems();
     // The modules a command acts on: the selected rows (each MAC once); one row that shares its

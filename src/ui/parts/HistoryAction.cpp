@@ -6,6 +6,7 @@
 
 #include "ChangeHistory.h"
 
+#include <QEvent>
 #include <QAction>
 #include <QMenu>
 
@@ -28,8 +29,6 @@ HistoryWindow* HistoryAction::historyWindow() const
 void HistoryAction::applyTexts()
 {
     mni_History->setText(historyText(HistoryText::MenuItem));
-    if (window_)
-        window_->applyTexts();
 }
 
 void HistoryAction::mni_HistoryClick()
@@ -42,6 +41,13 @@ void HistoryAction::mni_HistoryClick()
     window_->show();
     window_->raise();
     window_->activateWindow();
+}
+
+bool HistoryAction::event(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return QObject::event(event);
 }
 
 }  // namespace p7

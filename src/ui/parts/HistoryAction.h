@@ -28,6 +28,10 @@ public:
 public slots:
     void mni_HistoryClick();
 
+protected:
+    // A language switch reaching the window: the texts in the new language (applyTexts).
+    bool event(QEvent* event) override;
+
 private:
     QAction* mni_History;
     QWidget* parent_;

@@ -99,6 +99,10 @@ signals:
     // mniReadTheParam: the search runs again.
     void searchWanted();
 
+protected:
+    // A language switch reaching the window: the texts in the new language (applyTexts).
+    bool event(QEvent* event) override;
+
 private:
     // The selected row's module; without one the pane hides.
     std::optional<Module> selectedOrHide();

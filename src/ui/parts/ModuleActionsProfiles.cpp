@@ -25,6 +25,7 @@
 #include "XcPage.h"
 #include "WindowTexts.h"
 
+#include <QEvent>
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
@@ -56,8 +57,6 @@ QFileDialog* profileFileDialog(QWidget* parent, const char* name, QFileDialog::A
 void ModuleActions::applyTexts()
 {
     parts_.menu->mni_DevApplyProfile->setText(ownText(OwnText::ApplyProfileItem));
-    for (ApplyProfileDialog* dialog : parts_.window->findChildren<ApplyProfileDialog*>())
-        dialog->applyTexts();
 }
 
 void ModuleActions::mni_ExportConfigClick()
@@ -179,6 +178,13 @@ void ModuleActions::applyProfile(const Profile& profile, const std::vector<Modul
         const BatchItem& item = batch->items()[std::size_t(index)];
         parts_.logs->LogOp(batchItemLine(item), item.outcome == BatchOutcome::Done ? logcolour::Green : logcolour::Red);
     });
+}
+
+bool ModuleActions::event(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return QObject::event(event);
 }
 
 }  // namespace p7

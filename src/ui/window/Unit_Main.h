@@ -141,6 +141,8 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The language switch: the window's own texts (ApplyMainTexts).
+    void changeEvent(QEvent* event) override;
 
 private:
     // MainWindowBuild.cpp: the parts at the places and sizes of the layout, and their wiring.
@@ -178,6 +180,7 @@ private:
     bool closed_ = false;
     bool serialChannel_ = false;  // the serial tab was chosen last
     bool paneShown_ = true;       // as the layout has it, until PageNone
+    std::optional<bool> textsChinese_;  // the language ApplyMainTexts applied last
     QSize normalSize_;            // the size before a maximise, pane excluded from the width
 
     // The parts, owned through Qt's parent chain.
