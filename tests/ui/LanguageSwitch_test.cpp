@@ -154,6 +154,38 @@ TEST(LanguageSwitch, WindowsOpenedBeforeAndAfterTheSwitchAndThePartsTakeIt)
     range->close();
 }
 
+// The About box, credentials dialog and upgrade window are not made before they are wanted;
+// made after a switch, each comes in the language of the moment and follows the next switch.
+TEST(LanguageSwitch, TheSecondaryWindowsAreMadeWhenWantedInTheLanguageOfTheMoment)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    EXPECT_FALSE(w.findChild<TFrm_About*>());
+    EXPECT_FALSE(w.findChild<TFrm_Pswd*>());
+    EXPECT_FALSE(w.findChild<Tfrm_Upgrade*>());
+    switchTo(w, true);
+    w.findChild<QAction*>("mni_About")->trigger();
+    auto* about = w.findChild<TFrm_About*>();
+    ASSERT_TRUE(about);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->windowTitle(), QString::fromUtf8("关于"));
+    about->hide();
+    w.findChild<QAction*>("mni_Pswd")->trigger();
+    auto* pswd = w.findChild<TFrm_Pswd*>();
+    ASSERT_TRUE(pswd);
+    EXPECT_EQ(pswd->windowTitle(), QString::fromUtf8("用户名密码设置"));
+    pswd->hide();
+    EXPECT_EQ(f.windows->upgrade().windowTitle(), QString::fromUtf8("固件升级"));
+    switchTo(w, false);
+    EXPECT_EQ(about->windowTitle(), "About");
+    EXPECT_EQ(pswd->windowTitle(), "User config");
+    EXPECT_EQ(f.windows->upgrade().windowTitle(), "Firmware Upgrade");
+    // Made once.
+    w.findChild<QAction*>("mni_About")->trigger();
+    EXPECT_EQ(w.findChildren<TFrm_About*>().size(), 1);
+    about->hide();
+}
+
 TEST(LanguageSwitch, ListsKeepTheirSelectionAndLogsKeepTheirLanguage)
 {
     MainWindowFixture f;
@@ -222,6 +254,10 @@ TEST(LanguageSwitch, HoverHelpOffLeavesNoTooltipInAnyWindow)
             n += c->toolTip().isEmpty() ? 0 : 1;
         return n;
     };
+    // Every window made (the secondary ones are made when first wanted).
+    f.windows->about();
+    f.windows->pswd();
+    f.windows->upgrade();
     const int shown = tooltips();
     ASSERT_GT(shown, 0);
     EXPECT_FALSE(child<QWidget>(&f.windows->pswd(), "edt_UsrName")->toolTip().isEmpty());

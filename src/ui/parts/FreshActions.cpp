@@ -221,6 +221,8 @@ void FreshActions::askLoginFor(const std::vector<Module>& rejected, std::functio
 {
     // The one place a refused login is handled: the dialog names the module and why, OK keeps
     // the login for it, and whatever asked (a page's read, a results window's retry) goes again.
+    if (!pswd_ && pswdWindow_)
+        pswdWindow_();
     if (!pswd_) {
         if (go)
             go();

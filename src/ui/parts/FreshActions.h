@@ -51,6 +51,9 @@ public:
     };
     FreshActions(const Parts& parts, QObject* parent = nullptr);
 
+    // The credentials dialog is made when first wanted: window() makes it (and hands it to
+    // setPswd), so a refused login brings it up whether or not it was opened before.
+    void setPswdWindow(std::function<TFrm_Pswd*()> window) { pswdWindow_ = std::move(window); }
     void setPswd(TFrm_Pswd* pswd);
     // How the addresses are asked on the LAN (tests hand in their own; null: none asked).
     void setProbeFactory(std::function<NeighbourProbe*(QObject* parent)> factory) { probeFactory_ = std::move(factory); }
@@ -95,6 +98,7 @@ private:
 
     Parts parts_;
     QPointer<TFrm_Pswd> pswd_;
+    std::function<TFrm_Pswd*()> pswdWindow_;
     std::function<NeighbourProbe*(QObject*)> probeFactory_;
     AddressAssignment::Timing timing_;
     std::function<void()> pendingRetry_;  // a results window's retry, once the login is given

@@ -62,8 +62,9 @@ public:
     };
     ModuleActions(const Parts& parts, QObject* parent = nullptr);
 
-    // The upgrade window, created after the main window.
-    // Its single upgrades are followed as the queue's are: the record, then a search.
+    // The upgrade window, made when first wanted: window() makes it and hands it to
+    // setUpgradeWindow. Its single upgrades are followed as the queue's are: the record, then a search.
+    void setUpgradeWindowMaker(std::function<Tfrm_Upgrade*()> window) { upgradeWindow_ = std::move(window); }
     void setUpgradeWindow(Tfrm_Upgrade* upgrade);
     // The page code shown now: the device menu's enabling for one module follows it.
     void setShownPage(int page) { shownPage_ = page; }
@@ -131,6 +132,8 @@ private:
 
     Parts parts_;
     Tfrm_Upgrade* upgrade_ = nullptr;
+    std::function<Tfrm_Upgrade*()> upgradeWindow_;
+    Tfrm_Upgrade* upgradeWindow();
     QSet<quint64> upgraded_;  // MACs upgraded and not found again yet
     int shownPage_ = -1;
     std::function<void(const std::vector<Module>&, std::function<void()>)> loginAsker_;

@@ -147,7 +147,7 @@ TSettings TFrm_Main::currentSettings() const
     const DevKind model = serialTab_->model();
     s.XNum = model == KindXB ? XNumXB : model == KindXC ? XNumXC : XNumXA;
     KeepLoginIn(s, parts_.udp ? parts_.udp->login() : Login{FactoryLoginUser(), FactoryLoginPassword()});
-    if (upgrade_)
+    if (upgrade_)  // not made: its settings are still those read at start
         s.Upgrade = upgrade_->settings();
     return s;
 }
@@ -263,20 +263,41 @@ void TFrm_Main::showSaveButtons(QWidget* page)
     }
 }
 
-void TFrm_Main::attachWindows(TFrm_About* about, TFrm_Pswd* pswd, Tfrm_Upgrade* upgrade)
+void TFrm_Main::setWindowMakers(WindowMakers makers)
 {
-    about_ = about;
-    pswd_ = pswd;
-    upgrade_ = upgrade;
-    actions_->setUpgradeWindow(upgrade);
-    fresh_->setPswd(pswd);
-    if (pswd_) {
-        // The login lives in the UDP service; the dialog shows it and hands a new one to it.
-        if (parts_.udp) {
-            pswd_->setLogin(parts_.udp->login());
-            connect(pswd_, &TFrm_Pswd::loginChosen, parts_.udp, &TUdpSvr::setLogin);
-        }
+    makers_ = std::move(makers);
+    actions_->setUpgradeWindowMaker([this] { return upgradeWindow(); });
+    fresh_->setPswdWindow([this] { return pswdWindow(); });
+}
+
+TFrm_About* TFrm_Main::aboutWindow()
+{
+    if (!about_ && makers_.about)
+        about_ = makers_.about();
+    return about_;
+}
+
+TFrm_Pswd* TFrm_Main::pswdWindow()
+{
+    if (pswd_ || !makers_.pswd)
+        return pswd_;
+    pswd_ = makers_.pswd();
+    fresh_->setPswd(pswd_);
+    // The login lives in the UDP service; the dialog shows it and hands a new one to it.
+    if (parts_.udp) {
+        pswd_->setLogin(parts_.udp->login());
+        connect(pswd_, &TFrm_Pswd::loginChosen, parts_.udp, &TUdpSvr::setLogin);
     }
+    return pswd_;
+}
+
+Tfrm_Upgrade* TFrm_Main::upgradeWindow()
+{
+    if (upgrade_ || !makers_.upgrade)
+        return upgrade_;
+    upgrade_ = makers_.upgrade();
+    actions_->setUpgradeWindow(upgrade_);
+    return upgrade_;
 }
 
 void TFrm_Main::mni_PswdClick()
@@ -287,8 +308,8 @@ void TFrm_Main::mni_PswdClick()
 
 void TFrm_Main::showPswd()
 {
-    if (pswd_)
-        pswd_->showModal();
+    if (TFrm_Pswd* pswd = pswdWindow())
+        pswd->showModal();
 }
 
 void TFrm_Main::switchLanguage(bool chinese)
@@ -369,8 +390,8 @@ void TFrm_Main::mni_EnClick()
 
 void TFrm_Main::mni_AboutClick()
 {
-    if (about_)
-        about_->showModal();
+    if (TFrm_About* about = aboutWindow())
+        about->showModal();
 }
 
 void TFrm_Main::mni_HintClick()

@@ -19,6 +19,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -86,9 +87,19 @@ public:
     explicit TFrm_Main(const MainParts& parts, QWidget* parent = nullptr);
     ~TFrm_Main() override;
 
-    // The three secondary windows, created after this one (About box, credentials dialog,
-    // upgrade window); the menus open them, the language switch and the settings reach them.
-    void attachWindows(TFrm_About* about, TFrm_Pswd* pswd, Tfrm_Upgrade* upgrade);
+    // The three secondary windows (About box, credentials dialog, upgrade window) are made the
+    // first time they are wanted, not before the first paint: each maker makes its window as a
+    // child of this one, which wires it once made. They retranslate themselves on a switch.
+    struct WindowMakers {
+        std::function<TFrm_About*()> about;
+        std::function<TFrm_Pswd*()> pswd;
+        std::function<Tfrm_Upgrade*()> upgrade;
+    };
+    void setWindowMakers(WindowMakers makers);
+    // Each made now if it was not yet; null without a maker.
+    TFrm_About* aboutWindow();
+    TFrm_Pswd* pswdWindow();
+    Tfrm_Upgrade* upgradeWindow();
 
     // The page switch: the pane and its page, the window's width and the device menu's enabling.
     void ShowParamPage(int page);
@@ -218,7 +229,8 @@ private:
     QAction* mniApplyProfile_ = nullptr;
     QAction* mniSaveLog_ = nullptr;
 
-    // The secondary windows, not owned.
+    // The secondary windows once made (children of this window), and their makers.
+    WindowMakers makers_;
     TFrm_About* about_ = nullptr;
     TFrm_Pswd* pswd_ = nullptr;
     Tfrm_Upgrade* upgrade_ = nullptr;
