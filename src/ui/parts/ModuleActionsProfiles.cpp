@@ -5,6 +5,7 @@
 #include "ModuleActions.h"
 
 #include "BatchResults.h"
+#include "CommandRules.h"
 #include "ModuleBatch.h"
 #include "PageCode.h"
 #include "PageTerms.h"
@@ -37,6 +38,16 @@ namespace p7 {
 using namespace profile;
 
 namespace {
+
+// The records of the row's module when the page holds that module's network reply: what a
+// preview compares the profile against. Nothing when the page holds another module, a serial
+// read or nothing.
+std::optional<ModuleRecords> pageRecordsOf(const PageSource& source, const Module& row)
+{
+    if (!PageIsFromRow(source, row))
+        return std::nullopt;
+    return recordsOfReply(source.paramReply, source.cloudReply);
+}
 
 QFileDialog* profileFileDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode)
 {
@@ -146,7 +157,12 @@ void ModuleActions::applyProfileFile(const QString& path, const std::vector<Modu
     for (const Module& m : rows)
         if (kind == KindNone && m.configurable())
             kind = m.kind;
-    input.terms = PageTerms(parts_.pane, kind);
+    const PageTerms terms(parts_.pane, kind);
+    input.terms = ApplyProfileDialog::Input::Words{
+        [terms](const QString& group, const QString& name) { return terms.caption(group, name); },
+        [terms](const QString& group, const QString& name, const QJsonValue& value) {
+            return terms.value(group, name, value);
+        }};
     // One module whose reply is on the page: the preview shows what would really change.
     if (rows.size() == 1)
         input.module = pageRecordsOf(parts_.saves->pageSource(), rows.front());
