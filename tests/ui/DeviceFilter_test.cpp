@@ -69,7 +69,7 @@ TEST_F(DeviceFilterTest, KeepsRowsWhoseAddressNameMacOrVersionHoldsTheText)
         SCOPED_TRACE(c.text);
         edit->setText(QString::fromLatin1(c.text));
         EXPECT_EQ(shownNames(), c.shown);
-        EXPECT_EQ(w().deviceFilter()->shownCount(), c.shown.size());
+        EXPECT_EQ(w().findChild<DeviceFilter*>()->shownCount(), c.shown.size());
         if (QString::fromLatin1(c.text).trimmed().isEmpty())
             EXPECT_EQ(count->text(), "4 listed");
         else

@@ -32,27 +32,27 @@ QString pick(const char* en, const char* zh)
 }  // namespace
 
 BackupAction::BackupAction(QMenu* menu, QAction* before, const Parts& parts)
-    : QObject(parts.window), mni_BackupModules(new QAction(menu)), mni_ReplaceModule(new QAction(parts.deviceMenu)),
+    : QObject(parts.window), backupItem_(new QAction(menu)), replaceItem_(new QAction(parts.deviceMenu)),
       parts_(parts)
 {
-    mni_ReplaceModule->setObjectName(QStringLiteral("mni_ReplaceModule"));
-    parts.deviceMenu->addAction(mni_ReplaceModule);
-    connect(mni_ReplaceModule, &QAction::triggered, this, &BackupAction::mni_ReplaceModuleClick);
+    replaceItem_->setObjectName(QStringLiteral("mni_ReplaceModule"));
+    parts.deviceMenu->addAction(replaceItem_);
+    connect(replaceItem_, &QAction::triggered, this, &BackupAction::mni_ReplaceModuleClick);
     // The new module is the one selected row, on the network, of a kind that takes writes.
     connect(parts.deviceMenu, &QMenu::aboutToShow, this, [this] {
         const auto m = parts_.list->selectedModule();
-        mni_ReplaceModule->setEnabled(parts_.udp && parts_.cfg && m && (m->kind == KindXB || m->kind == KindXC));
+        replaceItem_->setEnabled(parts_.udp && parts_.cfg && m && (m->kind == KindXB || m->kind == KindXC));
     });
-    mni_BackupModules->setObjectName(QStringLiteral("mni_BackupModules"));
-    menu->insertAction(before, mni_BackupModules);
-    connect(mni_BackupModules, &QAction::triggered, this, &BackupAction::mni_BackupModulesClick);
+    backupItem_->setObjectName(QStringLiteral("mni_BackupModules"));
+    menu->insertAction(before, backupItem_);
+    connect(backupItem_, &QAction::triggered, this, &BackupAction::mni_BackupModulesClick);
     applyTexts();
 }
 
 void BackupAction::applyTexts()
 {
-    mni_BackupModules->setText(pick("Back up modules…", "备份模块…"));
-    mni_ReplaceModule->setText(pick("Replace a failed module…", "替换故障模块…"));
+    backupItem_->setText(pick("Back up modules…", "备份模块…"));
+    replaceItem_->setText(pick("Replace a failed module…", "替换故障模块…"));
 }
 
 void BackupAction::mni_ReplaceModuleClick()

@@ -36,8 +36,8 @@ public:
     // The item goes into menu before `before`.
     BackupAction(QMenu* menu, QAction* before, const Parts& parts);
 
-    QAction* item() const { return mni_BackupModules; }
-    QAction* replaceItem() const { return mni_ReplaceModule; }
+    QAction* item() const { return backupItem_; }
+    QAction* replaceItem() const { return replaceItem_; }
     void applyTexts();
 
 public slots:
@@ -51,8 +51,8 @@ protected:
 private:
     void writeBackup(const QString& path);
 
-    QAction* mni_BackupModules;
-    QAction* mni_ReplaceModule;
+    QAction* backupItem_;
+    QAction* replaceItem_;
     Parts parts_;
 };
 

@@ -13,11 +13,11 @@
 namespace p7 {
 
 HistoryAction::HistoryAction(QMenu* menu, QAction* before, QWidget* window)
-    : QObject(window), mni_History(new QAction(menu)), parent_(window)
+    : QObject(window), historyItem_(new QAction(menu)), parent_(window)
 {
-    mni_History->setObjectName(QStringLiteral("mni_History"));
-    menu->insertAction(before, mni_History);
-    connect(mni_History, &QAction::triggered, this, &HistoryAction::mni_HistoryClick);
+    historyItem_->setObjectName(QStringLiteral("mni_History"));
+    menu->insertAction(before, historyItem_);
+    connect(historyItem_, &QAction::triggered, this, &HistoryAction::mni_HistoryClick);
     applyTexts();
 }
 
@@ -28,7 +28,7 @@ HistoryWindow* HistoryAction::historyWindow() const
 
 void HistoryAction::applyTexts()
 {
-    mni_History->setText(historyText(HistoryText::MenuItem));
+    historyItem_->setText(historyText(HistoryText::MenuItem));
 }
 
 void HistoryAction::mni_HistoryClick()

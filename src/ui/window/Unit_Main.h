@@ -110,27 +110,18 @@ public:
     // mni_Cn / mni_En: every window in the new language, the language saved at once.
     void switchLanguage(bool chinese);
 
-    // The engine it was given, and its parts.
+    // The engine it was given, and the parts most tests drive; the others are found with
+    // findChild (a part by its type, a control by its object name).
     TUdpSvr* udp() const { return parts_.udp; }
     DeviceListView* deviceList() const { return devList_; }
-    SerialTab* serialTab() const { return serialTab_; }
     LogPane* logs() const { return logs_; }
-    EngineLog* engineLog() const { return engineLog_; }
     ParamPane* paramPane() const { return paramPane_; }
     SaveController* saves() const { return saves_; }
-    ModuleActions* actions() const { return actions_; }
-    FreshActions* freshActions() const { return fresh_; }
-    ModuleRegistry* registry() const { return registry_; }
     DeviceMenu* deviceMenu() const { return pmNetDev_; }
-    DeviceFilter* deviceFilter() const { return devFilter_; }
-    PageEdits* pageEdits() const { return edits_; }
-    HistoryAction* history() const { return history_; }
-    SiteSearch* siteSearch() const { return siteSearch_; }
 
     const TSettings& settings() const { return settings_; }
     // The size and split as the settings file keeps them (what SaveSettings writes to [Window]).
     TWindowSettings currentWindowSettings() const;
-    QSplitter* splitter() const { return split_; }
     // The settings as the window holds them now (what SaveSettings writes).
     TSettings currentSettings() const;
 
