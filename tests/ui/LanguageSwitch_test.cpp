@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
 
+#include "AssignAddressesDialog.h"
 #include "HoverHelp.h"
 #include "Unit_About.h"
 #include "Unit_Pswd.h"
@@ -184,6 +185,31 @@ TEST(LanguageSwitch, TheSecondaryWindowsAreMadeWhenWantedInTheLanguageOfTheMomen
     w.findChild<QAction*>("mni_About")->trigger();
     EXPECT_EQ(w.findChildren<TFrm_About*>().size(), 1);
     about->hide();
+}
+
+// A dialog that names the standard buttons of its button box keeps its own words after a
+// switch: Qt's button box puts its own "OK" back on the same event.
+TEST(LanguageSwitch, OwnNamesOfStandardButtonsStayAfterASwitch)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    Module fresh;
+    fresh.ip = "192.168.1.250";
+    fresh.mac = MacAddress({0x02, 0x77, 0x00, 0x00, 0x00, 0x15});
+    AssignAddressesDialog::Input input;
+    input.modules = {fresh};
+    input.found = {fresh};
+    input.networks = {Ipv4Subnet::withPrefix(*Ipv4Address::parse("192.168.1.1"), 24)};
+    auto* assign = new AssignAddressesDialog(input, &w);
+    assign->setAttribute(Qt::WA_DeleteOnClose, false);
+    assign->show();
+    auto* ok = child<QPushButton>(assign, "btn_AssignOK");
+    EXPECT_EQ(ok->text(), "Assign");
+    for (bool chinese : {true, false}) {
+        switchTo(w, chinese);
+        EXPECT_EQ(ok->text(), chinese ? QString::fromUtf8("分配") : QString("Assign"));
+    }
+    delete assign;
 }
 
 TEST(LanguageSwitch, ListsKeepTheirSelectionAndLogsKeepTheirLanguage)

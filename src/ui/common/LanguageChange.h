@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The language switch told to every window: each retranslates itself on QEvent::LanguageChange
-// (a widget in changeEvent, a part of a window in event), so a window made later needs no wiring.
+// (the main window in changeEvent, a dialog in event once its children have taken it, a part of a
+// window in event), so a window made later needs no wiring.
 #pragma once
 
 namespace p7 {

@@ -202,11 +202,12 @@ void ApplyProfileDialog::applyTexts()
     cancel_->setAccessibleName(cancel_->text());
 }
 
-void ApplyProfileDialog::changeEvent(QEvent* event)
+bool ApplyProfileDialog::event(QEvent* event)
 {
+    const bool handled = QDialog::event(event);
     if (event->type() == QEvent::LanguageChange)
         applyTexts();
-    QDialog::changeEvent(event);
+    return handled;
 }
 
 }  // namespace p7

@@ -364,11 +364,12 @@ void AssignAddressesDialog::applyTexts()
         b->setAccessibleName(b->text());
 }
 
-void AssignAddressesDialog::changeEvent(QEvent* event)
+bool AssignAddressesDialog::event(QEvent* event)
 {
+    const bool handled = QDialog::event(event);
     if (event->type() == QEvent::LanguageChange)
         applyTexts();
-    QDialog::changeEvent(event);
+    return handled;
 }
 
 }  // namespace p7

@@ -299,11 +299,12 @@ BatchResultsWindow* OpenResults(const ResultsOpening& opening)
     return window;
 }
 
-void BatchResultsWindow::changeEvent(QEvent* event)
+bool BatchResultsWindow::event(QEvent* event)
 {
+    const bool handled = QDialog::event(event);
     if (event->type() == QEvent::LanguageChange)
         applyTexts();
-    QDialog::changeEvent(event);
+    return handled;
 }
 
 }  // namespace p7

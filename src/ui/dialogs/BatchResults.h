@@ -86,8 +86,9 @@ signals:
     void retryRequested(const std::vector<p7::Module>& targets);
 
 protected:
-    // A language switch: the texts in the new language (applyTexts).
-    void changeEvent(QEvent* event) override;
+    // A language switch: the texts in the new language (applyTexts), once the children have
+    // taken it (a button box puts Qt's own texts back on its standard buttons).
+    bool event(QEvent* event) override;
 
 private:
     void showProgress(int finished);

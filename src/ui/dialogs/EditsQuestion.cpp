@@ -41,11 +41,12 @@ void EditsQuestion::applyTexts()
     }
 }
 
-void EditsQuestion::changeEvent(QEvent* event)
+bool EditsQuestion::event(QEvent* event)
 {
+    const bool handled = QMessageBox::event(event);
     if (event->type() == QEvent::LanguageChange)
         applyTexts();
-    QMessageBox::changeEvent(event);
+    return handled;
 }
 
 }  // namespace p7

@@ -196,11 +196,12 @@ bool HistoryWindow::saveCsv(const QString& path)
     return !why;
 }
 
-void HistoryWindow::changeEvent(QEvent* event)
+bool HistoryWindow::event(QEvent* event)
 {
+    const bool handled = QDialog::event(event);
     if (event->type() == QEvent::LanguageChange)
         applyTexts();
-    QDialog::changeEvent(event);
+    return handled;
 }
 
 }  // namespace p7

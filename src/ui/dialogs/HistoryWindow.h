@@ -40,8 +40,9 @@ public:
     HistoryModel* model() const { return model_; }
 
 protected:
-    // A language switch: the texts in the new language (applyTexts).
-    void changeEvent(QEvent* event) override;
+    // A language switch: the texts in the new language (applyTexts), once the children have
+    // taken it (a button box puts Qt's own texts back on its standard buttons).
+    bool event(QEvent* event) override;
 
 private:
     QString rowsText(QString (*line)(const QStringList&)) const;

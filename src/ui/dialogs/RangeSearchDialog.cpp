@@ -261,11 +261,12 @@ void RangeSearchDialog::searchFinished(const RangeSummary& summary)
     progress_->setAccessibleName(text);
 }
 
-void RangeSearchDialog::changeEvent(QEvent* event)
+bool RangeSearchDialog::event(QEvent* event)
 {
+    const bool handled = QDialog::event(event);
     if (event->type() == QEvent::LanguageChange)
         applyTexts();
-    QDialog::changeEvent(event);
+    return handled;
 }
 
 }  // namespace p7

@@ -199,11 +199,12 @@ void ReplaceModuleDialog::btn_ReplaceGoClick()
     run_->start();
 }
 
-void ReplaceModuleDialog::changeEvent(QEvent* event)
+bool ReplaceModuleDialog::event(QEvent* event)
 {
+    const bool handled = QDialog::event(event);
     if (event->type() == QEvent::LanguageChange)
         applyTexts();
-    QDialog::changeEvent(event);
+    return handled;
 }
 
 }  // namespace p7

@@ -52,11 +52,12 @@ void ResetQuestion::applyTexts()
     cancel_->setAccessibleName(cancel_->text());
 }
 
-void ResetQuestion::changeEvent(QEvent* event)
+bool ResetQuestion::event(QEvent* event)
 {
+    const bool handled = QMessageBox::event(event);
     if (event->type() == QEvent::LanguageChange)
         applyTexts();
-    QMessageBox::changeEvent(event);
+    return handled;
 }
 
 }  // namespace p7

@@ -112,11 +112,12 @@ void SetLoginDialog::applyTexts()
     check();
 }
 
-void SetLoginDialog::changeEvent(QEvent* event)
+bool SetLoginDialog::event(QEvent* event)
 {
+    const bool handled = QDialog::event(event);
     if (event->type() == QEvent::LanguageChange)
         applyTexts();
-    QDialog::changeEvent(event);
+    return handled;
 }
 
 }  // namespace p7

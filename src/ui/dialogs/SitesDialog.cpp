@@ -289,11 +289,12 @@ void SitesDialog::removeClicked()
     commit(std::move(next));
 }
 
-void SitesDialog::changeEvent(QEvent* event)
+bool SitesDialog::event(QEvent* event)
 {
+    const bool handled = QDialog::event(event);
     if (event->type() == QEvent::LanguageChange)
         applyTexts();
-    QDialog::changeEvent(event);
+    return handled;
 }
 
 }  // namespace p7

@@ -177,11 +177,12 @@ void TFrm_About::lbl_About_WebsiteClick()
         OpenUrl(url);
 }
 
-void TFrm_About::changeEvent(QEvent* event)
+bool TFrm_About::event(QEvent* event)
 {
+    const bool handled = QDialog::event(event);
     if (event->type() == QEvent::LanguageChange)
         applyTexts();
-    QDialog::changeEvent(event);
+    return handled;
 }
 
 }  // namespace p7

@@ -236,11 +236,12 @@ void TFrm_Pswd::btn_CancelClick()
     reject();
 }
 
-void TFrm_Pswd::changeEvent(QEvent* event)
+bool TFrm_Pswd::event(QEvent* event)
 {
+    const bool handled = QDialog::event(event);
     if (event->type() == QEvent::LanguageChange)
         applyTexts();
-    QDialog::changeEvent(event);
+    return handled;
 }
 
 }  // namespace p7

@@ -60,11 +60,12 @@ void UpgradeQuestion::applyTexts()
     cancel_->setAccessibleName(cancel_->text());
 }
 
-void UpgradeQuestion::changeEvent(QEvent* event)
+bool UpgradeQuestion::event(QEvent* event)
 {
+    const bool handled = QMessageBox::event(event);
     if (event->type() == QEvent::LanguageChange)
         applyTexts();
-    QMessageBox::changeEvent(event);
+    return handled;
 }
 
 }  // namespace p7

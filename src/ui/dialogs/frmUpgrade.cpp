@@ -400,11 +400,12 @@ void Tfrm_Upgrade::updateExit()
     btn_Exit->setAccessibleDescription(hint);
 }
 
-void Tfrm_Upgrade::changeEvent(QEvent* event)
+bool Tfrm_Upgrade::event(QEvent* event)
 {
+    const bool handled = QDialog::event(event);
     if (event->type() == QEvent::LanguageChange)
         applyTexts();
-    QDialog::changeEvent(event);
+    return handled;
 }
 
 }  // namespace p7
