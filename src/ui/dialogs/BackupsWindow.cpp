@@ -8,6 +8,7 @@
 #include "Unit_AppLang.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -238,6 +239,14 @@ bool BackupsWindow::saveSelected(const QString& path)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     status(pick("Saved to %1: p7ctl apply restores it.", "已保存到 %1：可用 p7ctl apply 恢复。").arg(path), false);
     return true;
+}
+
+bool BackupsWindow::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return handled;
 }
 
 }  // namespace p7

@@ -7,6 +7,7 @@
 #include "Unit_AppLang.h"
 #include "Unit_Udp.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -257,6 +258,14 @@ void ReplaceModuleDialog::btn_ReplaceGoClick()
         emit replaced(QLatin1Char(' ') + line, !historyError);
     });
     run_->start();
+}
+
+bool ReplaceModuleDialog::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return handled;
 }
 
 }  // namespace p7

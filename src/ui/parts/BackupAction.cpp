@@ -16,6 +16,7 @@
 #include "Unit_AppLang.h"
 #include "Unit_Ini.h"
 
+#include <QEvent>
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
@@ -33,36 +34,32 @@ QString pick(const char* en, const char* zh)
 }  // namespace
 
 BackupAction::BackupAction(QMenu* menu, QAction* before, const Parts& parts)
-    : QObject(parts.window), mni_BackupModules(new QAction(menu)), mni_ReplaceModule(new QAction(parts.deviceMenu)),
-      mni_Backups(new QAction(menu)), parts_(parts)
+    : QObject(parts.window), backupItem_(new QAction(menu)), replaceItem_(new QAction(parts.deviceMenu)),
+      backupsItem_(new QAction(menu)), parts_(parts)
 {
-    mni_ReplaceModule->setObjectName(QStringLiteral("mni_ReplaceModule"));
-    parts.deviceMenu->addAction(mni_ReplaceModule);
-    connect(mni_ReplaceModule, &QAction::triggered, this, &BackupAction::mni_ReplaceModuleClick);
+    replaceItem_->setObjectName(QStringLiteral("mni_ReplaceModule"));
+    parts.deviceMenu->addAction(replaceItem_);
+    connect(replaceItem_, &QAction::triggered, this, &BackupAction::mni_ReplaceModuleClick);
     // The new module is the one selected row, on the network, of a kind that takes writes.
     connect(parts.deviceMenu, &QMenu::aboutToShow, this, [this] {
         const auto m = parts_.list->selectedModule();
-        mni_ReplaceModule->setEnabled(parts_.udp && parts_.cfg && m && (m->kind == KindXB || m->kind == KindXC));
+        replaceItem_->setEnabled(parts_.udp && parts_.cfg && m && (m->kind == KindXB || m->kind == KindXC));
     });
-    mni_BackupModules->setObjectName(QStringLiteral("mni_BackupModules"));
-    menu->insertAction(before, mni_BackupModules);
-    connect(mni_BackupModules, &QAction::triggered, this, &BackupAction::mni_BackupModulesClick);
-    mni_Backups->setObjectName(QStringLiteral("mni_Backups"));
-    menu->insertAction(before, mni_Backups);
-    mni_Backups->setEnabled(parts_.cfg != nullptr);
-    connect(mni_Backups, &QAction::triggered, this, &BackupAction::mni_BackupsClick);
+    backupItem_->setObjectName(QStringLiteral("mni_BackupModules"));
+    menu->insertAction(before, backupItem_);
+    connect(backupItem_, &QAction::triggered, this, &BackupAction::mni_BackupModulesClick);
+    backupsItem_->setObjectName(QStringLiteral("mni_Backups"));
+    menu->insertAction(before, backupsItem_);
+    backupsItem_->setEnabled(parts_.cfg != nullptr);
+    connect(backupsItem_, &QAction::triggered, this, &BackupAction::mni_BackupsClick);
     applyTexts();
 }
 
 void BackupAction::applyTexts()
 {
-    mni_BackupModules->setText(pick("Back up modules…", "备份模块…"));
-    mni_ReplaceModule->setText(pick("Replace a failed module…", "替换故障模块…"));
-    mni_Backups->setText(pick("Backups…", "备份列表…"));
-    if (backups_)
-        backups_->applyTexts();
-    for (ReplaceModuleDialog* dialog : parts_.window->findChildren<ReplaceModuleDialog*>())
-        dialog->applyTexts();
+    backupItem_->setText(pick("Back up modules…", "备份模块…"));
+    replaceItem_->setText(pick("Replace a failed module…", "替换故障模块…"));
+    backupsItem_->setText(pick("Backups…", "备份列表…"));
 }
 
 ReplaceModuleDialog* BackupAction::replaceDialog(const Module& into)
@@ -208,6 +205,13 @@ void BackupAction::restoreFromHistory(const HistoryEntry& entry)
         dialog->open();
         dialog->previewRestore(std::get<Replacement>(settings), restoredChangeText(entry), entry.time);
     }
+}
+
+bool BackupAction::event(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return QObject::event(event);
 }
 
 }  // namespace p7
