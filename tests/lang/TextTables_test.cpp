@@ -5,8 +5,10 @@
 #include "AddressRefusalTexts.h"
 #include "AssignTexts.h"
 #include "BackupsWindow.h"
+#include "BackupCtlTexts.h"
 #include "BackupTexts.h"
 #include "CtlTexts.h"
+#include "ExporterCtlTexts.h"
 #include "FieldRules.h"
 #include "FleetTexts.h"
 #include "FreshTexts.h"
@@ -19,6 +21,7 @@
 #include "RangeTexts.h"
 #include "RecordTexts.h"
 #include "SetLoginDialog.h"
+#include "SurveyTexts.h"
 #include "TextTable.h"
 #include "Unit_AppLang.h"
 #include "WindowTexts.h"
@@ -62,6 +65,9 @@ const std::vector<Listed>& allTables()
         {"ProfileTexts", p7::profile::profileTextTable},
         {"CtlTexts", p7ctl::ctlTextTable},
         {"BackupTexts", p7::backupTextTable},
+        {"BackupCtlTexts", p7ctl::backupCtlTextTable},
+        {"ExporterCtlTexts", p7ctl::exporterCtlTextTable},
+        {"SurveyTexts", p7ctl::surveyTextTable},
     };
     return tables;
 }
@@ -125,7 +131,8 @@ TEST(TextTables, KeysNameTheSectionAndTheEnumerator)
             keys.insert(e.key);
     for (const char* key : {"lang_Fresh_AssignTitle", "lang_Window_ResultsTitleOf", "lang_Ctl_NotFound",
                             "lang_AddressRefusal_Loopback", "lang_FieldRule_StaticIP", "lang_HistoryKey_factory-reset",
-                            "lang_chk_Reset", "lang_Profile_NoSuchField", "lang_Backup_WindowTitle"})
+                            "lang_chk_Reset", "lang_Profile_NoSuchField", "lang_Backup_WindowTitle",
+                            "lang_BackupCtl_NoFolder"})
         EXPECT_TRUE(keys.count(key)) << key;
 }
 
@@ -150,6 +157,7 @@ protected:
                                   "lang_Ctl_NotFound|找不到 %1。|No module %1 here.\r\n"
                                   "lang_AddressRefusal_Loopback|%1 是环回地址|%1 is a loopback one\r\n"
                                   "lang_chk_Reset|掉线重启|Reset\r\n"
+                                  "lang_BackupCtl_NoFolder|备份无处存放|nowhere to keep backups\r\n"
                                   "lang_Backup_WindowTitle|备份副本|Kept backups\r\n"
                                   "lang_Backup_NoneKept||Nothing kept yet.\r\n";
         std::ofstream(fs::path(dir.path().toStdString()) / p7::LangFileName, std::ios::binary)
@@ -187,6 +195,7 @@ TEST_F(LanguageFileOverride, ReachesTheNewWindowsInBothLanguages)
 TEST_F(LanguageFileOverride, ReachesP7ctlAndTheOperations)
 {
     EXPECT_EQ(p7ctl::ctlText(p7ctl::CtlText::NotFound), QStringLiteral("No module %1 here."));
+    EXPECT_EQ(p7ctl::backupCtlText(p7ctl::BackupCtlText::NoFolder), QStringLiteral("nowhere to keep backups"));
     const p7::ModuleAddress loopback{*p7::Ipv4Address::parse("127.0.0.5"), 0xFFFFFF00u, std::nullopt};
     EXPECT_EQ(p7::addressRefusalText(p7::AddressRefusal::Loopback, loopback, false),
               QStringLiteral("127.0.0.5 is a loopback one"));
