@@ -17,6 +17,7 @@
 #include "HistoryWindow.h"
 #include "OwnCaptions.h"
 #include "OwnTexts.h"
+#include "ProbeTexts.h"
 #include "ProfileTexts.h"
 #include "RangeTexts.h"
 #include "RecordTexts.h"
@@ -68,6 +69,7 @@ const std::vector<Listed>& allTables()
         {"BackupCtlTexts", p7ctl::backupCtlTextTable},
         {"ExporterCtlTexts", p7ctl::exporterCtlTextTable},
         {"SurveyTexts", p7ctl::surveyTextTable},
+        {"ProbeTexts", p7::exporter::probeTextTable},
     };
     return tables;
 }
