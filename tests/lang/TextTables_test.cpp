@@ -10,6 +10,8 @@
 #include "CtlTexts.h"
 #include "ExporterCtlTexts.h"
 #include "FieldRules.h"
+#include "FileReader.h"
+#include "FileReaderTexts.h"
 #include "FleetTexts.h"
 #include "FreshTexts.h"
 #include "GbkCodec.h"
@@ -70,6 +72,7 @@ const std::vector<Listed>& allTables()
         {"ExporterCtlTexts", p7ctl::exporterCtlTextTable},
         {"SurveyTexts", p7ctl::surveyTextTable},
         {"ProbeTexts", p7::exporter::probeTextTable},
+        {"FileReaderTexts", p7::fileReaderTextTable},
     };
     return tables;
 }
@@ -134,7 +137,7 @@ TEST(TextTables, KeysNameTheSectionAndTheEnumerator)
     for (const char* key : {"lang_Fresh_AssignTitle", "lang_Window_ResultsTitleOf", "lang_Ctl_NotFound",
                             "lang_AddressRefusal_Loopback", "lang_FieldRule_StaticIP", "lang_HistoryKey_factory-reset",
                             "lang_chk_Reset", "lang_Profile_NoSuchField", "lang_Backup_WindowTitle",
-                            "lang_BackupCtl_NoFolder"})
+                            "lang_BackupCtl_NoFolder", "lang_FileRead_Folder"})
         EXPECT_TRUE(keys.count(key)) << key;
 }
 
@@ -160,6 +163,7 @@ protected:
                                   "lang_AddressRefusal_Loopback|%1 是环回地址|%1 is a loopback one\r\n"
                                   "lang_chk_Reset|掉线重启|Reset\r\n"
                                   "lang_BackupCtl_NoFolder|备份无处存放|nowhere to keep backups\r\n"
+                                  "lang_FileRead_Folder|是目录：未读取|a directory: not read\r\n"
                                   "lang_Backup_WindowTitle|备份副本|Kept backups\r\n"
                                   "lang_Backup_NoneKept||Nothing kept yet.\r\n";
         std::ofstream(fs::path(dir.path().toStdString()) / p7::LangFileName, std::ios::binary)
@@ -198,6 +202,7 @@ TEST_F(LanguageFileOverride, ReachesP7ctlAndTheOperations)
 {
     EXPECT_EQ(p7ctl::ctlText(p7ctl::CtlText::NotFound), QStringLiteral("No module %1 here."));
     EXPECT_EQ(p7ctl::backupCtlText(p7ctl::BackupCtlText::NoFolder), QStringLiteral("nowhere to keep backups"));
+    EXPECT_EQ(p7::NotAFileReason(p7::PathKind::Directory, false), QStringLiteral("a directory: not read"));
     const p7::ModuleAddress loopback{*p7::Ipv4Address::parse("127.0.0.5"), 0xFFFFFF00u, std::nullopt};
     EXPECT_EQ(p7::addressRefusalText(p7::AddressRefusal::Loopback, loopback, false),
               QStringLiteral("127.0.0.5 is a loopback one"));
