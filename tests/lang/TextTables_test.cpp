@@ -27,6 +27,7 @@
 #include "SurveyTexts.h"
 #include "TextTable.h"
 #include "Unit_AppLang.h"
+#include "UpgradeNoteTexts.h"
 #include "WindowTexts.h"
 
 #include <QApplication>
@@ -73,6 +74,7 @@ const std::vector<Listed>& allTables()
         {"SurveyTexts", p7ctl::surveyTextTable},
         {"ProbeTexts", p7::exporter::probeTextTable},
         {"FileReaderTexts", p7::fileReaderTextTable},
+        {"UpgradeNoteTexts", p7::upgradeNoteTextTable},
     };
     return tables;
 }
