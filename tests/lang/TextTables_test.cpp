@@ -21,6 +21,8 @@
 #include "OwnTexts.h"
 #include "ProbeTexts.h"
 #include "ProfileTexts.h"
+#include "RangeLineTexts.h"
+#include "RangeSearchLines.h"
 #include "RangeTexts.h"
 #include "RecordTexts.h"
 #include "SetLoginDialog.h"
@@ -75,6 +77,7 @@ const std::vector<Listed>& allTables()
         {"ProbeTexts", p7::exporter::probeTextTable},
         {"FileReaderTexts", p7::fileReaderTextTable},
         {"UpgradeNoteTexts", p7::upgradeNoteTextTable},
+        {"RangeLineTexts", p7::rangeLineTextTable},
     };
     return tables;
 }
@@ -139,7 +142,7 @@ TEST(TextTables, KeysNameTheSectionAndTheEnumerator)
     for (const char* key : {"lang_Fresh_AssignTitle", "lang_Window_ResultsTitleOf", "lang_Ctl_NotFound",
                             "lang_AddressRefusal_Loopback", "lang_FieldRule_StaticIP", "lang_HistoryKey_factory-reset",
                             "lang_chk_Reset", "lang_Profile_NoSuchField", "lang_Backup_WindowTitle",
-                            "lang_BackupCtl_NoFolder", "lang_FileRead_Folder"})
+                            "lang_BackupCtl_NoFolder", "lang_RangeLine_Empty", "lang_FileRead_Folder"})
         EXPECT_TRUE(keys.count(key)) << key;
 }
 
@@ -165,6 +168,7 @@ protected:
                                   "lang_AddressRefusal_Loopback|%1 是环回地址|%1 is a loopback one\r\n"
                                   "lang_chk_Reset|掉线重启|Reset\r\n"
                                   "lang_BackupCtl_NoFolder|备份无处存放|nowhere to keep backups\r\n"
+                                  "lang_RangeLine_Empty|空的|blank\r\n"
                                   "lang_FileRead_Folder|是目录：未读取|a directory: not read\r\n"
                                   "lang_Backup_WindowTitle|备份副本|Kept backups\r\n"
                                   "lang_Backup_NoneKept||Nothing kept yet.\r\n";
@@ -204,6 +208,8 @@ TEST_F(LanguageFileOverride, ReachesP7ctlAndTheOperations)
 {
     EXPECT_EQ(p7ctl::ctlText(p7ctl::CtlText::NotFound), QStringLiteral("No module %1 here."));
     EXPECT_EQ(p7ctl::backupCtlText(p7ctl::BackupCtlText::NoFolder), QStringLiteral("nowhere to keep backups"));
+    EXPECT_EQ(p7::AddressEntryErrorText(p7::AddressEntryError::Empty, false), QStringLiteral("blank"));
+    EXPECT_EQ(p7::AddressEntryErrorText(p7::AddressEntryError::Empty, true), QStringLiteral("空的"));
     EXPECT_EQ(p7::NotAFileReason(p7::PathKind::Directory, false), QStringLiteral("a directory: not read"));
     const p7::ModuleAddress loopback{*p7::Ipv4Address::parse("127.0.0.5"), 0xFFFFFF00u, std::nullopt};
     EXPECT_EQ(p7::addressRefusalText(p7::AddressRefusal::Loopback, loopback, false),
