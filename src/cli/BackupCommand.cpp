@@ -122,10 +122,9 @@ void runBackup(const QCommandLineParser& parser, const QStringList& args, const 
         auto bytes = p7::backupBytes(read, *key);
         if (const QString* why = std::get_if<QString>(&bytes))
             return fail(ExitLocalFailure, *why);
-        if (auto why = p7::WriteWholeFile(file, std::get<QByteArray>(bytes)))
+        if (auto why = p7::WriteWholeFile(file, std::get<QByteArray>(bytes), p7::FileAccess::OwnerOnly))
             return fail(ExitLocalFailure, ctlText(CtlText::CannotWrite).arg(terminalSafe(file), *why));
         if (file != QLatin1String(p7::StandardOutputPath)) {
-            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
             QJsonArray macs;
             for (const p7::BackupModule& m : read)
                 macs.append(QString::fromStdString(m.mac.text()));

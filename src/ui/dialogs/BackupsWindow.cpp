@@ -9,7 +9,6 @@
 #include "Unit_AppLang.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -226,12 +225,11 @@ bool BackupsWindow::saveSelected(const QString& path)
     else if (std::get<QByteArray>(bytes).size() > MaxFleetFileBytes)
         error = backupText(BackupText::KeptTooLarge);  // never a part of it
     else
-        error = WriteWholeFile(path, std::get<QByteArray>(bytes));
+        error = WriteWholeFile(path, std::get<QByteArray>(bytes), FileAccess::OwnerOnly);
     if (error) {
         status(backupText(BackupText::NotSaved).arg(path, *error), true);
         return false;
     }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     status(backupText(BackupText::Saved).arg(path), false);
     return true;
 }

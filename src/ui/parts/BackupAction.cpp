@@ -17,7 +17,6 @@
 #include "Unit_Ini.h"
 
 #include <QAction>
-#include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 
@@ -171,12 +170,11 @@ void BackupAction::writeBackup(const QString& path)
     if (const QString* why = std::get_if<QString>(&bytes))
         error = *why;
     else
-        error = WriteWholeFile(path, std::get<QByteArray>(bytes));
+        error = WriteWholeFile(path, std::get<QByteArray>(bytes), FileAccess::OwnerOnly);
     if (error) {
         parts_.logs->LogOp(backupText(BackupText::LogNotWritten).arg(path, *error), logcolour::Red);
         return;
     }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     parts_.logs->LogOpOk(backupText(BackupText::LogBackedUp).arg(read.size()).arg(path));
 }
 
