@@ -18,6 +18,7 @@
 
 #include "FleetCompare.h"
 #include "FleetFile.h"
+#include "RoundAnswers.h"
 
 #include "Module.h"
 #include "ModuleRequest.h"
@@ -132,6 +133,9 @@ private:
         QString seenAt;   // where it answered meanwhile
         int seenVersion = 0;  // the version it reported meanwhile
         bool afterUpgrade = false;
+        bool moves = false;  // the address is a new one: no other module may answer there
+        std::optional<Module> foundAt;  // where it should be, in the search now running
+        QString seenShared;  // where it answered meanwhile, another module answered too: why
     };
 
     void onFound(const Module& module);
@@ -145,6 +149,8 @@ private:
     void readBackDone(int index, const RequestResult& result);
     void awaitAgain(int index, Refind refind);
     void refindTick();
+    void judgeRefindRound();
+    void failAllAt(const QString& address, const QString& why);
     void foundAgain(int index, const Module& module);
     void fail(int index, FleetFailure failure, const QString& detail);
     void configDone(int index);
@@ -172,6 +178,7 @@ private:
     std::map<int, Refind> refinds_;     // the modules awaited after a restart or an upgrade
     std::map<int, Refind> lastRefind_;  // what each was last awaited with
     std::map<int, Login> logins_;       // the login each module's read went through
+    RoundAnswers refindAnswers_;        // of the search again that runs now
     std::vector<bool> configOver_;      // its read, and its write and read-back, are over
     QElapsedTimer clock_;
     Login sessionLogin_;

@@ -200,7 +200,7 @@ QString versionText(int version)
 }  // namespace
 
 std::optional<QString> recordUpgrade(const Module& target, int versionBefore, const UpgradeImage* image,
-                                     const QString& verdict, const QString& detail)
+                                     const QString& verdict, const QString& detail, int versionAfter)
 {
     if (!isOn())
         return std::nullopt;
@@ -213,7 +213,7 @@ std::optional<QString> recordUpgrade(const Module& target, int versionBefore, co
     HistoryChange firmware;
     firmware.field = QStringLiteral("firmware");
     firmware.before = versionText(it != awaited.end() && it->second.before > 0 ? it->second.before : versionBefore);
-    firmware.after = versionText(it != awaited.end() ? it->second.asked : 0);
+    firmware.after = versionText(it != awaited.end() ? it->second.asked : versionAfter);
     e.changes.append(firmware);
     if (image) {
         e.imageFile = image->path;

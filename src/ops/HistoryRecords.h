@@ -47,10 +47,10 @@ std::optional<QString> recordCommandLine(const Module& target, std::uint8_t code
 // "succeeded", "failed", "mismatch", "timed-out", "cancelled", "served-other", "abandoned".
 QString upgradeVerdictKey(UpgradeVerdict verdict);
 // versionBefore: what the module ran, as its search reply said (0: not known). The line reads
-// "firmware: 2005 → 2007" (the version asked, when one was: see expectUpgrade) with the image's
-// file, size and SHA-256.
+// "firmware: 2005 → 2007" (the version asked, when one was: see expectUpgrade, else versionAfter,
+// the version it was found again with) with the image's file, size and SHA-256.
 std::optional<QString> recordUpgrade(const Module& target, int versionBefore, const UpgradeImage* image,
-                                     const QString& verdict, const QString& detail = {});
+                                     const QString& verdict, const QString& detail = {}, int versionAfter = 0);
 
 // The next upgrade of this module is to take it from versionBefore to versionAsked: its line
 // names both, and a "succeeded" waits for settleUpgrade, which tells the version the module came

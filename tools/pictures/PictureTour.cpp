@@ -378,8 +378,9 @@ void PictureTour::addNetworkTour(bool chinese)
     addWindowEdges(chinese);
     // What the tour did so far (an upgrade, restarts), in File > Change history.
     addOpenDialog(
-        "mni_History", [this]() -> QDialog* { return windows_->window->history()->historyWindow(); },
+        "mni_History", [this]() -> QDialog* { return windows_->window->findChild<p7::HistoryAction*>()->historyWindow(); },
         "btn_HistoryClose", "history", chinese);
+    addBackupsTour(chinese);
 }
 
 // Every listed module restarted in one batch, its results window shown: done, the module whose

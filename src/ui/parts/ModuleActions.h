@@ -26,6 +26,8 @@ namespace p7 {
 
 // How long an upgraded module takes to restart before it answers a search again.
 inline constexpr int UpgradeRestartMs = 3000;
+// How long the search after an upgrade waits for the modules' replies.
+inline constexpr int SearchAfterUpgradeWaitMs = 3000;
 
 class BatchResultsWindow;
 struct ImageLoad;
@@ -40,6 +42,7 @@ class PageEdits;
 class ParamPane;
 class SaveController;
 class Tfrm_Upgrade;
+class UpgradeQueue;
 class TUdpSvr;
 namespace profile {
 struct Profile;
@@ -62,8 +65,9 @@ public:
     };
     ModuleActions(const Parts& parts, QObject* parent = nullptr);
 
-    // The upgrade window, created after the main window.
-    // Its single upgrades are followed as the queue's are: the record, then a search.
+    // The upgrade window, made when first wanted: window() makes it and hands it to
+    // setUpgradeWindow. Its single upgrades are followed as the queue's are: the record, then a search.
+    void setUpgradeWindowMaker(std::function<Tfrm_Upgrade*()> window) { upgradeWindow_ = std::move(window); }
     void setUpgradeWindow(Tfrm_Upgrade* upgrade);
     // The page code shown now: the device menu's enabling for one module follows it.
     void setShownPage(int page) { shownPage_ = page; }
@@ -99,6 +103,10 @@ signals:
     // mniReadTheParam: the search runs again.
     void searchWanted();
 
+protected:
+    // A language switch reaching the window: the texts in the new language (applyTexts).
+    bool event(QEvent* event) override;
+
 private:
     // The selected row's module; without one the pane hides.
     std::optional<Module> selectedOrHide();
@@ -115,8 +123,11 @@ private:
     // The image read and shown in the question before anything is sent.
     void askUpgrade(const std::vector<Module>& targets, const QString& imageFile);
     void upgradeOn(const std::vector<Module>& targets, const ImageLoad& image, const BatchResultsWindow* retried);
-    // The modules are searched again after an upgrade, so their rows carry their new version.
-    void searchAfterUpgrade();
+    // The modules are searched again after an upgrade, so their rows carry their new version and
+    // the queue's history lines the version reached.
+    void searchAfterUpgrade(UpgradeQueue* queue);
+    // What the module runs now, as its record says (the row's version without one).
+    int versionNow(const Module& module) const;
     QString pageWebPort() const;
     void applyProfileFile(const QString& path, const std::vector<Module>& targets);
     void applyProfile(const profile::Profile& profile, const std::vector<Module>& targets, const QString& fileName,
@@ -127,6 +138,8 @@ private:
 
     Parts parts_;
     Tfrm_Upgrade* upgrade_ = nullptr;
+    std::function<Tfrm_Upgrade*()> upgradeWindow_;
+    Tfrm_Upgrade* upgradeWindow();
     QSet<quint64> upgraded_;  // MACs upgraded and not found again yet
     int shownPage_ = -1;
     std::function<void(const std::vector<Module>&, std::function<void()>)> loginAsker_;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordTexts.h"
 
-#include "Unit_AppLang.h"
+#include "TextTable.h"
 
 namespace p7 {
 
@@ -39,19 +39,23 @@ constexpr Pair Texts[] = {
      " Module %1 (%2) found again after its upgrade: firmware V%3 → V%4"},
 };
 
+constexpr TextTable<Texts> Table("Record");
+
 }  // namespace
 
 QString recordText(RecordText text, bool chinese)
 {
-    for (const Pair& p : Texts)
-        if (p.id == text)
-            return QString::fromUtf8(chinese ? p.cn : p.en);
-    return {};
+    return Table.text(text, chinese);
 }
 
 QString recordText(RecordText text)
 {
-    return recordText(text, CurrentUiLanguage() == UiLanguage::Chinese);
+    return Table.text(text);
+}
+
+TextTableView recordTextTable()
+{
+    return Table.view();
 }
 
 }  // namespace p7
