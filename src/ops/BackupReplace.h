@@ -34,9 +34,4 @@ std::variant<Replacement, QString> replacementOf(const QString& sourcePath, cons
 // Who answers at the address among found, other than the new module: "MAC (name)" joined, or empty.
 QString othersAnsweringAt(const QList<Module>& found, const QString& address, const MacAddress& newMac);
 
-// The history's line: "replaced 02 77 00 00 00 12 by 02 77 00 00 00 15"; the reason when it
-// could not be written.
-QString replacedText(const MacAddress& oldMac, const MacAddress& newMac);
-std::optional<QString> recordReplacement(const MacAddress& oldMac, const Module& now, const QString& outcome);
-
 }  // namespace p7

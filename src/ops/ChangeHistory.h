@@ -57,6 +57,7 @@ inline constexpr const char* Login = "login";      // a write of the login only
 inline constexpr const char* Restart = "restart";
 inline constexpr const char* FactoryReset = "factory-reset";
 inline constexpr const char* Upgrade = "upgrade";
+inline constexpr const char* Replace = "replace";  // a failed module's settings given to a new one
 }  // namespace historyop
 
 // What a history file holds: its entries, oldest first, and the lines that could not be read.

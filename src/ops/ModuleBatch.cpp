@@ -122,16 +122,12 @@ void ModuleBatch::recordHistory(int index)
     const BatchItem& item = items_[std::size_t(index)];
     if (!item.result)
         return;
-    const RequestResult& result = *item.result;
-    // Only what reached the module: a read changes nothing, a request never sent did nothing.
-    if (result.kind == RequestKind::Read || result.outcome == RequestOutcome::NotSent)
-        return;
-    const QString outcome = history::outcomeKey(result.outcome);
-    const QString detail = RequestDetail(result, false);
-    if (result.kind == RequestKind::Command)
-        return history::recordCommand(result.target, result.code, outcome, detail);
-    if (const auto it = written_.find(index); it != written_.end() && item.before)
-        history::recordWrite(result.target, *item.before, it->second, outcome, detail);
+    std::optional<profile::ModuleRecords> before, after;
+    if (const auto it = written_.find(index); it != written_.end() && item.before) {
+        before = profile::ModuleRecords{item.before->base, item.before->port, item.before->cloud};
+        after = history::recordsAfterWrite(*item.before, it->second);
+    }
+    (void)history::recordRequest(*item.result, before, after);
 }
 
 }  // namespace p7

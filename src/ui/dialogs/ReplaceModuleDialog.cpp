@@ -2,6 +2,7 @@
 #include "ReplaceModuleDialog.h"
 
 #include "FleetRun.h"
+#include "HistoryRecords.h"
 #include "Profile.h"
 #include "Unit_AppLang.h"
 #include "Unit_Udp.h"
@@ -176,21 +177,21 @@ void ReplaceModuleDialog::btn_ReplaceGoClick()
     status(pick("Writing, then reading it back at its new address…", "正在写入，然后在新地址读回…"), false);
     found_.clear();
     run_ = new FleetRun(udp_, FleetMode::Apply, replacement_->file, this);
+    run_->setReplacing(oldMac_);
     connect(run_, &FleetRun::finished, this, [this] {
         FleetRun* run = run_;
         run_ = nullptr;
         run->deleteLater();
         btn_ReplacePreview->setEnabled(true);
         const FleetModule& m = run->modules().front();
-        const QString text = replacedText(oldMac_, fresh_.mac);
+        const QString text = history::replacedText(oldMac_, fresh_.mac);
         if (m.failure != FleetFailure::None || !m.found) {
-            if (m.found && m.written)
-                (void)recordReplacement(oldMac_, *m.found, QStringLiteral("failed"));
             status(m.detail, true);
             emit replaced(QStringLiteral(" %1: %2").arg(text, m.detail), false);
             return;
         }
-        const auto historyError = recordReplacement(oldMac_, *m.found, QStringLiteral("done"));
+        const std::optional<QString> historyError =
+            m.historyError.isEmpty() ? std::nullopt : std::optional<QString>(m.historyError);
         const QString line = pick("%1: it answers at %2 and holds the settings", "%1：现于 %2 应答，参数已核对").arg(text, m.found->ip);
         status(historyError ? line + QStringLiteral(" (") + *historyError + QLatin1Char(')') : line, bool(historyError));
         emit replaced(QLatin1Char(' ') + line, !historyError);
