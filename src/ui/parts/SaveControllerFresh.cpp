@@ -253,7 +253,7 @@ void SaveController::startSerialXbSave(const XbPageValues& values)
 
 QString SaveController::serialWho() const
 {
-    return parts_.serial->port().portName();
+    return recordText(RecordText::OnSerialPort).arg(parts_.serial->port().portName());
 }
 
 void SaveController::runSerialSave(const SerialDraft& draft)
