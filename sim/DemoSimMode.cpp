@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMap>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -115,7 +116,8 @@ std::vector<QJsonObject> demoEntries(int subnet, int restartMs, int boxes, bool 
 }
 
 std::vector<UdpModuleConfig> demoModules(const std::vector<QJsonObject>& entries, const QStringList& silent,
-                                         const QStringList& staleSender, QString& error)
+                                         const QStringList& staleSender, const QMap<QString, int>& wrongHost,
+                                         QString& error)
 {
     std::vector<UdpModuleConfig> configs;
     for (QJsonObject o : entries) {
@@ -126,6 +128,11 @@ std::vector<UdpModuleConfig> demoModules(const std::vector<QJsonObject>& entries
         // One whose new address shows in its replies while it still answers from the old one.
         else if (staleSender.contains(o.value("mac").toString().remove(' ').toUpper()))
             o.insert("fault", "stale-sender");
+        // One that ends at another host of its subnet than the static address it was given.
+        else if (const auto host = wrongHost.find(o.value("mac").toString().remove(' ').toUpper()); host != wrongHost.end()) {
+            o.insert("fault", "wrong-address");
+            o.insert("answerFromIp", o.value("ip").toString().section('.', 0, 2) + QLatin1Char('.') + QString::number(*host));
+        }
         o.insert("takesWrittenLogin", true);  // as real modules do
         auto config = moduleFromJson(o, error);
         if (!config)
@@ -178,6 +185,7 @@ struct DemoSettings {
     QString statePath;
     QStringList silent;  // compact MACs of the modules that answer nothing
     QStringList staleSender;  // compact MACs of the modules that keep answering from their first address
+    QMap<QString, int> wrongHost;  // compact MACs of the modules that take another host than written
 };
 
 bool startNetwork(DemoNetwork& net, const QString& runFolder, const DemoSettings& settings, QString& error)
@@ -195,7 +203,7 @@ bool startNetwork(DemoNetwork& net, const QString& runFolder, const DemoSettings
     }
     for (int subnet = 0; subnet <= 255; ++subnet) {
         net.entries = demoEntries(subnet, settings.restartMs, settings.boxes, settings.twin);
-        auto configs = demoModules(net.entries, settings.silent, settings.staleSender, error);
+        auto configs = demoModules(net.entries, settings.silent, settings.staleSender, settings.wrongHost, error);
         if (configs.empty())
             return false;
         QString quiet;
@@ -265,6 +273,11 @@ int runDemo(const QStringList& args)
                                       "from the one it had; repeated, several.",
                                       "MAC");
     parser.addOption(staleOpt);
+    const QCommandLineOption wrongHostOpt("wrong-host",
+                                          "This module (MAC=N) takes host N of the demo's subnet when a static address "
+                                          "is written to it, whatever the address; repeated, several.",
+                                          "MAC=N");
+    parser.addOption(wrongHostOpt);
     parser.process(args);
     const QString restartText = parser.isSet(restartOpt) ? parser.value(restartOpt)
                                                          : qEnvironmentVariable(RestartMsVariable);
@@ -284,6 +297,16 @@ int runDemo(const QStringList& args)
         settings.silent << mac.remove(' ').remove(':').remove('-').toUpper();
     for (QString mac : parser.values(staleOpt))
         settings.staleSender << mac.remove(' ').remove(':').remove('-').toUpper();
+    for (const QString& pair : parser.values(wrongHostOpt)) {
+        QString mac = pair.section('=', 0, 0);
+        bool hostOk = false;
+        const int host = pair.section('=', 1).toInt(&hostOk);
+        if (!hostOk || host < 2 || host > 254) {
+            err << "p7sim demo: --wrong-host takes MAC=N with N from 2 to 254, not \"" << pair << "\"\n";
+            return 2;
+        }
+        settings.wrongHost.insert(mac.remove(' ').remove(':').remove('-').toUpper(), host);
+    }
     if (parser.isSet(boxesOpt)) {
         bool boxesOk = false;
         settings.boxes = parser.value(boxesOpt).toInt(&boxesOk);

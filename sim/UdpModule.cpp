@@ -95,7 +95,7 @@ void UdpModule::takeAddress()
     const std::string ip = BytesLEToIPText(ByteView(base_).subspan(BaseStaticIP, 4));
     if (ip == "0.0.0.0" || ip == "255.255.255.255")
         return;
-    currentIp_ = ip;
+    currentIp_ = config_.fault == UdpFault::WrongAddress ? config_.answerFromIp : ip;
     currentPrefixLength_ = prefixOfMask(base_);
 }
 

@@ -33,6 +33,7 @@ enum class UdpFault {
     WrongCodeAck,      // does no command, but acknowledges each naming another command's code
     WrongPortAck,      // does no command, but acknowledges each from another port of its address
     StaleSender,       // after a restart reports its new address, yet answers from the one it had
+    WrongAddress,      // a static address written takes effect as answerFromIp instead
 };
 
 struct UdpModuleConfig {
@@ -53,7 +54,7 @@ struct UdpModuleConfig {
     int duplicateMs = 550;               // LateDuplicateAck: the delay of the second ACK
     std::uint8_t refuseWith = p7::udp::VerdictOtherErr;  // RefuseBase, RefusePort: E or P
     std::array<std::uint8_t, 6> impersonate{};           // Impostor: the MAC it answers for
-    std::string answerFromIp;            // OtherAddress: the second address of its host
+    std::string answerFromIp;            // OtherAddress: the second address of its host; WrongAddress: where it ends
     // The login written to its base block is the one it accepts from its next restart (an XC
     // module's end-write) on, as a real module's; off, it keeps user and password whatever is
     // written (tests that store one password and log in with another).

@@ -38,7 +38,8 @@ const char* const UdpJsonHelp = R"(JSON format of --config and of the state (--s
       "duplicateMs": 550,            "late-duplicate-ack": delay of the second ACK
       "refuseWith": "E",             "refuse-base", "refuse-port": the verdict, E or P
       "impersonate": "MAC",          "impostor": the MAC it answers reads for
-      "answerFromIp": "10.77.1.11",  "other-address": the address it answers from
+      "answerFromIp": "10.77.1.11",  "other-address": the address it answers from;
+                                     "wrong-address": the address it takes
       "base": "hex, 67 bytes",       base block (default: a factory-like block)
       "port": "hex, 63 bytes",       port block
       "cloud": "hex, 50 bytes",      cloud block; or "cloudId" and "cloudCode" as text.
@@ -67,6 +68,8 @@ Faults:
                         port of its address
   stale-sender          after a restart its search reply reports the new address,
                         yet everything it sends still leaves from "ip"
+  wrong-address         a static address written to it takes effect as "answerFromIp"
+                        instead: it reports and answers from there
 Addresses: a written base block is kept at once (its name shows in the next search reply),
 but its StaticIP (with mask and address type) takes effect at the next restart, factory
 reset or, on an XC module, end-write (which commits its writes); from then on the module
@@ -139,6 +142,7 @@ const std::map<QString, UdpFault>& faultNames()
         {"refuse-port", UdpFault::RefusePort}, {"impostor", UdpFault::Impostor},
         {"other-address", UdpFault::OtherAddress}, {"wrong-code-ack", UdpFault::WrongCodeAck},
         {"wrong-port-ack", UdpFault::WrongPortAck}, {"stale-sender", UdpFault::StaleSender},
+        {"wrong-address", UdpFault::WrongAddress},
     };
     return names;
 }
@@ -221,7 +225,7 @@ std::optional<UdpModuleConfig> moduleFromJson(const QJsonObject& o, QString& err
                             .arg(o.value("impersonate").toString()));
         c.impersonate = *other;
     }
-    if (o.contains("answerFromIp") || c.fault == UdpFault::OtherAddress) {
+    if (o.contains("answerFromIp") || c.fault == UdpFault::OtherAddress || c.fault == UdpFault::WrongAddress) {
         const QString from = o.value("answerFromIp").toString();
         if (!validIPv4(from))
             return fail(QStringLiteral("\"answerFromIp\" must be a dotted IPv4 address, not \"%1\"").arg(from));

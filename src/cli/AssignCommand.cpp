@@ -39,7 +39,9 @@ bool chinese()
 void describeAssign(CommandSyntax& parser)
 {
     parser.addPositionalArgument(QStringLiteral("MAC"),
-                                 QStringLiteral("The modules to give addresses to, in this order (with --first)."),
+                                 QStringLiteral("The modules to give addresses to (with --first), or the only modules "
+                                                "a plan acts on (with --plan: its rows for others are listed as "
+                                                "not selected, a MAC it has no row for as left alone)."),
                                  QStringLiteral("[MAC...]"));
     parser.addOption({QStringLiteral("first"), QStringLiteral("The first address of the range."), QStringLiteral("IP")});
     parser.addOption({QStringLiteral("mask"),
@@ -49,7 +51,13 @@ void describeAssign(CommandSyntax& parser)
                       QStringLiteral("The gateway (default: each module keeps its own)."), QStringLiteral("G")});
     parser.addOption({QStringLiteral("dhcp"), QStringLiteral("Set the modules to DHCP instead of a range.")});
     parser.addOption({QStringLiteral("shared"),
-                      QStringLiteral("Every module that answers from the same address as another (sorted by MAC).")});
+                      QStringLiteral("Every module that answers from the same address as another.")});
+    parser.addOption({QStringLiteral("order"),
+                      QStringLiteral("The order in which the modules get their addresses and are written: mac (by "
+                                     "MAC, the default) or given (the order of the MACs named, or of the plan's "
+                                     "rows; with --shared, of the answers to the search). The window gives them "
+                                     "in its list's order."),
+                      QStringLiteral("mac|given"), QStringLiteral("mac")});
     parser.addOption({QStringLiteral("plan"),
                       QStringLiteral("A CSV of mac,ip[,name[,mask[,gateway]]] rows (a header line is allowed; the results window's "
                                      "CSV is one); rows whose MAC does not answer are reported, not guessed."),
@@ -69,19 +77,24 @@ QString entryAddress(const p7::PlanEntry& e, const p7::AddressSettings& s)
     return s.dhcp && e.address.isEmpty() ? QStringLiteral("DHCP") : e.address;
 }
 
-// One module's line or JSON object.
+// One module's line or JSON object; name: the name it has after (empty: not known).
 void report(const QString& mac, const QString& oldIp, const QString& newIp, const QString& key, int status,
-            const QString& message, QJsonArray& json)
+            const QString& message, QJsonArray& json, const QString& name = {})
 {
     if (jsonMode()) {
         QJsonObject o{{"mac", mac}, {"old_ip", oldIp}, {"new_ip", newIp}, {"outcome", key}, {"exit", status}};
+        if (!name.isEmpty())
+            o.insert("name", name);
         if (!message.isEmpty())
             o.insert(status == ExitDone ? QStringLiteral("detail") : QStringLiteral("error"), message);
         json.append(o);
         return;
     }
-    QString line = QStringLiteral("%1\t%2\t%3\t%4").arg(mac, oldIp.isEmpty() ? QStringLiteral("-") : oldIp,
-                                                        newIp.isEmpty() ? QStringLiteral("-") : newIp, key);
+    // Every line keeps its columns: a module's name is anyone's to set, so it is made safe.
+    QString line = QStringLiteral("%1\t%2\t%3\t%4\t%5")
+                       .arg(mac, oldIp.isEmpty() ? QStringLiteral("-") : oldIp,
+                            newIp.isEmpty() ? QStringLiteral("-") : newIp, key,
+                            name.isEmpty() ? QStringLiteral("-") : terminalSafe(name));
     if (!message.isEmpty())
         line += QLatin1Char('\t') + message;
     printResult(line);
@@ -101,12 +114,26 @@ int reportLeftOut(const p7::AddressPlan& plan, QJsonArray& json)
             break;
         case p7::PlanEntryKind::SkippedModule:
             worst = std::max(worst, int(ExitModuleError));
-            report(e.module.macText(), e.module.ip, {}, QStringLiteral("skipped"), ExitModuleError, e.reason, json);
+            report(e.module.macText(), e.module.ip, {}, QStringLiteral("skipped"), ExitModuleError, e.reason, json,
+                   e.module.nameText());
             break;
         case p7::PlanEntryKind::NotFound:
             worst = std::max(worst, int(ExitNotFound));
             report(QString::fromStdString(e.mac.text()), {}, e.address, QStringLiteral("not-found"), ExitNotFound,
                    e.reason, json);
+            break;
+        // Nothing asked of these: no failure.
+        case p7::PlanEntryKind::NotSelected:
+            report(e.module.macText(), e.module.ip, e.address, QStringLiteral("not-selected"), ExitDone, e.reason, json,
+                   e.module.nameText());
+            break;
+        case p7::PlanEntryKind::LeftAlone:
+            report(e.module.macText(), e.module.ip, {}, QStringLiteral("left-alone"), ExitDone, e.reason, json,
+                   e.module.nameText());
+            break;
+        case p7::PlanEntryKind::Unchanged:
+            report(e.module.macText(), e.module.ip, e.address, QStringLiteral("unchanged"), ExitDone, e.reason, json,
+                   e.nameToBe());
             break;
         }
     }
@@ -125,7 +152,7 @@ void printDryRun(const p7::AddressPlan& plan, QJsonArray json)
         if (jsonMode()) {
             QJsonArray one;
             report(e.module.macText(), e.module.ip, entryAddress(e, plan.settings), QStringLiteral("planned"),
-                   ExitDone, e.name, one);
+                   ExitDone, e.name, one, e.nameToBe());
             QJsonObject o = one.first().toObject();
             if (!plan.settings.dhcp) {
                 o.insert("mask", e.mask.isEmpty() ? QJsonValue() : QJsonValue(e.mask));
@@ -134,12 +161,10 @@ void printDryRun(const p7::AddressPlan& plan, QJsonArray json)
             json.append(o);
             continue;
         }
-        QString detail = terminalSafe(e.name);
-        if (!plan.settings.dhcp)
-            detail = p7::assignText(p7::AssignText::MaskAndGateway).arg(mask, gateway) +
-                     (detail.isEmpty() ? QString() : QLatin1Char('\t') + detail);
+        const QString detail = plan.settings.dhcp ? QString()
+                                                  : p7::assignText(p7::AssignText::MaskAndGateway).arg(mask, gateway);
         report(e.module.macText(), e.module.ip, entryAddress(e, plan.settings), QStringLiteral("planned"), ExitDone,
-               detail, json);
+               detail, json, e.nameToBe());
     }
     // A dry run sends nothing: a row it would skip or not find is said, with its own status, and
     // is no failure of the run.
@@ -172,8 +197,10 @@ void runAssignment(NetSession* session, const p7::AddressPlan& plan, int restart
             const p7::Module& before = assignment->before(i);
             const QString newIp = !assignment->foundAddress(i).isEmpty() ? assignment->foundAddress(i)
                                                                          : assignment->plannedAddress(i);
+            const QString name = assignment->itemName(i);
             report(before.macText(), before.ip, newIp.isEmpty() ? QStringLiteral("DHCP") : newIp,
-                   p7::OutcomeKey(item), status, status == ExitDone ? detail : message, json);
+                   p7::OutcomeKey(item), status, status == ExitDone ? detail : message, json,
+                   name.isEmpty() ? before.nameText() : name);
         }
         worst = std::max(worst, reportLeftOut(plan, json));
         if (jsonMode())
@@ -210,9 +237,13 @@ void runAssign(const QCommandLineParser& parser, const QStringList& args, const 
     const bool withFirst = parser.isSet(QStringLiteral("first"));
     // A range needs its modules; a plan names them itself.
     const bool rangeOk = !withPlan && (withFirst != dhcp) && (shared != !args.isEmpty());
-    const bool planOk = withPlan && !withFirst && !dhcp && !shared && args.isEmpty();
+    const bool planOk = withPlan && !withFirst && !dhcp && !shared;
     if (!rangeOk && !planOk)
         return fail(ExitUsage, ctlText(CtlText::AssignNeeds));
+    const QString orderText = parser.value(QStringLiteral("order")).trimmed().toLower();
+    if (orderText != QLatin1String("mac") && orderText != QLatin1String("given"))
+        return fail(ExitUsage, ctlText(CtlText::BadOrder).arg(terminalSafe(parser.value(QStringLiteral("order")))));
+    const p7::PlanOrder order = orderText == QLatin1String("mac") ? p7::PlanOrder::Mac : p7::PlanOrder::Given;
     int restartWaitMs = DefaultRestartWaitMs;
     if (parser.isSet(QStringLiteral("restart-wait"))) {
         bool ok = false;
@@ -236,8 +267,9 @@ void runAssign(const QCommandLineParser& parser, const QStringList& args, const 
             return;
         rows = *read;
     }
-    const auto selection = shared || withPlan ? std::optional<ModuleSelection>(ModuleSelection{})
-                                              : selectModules(args, false);
+    const bool named = !args.isEmpty();  // with a plan: the only modules it acts on
+    const auto selection = shared || (withPlan && !named) ? std::optional<ModuleSelection>(ModuleSelection{})
+                                                          : selectModules(args, false);
     if (!selection)
         return;
     const bool dryRun = parser.isSet(QStringLiteral("dry-run"));
@@ -265,8 +297,7 @@ void runAssign(const QCommandLineParser& parser, const QStringList& args, const 
             for (const p7::Module& m : found)
                 if (answers.sharesAddress(m))
                     once(m);
-            std::sort(modules.begin(), modules.end(), [](const p7::Module& a, const p7::Module& b) { return a.mac < b.mac; });
-        } else if (!withPlan) {
+        } else {
             for (const QString& mac : selection->macs) {
                 const auto it = std::find_if(found.begin(), found.end(), [&](const p7::Module& m) { return m.macText() == mac; });
                 if (it != found.end()) {
@@ -280,9 +311,10 @@ void runAssign(const QCommandLineParser& parser, const QStringList& args, const 
         }
         if (!withPlan && modules.empty() && missingJson.isEmpty())
             return fail(ExitNotFound, ctlText(CtlText::AssignNothing));
-        const p7::AddressPlanner::Maker make = withPlan
-            ? p7::AddressPlanner::Maker([rows, s](const p7::AddressUse& u) { return p7::PlanFromRows(rows, s, u); })
-            : p7::AddressPlanner::Maker([modules, s](const p7::AddressUse& u) { return p7::PlanRange(modules, s, u); });
+        // The planner orders them: by MAC unless --order given.
+        const p7::AddressPlanner::Maker make =
+            withPlan ? p7::AddressPlanner::fromRows(rows, named ? std::optional(modules) : std::nullopt, s, order)
+                     : p7::AddressPlanner::fromRange(modules, s, order);
         auto* probe = p7::NeighbourProbe::available() ? new p7::NeighbourProbe(session) : nullptr;
         auto* planner = new p7::AddressPlanner(make, use, probe, session->udp().bindingNetworks(), session);
         QObject::connect(planner, &p7::AddressPlanner::ready, session, [=](const p7::AddressPlan& plan) {
@@ -292,11 +324,14 @@ void runAssign(const QCommandLineParser& parser, const QStringList& args, const 
             if (plan.assignments().empty()) {
                 QJsonArray json = missingJson;
                 const int worst = std::max(missingWorst, reportLeftOut(plan, json));
+                // A plan in effect already is no failure: it had nothing to do.
+                const bool inEffect = worst == ExitDone && std::any_of(plan.entries.begin(), plan.entries.end(),
+                    [](const p7::PlanEntry& e) { return e.kind == p7::PlanEntryKind::Unchanged; });
                 if (jsonMode())
                     printJson(json);
                 else
-                    note(ctlText(CtlText::AssignNothing));
-                return finish(std::max(worst, int(ExitNotFound)));
+                    note(ctlText(inEffect ? CtlText::AssignUnchanged : CtlText::AssignNothing));
+                return finish(inEffect ? int(ExitDone) : std::max(worst, int(ExitNotFound)));
             }
             runAssignment(session, plan, restartWaitMs, missingJson, missingWorst);
         });
@@ -308,8 +343,9 @@ void runAssign(const QCommandLineParser& parser, const QStringList& args, const 
 
 void addAssignCommand(QList<Command>& list)
 {
-    list.append({"assign", "--first IP [--mask M] [--gateway G] MAC...|--shared, or --plan FILE",
-                 "Gives modules addresses of their own (one result per module: mac, old_ip, new_ip, outcome).",
+    list.append({"assign", "--first IP [--mask M] [--gateway G] MAC...|--shared, or --plan FILE [MAC...]; --order mac|given",
+                 "Gives modules addresses of their own, by MAC unless --order given (one result per module: mac, "
+                 "old_ip, new_ip, outcome, name).",
                  0, -1, describeAssign, runAssign});
 }
 

@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QTimeZone>
 
 #include <algorithm>
 
@@ -62,10 +61,7 @@ void listBackups(const QString& macText, const GlobalOptions& options)
         return fail(ExitNotFound, pick("no backup of %1 is kept", "没有 %1 的备份").arg(QString::fromStdString(mac->text())));
     QJsonArray array;
     for (const QString& path : kept) {
-        const QString stamp = QFileInfo(path).completeBaseName();
-        const QDateTime at = QDateTime::fromString(stamp, QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-        QDateTime utc = at;
-        utc.setTimeZone(QTimeZone::utc());
+        const QDateTime utc = p7::BackupStore::readAtOf(path);
         if (jsonMode())
             array.append(QJsonObject{{"file", path}, {"read_at", utc.toString(Qt::ISODateWithMs)}});
         else

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CtlTexts.h"
 
-#include "Unit_AppLang.h"
+#include "TextTable.h"
 
 namespace p7ctl {
 
@@ -13,7 +13,7 @@ struct Entry {
     const char* zh;
 };
 
-const Entry Texts[] = {
+constexpr Entry Texts[] = {
     {CtlText::NotFound, "Module %1 was not found.",
      "未找到模块 %1。"},
     {CtlText::NoAnswer, "No answer in time.",
@@ -134,19 +134,17 @@ const Entry Texts[] = {
     {CtlText::OutcomeUnsure, "outcome unknown", "结果无法确定"},
     {CtlText::SameMacTwice, "Modules at %2 answer under one MAC, %1: a command to that MAC reaches all of them.",
      "%2 上的多个模块使用同一个MAC %1：发往该MAC的命令会到达所有这些模块。"},
-    {CtlText::SameMacWriteRefused,
-     "Refused: modules at %2 answer under one MAC, %1; a write reaches all of them and would give each the "
-     "same base block (address, name, login, MAC). Nothing was sent; give them MACs of their own first.",
-     "已拒绝：%2 上的多个模块使用同一个MAC %1；写入会到达所有这些模块，使它们得到相同的基本参数（地址、名称、"
-     "用户名密码、MAC）。未发送任何数据；请先为它们设置各自的MAC。"},
     {CtlText::SameMacReached, "It reached every module under %1: %2.", "它到达了使用 %1 的所有模块：%2。"},
     {CtlText::AddressTaken, "Refused: StaticIP %1: %2.", "已拒绝：StaticIP %1：%2。"},
     {CtlText::NoneAnswered, "No module answered the search: nothing was done.",
      "没有模块应答搜索：未执行任何操作。"},
     {CtlText::BadLang, "--lang: \"%1\" is neither en nor zh",
      "--lang：“%1”既不是 en 也不是 zh"},
-    {CtlText::AssignNeeds, "assign takes --first IP with MAC... or --shared, or --plan FILE alone",
-     "assign 需要 --first IP 加 MAC... 或 --shared，或者单独使用 --plan FILE"},
+    {CtlText::AssignNeeds, "assign takes --first IP with MAC... or --shared, or --plan FILE [MAC...]",
+     "assign 需要 --first IP 加 MAC... 或 --shared，或者 --plan FILE [MAC...]"},
+    {CtlText::AssignUnchanged, "Nothing to change: the modules have what the plan gives them already; nothing was sent.",
+     "无需更改：各模块已经是地址表所给的设置；未发送任何内容。"},
+    {CtlText::BadOrder, "--order: \"%1\" is neither mac nor given", "--order：“%1”既不是 mac 也不是 given"},
     {CtlText::AssignNothing, "No module to give an address to: nothing was sent.",
      "没有需要分配地址的模块：未发送任何内容。"},
     {CtlText::PlanUnreadable, "The address plan %1 cannot be read: %2", "无法读取地址表 %1：%2"},
@@ -186,15 +184,18 @@ const Entry Texts[] = {
      "更改历史中没有带变更标识“%1”的记录。"},
 };
 
+constexpr p7::TextTable<Texts> Table("Ctl");
+
 }  // namespace
 
 QString ctlText(CtlText id)
 {
-    const bool chinese = p7::CurrentUiLanguage() == p7::UiLanguage::Chinese;
-    for (const Entry& e : Texts)
-        if (e.id == id)
-            return QString::fromUtf8(chinese ? e.zh : e.en);
-    return {};
+    return Table.text(id);
+}
+
+p7::TextTableView ctlTextTable()
+{
+    return Table.view();
 }
 
 }  // namespace p7ctl

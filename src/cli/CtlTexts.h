@@ -7,6 +7,10 @@
 
 #include <QString>
 
+namespace p7 {
+struct TextTableView;
+}  // namespace p7
+
 namespace p7ctl {
 
 using p7::profile::langText;
@@ -65,7 +69,6 @@ enum class CtlText {
     BadWait,               // %1 value
     BadLang,               // %1 value
     SameMacTwice,          // %1 MAC, %2 addresses
-    SameMacWriteRefused,   // %1 MAC, %2 addresses: a write would copy one identity onto all
     SameMacReached,        // %1 MAC, %2 addresses: a restart or reset reached all of them
     AddressTaken,          // %1 address, %2 why
     NoneAnswered,
@@ -84,6 +87,8 @@ enum class CtlText {
     OutcomeUnsure,
     AssignNeeds,           // --first or --plan, and modules for --first
     AssignNothing,         // no module to give an address to
+    AssignUnchanged,       // a plan whose modules have what it gives already
+    BadOrder,              // %1 value of --order
     PlanUnreadable,        // %1 file, %2 why
     PlanRefused,           // %1 file
     AddressSkipped,        // %1 address, %2 why
@@ -114,5 +119,7 @@ enum class CtlText {
 };
 
 QString ctlText(CtlText id);
+// The table with its language-file keys (TextTable.h).
+p7::TextTableView ctlTextTable();
 
 }  // namespace p7ctl

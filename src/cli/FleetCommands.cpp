@@ -284,24 +284,35 @@ void showProgress(p7::FleetRun* run)
     });
 }
 
+// A file refused before anything is sent: every reason, one a line below the file's name when
+// there are several, and each in the JSON's "errors".
+void refuseFile(const QString& fileName, const QStringList& whys, bool unreadable)
+{
+    const QString where = fileName == QLatin1String("-") ? pick("standard input", "标准输入") : terminalSafe(fileName);
+    const bool several = whys.size() > 1;
+    const QString detail = several ? QStringLiteral("\n  ") + whys.join(QStringLiteral("\n  ")) : whys.join(QString());
+    fail(unreadable ? ExitLocalFailure : ExitUsage,
+         unreadable ? ctlText(CtlText::CannotRead).arg(where, detail)
+                    : ctlText(CtlText::Refused).arg(where + (several ? QStringLiteral(":") : QStringLiteral(": ")) + detail),
+         QJsonObject{{QStringLiteral("errors"), QJsonArray::fromStringList(whys)}});
+}
+
 void runFleet(const QCommandLineParser& parser, p7::FleetMode mode, const QString& fileName, const GlobalOptions& options,
               const p7::UpgradeWaves& waves = p7::UpgradeWaves::defaults())
 {
     auto loaded = p7::loadFleetFile(fileName, secretKeyFile(options).value_or(std::filesystem::path()));
-    if (const auto* error = std::get_if<p7::FleetFileError>(&loaded)) {
-        const QString where = fileName == QLatin1String("-") ? pick("standard input", "标准输入") : terminalSafe(fileName);
-        return fail(error->unreadable ? ExitLocalFailure : ExitUsage,
-                    error->unreadable ? ctlText(CtlText::CannotRead).arg(where, error->detail)
-                                      : ctlText(CtlText::Refused).arg(QStringLiteral("%1: %2").arg(where, error->detail)));
-    }
+    if (const auto* error = std::get_if<p7::FleetFileError>(&loaded))
+        return refuseFile(fileName, error->details.isEmpty() ? QStringList{error->detail} : error->details, error->unreadable);
     p7::FleetFile file = std::get<p7::FleetFile>(std::move(loaded));
-    const auto refuse = [fileName](const QString& why) {
-        const QString where = fileName == QLatin1String("-") ? pick("standard input", "标准输入") : terminalSafe(fileName);
-        fail(ExitUsage, ctlText(CtlText::Refused).arg(QStringLiteral("%1: %2").arg(where, terminalSafe(why))));
+    const auto refuse = [fileName](const QStringList& whys) {
+        QStringList safe;
+        for (const QString& why : whys)
+            safe << terminalSafe(why);
+        refuseFile(fileName, safe, false);
     };
     // The addresses in the scope they go to (loopback only in the demo), before anything is sent.
-    if (auto why = p7::fleetAddressRefusal(file, p7::AddressScope{options.scope().IsLoopback()}))
-        return refuse(*why);
+    if (const QStringList whys = p7::fleetAddressRefusals(file, p7::AddressScope{options.scope().IsLoopback()}); !whys.isEmpty())
+        return refuse(whys);
     // The sites the file names are searched as --site would search them.
     QStringList sites;
     for (const p7::FleetEntry& entry : file.entries)
@@ -332,9 +343,10 @@ void runFleet(const QCommandLineParser& parser, p7::FleetMode mode, const QStrin
         std::vector<p7::Ipv4Address> pc;
         for (const p7::Ipv4Subnet& n : session->udp().bindingNetworks())
             pc.push_back(n.address());
-        if (auto why = p7::fleetAddressRefusal(file, p7::AddressScope{options.scope().IsLoopback()},
-                                               std::vector<p7::Module>(found.begin(), found.end()), pc)) {
-            return refuse(*why);
+        if (const QStringList whys = p7::fleetAddressRefusals(file, p7::AddressScope{options.scope().IsLoopback()},
+                                                              std::vector<p7::Module>(found.begin(), found.end()), pc);
+            !whys.isEmpty()) {
+            return refuse(whys);
         }
         // The assign's rule: an address a host on the LAN answers for is taken too.
         const QList<quint32> ask = p7::addressesToProbe(file, std::vector<p7::Module>(found.begin(), found.end()));
@@ -343,7 +355,7 @@ void runFleet(const QCommandLineParser& parser, p7::FleetMode mode, const QStrin
         auto* probe = new p7::NeighbourProbe(session);
         QObject::connect(probe, &p7::NeighbourProbe::finished, session, [=](const QSet<quint32>& answered) {
             if (auto why = p7::lanHostRefusal(file, answered))
-                return refuse(*why);
+                return refuse({*why});
             start();
         });
         probe->probe(ask, session->udp().bindingNetworks());

@@ -11,6 +11,7 @@
 #include "AddressRefusalTexts.h"
 #include "ModuleBatch.h"
 #include "Outcomes.h"
+#include "SharedAnswers.h"
 #include "Unit_AppLang.h"
 
 #include <QCoreApplication>
@@ -137,20 +138,22 @@ void findModule(NetSession* session, const QString& macArgument, bool needSuppor
     session->search(*mac, [=](const QList<p7::Module>& found) {
         if (searchFailed(session))
             return;
-        const QMap<QString, QStringList> twins = sharedMacs(found);
+        p7::SharedAnswers shared;
+        for (const p7::Module& module : found)
+            shared.add(module);
         for (const p7::Module& module : found) {
             if (module.mac != *mac)
                 continue;
             if (needSupported && !module.configurable())
                 return fail(ExitModuleError, langText("lang_Hint_VerIncompatible"));
-            if (const auto twin = twins.find(module.macText()); twin != twins.end()) {
-                const QString addresses = twin->join(QStringLiteral(", "));
+            if (shared.sharesMac(module)) {
+                const QStringList twins = shared.addressesOfMac(module);
                 if (refuseShared)
-                    return fail(ExitModuleError, ctlText(CtlText::SameMacWriteRefused).arg(module.macText(), addresses),
+                    return fail(ExitModuleError, p7::SharedMacWriteRefusal(shared, module),
                                 QJsonObject{{"mac", module.macText()},
-                                            {"shared_mac", QJsonArray::fromStringList(*twin)},
+                                            {"shared_mac", QJsonArray::fromStringList(twins)},
                                             {"written", false}});
-                note(ctlText(CtlText::SameMacTwice).arg(module.macText(), addresses));
+                note(ctlText(CtlText::SameMacTwice).arg(module.macText(), twins.join(QStringLiteral(", "))));
             }
             return then(module, found);
         }

@@ -112,8 +112,7 @@ void applyReplacement(std::shared_ptr<ReplaceJob> job)
 {
     p7::FleetFile file = job->replacement.file;
     if (!job->image.isEmpty())
-        file.entries.first().firmware =
-            p7::FleetFirmware{job->replacement.read.version, QDir::current().absoluteFilePath(job->image), job->sha256};
+        file.entries.first().firmware = std::get<p7::FleetFirmware>(p7::replacementFirmware(job->replacement, job->image, job->sha256));
     auto* run = new p7::FleetRun(job->session->udp(), p7::FleetMode::Apply, std::move(file), job->session);
     run->setUnicastSearch([s = job->session](QObject* owner) { return s->startRangeSearch(owner); });
     if (job->upgradeNetwork)
@@ -192,8 +191,7 @@ void runReplace(const QCommandLineParser& parser, const QStringList& args, const
     job->image = parser.value(ImageOption);
     job->sha256 = parser.value(DigestOption).trimmed().toLower();
     if (!job->image.isEmpty() && job->sha256.isEmpty())
-        return fail(ExitUsage, pick("--image needs --sha256: an image is loaded only once its digest is checked",
-                                    "--image 需要 --sha256：映像须先核对摘要"));
+        return fail(ExitUsage, std::get<QString>(p7::replacementFirmware({}, job->image, job->sha256)));
     const auto key = secretKeyFile(options);
     QString source = parser.value(FromOption);
     if (source.isEmpty()) {
@@ -208,8 +206,9 @@ void runReplace(const QCommandLineParser& parser, const QStringList& args, const
     if (const QString* why = std::get_if<QString>(&replacement))
         return fail(ExitUsage, ctlText(CtlText::Refused).arg(*why));
     job->replacement = std::get<p7::Replacement>(std::move(replacement));
-    if (!job->image.isEmpty() && !job->replacement.read.version)
-        return fail(ExitUsage, pick("the backup names no firmware version to load", "备份未记录固件版本"));
+    if (!job->image.isEmpty())
+        if (auto firmware = p7::replacementFirmware(job->replacement, job->image, job->sha256); firmware.index() == 1)
+            return fail(ExitUsage, std::get<QString>(firmware));
     job->session = newSession(options);
     if (options.demo)
         job->upgradeNetwork = p7::DemoUpgradeNetwork(*options.demo);

@@ -50,6 +50,14 @@ std::optional<std::size_t> findEntry(const std::vector<std::string>& keys,
 constexpr std::string_view LineBreakChars = "\r\n";
 constexpr std::string_view Blanks = " \t";
 
+std::string asciiLowerCopy(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = asciiLower(c);
+    return out;
+}
+
 bool startsComment(std::string_view line)
 {
     return !line.empty() && (line.front() == ';' || line.front() == ',');
@@ -211,6 +219,16 @@ std::string TLangList::Translate(std::string_view text) const
     return std::string(text);
 }
 
+std::optional<std::string> TLangList::FileTextOfKey(std::string_view key, bool chinese) const
+{
+    if (FileKeyIndex.empty())
+        return std::nullopt;
+    const auto hit = FileKeyIndex.find(asciiLowerCopy(key));
+    if (hit == FileKeyIndex.end())
+        return std::nullopt;
+    return chinese ? FileCnTexts[hit->second] : FileEnTexts[hit->second];
+}
+
 bool TLangList::IsSystemChinese()
 {
     return LanguageNameIsChinese(QLocale::system().nativeLanguageName().toStdString());
@@ -289,6 +307,7 @@ bool TLangList::ReadLangFile(const std::filesystem::path& fileName)
         return false;
     // What was read before a read error stays in use.
     for (LangEntry& entry : ParseLangFile(bytes)) {
+        FileKeyIndex.try_emplace(asciiLowerCopy(entry.Key), FileKeys.size());
         FileKeys.push_back(std::move(entry.Key));
         FileCnTexts.push_back(std::move(entry.Cn));
         FileEnTexts.push_back(std::move(entry.En));

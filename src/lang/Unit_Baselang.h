@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace p7 {
@@ -84,6 +85,11 @@ public:
     // win over built-in ones; a text nobody has comes back unchanged.
     [[nodiscard]] std::string Translate(std::string_view text) const;
 
+    // The text in one language of the language file's first entry of this key (keys alone are
+    // searched, case ignored); nothing when the file has no such key. The program's own tables
+    // (TextTable.h) are overridden so.
+    [[nodiscard]] std::optional<std::string> FileTextOfKey(std::string_view key, bool chinese) const;
+
     // The system's default language is Chinese, judged by the name the system gives it.
     [[nodiscard]] static bool IsSystemChinese();
 
@@ -106,6 +112,7 @@ private:
     std::vector<std::string> FileKeys;
     std::vector<std::string> FileCnTexts;
     std::vector<std::string> FileEnTexts;
+    std::unordered_map<std::string, std::size_t> FileKeyIndex;  // lower-case key: its first entry
     std::vector<std::string> Keys;
     std::vector<std::string> CnTexts;
     std::vector<std::string> EnTexts;

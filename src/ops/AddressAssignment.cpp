@@ -96,7 +96,7 @@ void AddressAssignment::searchAgain()
 void AddressAssignment::moduleFound(const Module& module)
 {
     const QString from = module.answerAddress();
-    roundAnswers_[from].append({module.route.local, module.macText()});
+    roundAnswers_.add(module);
     for (std::size_t i = 0; i < written_.size(); ++i) {
         if (!written_[i] || module.mac != before_[i].mac)
             continue;
@@ -112,28 +112,6 @@ void AddressAssignment::moduleFound(const Module& module)
     }
 }
 
-QString AddressAssignment::sharedBy(const QString& address) const
-{
-    // Two MACs from one address, or one MAC twice over one binding in one search: two modules.
-    const QList<QPair<QString, QString>> answers = roundAnswers_.value(address);
-    QSet<QString> macs;
-    QSet<QPair<QString, QString>> perBinding;
-    bool twice = false;
-    for (const auto& a : answers) {
-        macs.insert(a.second);
-        if (perBinding.contains(a))
-            twice = true;
-        perBinding.insert(a);
-    }
-    if (macs.size() < 2 && !twice)
-        return {};
-    QStringList names(macs.begin(), macs.end());
-    names.sort();
-    if (twice && macs.size() == 1)
-        names << names.first();
-    return names.join(QStringLiteral(", "));
-}
-
 void AddressAssignment::judgeRound()
 {
     for (std::size_t i = 0; i < written_.size(); ++i) {
@@ -141,9 +119,8 @@ void AddressAssignment::judgeRound()
             continue;
         seen_[i] = false;
         written_[i] = false;
-        if (const QString others = sharedBy(found_[i]); !others.isEmpty())
-            collided_[i] = true, endItem(int(i), BatchOutcome::ModuleError, SkipReason::None,
-                    assignText(AssignText::TwoAnswerFrom).arg(found_[i], others));
+        if (const QString why = roundAnswers_.collision(found_[i]); !why.isEmpty())
+            collided_[i] = true, endItem(int(i), BatchOutcome::ModuleError, SkipReason::None, why);
         else
             endItem(int(i), BatchOutcome::Done, SkipReason::None, {});
     }
@@ -181,6 +158,12 @@ void AddressAssignment::cancel()
 int AddressAssignment::secondsAllowed() const
 {
     return (timing_.restartMs + timing_.findWithinMs + 999) / 1000;
+}
+
+QString AddressAssignment::itemName(int index) const
+{
+    const std::size_t i = std::size_t(index);
+    return found_[i].isEmpty() ? QString() : items_[i].target.nameText();
 }
 
 QString AddressAssignment::itemDetail(int index, bool chinese) const

@@ -13,6 +13,7 @@
 
 #include "AddressPlan.h"
 #include "BatchSource.h"
+#include "RoundAnswers.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -43,6 +44,8 @@ public:
     // What has not been sent is skipped; written modules are looked for no longer.
     void cancel() override;
     QString itemDetail(int index, bool chinese) const override;
+    // Its name as it answers at its new address (a plan may have renamed it); empty until found.
+    QString itemName(int index) const override;
 
     // The address each item was to get (empty with DHCP), and where it was found again.
     QString plannedAddress(int index) const { return planned_[std::size_t(index)]; }
@@ -63,7 +66,6 @@ private:
     void moduleFound(const Module& module);
     // The search that ended: who was found in it, alone or not.
     void judgeRound();
-    QString sharedBy(const QString& address) const;
     void giveUp();
     int secondsAllowed() const;
 
@@ -78,8 +80,7 @@ private:
     std::vector<bool> collided_;
     std::vector<bool> seen_;     // found at its address in the search that runs now
     std::vector<QString> namesButAnswersFrom_;  // the address it answered from while naming its new one
-    // The answers of the search that runs now, by the address they came from: binding and MAC each.
-    QHash<QString, QList<QPair<QString, QString>>> roundAnswers_;
+    RoundAnswers roundAnswers_;  // of the search that runs now
     QTimer searchTimer_;
     QElapsedTimer searching_;
     bool cancelled_ = false;

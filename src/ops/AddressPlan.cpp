@@ -8,6 +8,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace p7 {
 
 namespace {
@@ -177,9 +179,13 @@ QList<quint32> AddressPlan::unprobed(const QSet<quint32>& probed) const
     return out;
 }
 
-AddressPlan PlanRange(const std::vector<Module>& modules, const AddressSettings& settings, const AddressUse& use)
+AddressPlan PlanRange(const std::vector<Module>& given, const AddressSettings& settings, const AddressUse& use,
+                      PlanOrder order)
 {
     AddressPlan plan{settings, {}};
+    std::vector<Module> modules = given;
+    if (order == PlanOrder::Mac)
+        std::stable_sort(modules.begin(), modules.end(), [](const Module& a, const Module& b) { return a.mac < b.mac; });
     const QHash<quint32, QSet<quint64>> macs = macsByAddress(use.found);
     const Ipv4Range hosts = Ipv4Range::hostsOf(settings.subnet());
     std::uint64_t next = settings.first.value();
@@ -225,17 +231,27 @@ AddressPlan PlanRange(const std::vector<Module>& modules, const AddressSettings&
     return plan;
 }
 
-AddressPlan PlanFromRows(const std::vector<PlanRow>& rows, const AddressSettings& settings, const AddressUse& use)
+AddressPlan PlanFromRows(const std::vector<PlanRow>& rows, const AddressSettings& settings, const AddressUse& use,
+                         const std::optional<std::vector<Module>>& chosen, PlanOrder order)
 {
     AddressPlan plan{settings, {}};
     const QHash<quint32, QSet<quint64>> macs = macsByAddress(use.found);
     const SharedAnswers shared = answersOf(use.found);
+    const auto isChosen = [&](const MacAddress& mac) {
+        return !chosen || std::any_of(chosen->begin(), chosen->end(), [&](const Module& m) { return m.mac == mac; });
+    };
+    std::vector<PlanEntry> inFileOrder;
     for (const PlanRow& row : rows) {
         const auto it = std::find_if(use.found.begin(), use.found.end(), [&](const Module& m) { return m.mac == row.mac; });
         const QString address = text(row.address);
         if (it == use.found.end()) {
-            plan.entries.push_back({PlanEntryKind::NotFound, {}, row.mac, address, row.name,
-                                    assignText(AssignText::NotFound), row.line});
+            inFileOrder.push_back({PlanEntryKind::NotFound, {}, row.mac, address, row.name,
+                                   assignText(AssignText::NotFound), row.line});
+            continue;
+        }
+        if (!isChosen(row.mac)) {
+            inFileOrder.push_back({PlanEntryKind::NotSelected, *it, row.mac, address, row.name,
+                                   assignText(AssignText::NotSelectedRow), row.line});
             continue;
         }
         PlanEntry e{PlanEntryKind::Assign, *it, {}, address, row.name, {}, row.line};
@@ -250,6 +266,8 @@ AddressPlan PlanFromRows(const std::vector<PlanRow>& rows, const AddressSettings
                 e.gateway = text(*settings.gateway);
         }
         const QSet<quint64> there = macs.value(row.address.value());
+        const bool alreadyThere = there.size() == 1 && there.contains(it->mac.key());
+        const bool sameName = row.name.isEmpty() || row.name == it->nameText();
         if (!it->configurable()) {
             e.kind = PlanEntryKind::SkippedModule;
             e.reason = assignText(AssignText::NotSupported);
@@ -259,18 +277,45 @@ AddressPlan PlanFromRows(const std::vector<PlanRow>& rows, const AddressSettings
         } else if (const QString refused = entryRefusal(e, settings); !refused.isEmpty()) {
             e.kind = PlanEntryKind::SkippedModule;
             e.reason = address + QStringLiteral(": ") + refused;
-        } else if (there.size() == 1 && there.contains(it->mac.key()) && row.name.isEmpty()) {
+        } else if (alreadyThere && sameName && e.mask.isEmpty() && e.gateway.isEmpty()) {
+            // Where it is, named as it is: a results window's CSV fed back changes nothing.
+            e.kind = PlanEntryKind::Unchanged;
+            e.reason = assignText(AssignText::NothingToChange);
+        } else if (alreadyThere && sameName) {
             e.kind = PlanEntryKind::SkippedModule;
             e.reason = assignText(AssignText::SameAddressTwice).arg(address);
-        } else if (const QString why = there.contains(it->mac.key()) && there.size() == 1
-                                           ? QString()
-                                           : takenReason(row.address.value(), macs, use);
+        } else if (const QString why = alreadyThere ? QString() : takenReason(row.address.value(), macs, use);
                    !why.isEmpty()) {
             e.kind = PlanEntryKind::SkippedModule;
             e.reason = address + QStringLiteral(": ") + why;
         }
-        plan.entries.push_back(e);
+        inFileOrder.push_back(e);
     }
+    if (!chosen && order == PlanOrder::Given) {
+        plan.entries = std::move(inFileOrder);
+        return plan;
+    }
+    std::vector<PlanEntry> acting;  // the rows for modules the plan acts on
+    std::vector<PlanEntry> idle;    // the rows that act on no module, after them
+    for (PlanEntry& e : inFileOrder)
+        (e.kind == PlanEntryKind::NotFound || e.kind == PlanEntryKind::NotSelected ? idle : acting).push_back(std::move(e));
+    if (chosen) {
+        // In the chosen modules' order, each with its row or left alone.
+        std::vector<PlanEntry> ordered;
+        for (const Module& m : *chosen) {
+            const auto row = std::find_if(acting.begin(), acting.end(), [&](const PlanEntry& e) { return e.module.mac == m.mac; });
+            if (row != acting.end())
+                ordered.push_back(*row);
+            else if (std::none_of(ordered.begin(), ordered.end(), [&](const PlanEntry& e) { return e.module.mac == m.mac; }))
+                ordered.push_back({PlanEntryKind::LeftAlone, m, m.mac, {}, {}, assignText(AssignText::LeftAlone), 0});
+        }
+        acting = std::move(ordered);
+    }
+    if (order == PlanOrder::Mac)
+        std::stable_sort(acting.begin(), acting.end(),
+                         [](const PlanEntry& a, const PlanEntry& b) { return a.module.mac < b.module.mac; });
+    plan.entries = std::move(acting);
+    plan.entries.insert(plan.entries.end(), idle.begin(), idle.end());
     return plan;
 }
 

@@ -63,7 +63,15 @@ enum class PlanEntryKind {
     SkippedAddress,  // an address of the range nobody gets: the reason says why
     SkippedModule,   // a module that gets nothing: the reason says why
     NotFound,        // a plan row whose MAC no module answers under
+    NotSelected,     // a plan row for a module found but not chosen: it gets nothing
+    LeftAlone,       // a chosen module no row of the plan names: it gets nothing
+    Unchanged,       // the row asks for what the module has already: nothing to write
 };
+
+// In which order the modules get their addresses, are written and are listed: the order they
+// are handed in (the window's list; the MACs named, or a plan's rows when none is named), or by
+// MAC (p7ctl's default).
+enum class PlanOrder { Given, Mac };
 
 struct PlanEntry {
     PlanEntryKind kind = PlanEntryKind::Assign;
@@ -75,6 +83,11 @@ struct PlanEntry {
     int line = 0;     // the plan file's line
     QString mask = {};     // Assign (static): the mask it gets; empty: it keeps its own
     QString gateway = {};  // Assign (static): the gateway it gets; empty: it keeps its own
+
+    // The name it has after the entry (the plan's, or its own when the plan names none).
+    QString nameToBe() const { return name.isEmpty() ? module.nameText() : name; }
+    // An Assign that gives the module another name.
+    bool renames() const { return kind == PlanEntryKind::Assign && !name.isEmpty() && name != module.nameText(); }
 };
 
 struct AddressPlan {
@@ -87,13 +100,20 @@ struct AddressPlan {
     QList<quint32> unprobed(const QSet<quint32>& probed) const;
 };
 
-// The range from settings.first, one address per module in the modules' order, skipping what
-// use says is taken. Modules this program does not configure are skipped; so are the last ones
-// when the subnet runs out.
-AddressPlan PlanRange(const std::vector<Module>& modules, const AddressSettings& settings, const AddressUse& use);
+// The range from settings.first, one address per module in the order asked, skipping what use
+// says is taken. Modules this program does not configure are skipped; so are the last ones when
+// the subnet runs out.
+AddressPlan PlanRange(const std::vector<Module>& modules, const AddressSettings& settings, const AddressUse& use,
+                      PlanOrder order = PlanOrder::Given);
 
-// The plan file's rows on the modules found (use.found), in the file's order.
-AddressPlan PlanFromRows(const std::vector<PlanRow>& rows, const AddressSettings& settings, const AddressUse& use);
+// The plan file's rows on the modules found (use.found). With chosen modules the plan acts on
+// them alone: a row for another module is listed as not selected, a chosen module without a row
+// as left alone. Given without chosen modules: the file's order. Else the entries that act on a
+// module come first (Given: the chosen modules' order; Mac: by MAC), then the rows that act on
+// none, in the file's order.
+AddressPlan PlanFromRows(const std::vector<PlanRow>& rows, const AddressSettings& settings, const AddressUse& use,
+                         const std::optional<std::vector<Module>>& chosen = std::nullopt,
+                         PlanOrder order = PlanOrder::Given);
 
 // A plan file: CSV of mac,ip[,name[,mask[,gateway]]] (a header line naming the columns is allowed, as the
 // results window's export has: its MAC and address columns are taken), comma, semicolon or tab

@@ -16,6 +16,21 @@ AddressPlanner::AddressPlanner(Maker make, AddressUse use, NeighbourProbe* probe
         });
 }
 
+AddressPlanner::Maker AddressPlanner::fromRange(std::vector<Module> modules, AddressSettings settings, PlanOrder order)
+{
+    return [modules = std::move(modules), settings, order](const AddressUse& use) {
+        return PlanRange(modules, settings, use, order);
+    };
+}
+
+AddressPlanner::Maker AddressPlanner::fromRows(std::vector<PlanRow> rows, std::optional<std::vector<Module>> chosen,
+                                               AddressSettings settings, PlanOrder order)
+{
+    return [rows = std::move(rows), chosen = std::move(chosen), settings, order](const AddressUse& use) {
+        return PlanFromRows(rows, settings, use, chosen, order);
+    };
+}
+
 void AddressPlanner::start()
 {
     // Never from inside the call: the caller connects ready first.

@@ -24,6 +24,11 @@ public:
     using Maker = std::function<AddressPlan(const AddressUse& use)>;
     AddressPlanner(Maker make, AddressUse use, NeighbourProbe* probe, std::vector<Ipv4Subnet> networks,
                    QObject* parent = nullptr);
+    // The makers both front ends use: a range for the modules, or a plan's rows acting on the
+    // chosen modules alone (none: on whoever its rows name), in the order asked.
+    static Maker fromRange(std::vector<Module> modules, AddressSettings settings, PlanOrder order);
+    static Maker fromRows(std::vector<PlanRow> rows, std::optional<std::vector<Module>> chosen,
+                          AddressSettings settings, PlanOrder order);
 
     // The plan from what is known now, without asking anything (the preview while it asks).
     AddressPlan planNow() const { return make_(use_); }

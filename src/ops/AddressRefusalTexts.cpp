@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AddressRefusalTexts.h"
 
-#include "Unit_AppLang.h"
+#include "TextTable.h"
 
 namespace p7 {
 
 namespace {
 
 struct Entry {
-    AddressRefusal why;
+    AddressRefusal id;
     const char* en;
     const char* zh;
 };
 
 // %1 the address, %2 its subnet, %3 the gateway, %4 the mask.
-const Entry Texts[] = {
+constexpr Entry Texts[] = {
     {AddressRefusal::Unspecified, "%1 is no module's address (0.0.0.0/8)", "%1 不能作为模块地址（0.0.0.0/8）"},
     {AddressRefusal::Loopback, "%1 is a loopback address (127.0.0.0/8)", "%1 是环回地址（127.0.0.0/8）"},
     {AddressRefusal::NotLoopback, "%1 is outside loopback, where these modules are",
@@ -31,6 +31,8 @@ const Entry Texts[] = {
     {AddressRefusal::GatewayIsOwn, "the gateway %3 is the module's own address", "网关 %3 是模块自己的地址"},
 };
 
+constexpr TextTable<Texts> Table("AddressRefusal");
+
 QString text(Ipv4Address a)
 {
     return QString::fromStdString(a.text());
@@ -44,23 +46,19 @@ QString addressRefusalText(AddressRefusal why, const ModuleAddress& a, bool chin
     const QString subnetText = IsContiguousMask(a.mask)
                                    ? QStringLiteral("%1/%2").arg(text(subnet.network())).arg(subnet.prefixLength())
                                    : QString();
-    const QString values[] = {text(a.ip), subnetText, a.gateway ? text(*a.gateway) : QString(),
-                              text(Ipv4Address(a.mask))};
-    for (const Entry& e : Texts) {
-        if (e.why != why)
-            continue;
-        // Each text names only some of the four: QString::arg would warn of the others.
-        QString out = QString::fromUtf8(chinese ? e.zh : e.en);
-        for (int i = 0; i < 4; ++i)
-            out.replace(QStringLiteral("%%1").arg(i + 1), values[i]);
-        return out;
-    }
-    return {};
+    // Each text names only some of the four.
+    return FillTextArgs(Table.text(why, chinese), {text(a.ip), subnetText, a.gateway ? text(*a.gateway) : QString(),
+                                                   text(Ipv4Address(a.mask))});
 }
 
 QString addressRefusalText(AddressRefusal why, const ModuleAddress& address)
 {
-    return addressRefusalText(why, address, CurrentUiLanguage() == UiLanguage::Chinese);
+    return addressRefusalText(why, address, TextsInChinese());
+}
+
+TextTableView addressRefusalTextTable()
+{
+    return Table.view();
 }
 
 std::optional<ModuleAddress> ModuleAddressOf(const TBaseParam& base)

@@ -13,8 +13,12 @@
 
 namespace p7 {
 
+struct TextTableView;
+
 QString addressRefusalText(AddressRefusal why, const ModuleAddress& address, bool chinese);
 QString addressRefusalText(AddressRefusal why, const ModuleAddress& address);
+// The table with its language-file keys (TextTable.h).
+TextTableView addressRefusalTextTable();
 
 // The address fields of a base record as values; empty when one of them is no address.
 std::optional<ModuleAddress> ModuleAddressOf(const TBaseParam& base);

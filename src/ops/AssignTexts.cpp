@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AssignTexts.h"
 
-#include "Unit_AppLang.h"
+#include "TextTable.h"
 
 namespace p7 {
 
@@ -13,7 +13,7 @@ struct Entry {
     const char* zh;
 };
 
-const Entry Texts[] = {
+constexpr Entry Texts[] = {
     {AssignText::ModuleHasIt, "module %1 already has it", "模块 %1 已使用该地址"},
     {AssignText::ModulesHaveIt, "%1 modules already answer from it", "已有 %1 个模块使用该地址"},
     {AssignText::HostAnswers, "a host on the LAN answers for it", "局域网中已有主机使用该地址"},
@@ -61,21 +61,34 @@ const Entry Texts[] = {
     {AssignText::FleetSharedAddress, "shared.StaticIP: the shared part would give every module the same address",
      "shared.StaticIP：公共部分会让所有模块得到同一个地址"},
     {AssignText::FleetAddressTwice, "StaticIP %1 is given to two modules, %2 and %3", "StaticIP %1 被分配给两个模块：%2 和 %3"},
+    {AssignText::SharedMacWriteRefused,
+     "Refused: modules at %2 answer under one MAC, %1; a write reaches all of them and would give each the "
+     "same base block (address, name, login, MAC). Nothing was sent; give them MACs of their own first.",
+     "已拒绝：%2 上的多个模块使用同一个MAC %1；写入会到达所有这些模块，使它们得到相同的基本参数（地址、名称、"
+     "用户名密码、MAC）。未发送任何数据；请先为它们设置各自的MAC。"},
+    {AssignText::NotSelectedRow, "not selected: gets nothing", "未选中：不作任何更改"},
+    {AssignText::LeftAlone, "not in the plan: left alone", "地址表中没有此模块：保持不变"},
+    {AssignText::NothingToChange, "nothing to change", "无需更改"},
+    {AssignText::NameChange, "%1 → %2", "%1 → %2"},
 };
+
+constexpr TextTable<Texts> Table("Assign");
 
 }  // namespace
 
 QString assignText(AssignText id)
 {
-    return assignText(id, CurrentUiLanguage() == UiLanguage::Chinese);
+    return Table.text(id);
 }
 
 QString assignText(AssignText id, bool chinese)
 {
-    for (const Entry& e : Texts)
-        if (e.id == id)
-            return QString::fromUtf8(chinese ? e.zh : e.en);
-    return {};
+    return Table.text(id, chinese);
+}
+
+TextTableView assignTextTable()
+{
+    return Table.view();
 }
 
 }  // namespace p7

@@ -8,6 +8,8 @@
 
 namespace p7 {
 
+struct TextTableView;
+
 enum class AssignText {
     ModuleHasIt,        // %1 the MAC of the module that answers from the address
     ModulesHaveIt,      // %1 how many modules answer from the address
@@ -48,9 +50,16 @@ enum class AssignText {
     MaskAndGateway,     // a dry run's columns: %1 the mask, %2 the gateway
     FleetSharedAddress,  // a desired-settings file's shared part gives a StaticIP
     FleetAddressTwice,   // %1 the address, %2 and %3 the two entries
+    SharedMacWriteRefused,  // %1 MAC, %2 addresses: a write would copy one identity onto all
+    NotSelectedRow,     // a plan row for a module that was not chosen
+    LeftAlone,          // a chosen module the plan has no row for
+    NothingToChange,    // a plan row that asks for what the module has already
+    NameChange,         // %1 the name now, %2 the name to be
 };
 
 QString assignText(AssignText id);
 QString assignText(AssignText id, bool chinese);
+// The table with its language-file keys (TextTable.h).
+TextTableView assignTextTable();
 
 }  // namespace p7

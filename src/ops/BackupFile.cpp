@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BackupFile.h"
 
+#include "FileReader.h"
 #include "FileWriter.h"
 #include "PasswordProtect.h"
 #include "Profile.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -19,6 +21,8 @@ namespace {
 
 const char* const Groups[] = {"base", "port", "cloud"};
 const char* const ProtectedKey = "protected";
+// A kept backup holds one module: far below this.
+constexpr qsizetype MaxBackupFileBytes = 1024 * 1024;
 
 std::optional<TSecretKey> loadKey(const std::filesystem::path& keyFile, QString& why)
 {
@@ -149,6 +153,42 @@ QStringList BackupStore::list(const MacAddress& mac) const
     return out;
 }
 
+std::vector<MacAddress> BackupStore::modules() const
+{
+    std::vector<MacAddress> out;
+    const QDir dir(QString::fromStdString(folder_.string()));
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        if (const auto mac = MacAddress::parse(name.toStdString()); mac && !mac->isNull() &&
+                                                                    name == QString::fromStdString(mac->compact()) &&
+                                                                    !list(*mac).isEmpty())
+            out.push_back(*mac);
+    return out;
+}
+
+QDateTime BackupStore::readAtOf(const QString& path)
+{
+    QDateTime at = QDateTime::fromString(QFileInfo(path).completeBaseName(), QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    at.setTimeZone(QTimeZone::utc());
+    return at;
+}
+
+KeptBackup BackupStore::describe(const QString& path, const MacAddress& mac)
+{
+    KeptBackup k{path, readAtOf(path), {}, {}};
+    auto bytes = ReadFileHead(path, MaxBackupFileBytes + 1);
+    if (const QByteArray* b = std::get_if<QByteArray>(&bytes); b && b->size() <= MaxBackupFileBytes) {
+        const QJsonObject entry = QJsonDocument::fromJson(*b)
+                                      .object()
+                                      .value(QStringLiteral("modules"))
+                                      .toObject()
+                                      .value(QString::fromStdString(mac.text()))
+                                      .toObject();
+        k.name = entry.value(QStringLiteral("base")).toObject().value(QStringLiteral("ModName")).toString();
+        k.read = backupReadNote(entry);
+    }
+    return k;
+}
+
 std::optional<QString> BackupStore::keep(const BackupModule& module) const
 {
     QString why;
@@ -164,7 +204,7 @@ std::optional<QString> BackupStore::keep(const BackupModule& module) const
     if (!kept.isEmpty()) {
         // Sealing draws a fresh nonce each time: the newest is compared opened, field by field.
         QFile f(kept.first());
-        if (f.open(QIODevice::ReadOnly) && f.size() < 1024 * 1024) {
+        if (f.open(QIODevice::ReadOnly) && f.size() < MaxBackupFileBytes) {
             const QJsonObject last = QJsonDocument::fromJson(f.readAll())
                                          .object()
                                          .value(QStringLiteral("modules"))

@@ -53,6 +53,15 @@ struct BackupReadNote {
 };
 BackupReadNote backupReadNote(const QJsonObject& entry);
 
+// One kept backup as the lists show it: its file, when it was read (its name), and what its
+// entry says of the module.
+struct KeptBackup {
+    QString path;
+    QDateTime readAt;  // UTC
+    QString name;      // ModName
+    BackupReadNote read;
+};
+
 // The kept backups of every module, in folder (beside the settings).
 class BackupStore {
 public:
@@ -64,6 +73,13 @@ public:
     std::optional<QString> keep(const BackupModule& module) const;
     // The module's kept backups, newest first (full paths).
     QStringList list(const MacAddress& mac) const;
+    // Every module with a kept backup, in the order of their MACs.
+    std::vector<MacAddress> modules() const;
+    // The module's kept backup at path, as its name and entry tell (a file that cannot be read
+    // gives its date alone).
+    static KeptBackup describe(const QString& path, const MacAddress& mac);
+    // When the backup at path was read, by its name (UTC); invalid for another name.
+    static QDateTime readAtOf(const QString& path);
     const std::filesystem::path& folder() const { return folder_; }
     const std::filesystem::path& keyFile() const { return keyFile_; }
 

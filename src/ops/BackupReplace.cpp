@@ -4,6 +4,9 @@
 #include "FileReader.h"
 #include "FieldText.h"
 
+#include "Unit_AppLang.h"
+
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,6 +47,28 @@ std::variant<Replacement, QString> replacementOf(const QString& sourcePath, cons
     return r;
 }
 
+std::variant<FleetFirmware, QString> replacementFirmware(const Replacement& r, const QString& image, const QString& sha256)
+{
+    const bool zh = CurrentUiLanguage() == UiLanguage::Chinese;
+    const auto why = [zh](const char* en, const char* cn) {
+        return std::variant<FleetFirmware, QString>(std::in_place_index<1>, QString::fromUtf8(zh ? cn : en));
+    };
+    const QString digest = sha256.trimmed().toLower();
+    if (image.isEmpty())
+        return why("no image named", "未指定映像");
+    if (digest.isEmpty())
+        return why("--image needs --sha256: an image is loaded only once its digest is checked",
+                   "--image 需要 --sha256：映像须先核对摘要");
+    const bool hex = std::all_of(digest.begin(), digest.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    });
+    if (digest.size() != 64 || !hex)
+        return why("the SHA-256 is 64 hexadecimal digits", "SHA-256 应为 64 位十六进制数");
+    if (!r.read.version)
+        return why("the backup names no firmware version to load", "备份未记录固件版本");
+    return FleetFirmware{r.read.version, QDir::current().absoluteFilePath(image), digest};
+}
+
 QString othersAnsweringAt(const QList<Module>& found, const QString& address, const MacAddress& newMac)
 {
     QStringList who;
@@ -54,6 +79,11 @@ QString othersAnsweringAt(const QList<Module>& found, const QString& address, co
                 who << one;
         }
     return who.join(QStringLiteral(", "));
+}
+
+QString restoredBackupText(const QDateTime& at)
+{
+    return QStringLiteral("restored the backup read at %1").arg(at.toUTC().toString(Qt::ISODate));
 }
 
 }  // namespace p7

@@ -31,7 +31,15 @@ struct Replacement {
 std::variant<Replacement, QString> replacementOf(const QString& sourcePath, const MacAddress& oldMac,
                                                  const MacAddress& newMac, const std::filesystem::path& keyFile);
 
+// The upgrade a replacement asks for besides: the backup's version from image (relative to the
+// working folder), loaded only once its SHA-256 (64 hex digits) matches, which the run checks
+// before anything is sent. Why not: no digest given, or none of a backup that names no version.
+std::variant<FleetFirmware, QString> replacementFirmware(const Replacement& r, const QString& image, const QString& sha256);
+
 // Who answers at the address among found, other than the new module: "MAC (name)" joined, or empty.
 QString othersAnsweringAt(const QList<Module>& found, const QString& address, const MacAddress& newMac);
+
+// The detail of a restore from the backup read at `at`, for its history line.
+QString restoredBackupText(const QDateTime& at);
 
 }  // namespace p7

@@ -62,9 +62,26 @@ public:
     // What an item's outcome does not say, in the language asked (the operation's own words):
     // empty when the outcome says it all.
     virtual QString itemDetail(int index, bool chinese) const;
+    // An operation that puts firmware into modules: its items have a transfer in progress and
+    // a version after (a results view shows both).
+    virtual bool upgradesFirmware() const { return false; }
+    // How far an item's transfer has come, 0 to 100; -1 when it never began.
+    virtual int itemPercent(int index) const { (void)index; return -1; }
+    // The version the module was found again with after the operation: 0 while not known,
+    // -1 when it was looked for and not found.
+    virtual int itemVersionAfter(int index) const { (void)index; return 0; }
+    // The module's name once the operation has changed it (an assignment's new name, as the
+    // module answers with it): empty when the name it had is still its name.
+    virtual QString itemName(int index) const
+    {
+        (void)index;
+        return {};
+    }
 
 signals:
     void itemFinished(int index);
+    // What is known of an item changed before or after its end (its progress, its version after).
+    void itemChanged(int index);
     void finished();
 
 protected:

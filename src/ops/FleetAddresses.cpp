@@ -59,6 +59,14 @@ std::optional<QString> lanHostRefusal(const FleetFile& file, const QSet<quint32>
 std::optional<QString> fleetAddressRefusal(const FleetFile& file, std::optional<AddressScope> scope,
                                            const std::vector<Module>& found, const std::vector<Ipv4Address>& pc)
 {
+    const QStringList all = fleetAddressRefusals(file, scope, found, pc);
+    return all.isEmpty() ? std::nullopt : std::optional<QString>(all.front());
+}
+
+QStringList fleetAddressRefusals(const FleetFile& file, std::optional<AddressScope> scope,
+                                 const std::vector<Module>& found, const std::vector<Ipv4Address>& pc)
+{
+    QStringList out;
     QHash<quint32, QString> given;  // address → the entry that gives it
     for (const FleetEntry& e : file.entries) {
         const QString ipText = baseField(e.fields, "StaticIP");
@@ -68,8 +76,10 @@ std::optional<QString> fleetAddressRefusal(const FleetFile& file, std::optional<
         if (!ip)
             continue;  // the field table refused it already
         const QString where = QStringLiteral("modules.%1.StaticIP").arg(e.key);
-        if (const auto other = given.constFind(ip->value()); other != given.cend())
-            return assignText(AssignText::FleetAddressTwice).arg(ipText, *other, e.key);
+        if (const auto other = given.constFind(ip->value()); other != given.cend()) {
+            out << assignText(AssignText::FleetAddressTwice).arg(ipText, *other, e.key);
+            continue;
+        }
         given.insert(ip->value(), e.key);
 
         // Without the scope, only what no module anywhere can hold; the loopback rule waits for it.
@@ -83,15 +93,19 @@ std::optional<QString> fleetAddressRefusal(const FleetFile& file, std::optional<
             a = ModuleAddress{*ip, mask->value(), gateway};
             why = CheckModuleAddress(a, rule);
         }
-        if (why)
-            return QStringLiteral("%1: %2").arg(where, addressRefusalText(*why, a));
-        for (const Module& m : found)
-            if (m.mac != e.mac && m.answerAddress() == QString::fromStdString(ip->text()))
-                return QStringLiteral("%1: %2").arg(where, assignText(AssignText::ModuleHasIt).arg(m.macText()));
-        if (std::find(pc.begin(), pc.end(), *ip) != pc.end())
-            return QStringLiteral("%1: %2").arg(where, assignText(AssignText::ThisPcHasIt));
+        if (why) {
+            out << QStringLiteral("%1: %2").arg(where, addressRefusalText(*why, a));
+            continue;
+        }
+        const auto holder = std::find_if(found.begin(), found.end(), [&](const Module& m) {
+            return m.mac != e.mac && m.answerAddress() == QString::fromStdString(ip->text());
+        });
+        if (holder != found.end())
+            out << QStringLiteral("%1: %2").arg(where, assignText(AssignText::ModuleHasIt).arg(holder->macText()));
+        else if (std::find(pc.begin(), pc.end(), *ip) != pc.end())
+            out << QStringLiteral("%1: %2").arg(where, assignText(AssignText::ThisPcHasIt));
     }
-    return std::nullopt;
+    return out;
 }
 
 }  // namespace p7

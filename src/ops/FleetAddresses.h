@@ -13,6 +13,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -28,6 +29,9 @@ std::optional<QString> sharedAddressRefusal(const QJsonObject& sharedFields);
 std::optional<QString> fleetAddressRefusal(const FleetFile& file, std::optional<AddressScope> scope,
                                            const std::vector<Module>& found = {},
                                            const std::vector<Ipv4Address>& pc = {});
+// Every refusal of them, in the order of the entries; the one above is the first.
+QStringList fleetAddressRefusals(const FleetFile& file, std::optional<AddressScope> scope,
+                                 const std::vector<Module>& found = {}, const std::vector<Ipv4Address>& pc = {});
 
 // Whether an entry gives a StaticIP (then the modules found are asked about first).
 bool givesAddresses(const FleetFile& file);

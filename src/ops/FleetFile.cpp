@@ -66,44 +66,50 @@ public:
     {
     }
 
-    std::optional<FleetFileError> read(const QJsonValue& value, const QString& path, Part& part)
+    // Every bad value of the part is kept (errors()), not only the first; the good ones are read.
+    void read(const QJsonValue& value, const QString& path, Part& part)
     {
         if (!value.isObject())
-            return FleetFileError{fleetText(FleetText::NotAnObject).arg(path)};
+            return note(FleetFileError{fleetText(FleetText::NotAnObject).arg(path)});
         const QJsonObject o = value.toObject();
         QJsonObject fromProfile;
         for (auto it = o.begin(); it != o.end(); ++it) {
             const QString key = it.key();
             const QString at = path + QLatin1Char('.') + key;
             if (key == QLatin1String("profile")) {
-                if (auto error = readProfile(it.value(), at, fromProfile))
-                    return error;
+                note(readProfile(it.value(), at, fromProfile));
             } else if (key == QLatin1String("firmware")) {
                 part.firmwareGiven = true;
-                if (auto error = readFirmware(it.value(), at, part.firmware))
-                    return error;
+                note(readFirmware(it.value(), at, part.firmware));
             } else if (key == QLatin1String("read") && it.value().isObject()) {
                 // A backup's note of what was read: nothing to write.
             } else if (key == QLatin1String("site")) {
                 if (!it.value().isString() || it.value().toString().trimmed().isEmpty())
-                    return FleetFileError{fleetText(FleetText::BadSite).arg(at)};
-                part.site = it.value().toString().trimmed();
+                    note(FleetFileError{fleetText(FleetText::BadSite).arg(at)});
+                else
+                    part.site = it.value().toString().trimmed();
             } else if (key == QLatin1String("base") || key == QLatin1String("port") || key == QLatin1String("cloud")) {
-                if (!it.value().isObject())
-                    return FleetFileError{fleetText(FleetText::NotAnObject).arg(at)};
+                if (!it.value().isObject()) {
+                    note(FleetFileError{fleetText(FleetText::NotAnObject).arg(at)});
+                    continue;
+                }
                 const QJsonObject group = it.value().toObject();
                 for (auto f = group.begin(); f != group.end(); ++f)
-                    if (auto error = take(key, f.key(), f.value(), at + QLatin1Char('.') + f.key(), part.fields))
-                        return error;
+                    note(take(key, f.key(), f.value(), at + QLatin1Char('.') + f.key(), part.fields));
             } else {
-                if (auto error = take(groupOf(key), key, it.value(), at, part.fields))
-                    return error;
+                note(take(groupOf(key), key, it.value(), at, part.fields));
             }
         }
         // The entry's own fields above those of its profile.
         part.fields = merged(fromProfile, part.fields);
-        return std::nullopt;
     }
+
+    void note(std::optional<FleetFileError> error)
+    {
+        if (error)
+            errors_.push_back(std::move(*error));
+    }
+    const std::vector<FleetFileError>& errors() const { return errors_; }
 
 private:
     // One field's value, checked as a write would take it.
@@ -204,6 +210,7 @@ private:
 
     QString baseFolder_;
     std::filesystem::path keyFile_;
+    std::vector<FleetFileError> errors_;
 };
 
 QStringList namedInTableOrder(const QJsonObject& fields)
@@ -275,29 +282,31 @@ std::variant<FleetFile, FleetFileError> parseFleetFile(const QByteArray& bytes, 
     PartReader reader(baseFolder, keyFile);
     Part shared;
     if (top.contains(QLatin1String("shared")))
-        if (auto error = reader.read(top.value(QLatin1String("shared")), QStringLiteral("shared"), shared))
-            return *error;
+        reader.read(top.value(QLatin1String("shared")), QStringLiteral("shared"), shared);
     if (auto why = sharedAddressRefusal(shared.fields))
-        return FleetFileError{*why};
+        reader.note(FleetFileError{*why});
     const QJsonValue modules = top.value(QLatin1String("modules"));
     if (!modules.isObject())
-        return FleetFileError{fleetText(FleetText::NotAnObject).arg(QStringLiteral("modules"))};
+        reader.note(FleetFileError{fleetText(FleetText::NotAnObject).arg(QStringLiteral("modules"))});
     const QJsonObject byMac = modules.toObject();
-    if (byMac.isEmpty())
-        return FleetFileError{fleetText(FleetText::NoModules)};
+    if (modules.isObject() && byMac.isEmpty())
+        reader.note(FleetFileError{fleetText(FleetText::NoModules)});
 
     FleetFile file;
     for (auto it = byMac.begin(); it != byMac.end(); ++it) {
         const QString key = profile::terminalSafe(it.key());
         const auto mac = MacAddress::parse(it.key().toStdString());
-        if (!mac || mac->isNull())
-            return FleetFileError{fleetText(FleetText::BadMac).arg(profile::quotedValue(it.key()))};
-        if (const int other = file.indexOf(*mac); other >= 0)
-            return FleetFileError{fleetText(FleetText::MacTwice)
-                                      .arg(QString::fromStdString(mac->text()), file.entries[other].key, key)};
+        if (!mac || mac->isNull()) {
+            reader.note(FleetFileError{fleetText(FleetText::BadMac).arg(profile::quotedValue(it.key()))});
+            continue;
+        }
+        if (const int other = file.indexOf(*mac); other >= 0) {
+            reader.note(FleetFileError{fleetText(FleetText::MacTwice)
+                                           .arg(QString::fromStdString(mac->text()), file.entries[other].key, key)});
+            continue;
+        }
         Part own;
-        if (auto error = reader.read(it.value(), QStringLiteral("modules.") + key, own))
-            return *error;
+        reader.read(it.value(), QStringLiteral("modules.") + key, own);
         FleetEntry entry;
         entry.mac = *mac;
         entry.key = key;
@@ -309,8 +318,18 @@ std::variant<FleetFile, FleetFileError> parseFleetFile(const QByteArray& bytes, 
     }
     std::sort(file.entries.begin(), file.entries.end(),
               [](const FleetEntry& a, const FleetEntry& b) { return a.mac < b.mac; });
-    if (auto why = fleetAddressRefusal(file, std::nullopt))
-        return FleetFileError{*why};
+    for (const QString& why : fleetAddressRefusals(file, std::nullopt))
+        reader.note(FleetFileError{why});
+    // Every bad value and entry at once, each with where it is: one round of mending, not one a run.
+    if (!reader.errors().empty()) {
+        FleetFileError all;
+        for (const FleetFileError& e : reader.errors()) {
+            all.details << e.detail;
+            all.unreadable = all.unreadable || e.unreadable;
+        }
+        all.detail = all.details.join(QLatin1Char('\n'));
+        return all;
+    }
     return file;
 }
 

@@ -6,7 +6,7 @@
 // MAC and login left out), the site where it stands ("site": a name of the settings file's
 // sites, whose ranges are searched for it) and a firmware ("firmware": {"version", "file", "sha256"}; null in an
 // entry drops the shared one). Every value is checked when the file is read, so a bad one stops
-// everything before a datagram is sent. An entry gives its module's address itself (StaticIP);
+// everything before a datagram is sent, and every bad one is named at once. An entry gives its module's address itself (StaticIP);
 // addresses handed out from a range, module by module, would be filled in here before the compare.
 #pragma once
 
@@ -54,8 +54,9 @@ struct FleetFile {
 };
 
 struct FleetFileError {
-    QString detail;
+    QString detail;       // every error, one a line
     bool unreadable = false;  // the file (or a profile or image it names) could not be read
+    QStringList details = {};  // each bad value or entry, with where it is (modules.MAC.Field); empty: detail alone
 };
 
 // A desired-settings file is larger than a profile, yet never this large.

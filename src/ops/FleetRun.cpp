@@ -136,7 +136,7 @@ void FleetRun::onFound(const Module& module)
             searchTimer_->start(SameMacGraceMs);
         return;
     }
-    std::vector<int> matches;
+    refindAnswers_.add(module);
     std::vector<int> otherVersion;
     for (auto& [index, r] : refinds_) {
         const FleetModule& awaited = modules_[std::size_t(index)];
@@ -146,8 +146,9 @@ void FleetRun::onFound(const Module& module)
         // still comes from the old one is not the module at its new address.
         const bool atAddress = r.address.isEmpty() || module.answerAddress() == r.address;
         const bool atVersion = r.version == 0 || module.version == r.version;
+        // Judged when this search is over: no other module may answer there meanwhile.
         if (atAddress && atVersion)
-            matches.push_back(index);
+            r.foundAt = module;
         else if (atAddress)
             r.seenVersion = module.version;
         else
@@ -157,8 +158,6 @@ void FleetRun::onFound(const Module& module)
         if (atAddress && !atVersion && r.afterUpgrade && m.firmware && module.version != m.firmware->before)
             otherVersion.push_back(index);
     }
-    for (int index : matches)
-        foundAgain(index, module);
     for (int index : otherVersion) {
         const int asked = refinds_[index].version;
         refinds_.erase(index);
@@ -345,6 +344,7 @@ void FleetRun::writeDone(int index, const RequestResult& result)
     // A static address written is where it answers after its restart; under DHCP anywhere.
     if (m.diff.desired.base.AddrType == 1)
         refind.address = QString::fromStdString(m.diff.desired.base.StaticIP);
+    refind.moves = !refind.address.isEmpty() && refind.address != m.found->answerAddress();
     refind.deadline = clock_.elapsed() + findAgainMs_;
     awaitAgain(index, refind);
 }

@@ -18,6 +18,7 @@
 
 #include "FleetCompare.h"
 #include "FleetFile.h"
+#include "RoundAnswers.h"
 
 #include "Module.h"
 #include "ModuleRequest.h"
@@ -104,9 +105,11 @@ public:
     // A unicast search beside the broadcast (ranges and sites beyond a router), started by the
     // front end on the run's service and owned by the run; the search ends when both have.
     void setUnicastSearch(std::function<RangeSearch*(QObject* owner)> start) { startUnicast_ = std::move(start); }
-    // An apply that gives the file's one module the settings of a failed one (oldMac): when it
-    // ends, the module's history says so (done, or failed once something was written to it).
+    // An apply that gives the file's one module the settings of a failed one (oldMac), or back
+    // settings it held (detail: what was restored): when it ends, the module's history says so
+    // (done, or failed once something was written to it).
     void setReplacing(const MacAddress& oldMac) { replacing_ = oldMac; }
+    void setRestoring(const QString& detail) { restoring_ = detail; }
 
     void start();
     // What has not been sent is not sent; a module being upgraded runs to its verdict.
@@ -135,6 +138,9 @@ private:
         QString seenAt;   // where it answered meanwhile
         int seenVersion = 0;  // the version it reported meanwhile
         bool afterUpgrade = false;
+        bool moves = false;  // the address is a new one: no other module may answer there
+        std::optional<Module> foundAt;  // where it should be, in the search now running
+        QString seenShared;  // where it answered meanwhile, another module answered too: why
     };
 
     void onFound(const Module& module);
@@ -148,6 +154,8 @@ private:
     void readBackDone(int index, const RequestResult& result);
     void awaitAgain(int index, Refind refind);
     void refindTick();
+    void judgeRefindRound();
+    void failAllAt(const QString& address, const QString& why);
     void foundAgain(int index, const Module& module);
     void fail(int index, FleetFailure failure, const QString& detail);
     void configDone(int index);
@@ -176,6 +184,7 @@ private:
     std::map<int, Refind> refinds_;     // the modules awaited after a restart or an upgrade
     std::map<int, Refind> lastRefind_;  // what each was last awaited with
     std::map<int, Login> logins_;       // the login each module's read went through
+    RoundAnswers refindAnswers_;        // of the search again that runs now
     std::vector<bool> configOver_;      // its read, and its write and read-back, are over
     QElapsedTimer clock_;
     Login sessionLogin_;
@@ -203,6 +212,7 @@ private:
     std::map<QString, ImageLoad> images_;  // each read once
     UpgradeQueue* queue_ = nullptr;
     std::optional<MacAddress> replacing_;
+    std::optional<QString> restoring_;
 };
 
 }  // namespace p7

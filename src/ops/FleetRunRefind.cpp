@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A written or upgraded module looked for again after its restart: by broadcast, and at its own
 // address when a unicast search found it (beyond a router no broadcast reaches it), until it
-// answers where and with the version it should, or its time is up.
+// answers where and with the version it should, or its time is up. Each search is judged once it
+// is over: a module moved to an address another module answers from too fails, and so does every
+// module of the run written that answers there.
 #include "FleetRun.h"
 
 #include "FleetTexts.h"
@@ -23,8 +25,48 @@ void FleetRun::awaitAgain(int index, Refind refind)
         refindTimer_->start();
 }
 
+void FleetRun::judgeRefindRound()
+{
+    std::vector<std::pair<int, Module>> found;
+    for (auto& [index, r] : refinds_) {
+        if (r.foundAt)
+            found.emplace_back(index, *r.foundAt);
+        else if (!r.seenAt.isEmpty() &&
+                 refindAnswers_.sharedBy(r.seenAt).contains(QString::fromStdString(modules_[std::size_t(index)].mac.text())))
+            r.seenShared = refindAnswers_.collision(r.seenAt);
+    }
+    for (const auto& [index, module] : found) {
+        const auto it = refinds_.find(index);
+        if (it == refinds_.end())
+            continue;  // failed meanwhile, beside another module at its address
+        // Where it is, is where it answers from: alone there, when it was moved there.
+        if (const QString why = refindAnswers_.collision(module.answerAddress()); it->second.moves && !why.isEmpty()) {
+            modules_[std::size_t(index)].found = module;
+            failAllAt(module.answerAddress(), why);
+            continue;
+        }
+        foundAgain(index, module);
+    }
+    refindAnswers_.clear();
+}
+
+void FleetRun::failAllAt(const QString& address, const QString& why)
+{
+    // Every module of the run written that answers there fails, not only the one that moved there.
+    const QStringList macs = refindAnswers_.sharedBy(address);
+    holding_ = true;
+    for (int i = 0; i < int(modules_.size()); ++i) {
+        const FleetModule& m = modules_[std::size_t(i)];
+        if (m.state != FleetState::Failed && (m.written || m.committed) && macs.contains(QString::fromStdString(m.mac.text())))
+            fail(i, FleetFailure::Mismatch, why);
+    }
+    holding_ = false;
+    finishIfDone();
+}
+
 void FleetRun::refindTick()
 {
+    judgeRefindRound();
     const qint64 now = clock_.elapsed();
     std::vector<std::pair<int, Refind>> expired;
     for (const auto& [index, r] : refinds_)
@@ -36,6 +78,8 @@ void FleetRun::refindTick()
             noteHistory(index, history::settleUpgrade(modules_[std::size_t(index)].mac, r.seenVersion));
         if (r.version && r.seenVersion)
             fail(index, FleetFailure::Mismatch, fleetText(FleetText::VersionAfterUpgrade).arg(r.seenVersion).arg(r.version));
+        else if (!r.seenShared.isEmpty())
+            fail(index, FleetFailure::Mismatch, r.seenShared);
         else if (!r.seenAt.isEmpty() && !r.address.isEmpty())
             fail(index, FleetFailure::Mismatch, fleetText(FleetText::AnswersElsewhere).arg(r.seenAt, r.address));
         else

@@ -128,14 +128,16 @@ void FleetRun::noteHistory(int index, const std::optional<QString>& error)
 
 void FleetRun::recordReplacement()
 {
-    if (!replacing_ || modules_.empty())
+    if ((!replacing_ && !restoring_) || modules_.empty())
         return;
     const FleetModule& m = modules_.front();
     // A new module that took nothing replaced nothing.
     const bool failed = m.failure != FleetFailure::None || !m.found;
     if (failed && !(m.found && m.written))
         return;
-    noteHistory(0, history::recordReplacement(*replacing_, *m.found, failed ? QStringLiteral("failed") : QStringLiteral("done")));
+    const QString outcome = failed ? QStringLiteral("failed") : QStringLiteral("done");
+    noteHistory(0, restoring_ ? history::recordRestore(*m.found, outcome, *restoring_)
+                              : history::recordReplacement(*replacing_, *m.found, outcome));
 }
 
 }  // namespace p7

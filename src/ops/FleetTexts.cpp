@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FleetTexts.h"
 
-#include "Unit_AppLang.h"
+#include "TextTable.h"
 
 namespace p7 {
 
@@ -13,7 +13,7 @@ struct Entry {
     const char* zh;
 };
 
-const Entry Texts[] = {
+constexpr Entry Texts[] = {
     {FleetText::FileTooLarge, "larger than %1 bytes", "超过%1字节"},
     {FleetText::NotJson, "not JSON: %1", "不是JSON：%1"},
     {FleetText::NotAnObject, "%1: expected an object", "%1：应为对象"},
@@ -80,19 +80,23 @@ const Entry Texts[] = {
     {FleetText::NobodyAnswered, "No module answered the search.", "没有模块应答搜索。"},
 };
 
+constexpr TextTable<Texts> Table("Fleet");
+
 }  // namespace
 
 QString fleetText(FleetText id, bool chinese)
 {
-    for (const Entry& e : Texts)
-        if (e.id == id)
-            return QString::fromUtf8(chinese ? e.zh : e.en);
-    return {};
+    return Table.text(id, chinese);
 }
 
 QString fleetText(FleetText id)
 {
-    return fleetText(id, CurrentUiLanguage() == UiLanguage::Chinese);
+    return Table.text(id);
+}
+
+TextTableView fleetTextTable()
+{
+    return Table.view();
 }
 
 QString notInEffectText(const QString& answersFrom, const QString& pending)

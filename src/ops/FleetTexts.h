@@ -7,6 +7,8 @@
 
 namespace p7 {
 
+struct TextTableView;
+
 enum class FleetText {
     FileTooLarge,          // %1 the most bytes
     NotJson,               // %1 the parser's reason
@@ -56,6 +58,8 @@ enum class FleetText {
 QString fleetText(FleetText id);
 // The same in the language asked, whatever the program's language is (the history's English).
 QString fleetText(FleetText id, bool chinese);
+// The table with its language-file keys (TextTable.h).
+TextTableView fleetTextTable();
 // "written, not yet in effect: it answers from … while its settings name …", said alike by
 // search, survey, plan and apply.
 QString notInEffectText(const QString& answersFrom, const QString& pending);

@@ -124,15 +124,31 @@ QString replacedText(const MacAddress& oldMac, const MacAddress& newMac)
     return QStringLiteral("replaced %1 by %2").arg(QString::fromStdString(oldMac.text()), QString::fromStdString(newMac.text()));
 }
 
-std::optional<QString> recordReplacement(const MacAddress& oldMac, const Module& now, const QString& outcome)
+namespace {
+
+// A module given settings whole, by a replacement or a restore: what it was given, in words.
+std::optional<QString> recordSettingsGiven(const Module& now, const char* operation, const QString& outcome,
+                                           const QString& detail)
 {
     HistoryEntry e;
     e.mac = now.macText();
     e.address = now.ip;
-    e.operation = QLatin1String(historyop::Replace);
+    e.operation = QLatin1String(operation);
     e.outcome = outcome;
-    e.detail = replacedText(oldMac, now.mac);
+    e.detail = detail;
     return record(e);
+}
+
+}  // namespace
+
+std::optional<QString> recordReplacement(const MacAddress& oldMac, const Module& now, const QString& outcome)
+{
+    return recordSettingsGiven(now, historyop::Replace, outcome, replacedText(oldMac, now.mac));
+}
+
+std::optional<QString> recordRestore(const Module& now, const QString& outcome, const QString& detail)
+{
+    return recordSettingsGiven(now, historyop::Restore, outcome, detail);
 }
 
 std::optional<QString> recordWrite(const Module& target, const Bytes& beforeReply, const std::optional<Bytes>& beforeCloud,
@@ -226,7 +242,7 @@ QString versionText(int version)
 }  // namespace
 
 std::optional<QString> recordUpgrade(const Module& target, int versionBefore, const UpgradeImage* image,
-                                     const QString& verdict, const QString& detail)
+                                     const QString& verdict, const QString& detail, int versionAfter)
 {
     if (!isOn())
         return std::nullopt;
@@ -239,7 +255,7 @@ std::optional<QString> recordUpgrade(const Module& target, int versionBefore, co
     HistoryChange firmware;
     firmware.field = QStringLiteral("firmware");
     firmware.before = versionText(it != awaited.end() && it->second.before > 0 ? it->second.before : versionBefore);
-    firmware.after = versionText(it != awaited.end() ? it->second.asked : 0);
+    firmware.after = versionText(it != awaited.end() ? it->second.asked : versionAfter);
     e.changes.append(firmware);
     if (image) {
         e.imageFile = image->path;

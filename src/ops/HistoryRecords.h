@@ -43,6 +43,9 @@ std::optional<QString> recordRequest(const RequestResult& result, const std::opt
 // 12 by 02 77 00 00 00 15".
 QString replacedText(const MacAddress& oldMac, const MacAddress& newMac);
 std::optional<QString> recordReplacement(const MacAddress& oldMac, const Module& now, const QString& outcome);
+// A module given back settings it held (a kept backup of its own, or the values a write of its
+// history replaced): the line "restore" with what was restored (detail, in English).
+std::optional<QString> recordRestore(const Module& now, const QString& outcome, const QString& detail);
 // A write of blocks built on the module's reply as a page holds it (130 bytes, and the cloud reply).
 std::optional<QString> recordWrite(const Module& target, const Bytes& beforeReply, const std::optional<Bytes>& beforeCloud,
                  const BatchBlocks& written, const QString& outcome, const QString& detail = {});
@@ -55,10 +58,10 @@ std::optional<QString> recordCommandLine(const Module& target, std::uint8_t code
 // "succeeded", "failed", "mismatch", "timed-out", "cancelled", "served-other", "abandoned".
 QString upgradeVerdictKey(UpgradeVerdict verdict);
 // versionBefore: what the module ran, as its search reply said (0: not known). The line reads
-// "firmware: 2005 → 2007" (the version asked, when one was: see expectUpgrade) with the image's
-// file, size and SHA-256.
+// "firmware: 2005 → 2007" (the version asked, when one was: see expectUpgrade, else versionAfter,
+// the version it was found again with) with the image's file, size and SHA-256.
 std::optional<QString> recordUpgrade(const Module& target, int versionBefore, const UpgradeImage* image,
-                                     const QString& verdict, const QString& detail = {});
+                                     const QString& verdict, const QString& detail = {}, int versionAfter = 0);
 
 // The next upgrade of this module is to take it from versionBefore to versionAsked: its line
 // names both, and a "succeeded" waits for settleUpgrade, which tells the version the module came

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace p7 {
 
@@ -26,6 +27,8 @@ public:
     int addressesOf(const Module& module) const;
     bool sharesAddress(const Module& module) const { return modulesAt(module) > 1; }
     bool sharesMac(const Module& module) const { return addressesOf(module) > 1; }
+    // The addresses the module's MAC answers from, in the order first heard.
+    QStringList addressesOfMac(const Module& module) const { return addressesOf_.value(module.mac.key()); }
     // How many addresses more than one module answers from.
     int sharedAddressCount() const { return sharedAddresses_; }
 
@@ -34,8 +37,14 @@ public:
 
 private:
     QHash<QString, QSet<quint64>> macsAt_;       // by addressKey
-    QHash<quint64, QSet<QString>> addressesOf_;  // by MAC key: answer addresses
+    QHash<quint64, QStringList> addressesOf_;  // by MAC key: answer addresses
     int sharedAddresses_ = 0;
 };
+
+// A write to a MAC that several modules answer under reaches all of them, and every network write
+// carries the base block (address, name, login, MAC): each would take the one identity. Why it is
+// refused before anything is sent, in the program's language, for the window's save and p7ctl's
+// writes alike; empty when the MAC answers from one address.
+QString SharedMacWriteRefusal(const SharedAnswers& shared, const Module& module);
 
 }  // namespace p7

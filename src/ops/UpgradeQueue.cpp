@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace p7 {
 
 namespace {
@@ -66,7 +68,8 @@ BatchOutcome BatchOutcomeOf(UpgradeVerdict verdict, const std::optional<UpgradeN
 
 UpgradeQueue::UpgradeQueue(std::vector<Module> targets, const QString& imageFile,
                            UpgradeTimings timings, QObject* parent)
-    : BatchSource(std::move(targets), parent), timings_(timings), engine_(timings, this), imageFile_(imageFile)
+    : BatchSource(std::move(targets), parent), timings_(timings), ownEngine_(std::make_unique<UpgradeEngine>(timings)),
+      engine_(ownEngine_.get()), imageFile_(imageFile)
 {
     results_.resize(items_.size());
     engineOf(0);
@@ -80,17 +83,28 @@ UpgradeQueue::UpgradeQueue(std::vector<Module> targets, const ImageLoad& image, 
     image_ = image;
 }
 
+UpgradeQueue::UpgradeQueue(const Module& target, const UpgradeTarget& typed, UpgradeEngine& engine, QObject* parent)
+    : BatchSource({target}, parent), timings_(UpgradeTimings::defaults()), engine_(&engine), typed_(typed),
+      imageFile_(typed.imageFile)
+{
+    results_.resize(items_.size());
+    skipUnsupported_ = false;  // the window names the module by its address and MAC alone
+    engineOf(0);
+}
+
 UpgradeQueue::~UpgradeQueue()
 {
+    settleVersions();  // no line is lost when the queue's window closes before the search
     for (const Slot& slot : slots_)
-        slot.engine->exit();
+        if (slot.engine != engine_ || ownEngine_)
+            slot.engine->exit();
 }
 
 UpgradeEngine& UpgradeQueue::engineOf(std::size_t slot)
 {
     while (slots_.size() <= slot) {
         const std::size_t n = slots_.size();
-        UpgradeEngine* engine = &engine_;
+        UpgradeEngine* engine = engine_;
         if (n > 0) {
             moreEngines_.push_back(std::make_unique<UpgradeEngine>(timings_));
             engine = moreEngines_.back().get();
@@ -116,8 +130,12 @@ UpgradeEngine& UpgradeQueue::engineOf(std::size_t slot)
         connect(engine, &UpgradeEngine::progressChanged, this, [this, item](int percent) {
             if (item() < 0)
                 return;
+            // The engine's bar goes back to 0 at the verdict: the item keeps how far it came.
+            if (percent == 0 && results_[std::size_t(item())].verdict)
+                return;
             results_[std::size_t(item())].percent = percent;
             emit itemProgress(item(), percent);
+            emit itemChanged(item());
         });
     }
     return *slots_[slot].engine;
@@ -149,6 +167,16 @@ void UpgradeQueue::start()
         pending_.push_back(i);
     // Never from inside the caller's call: it connects to the signals first.
     QTimer::singleShot(0, this, &UpgradeQueue::startWave);
+}
+
+void UpgradeQueue::startNow()
+{
+    if (started_)
+        return;
+    started_ = true;
+    for (int i = 0; i < int(items_.size()); ++i)
+        pending_.push_back(i);
+    startWave();
 }
 
 QStringList UpgradeQueue::peersOf(int index) const
@@ -187,7 +215,7 @@ void UpgradeQueue::startWave()
 // later one.
 std::vector<int> UpgradeQueue::nextWave()
 {
-    const int size = waves_.canary && wave_ == 0 ? 1 : engine_.network().waveSize(waves_.parallel);
+    const int size = waves_.canary && wave_ == 0 ? 1 : engine_->network().waveSize(waves_.parallel);
     const bool budgetSpent = waves_.maxFailures != UpgradeWaves::NoLimit && failures_ > waves_.maxFailures;
     std::vector<int> wave;
     QStringList addresses;
@@ -228,8 +256,8 @@ void UpgradeQueue::startItem(int index, std::size_t slot, bool shared)
     UpgradeEngine& engine = engineOf(slot);
     if (slot > 0) {
         // Where the attempts run is set on the first engine (the queue's, or a test's own).
-        engine.setNetwork(engine_.network());
-        engine.setLocalIP(localIP_.isEmpty() ? engine_.localIP() : localIP_);
+        engine.setNetwork(engine_->network());
+        engine.setLocalIP(localIP_.isEmpty() ? engine_->localIP() : localIP_);
     }
     engine.setSharedEndpoints(shared ? &endpoints_ : nullptr);
     const BatchItem& item = items_[std::size_t(index)];
@@ -238,7 +266,7 @@ void UpgradeQueue::startItem(int index, std::size_t slot, bool shared)
     ++runningCount_;
     emit itemStarted(index);
     // The engine takes the device list's form.
-    UpgradeTarget target{item.target.ip, item.target.macText(), imageFile_};
+    const UpgradeTarget target = typed_ ? *typed_ : UpgradeTarget{item.target.ip, item.target.macText(), imageFile_};
     // The engine reports a start that is refused by status or message, a failure while
     // starting by its verdict; both arrive here.
     QString refused;
@@ -286,7 +314,10 @@ void UpgradeQueue::onVerdict(std::size_t slot, UpgradeVerdict verdict)
     r.blockCount = engine.blockCount();
     const bool beforeSending = slots_[slot].starting || verdict == UpgradeVerdict::Cancelled;
     // Endpoints left before the next target's: a late datagram of this module counts for none.
-    engine.exit();
+    // A lent engine is the upgrade window's: its endpoints stay after the verdict, as a single
+    // upgrade's do (a repeated mismatch is shown again), until the window's Exit.
+    if (ownEngine_ || slot > 0)
+        engine.exit();
     slots_[slot].item = -1;
     --runningCount_;
     if (beforeSending) {
@@ -364,8 +395,62 @@ void UpgradeQueue::recordHistory(int index)
     const UpgradeItemResult& r = results_[std::size_t(index)];
     if (!r.verdict || item.skip != SkipReason::None)
         return;
+    if (awaitVersions_ && *r.verdict == UpgradeVerdict::Succeeded) {
+        awaiting_.push_back(index);
+        return;
+    }
+    writeHistory(index);
+}
+
+void UpgradeQueue::writeHistory(int index)
+{
+    const BatchItem& item = items_[std::size_t(index)];
+    const UpgradeItemResult& r = results_[std::size_t(index)];
     history::recordUpgrade(item.target, item.target.version, image_ && image_->image ? &*image_->image : nullptr,
-                           history::upgradeVerdictKey(*r.verdict), itemDetail(index, false));
+                           history::upgradeVerdictKey(*r.verdict), itemDetail(index, false), r.versionAfter);
+}
+
+void UpgradeQueue::moduleFoundAgain(const Module& module)
+{
+    for (auto it = awaiting_.begin(); it != awaiting_.end(); ++it) {
+        const int index = *it;
+        if (items_[std::size_t(index)].target.mac != module.mac)
+            continue;
+        awaiting_.erase(it);
+        results_[std::size_t(index)].versionAfter = module.version;
+        writeHistory(index);
+        emit itemVersionFound(index);
+        emit itemChanged(index);
+        return;
+    }
+}
+
+void UpgradeQueue::settleVersions()
+{
+    const std::vector<int> left = std::exchange(awaiting_, {});
+    for (const int index : left) {
+        results_[std::size_t(index)].notFoundAgain = true;
+        writeHistory(index);
+        emit itemChanged(index);
+    }
+}
+
+int UpgradeQueue::itemPercent(int index) const
+{
+    const UpgradeItemResult& r = results_[std::size_t(index)];
+    if (r.wave < 0)
+        return -1;
+    if (r.verdict == UpgradeVerdict::Succeeded)
+        return 100;
+    if (r.verdict && r.blockCount > 0)
+        return r.blocksSent * 100 / r.blockCount;
+    return r.percent;
+}
+
+int UpgradeQueue::itemVersionAfter(int index) const
+{
+    const UpgradeItemResult& r = results_[std::size_t(index)];
+    return r.versionAfter > 0 ? r.versionAfter : r.notFoundAgain ? -1 : 0;
 }
 
 void UpgradeQueue::finishItem(int index, BatchOutcome outcome, SkipReason skip, const QString& detail)

@@ -58,6 +58,8 @@ struct UpgradeItemResult {
     HeldBack heldBack = HeldBack::No;        // never started, and why
     int wave = -1;                          // the wave it ran in (0: the first), -1 never
     int percent = 0;                        // its transfer so far
+    int versionAfter = 0;                   // the version it was found again with (0: not yet)
+    bool notFoundAgain = false;             // took the image, and the search after did not find it
 };
 
 class UpgradeQueue : public BatchSource {
@@ -69,15 +71,19 @@ public:
     // An image read before (whose identity the caller has shown or checked).
     UpgradeQueue(std::vector<Module> targets, const ImageLoad& image,
                  UpgradeTimings timings = UpgradeTimings::defaults(), QObject* parent = nullptr);
+    // One module as the upgrade window names it, on the window's own engine (whose reports it
+    // shows): the engine gets the address and MAC as typed, so that it says what is wrong with
+    // them; target is the module as the list knew it (its version before), for the history.
+    UpgradeQueue(const Module& target, const UpgradeTarget& typed, UpgradeEngine& engine, QObject* parent = nullptr);
     ~UpgradeQueue() override;
 
     // Taken by every attempt (the demo's ports and scope; the real network by default).
-    void setNetwork(const UpgradeNetwork& network) { engine_.setNetwork(network); }
+    void setNetwork(const UpgradeNetwork& network) { engine_->setNetwork(network); }
     // The PC address on the targets' segment; the engine finds one itself for a target elsewhere.
     void setLocalIP(const QString& address)
     {
         localIP_ = address;
-        engine_.setLocalIP(address);
+        engine_->setLocalIP(address);
     }
     // Waves, parallelism and failure budget; taken by start(). One after another by default.
     void setWaves(const UpgradeWaves& waves) { waves_ = waves; }
@@ -88,6 +94,9 @@ public:
 
     // Begins with the first target; finished() follows the last verdict (also for no targets).
     void start();
+    // The same at once, inside the call: for a caller whose connections are made already (the
+    // upgrade window shows a refused start or a failure while starting as Program returns).
+    void startNow();
     // Targets not begun are skipped; the running attempt is given up while it has sent no data
     // block (the module got nothing), else it runs to its verdict.
     void cancel() override;
@@ -95,6 +104,9 @@ public:
     void abandon();
 
     QString itemDetail(int index, bool chinese) const override;
+    bool upgradesFirmware() const override { return true; }
+    int itemPercent(int index) const override;
+    int itemVersionAfter(int index) const override;
     const UpgradeItemResult& result(int index) const { return results_[std::size_t(index)]; }
     // The item whose attempt runs now (the first of a wave's), -1 between attempts.
     int current() const;
@@ -103,11 +115,21 @@ public:
     // The engine of the attempts one after another, and of every wave of one module: for its
     // status and progress reports. The attempts of a wave of several report per item
     // (itemStatus, itemProgress), as this one's do too.
-    UpgradeEngine& engine() { return engine_; }
+    UpgradeEngine& engine() { return *engine_; }
     // Modules that failed so far (started and not done); what the budget counts.
     int failures() const { return failures_; }
     // The image all attempts serve; none before the queue has started.
     const std::optional<ImageLoad>& image() const { return image_; }
+
+    // The image names no version: what a module runs after it is known only when it answers a
+    // search again. With this on, the history line of a module that took the image waits for
+    // moduleFoundAgain (or settleVersions, or the queue's end) so that it names both versions.
+    void setAwaitVersions(bool await) { awaitVersions_ = await; }
+    // A search reply of a module after its upgrade: its item, if it took the image, gets the
+    // version it runs now, and its history line is written.
+    void moduleFoundAgain(const Module& module);
+    // The lines still waiting are written without a version after (the module was not found).
+    void settleVersions();
 
 signals:
     // An attempt began.
@@ -119,6 +141,8 @@ signals:
     void itemProgress(int index, int percent);
     // What an item's attempt noticed, when it notices it.
     void itemNoted(int index, const p7::UpgradeNote& note);
+    // An item that took the image was found again: its versionAfter is known.
+    void itemVersionFound(int index);
 
 private:
     // One engine per module at once: slot 0 is engine_.
@@ -139,10 +163,13 @@ private:
                     const QString& detail = {});
     // The line of an attempt that reached its module (not one given up before sending).
     void recordHistory(int index) override;
+    void writeHistory(int index);
 
     UpgradeEndpointPool endpoints_;  // before the engines: they leave it when they end
     UpgradeTimings timings_;
-    UpgradeEngine engine_;
+    std::unique_ptr<UpgradeEngine> ownEngine_;  // none when the caller lends its engine
+    UpgradeEngine* engine_;
+    std::optional<UpgradeTarget> typed_;  // the one module as the window names it
     std::vector<std::unique_ptr<UpgradeEngine>> moreEngines_;
     std::vector<Slot> slots_;
     UpgradeWaves waves_;
@@ -151,6 +178,8 @@ private:
     std::optional<ImageLoad> image_;
     std::vector<UpgradeItemResult> results_;
     std::vector<int> pending_;  // not begun, in order
+    std::vector<int> awaiting_;  // took the image, their history line waits for the version after
+    bool awaitVersions_ = false;
     int wave_ = 0;
     int runningCount_ = 0;
     int failures_ = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ProfileTexts.h"
 
+#include "TextTable.h"
 #include "Unit_AppLang.h"
 
 namespace p7::profile {
@@ -13,7 +14,7 @@ struct Entry {
     const char* zh;
 };
 
-const Entry Texts[] = {
+constexpr Entry Texts[] = {
     {ProfileText::NoSuchField, "no such field; \"p7ctl fields\" lists them",
      "没有这个参数；“p7ctl fields”列出全部参数"},
     {ProfileText::NoSuchGroup, "not a group of a profile (base, port, cloud)",
@@ -77,15 +78,18 @@ const Entry Texts[] = {
      "其中只有各模块默认保留的参数（%1）：没有其他要写入的参数"},
 };
 
+constexpr p7::TextTable<Texts> Table("Profile");
+
 }  // namespace
 
 QString profileText(ProfileText id)
 {
-    const bool chinese = p7::CurrentUiLanguage() == p7::UiLanguage::Chinese;
-    for (const Entry& e : Texts)
-        if (e.id == id)
-            return QString::fromUtf8(chinese ? e.zh : e.en);
-    return {};
+    return Table.text(id);
+}
+
+p7::TextTableView profileTextTable()
+{
+    return Table.view();
 }
 
 QString langText(const char* key)

@@ -6,6 +6,10 @@
 
 #include <QString>
 
+namespace p7 {
+struct TextTableView;
+}  // namespace p7
+
 namespace p7::profile {
 
 enum class ProfileText {
@@ -41,6 +45,8 @@ enum class ProfileText {
 };
 
 QString profileText(ProfileText id);
+// The table with its language-file keys (TextTable.h).
+p7::TextTableView profileTextTable();
 // The text of a language-table key in the current language.
 QString langText(const char* key);
 

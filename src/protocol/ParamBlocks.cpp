@@ -35,7 +35,7 @@ int sameValue(int index)
 
 BlockResult wrongLength()
 {
-    return {PageField::BlockLength};
+    return {PageField::BlockLength, {}};  // no field of the page is at fault
 }
 
 // Bytes 4-51 except the option byte, which XB and XC fill differently.

@@ -4,7 +4,8 @@
 # its own on loopback (nothing leaves the machine). Installs the collection from ansible/ into a
 # scratch collections path, then runs facts, settings and firmware: in check mode they report
 # the changes and send no write, --diff shows the field; applied, they write and upgrade one
-# module; the same plays again report changed=0 and send no write. Then the inventory of the
+# module; the same plays again report changed=0 and send no write; the line backed up to the
+# controller, in check mode, applied, again and after a change. Then the inventory of the
 # demo's modules from the p7.config.modules plugin, one host per module through check mode,
 # apply and again; a task over several modules with one failing; a rolling upgrade; and values
 # that look like p7ctl's options, refused before p7ctl runs; last the collection's own integration
@@ -117,11 +118,34 @@ check "--diff shows no password" bash -c "! grep -q pw42 '$work/check.log'"
 check "check mode sends no write" test "$(writes)" = "$before"
 check "check mode upgrades nothing" test "$(version_of "$xb")" != "$fw_version"
 
+# A backup of the line, brought to the controller: check mode writes nothing; the file is the
+# owner's alone, its secrets sealed; p7ctl plan of it finds nothing to change (an apply restores
+# with no write); run again it stays as it is, and once a module changed it is written anew.
+backup_file=$work/backups/line.json
+backup_args=(-e "backup_dest=$backup_file" -e "{\"line_macs\": [\"$xb\", \"$xc\"]}")
+before=$(writes)
+check "backup, check mode" play backup-check.log backup.yml --check "${backup_args[@]}"
+check "backup check mode: changed, no file" test "$(changed_in backup-check.log)" = 1 -a ! -e "$backup_file"
+check "backup" play backup1.log backup.yml "${backup_args[@]}"
+check "backup: changed, the file is the owner's alone" test "$(changed_in backup1.log)/$(stat -c %a "$backup_file")" = 1/600
+check "backup: both modules, every password sealed" test \
+  "$(jq -r '.modules | keys | length' "$backup_file")/$(jq -c '[.modules[].base.Password | type] | unique' "$backup_file")" = '2/["object"]'
+check "backup: the modules hold what it keeps" "$real_p7ctl" --demo --wait 500 plan "$backup_file"
+backup_sum=$(sha1sum "$backup_file")
+check "backup again" play backup2.log backup.yml "${backup_args[@]}"
+check "backup again: not changed, the file as it was" test "$(changed_in backup2.log)/$(sha1sum "$backup_file")" = "0/$backup_sum"
+check "backup sends no write" test "$(writes)" = "$before"
+
 check "applied" play apply1.log apply.yml "${args[@]}" "${applied[@]}"
 check "the first run changes the settings and the firmware" test "$(changed_in apply1.log)" = 2
 after_first=$(writes)
 check "the first run writes" test "$after_first" -gt "$before"
 check "the module runs the new version" test "$(version_of "$xb")" = "$fw_version"
+
+check "backup after the change" play backup3.log backup.yml "${backup_args[@]}" -e backup_password=pw42
+check "backup after the change: written anew, no password in the clear" \
+  test "$(changed_in backup3.log)/$(grep -c pw42 "$backup_file")" = 1/0
+check "backup after the change: it keeps the new name" test "$(jq -r '[.modules[].base.ModName] | unique | join(" ")' "$backup_file")" = Line-3
 
 check "applied again" play apply2.log apply.yml "${args[@]}" "${applied[@]}"
 check "the second run changes nothing" test "$(changed_in apply2.log)" = 0

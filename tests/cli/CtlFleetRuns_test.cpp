@@ -4,7 +4,7 @@
 // module's line true to what the simulated module took; a plan run again after its apply; the
 // change id and the firmware versions on the history's lines, an
 // upgrade that came back with another version not logged as succeeded; a history that cannot be
-// written said as a local failure.
+// written said as a local failure; every bad value of a file named at once.
 #include "FleetDemoFixture.h"
 
 #include "ChangeHistory.h"
@@ -362,3 +362,33 @@ TEST_F(CtlFleetRuns, AHistoryThatCannotBeWrittenIsALocalFailureNotALostModule)
 }
 
 }  // namespace
+
+// A fleet file with several bad values names every one, with its entry, before anything is sent:
+// in the text as in --json ("errors"), for plan and apply alike.
+TEST_F(CtlFleetRuns, EveryBadValueOfAFleetFileIsNamedAndNothingIsSent)
+{
+    const QString file = desired(QStringLiteral(R"({"shared": {"Parity": 77}, "modules": {"%1": {"DataBits": 9, "ModName": "ok"},
+                                                    "%2": {"StaticIP": "0.0.0.0"}, "0277": {}}})")
+                                     .arg(MacXB, MacXC)
+                                     .toUtf8());
+    const QStringList says{"shared: Parity", "modules." + MacXB + ": DataBits", "modules." + MacXC + ".StaticIP",
+                           "modules.0277: not a MAC"};
+    for (const char* command : {"plan", "apply"}) {
+        SCOPED_TRACE(command);
+        const int before = allWrites();
+        const CtlRun json = ctl({command, file, "--json"});
+        EXPECT_EQ(json.exitCode, 1) << json.out.toStdString() << json.err.toStdString();
+        const QJsonArray errors = json.json().object()["errors"].toArray();
+        EXPECT_EQ(errors.size(), says.size()) << json.out.toStdString();
+        for (const QString& s : says)
+            EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const QJsonValue& e) { return e.toString().startsWith(s); }))
+                << s.toStdString() << " not in " << json.out.toStdString();
+        const CtlRun text = ctl({command, file});
+        EXPECT_EQ(text.exitCode, 1);
+        const QStringList lines = (text.out + text.err).split('\n', Qt::SkipEmptyParts);
+        for (const QString& s : says)
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith("  " + s); }))
+                << s.toStdString() << " not a line of " << (text.out + text.err).toStdString();
+        EXPECT_EQ(allWrites(), before);
+    }
+}

@@ -39,7 +39,8 @@ AddressSettings range(const char* first, const char* mask = "255.255.255.0")
 }
 
 // "MAC>address" for what is given, "address!" for a skipped address, "MAC?" for a skipped
-// module, "MAC-" for a plan row not found.
+// module, "MAC-" for a plan row not found, "MAC~" for a row not selected, "MAC_" for a chosen
+// module left alone, "MAC=" for a row with nothing to change.
 QStringList shape(const AddressPlan& plan)
 {
     QStringList out;
@@ -49,6 +50,9 @@ QStringList shape(const AddressPlan& plan)
         case PlanEntryKind::SkippedAddress: out << e.address + "!"; break;
         case PlanEntryKind::SkippedModule: out << e.module.macText().right(2) + "?"; break;
         case PlanEntryKind::NotFound: out << QString::fromStdString(e.mac.text()).right(2) + "-"; break;
+        case PlanEntryKind::NotSelected: out << e.module.macText().right(2) + "~"; break;
+        case PlanEntryKind::LeftAlone: out << e.module.macText().right(2) + "_"; break;
+        case PlanEntryKind::Unchanged: out << e.module.macText().right(2) + "="; break;
         }
     }
     return out;

@@ -116,6 +116,44 @@ TEST(FleetFile, MistakesAreRefusedWithWhereTheyAre)
     }
 }
 
+// A file with several mistakes names every one of them at once, each with where it is; the good
+// entries of such a file are no excuse to go on.
+TEST(FleetFile, EveryMistakeOfAFileIsNamedNotOnlyTheFirst)
+{
+    const struct {
+        const char* name;
+        QByteArray json;
+        std::vector<const char*> says;  // each error's start
+    } cases[] = {
+        {"three bad values of one entry",
+         R"({"modules": {"027700000012": {"DataBits": 9, "Baud": 1, "StopBits": 7, "ModName": "ok"}}})",
+         {"modules.027700000012: DataBits", "modules.027700000012.Baud:", "modules.027700000012: StopBits"}},
+        {"a bad value in the shared part and in two entries",
+         R"({"shared": {"Parity": 77}, "modules": {"027700000012": {"DataBits": 9}, "027700000011": {"site": 3}}})",
+         {"shared: Parity", "modules.027700000012: DataBits", "modules.027700000011.site"}},
+        {"a bad MAC, one MAC twice and a bad value",
+         R"({"modules": {"0277": {}, "027700000011": {"DataBits": 9}, "027700000012": {}, "02-77-00-00-00-12": {}}})",
+         {"modules.0277: not a MAC", "modules.027700000011: DataBits", "02 77 00 00 00 12 is named twice"}},
+        {"an address twice, an address no module holds and a bad firmware",
+         R"({"modules": {"027700000010": {"StaticIP": "10.0.0.21"}, "027700000011": {"StaticIP": "10.0.0.21"},
+                         "027700000012": {"StaticIP": "0.0.0.0", "firmware": {"file": "a"}}}})",
+         {"modules.027700000012.firmware", "StaticIP 10.0.0.21 is given to two modules", "modules.027700000012.StaticIP"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = parseFleetFile(c.json, QDir::tempPath());
+        ASSERT_TRUE(std::holds_alternative<FleetFileError>(result));
+        const FleetFileError& error = std::get<FleetFileError>(result);
+        EXPECT_EQ(error.details.size(), qsizetype(c.says.size())) << error.detail.toStdString();
+        for (const char* says : c.says)
+            EXPECT_TRUE(std::any_of(error.details.begin(), error.details.end(),
+                                    [&](const QString& d) { return d.startsWith(QString::fromUtf8(says)); }))
+                << says << " not in:\n" << error.detail.toStdString();
+        EXPECT_EQ(error.detail, error.details.join('\n'));
+        EXPECT_FALSE(error.unreadable);
+    }
+}
+
 // Records as a module fresh from the simulator would send them.
 profile::ModuleRecords moduleRecords()
 {

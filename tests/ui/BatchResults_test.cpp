@@ -161,14 +161,16 @@ TEST_F(BatchResults, CopyAndSaveAsCsv)
     q->start();
     ASSERT_TRUE(p7test::waitFor([&] { return q->isFinished(); }, 3000));
 
-    // The version column is empty for a module whose version is not known.
+    // The version column is empty for a module whose version is not known; an upgrade's rows
+    // have its progress and version after, empty for modules never started.
     QTest::mouseClick(child<QPushButton>(&w, "btn_Copy"), Qt::LeftButton);
-    const QString skipped = "skipped: the module's firmware is not supported";
+    const QString skipped = "\t\tskipped: the module's firmware is not supported";
     const QString version = "2001";  // the firmware the modules reported
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              "Address\tName\tMAC\tVersion\tOutcome\n" + subnet_ + "10\tHall, \"east\"\t02 77 00 00 00 00\t" + version +
-                  "\t" + skipped + "\n" + subnet_ + "11\ttab here\t02 77 00 00 00 01\t" + version + "\t" + skipped +
-                  "\n" + subnet_ + "12\t'" + formula + "\t02 77 00 00 00 02\t" + version + "\t" + skipped + "\n");
+              "Address\tName\tMAC\tVersion\tProgress\tVersion after\tOutcome\n" + subnet_ +
+                  "10\tHall, \"east\"\t02 77 00 00 00 00\t" + version + "\t" + skipped + "\n" + subnet_ +
+                  "11\ttab here\t02 77 00 00 00 01\t" + version + "\t" + skipped + "\n" + subnet_ + "12\t'" + formula +
+                  "\t02 77 00 00 00 02\t" + version + "\t" + skipped + "\n");
 
     QTest::mouseClick(child<QPushButton>(&w, "btn_SaveCsv"), Qt::LeftButton);
     auto* dialog = w.findChild<QFileDialog*>("dlg_SaveCsv");
@@ -180,9 +182,11 @@ TEST_F(BatchResults, CopyAndSaveAsCsv)
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QString row = "\"Firmware upgrade image.bin\",\"2026-03-04 05:06:07\",\"" + subnet_ +
-                        "%1\",\"%2\",\"02 77 00 00 00 0%3\",\"" + version + "\",\"" + skipped + "\"\r\n";
+                        "%1\",\"%2\",\"02 77 00 00 00 0%3\",\"" + version + "\",\"\",\"\",\"" +
+                        skipped.mid(2) + "\"\r\n";
     EXPECT_EQ(saved.readAll(), QByteArray("\xEF\xBB\xBF") +
-                                   ("\"Command\",\"Started\",\"Address\",\"Name\",\"MAC\",\"Version\",\"Outcome\"\r\n" +
+                                   ("\"Command\",\"Started\",\"Address\",\"Name\",\"MAC\",\"Version\",\"Progress\",\"Version after\","
+                                    "\"Outcome\"\r\n" +
                                     row.arg("10", "Hall, \"\"east\"\"", "0") + row.arg("11", "tab\there", "1") +
                                     row.arg("12", "'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")", "2"))
                                        .toUtf8());

@@ -18,6 +18,7 @@
 #include "ModuleActions.h"
 #include "ModuleLogins.h"
 #include "NeighbourProbe.h"
+#include "PageEdits.h"
 #include "Profile.h"
 #include "Unit_Pswd.h"
 
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -212,12 +214,15 @@ TEST_F(FreshWindow, TheAssignPreviewSaysWhichModuleGetsWhichAddressBeforeAnythin
     typeInto(dialog, "edt_AssignMask", "255.255.255.0");
     dialog->loadPlanFile(plan.fileName());
     ASSERT_TRUE(waitFor([&] { return dialog->planReady(); }, 3000));
-    ASSERT_EQ(preview->topLevelItemCount(), 2);
-    EXPECT_EQ(preview->topLevelItem(0)->text(AssignAddressesDialog::NameColumn), "Pump");
-    EXPECT_EQ(preview->topLevelItem(0)->text(AssignAddressesDialog::NewColumn), "10.77.1.31");
+    // It acts on the three chosen alone, in the list's order: the two it has no row for are left alone.
+    ASSERT_EQ(preview->topLevelItemCount(), 4);
+    for (int i : {0, 1})
+        EXPECT_EQ(preview->topLevelItem(i)->text(AssignAddressesDialog::NewColumn), "not in the plan: left alone");
+    EXPECT_EQ(preview->topLevelItem(2)->text(AssignAddressesDialog::NameColumn), "Fresh 3 → Pump");
+    EXPECT_EQ(preview->topLevelItem(2)->text(AssignAddressesDialog::NewColumn), "10.77.1.31");
     // A plan's row without a mask keeps the module's own mask and gateway, and says so.
-    EXPECT_EQ(preview->topLevelItem(0)->text(AssignAddressesDialog::MaskColumn), "kept / kept");
-    EXPECT_EQ(preview->topLevelItem(1)->text(AssignAddressesDialog::NewColumn),
+    EXPECT_EQ(preview->topLevelItem(2)->text(AssignAddressesDialog::MaskColumn), "kept / kept");
+    EXPECT_EQ(preview->topLevelItem(3)->text(AssignAddressesDialog::NewColumn),
               "10.77.1.32 — skipped: no module answers under this MAC");
 
     QTest::mouseClick(child<QPushButton>(dialog, "btn_AssignOK"), Qt::LeftButton);
@@ -419,4 +424,65 @@ TEST_F(FreshWindow, ARefusedLoginIsKeptForTheModuleThatRefusedIt)
     w.mni_PswdClick();
     EXPECT_FALSE(child<QLabel>(&pswd, "lbl_PswdModule")->isVisible());
     pswd.reject();
+}
+
+// A page's save carries the base block: to the MAC two modules answer under it would give both
+// one identity. Refused before anything is sent, said in the log in the language shown; the module
+// alone under its MAC saves as before.
+TEST_F(FreshWindow, ASaveToAMacTwoModulesShareIsRefusedAndNothingIsSent)
+{
+    TBaseParam base;
+    base.ModName = "twin a";
+    base.AddrType = AddrTypeStatic;
+    base.StaticIP = "10.77.1.41";
+    base.SubnetMask = "255.255.255.0";
+    base.GatewayIP = "10.77.1.1";
+    TPortParam port;
+    port.BaudRate = 9600;
+    port.DataBits = 8;
+    port.Parity = 1;
+    port.StopBits = 1;
+    port.FlowControl = 1;
+    port.RemoteAddr = "10.77.1.2";
+    f.udp.setAnswerWaitMs(50);
+    const struct {
+        UiLanguage language;
+        QString line;
+    } cases[] = {
+        {UiLanguage::English, "Refused: modules at 10.77.1.41, 10.77.1.42 answer under one MAC, 02 00 00 00 00 41; a write "
+                              "reaches all of them and would give each the same base block (address, name, login, MAC). "
+                              "Nothing was sent; give them MACs of their own first."},
+        {UiLanguage::Chinese, "已拒绝：10.77.1.41, 10.77.1.42 上的多个模块使用同一个MAC 02 00 00 00 00 41；写入会到达所有这些模块，"
+                              "使它们得到相同的基本参数（地址、名称、用户名密码、MAC）。未发送任何数据；请先为它们设置各自的MAC。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        SetUiLanguage(c.language);
+        clickRow(w, 3);
+        answerRead(w, base, port);
+        ASSERT_EQ(w.shownPage(), PageXB);
+        typeInto(&w, "edt_ModName", "renamed");
+        waitFor(120);  // the window's own read, answered above by hand, ends
+        w.logs()->clearBoth();
+        QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
+        QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
+        waitFor(20);
+        EXPECT_EQ(sent.count(), 0);
+        EXPECT_TRUE(f.opLines().join('\n').contains(c.line)) << f.opLines().join('\n').toStdString();
+        w.pageEdits()->pageSettled();
+    }
+    SetUiLanguage(UiLanguage::English);
+
+    // The module alone under its MAC: the save goes (its read before the write leaves at once).
+    base.ModName = "alone";
+    base.StaticIP = "10.77.1.10";
+    base.UserMAC = Alone.toStdString();
+    clickRow(w, 1);
+    answerRead(w, base, port);
+    typeInto(&w, "edt_ModName", "renamed");
+    waitFor(120);
+    QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
+    QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return sent.count() > 0; }, 2000)) << f.opLines().join('\n').toStdString();
+    waitFor(200);  // its read finds no answer and ends
 }

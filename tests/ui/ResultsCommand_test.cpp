@@ -224,9 +224,11 @@ TEST_F(SeveralRowsSelected, TheUpgradeOfSeveralAsksOnceNamingModulesAndImage)
         ASSERT_TRUE(question);
         EXPECT_EQ(question->defaultButton()->objectName(), "btn_UpgradeCancel");
         const QString text = question->text();
-        for (const char* expected : {"10.77.1.10   xb   MAC 00 1A 2B 3C 4D 01   V2005",
-                                     "10.77.1.11   xc   MAC 00 1A 2B 3C 4D 02   V2006",
-                                     "1 other selected module(s) take no upgrade", "Image: fw.bin"})
+        // Each module's version now; the image names none, and the question says so.
+        for (const char* expected : {"10.77.1.10   xb   MAC 00 1A 2B 3C 4D 01   now version 2005",
+                                     "10.77.1.11   xc   MAC 00 1A 2B 3C 4D 02   now version 2006",
+                                     "1 other selected module(s) take no upgrade", "Image: fw.bin",
+                                     "The image file does not state its version"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
         EXPECT_TRUE(text.contains(load.image->sha256Hex()));
         EXPECT_FALSE(text.contains("00 1A 2B 3C 4D 03"));

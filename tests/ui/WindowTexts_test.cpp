@@ -6,6 +6,8 @@
 #include "UiTestSupport.h"
 
 #include "AssignAddressesDialog.h"
+#include "AssignTexts.h"
+#include "BatchResults.h"
 #include "ChangeHistory.h"
 #include "EditsQuestion.h"
 #include "ResetQuestion.h"
@@ -23,6 +25,8 @@
 #include <QAbstractItemView>
 #include <QDialog>
 #include <QTableView>
+#include <QStandardItemModel>
+#include <QStyle>
 #include <QTimeZone>
 #include <QApplication>
 #include <QCheckBox>
@@ -91,6 +95,29 @@ QString cutText(const QWidget* w)
     return {};
 }
 
+// The cells of a results table whose text does not show whole in its cell (wrapped when the
+// table wraps), as the view lays an item's text out: its margins inside the cell.
+QStringList cutCells(const QTableView* table)
+{
+    QStringList cut;
+    const QAbstractItemModel* m = table->model();
+    const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    const QFontMetrics fm(table->font());
+    for (int row = 0; row < m->rowCount(); ++row)
+        for (int col = 0; col < m->columnCount(); ++col) {
+            if (table->isColumnHidden(col))
+                continue;
+            const QString text = m->index(row, col).data().toString();
+            const QRect cell(0, 0, table->columnWidth(col) - margin, table->rowHeight(row));
+            const QRect needed = table->wordWrap()
+                                     ? fm.boundingRect(QRect(0, 0, cell.width(), 100000), Qt::TextWordWrap, text)
+                                     : fm.boundingRect(QRect(0, 0, 100000, 100000), 0, text);
+            if (!text.isEmpty() && (needed.width() > cell.width() || needed.height() > cell.height()))
+                cut << text;
+        }
+    return cut;
+}
+
 // "window: control: text" for every visible control of window whose text is cut.
 QStringList cutTexts(const QWidget* window)
 {
@@ -100,9 +127,27 @@ QStringList cutTexts(const QWidget* window)
             continue;
         if (const QString text = cutText(w); !text.isEmpty())
             cut << window->objectName() + ": " + w->objectName() + ": " + text;
+        // The results' cells: an outcome is read in its row, not only in its tooltip.
+        if (const auto* table = qobject_cast<const QTableView*>(w); table && w->objectName() == "tbl_Results")
+            for (const QString& text : cutCells(table))
+                cut << window->objectName() + ": " + w->objectName() + ": " + text;
     }
     return cut;
 }
+
+// Outcomes as an operation ends them, for a results window shown without a network.
+class EndedOutcomes : public BatchSource {
+public:
+    EndedOutcomes(std::vector<Module> targets, bool upgrade) : BatchSource(std::move(targets)), upgrade_(upgrade) {}
+    void cancel() override {}
+    bool upgradesFirmware() const override { return upgrade_; }
+    int itemPercent(int) const override { return upgrade_ ? 100 : -1; }
+    int itemVersionAfter(int) const override { return upgrade_ ? 2007 : 0; }
+    void end(int index, BatchOutcome outcome, const QString& detail) { endItem(index, outcome, SkipReason::None, detail); }
+
+private:
+    bool upgrade_;
+};
 
 // Every text a user sees in window: captions, titles, tabs, headers, menus, placeholders.
 QStringList visibleTexts(const QWidget* window)
@@ -262,6 +307,26 @@ protected:
         assign->show();
         check(assign);
         delete assign;
+
+        // Results windows of an assignment and of an upgrade, with the long outcomes they give.
+        const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
+        const QString deepPath = "/home/technician/commissioning/site-north-hall-2/firmware/xb-2007-release/image.bin";
+        for (const bool upgrade : {false, true}) {
+            EndedOutcomes outcomes({fresh, fresh, fresh}, upgrade);
+            outcomes.end(0, BatchOutcome::Done, assignText(AssignText::NowAt, chinese).arg("127.77.0.150"));
+            outcomes.end(1, BatchOutcome::NoAnswer,
+                         assignText(AssignText::NotFoundAt, chinese).arg("192.168.100.200").arg(12));
+            outcomes.end(2, BatchOutcome::Skipped,
+                         (chinese ? QString::fromUtf8("无法读取 %1：文件不存在") : QStringLiteral("cannot read %1: no such file"))
+                             .arg(deepPath));
+            BatchResultsWindow results(outcomes, {fresh.nameText(), fresh.nameText(), fresh.nameText()},
+                                       ResultsCommand(upgrade ? WindowText::CommandUpgrade : WindowText::CommandAssign,
+                                                      upgrade ? deepPath : QString()));
+            results.setObjectName(upgrade ? "frm_BatchResults(upgrade)" : "frm_BatchResults(assign)");
+            results.show();
+            QApplication::processEvents();
+            check(&results);
+        }
     }
 
     QString historyFile()
@@ -320,6 +385,20 @@ TEST(WindowTextChecks, TheCheckersFindWhatIsCutAndWhatIsEnglish)
     auto* button = new QPushButton("OK", &window);
     button->setGeometry(0, 30, 75, 25);
     window.show();
+    EXPECT_EQ(cutTexts(&window).size(), 1);
+    // A results cell cut at its width is found; wrapped in a row tall enough, it is not.
+    QStandardItemModel cells(1, 1);
+    cells.setItem(0, 0, new QStandardItem("done: now at 127.77.0.150, its new address"));
+    auto* table = new QTableView(&window);
+    table->setObjectName("tbl_Results");
+    table->setModel(&cells);
+    table->setGeometry(0, 60, 200, 100);
+    table->setColumnWidth(0, 80);
+    table->setWordWrap(false);
+    table->show();
+    EXPECT_EQ(cutTexts(&window).size(), 2);
+    table->setWordWrap(true);
+    table->setRowHeight(0, 80);
     EXPECT_EQ(cutTexts(&window).size(), 1);
     EXPECT_EQ(englishIn(QString::fromUtf8("设备 02 77 00 00 00 14 在 127.0.0.1 的 MAC: Reset")),
               QStringList{"Reset"});

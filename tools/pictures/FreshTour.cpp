@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures of modules fresh from the factory: the demo's boxes that share the factory
 // address, marked in the list and selected together, and the assign dialog's preview of which
-// module gets which address.
+// module gets which address, over a range and from a plan file.
 #include "PictureTour.h"
 
 #include "AssignAddressesDialog.h"
@@ -11,6 +11,7 @@
 #include "MainWindowFixture.h"
 
 #include <QAction>
+#include <QFile>
 #include <QItemSelectionModel>
 
 namespace pictures {
@@ -73,6 +74,33 @@ void PictureTour::addFreshModules(bool chinese)
     steps_.pause(SettleMs);
     steps_.act(QStringLiteral("picture of the assign preview"),
                [this, w, chinese] { return shoot(assignDialog(w()), QStringLiteral("assign-preview"), chinese); });
+    // With a plan file: one row renames, one has nothing to change, one names a module not
+    // selected, one a MAC nobody answers under, and a module without a row is left alone.
+    steps_.act(QStringLiteral("load an address plan"), [this, w] {
+        const QString subnet = w().deviceList()->deviceModel()->rows().front().module.route.local.section('.', 0, 2) + '.';
+        const QString path = demoFileDir_.filePath(QStringLiteral("plan.csv"));
+        QFile plan(path);
+        if (!plan.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QStringLiteral("cannot write %1").arg(path);
+        const auto row = [&](const QString& mac, int host, const char* name) {
+            return mac + ',' + subnet + QString::number(host) + ',' + QLatin1String(name) + '\n';
+        };
+        plan.write((QStringLiteral("mac,ip,name\n") + row(p7::demo::MacOf(p7::demo::Fresh3), 63, "Valve 3") +
+                    row(p7::demo::MacOf(p7::demo::Fresh1), 61, "") +
+                    row(p7::demo::MacOf(p7::demo::PlainXB), p7::demo::HostOf(p7::demo::PlainXB), "Demo XB") +
+                    row(QStringLiteral("02 77 00 00 00 99"), 99, ""))
+                       .toUtf8());
+        plan.close();
+        assignDialog(w())->loadPlanFile(path);
+        return QString();
+    });
+    steps_.waitUntil(QStringLiteral("the plan's preview is ready"), [w] {
+        const p7::AssignAddressesDialog* d = assignDialog(w());
+        return d && d->planReady();
+    });
+    steps_.pause(SettleMs);
+    steps_.act(QStringLiteral("picture of the plan's preview"),
+               [this, w, chinese] { return shoot(assignDialog(w()), QStringLiteral("assign-plan"), chinese); });
     steps_.act(QStringLiteral("cancel the assign dialog"), [w] {
         assignDialog(w())->reject();
         return QString();

@@ -380,6 +380,7 @@ void PictureTour::addNetworkTour(bool chinese)
     addOpenDialog(
         "mni_History", [this]() -> QDialog* { return windows_->window->history()->historyWindow(); },
         "btn_HistoryClose", "history", chinese);
+    addBackupsTour(chinese);
 }
 
 // Every listed module restarted in one batch, its results window shown: done, the module whose

@@ -53,6 +53,8 @@ private:
     // EdgesTour.cpp: the unsaved-edits question, the filtered list, results after Cancel, the
     // profile preview and the several-module upgrade question.
     void addWindowEdges(bool chinese);
+    // BackupsTour.cpp: File > Backups…, a restore and a replacement previewed, the history's restore.
+    void addBackupsTour(bool chinese);
     // Search addresses… and the sites dialog (RangeTour.cpp).
     void addRangeTour(bool chinese);
     void addOpenDialog(const char* menuItem, const std::function<QDialog*()>& dialog, const char* closeButton,

@@ -263,10 +263,11 @@ def p7ctl_command(params, program, args, operands=()):
     return cmd, env
 
 
-def run_p7ctl(module, args, operands=(), data=None, changes=True):
+def run_p7ctl(module, args, operands=(), data=None, changes=True, fail_on_error=True):
     """Runs p7ctl --json with the task's login and scope; returns (exit status, parsed JSON, stderr).
     The desired settings go on standard input, never in a file. A run that changes nothing
-    (changes=False) carries no change id."""
+    (changes=False) carries no change id. With fail_on_error=False an error p7ctl reports is
+    returned as it stands rather than failing the task."""
     check_common(module)
     params = module.params if changes else dict(module.params, change_id=None)
     cmd, env = p7ctl_command(params, _program(module), args, operands)
@@ -277,7 +278,7 @@ def run_p7ctl(module, args, operands=(), data=None, changes=True):
         result = None
     if result is None:
         module.fail_json(msg="p7ctl gave no result (exit status %d): %s" % (rc, err.strip()), rc=rc, stderr=err)
-    if isinstance(result, dict) and "error" in result and "modules" not in result:
+    if fail_on_error and isinstance(result, dict) and "error" in result and "modules" not in result:
         module.fail_json(msg=result["error"], rc=rc, stderr=err)
     return rc, result, err
 

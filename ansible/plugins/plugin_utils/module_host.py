@@ -57,6 +57,10 @@ class ModuleHostAction(ActionBase):
     # tasks of many module hosts on one jump host wait their turn instead of failing.
     ONE_AT_A_TIME = True
 
+    def _more_args(self, task_vars):
+        """Arguments the controller adds to the task's own (an action of its own may)."""
+        return {}
+
     def _target(self):
         if self._connection.transport == "local":
             return "localhost"
@@ -76,6 +80,7 @@ class ModuleHostAction(ActionBase):
                     args[option] = scope[option]
             if not args.get("change_id"):
                 args["change_id"] = change_id(self._task)
+        args.update(self._more_args(task_vars))
         name = self._task.resolved_action or self._task.action
         if not self.ONE_AT_A_TIME:
             result.update(self._execute_module(module_name=name, module_args=args, task_vars=task_vars))

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -228,11 +230,9 @@ void AssignAddressesDialog::replan()
     use.found = input_.found;
     for (const Ipv4Subnet& n : input_.networks)
         use.pcAddresses.insert(n.address().value());
-    const std::vector<Module> modules = input_.modules;
-    const std::optional<std::vector<PlanRow>> rows = rows_;
-    AddressPlanner::Maker make = [modules, rows, s](const AddressUse& u) {
-        return rows ? PlanFromRows(*rows, s, u) : PlanRange(modules, s, u);
-    };
+    // The list's order, and a plan acts on the chosen modules alone.
+    AddressPlanner::Maker make = rows_ ? AddressPlanner::fromRows(*rows_, input_.modules, s, PlanOrder::Given)
+                                       : AddressPlanner::fromRange(input_.modules, s, PlanOrder::Given);
     planner_ = new AddressPlanner(make, use, input_.probe, input_.networks, this);
     showPlan(planner_->planNow(), false);
     connect(planner_, &AddressPlanner::ready, this, [this, generation](const AddressPlan& plan) {
@@ -254,8 +254,11 @@ void AssignAddressesDialog::showPlan(const AddressPlan& plan, bool ready)
         QStringList cells(ColumnCount);
         switch (e.kind) {
         case PlanEntryKind::Assign:
-            // Every field the assign changes is shown: a mask or gateway it keeps says so.
-            cells = {e.module.macText(), e.name.isEmpty() ? e.module.nameText() : e.name, e.module.ip,
+            // Every field the assign changes is shown, now and to be: a mask or gateway it keeps
+            // says so.
+            cells = {e.module.macText(),
+                     e.renames() ? assignText(AssignText::NameChange).arg(e.module.nameText(), e.name) : e.nameToBe(),
+                     e.module.ip,
                      e.address.isEmpty() ? QStringLiteral("DHCP") : e.address,
                      plan.settings.dhcp ? QString()
                                         : QStringLiteral("%1 / %2").arg(e.mask.isEmpty() ? kept : e.mask,
@@ -271,6 +274,14 @@ void AssignAddressesDialog::showPlan(const AddressPlan& plan, bool ready)
             cells = {QString::fromStdString(e.mac.text()), e.name, QString(),
                      e.address + QStringLiteral(" — ") + skipped.arg(e.reason), QString()};
             break;
+        case PlanEntryKind::NotSelected:  // the name it keeps, not the row's
+        case PlanEntryKind::Unchanged:
+            cells = {e.module.macText(), e.module.nameText(), e.module.ip, e.address + QStringLiteral(" — ") + e.reason,
+                     QString()};
+            break;
+        case PlanEntryKind::LeftAlone:
+            cells = {e.module.macText(), e.module.nameText(), e.module.ip, e.reason, QString()};
+            break;
         }
         auto* item = new QTreeWidgetItem(cells);
         if (e.kind != PlanEntryKind::Assign)
@@ -279,14 +290,35 @@ void AssignAddressesDialog::showPlan(const AddressPlan& plan, bool ready)
         items << item;
     }
     tbl_AssignPreview->addTopLevelItems(items);
-    const std::size_t count = plan.assignments().size();
+    fitPreview();
+    const std::vector<PlanEntry> assignments = plan.assignments();
+    const std::size_t count = assignments.size();
+    const auto renamed = std::count_if(assignments.begin(), assignments.end(), [](const PlanEntry& e) { return e.renames(); });
     if (!ready)
         lbl_AssignStatus->setText(count ? freshText(FreshText::AssignChecking) : QString());
-    else
-        lbl_AssignStatus->setText(count ? freshText(FreshText::AssignReady).arg(count)
-                                        : freshText(FreshText::AssignNothing));
+    else if (!count)
+        lbl_AssignStatus->setText(freshText(FreshText::AssignNothing));
+    else  // it says "only address settings" only when no name is written
+        lbl_AssignStatus->setText(renamed ? freshText(FreshText::AssignReadyNamed).arg(count).arg(renamed)
+                                          : freshText(FreshText::AssignReady).arg(count));
     btn_AssignOK->setEnabled(ready && count > 0);
     warnAboutReach(plan);
+}
+
+void AssignAddressesDialog::fitPreview()
+{
+    // Wider, up to the screen, until every cell shows whole: a reason cut at the edge says nothing.
+    int wanted = 2 * tbl_AssignPreview->frameWidth() + tbl_AssignPreview->verticalScrollBar()->sizeHint().width();
+    const QAbstractItemView* view = tbl_AssignPreview;  // the column's hint is public there
+    for (int c = 0; c < ColumnCount; ++c)
+        wanted += std::max(view->sizeHintForColumn(c), tbl_AssignPreview->header()->sectionSizeHint(c));
+    // The preview spans the dialog from margin to margin.
+    const QMargins margins = layout()->contentsMargins();
+    const int need = wanted + margins.left() + margins.right();
+    if (need <= width())
+        return;
+    const QScreen* shown = screen();
+    resize(shown ? std::min(need, shown->availableGeometry().width()) : need, height());
 }
 
 void AssignAddressesDialog::warnAboutReach(const AddressPlan& plan)

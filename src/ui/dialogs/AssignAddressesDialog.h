@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Assign addresses…": the first address, mask, gateway and address type (or a plan file) for
 // the chosen modules, and a preview of which module gets which address before anything is sent.
-// The preview lists each module (MAC, name, address now, address to be) in the list's order,
-// with the addresses skipped and why, and a plan's rows whose MAC did not answer. The addresses
+// The preview lists each module (MAC, name now → to be, address now, address to be) in the list's
+// order, with the addresses skipped and why; a plan acts on the chosen modules alone: its rows for
+// others are listed as not selected, a chosen module without a row as left alone, and a plan's
+// rows whose MAC did not answer as not found. The addresses
 // are checked on the LAN (the neighbour probe) before OK is offered. OK hands the plan on; the
 // dialog opens with open() and deletes itself when it closes.
 #pragma once
@@ -57,6 +59,8 @@ private:
     // The note under the preview when the new addresses leave this PC's networks or the
     // gateway their subnet.
     void warnAboutReach(const AddressPlan& plan);
+    // Widens the dialog until the preview's columns fit.
+    void fitPreview();
     void chooseFile();
 
     Input input_;

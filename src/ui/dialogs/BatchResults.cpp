@@ -16,8 +16,11 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace p7 {
 
@@ -26,7 +29,7 @@ BatchResultsWindow::BatchResultsWindow(BatchSource& source, QStringList names, c
     : QDialog(parent), source_(source), model_(new BatchResultsModel(source, std::move(names), this)), command_(command)
 {
     setObjectName(QStringLiteral("frm_BatchResults"));
-    resize(640, 420);
+    resize(720, 420);  // the outcome column has room for a sentence; a longer one wraps
 
     lbl_Command = new QLabel(this);
     lbl_Command->setObjectName(QStringLiteral("lbl_Command"));
@@ -40,8 +43,10 @@ BatchResultsWindow::BatchResultsWindow(BatchSource& source, QStringList names, c
     tbl_Results->setSelectionBehavior(QAbstractItemView::SelectRows);
     tbl_Results->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tbl_Results->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tbl_Results->setWordWrap(false);
-    // Fixed row heights and column widths: a thousand rows never measure their contents.
+    // A long outcome (a new address, a path) wraps in its row rather than being cut.
+    tbl_Results->setWordWrap(true);
+    // Row heights set by the window, only for the rows that change: a thousand rows are never
+    // measured by the view.
     tbl_Results->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     tbl_Results->verticalHeader()->setDefaultSectionSize(tbl_Results->fontMetrics().height() + 6);
     tbl_Results->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -50,6 +55,19 @@ BatchResultsWindow::BatchResultsWindow(BatchSource& source, QStringList names, c
     tbl_Results->setColumnWidth(BatchResultsModel::NameColumn, 120);
     tbl_Results->setColumnWidth(BatchResultsModel::MacColumn, 130);
     tbl_Results->setColumnWidth(BatchResultsModel::VersionColumn, 90);
+    tbl_Results->setColumnWidth(BatchResultsModel::ProgressColumn, 70);
+    tbl_Results->setColumnWidth(BatchResultsModel::VersionAfterColumn, 100);
+    for (int c = 0; c < BatchResultsModel::ColumnCount; ++c)
+        tbl_Results->setColumnHidden(c, !model_->hasColumn(c));
+    // An upgrade's two more columns leave the outcome the room it has in the others.
+    if (source_.upgradesFirmware())
+        resize(890, 420);
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) { fitRows(from.row(), to.row()); });
+    connect(tbl_Results->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == BatchResultsModel::OutcomeColumn)
+            fitRows(0, model_->rowCount() - 1);
+    });
     lbl_Status = new QLabel(this);
     lbl_Status->setObjectName(QStringLiteral("lbl_Status"));
     lbl_Status->setTextFormat(Qt::PlainText);
@@ -176,6 +194,22 @@ void BatchResultsWindow::showStatus()
     lbl_Status->setAccessibleName(lbl_Status->text());
 }
 
+void BatchResultsWindow::fitRows(int first, int last)
+{
+    // As the view's item text is laid out: its margins inside the cell, wrapped at its width.
+    const int margin = 2 * (tbl_Results->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tbl_Results) + 1);
+    const int width = tbl_Results->columnWidth(BatchResultsModel::OutcomeColumn) - margin;
+    const int single = tbl_Results->verticalHeader()->defaultSectionSize();
+    const QFontMetrics fm(tbl_Results->font());
+    for (int r = std::max(first, 0); r <= last && r < model_->rowCount(); ++r) {
+        const QString text = model_->index(r, BatchResultsModel::OutcomeColumn).data().toString();
+        const int height = width > 0 ? fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height() + 6 : single;
+        const int wanted = std::max(single, height);
+        if (tbl_Results->rowHeight(r) != wanted)
+            tbl_Results->verticalHeader()->resizeSection(r, wanted);
+    }
+}
+
 void BatchResultsWindow::updateButtons()
 {
     const bool over = source_.isFinished();
@@ -199,14 +233,16 @@ QString BatchResultsWindow::rowsText(QString (*line)(const QStringList&), bool w
     if (withCommand)
         cells << windowText(WindowText::ResultsCsvCommand) << windowText(WindowText::ResultsCsvStarted);
     for (int c = 0; c < BatchResultsModel::ColumnCount; ++c)
-        cells << model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (model_->hasColumn(c))
+            cells << model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     QString out = line(cells);
     for (int r = 0; r < model_->rowCount(); ++r) {
         cells.clear();
         if (withCommand)
             cells << command << started;
         for (int c = 0; c < BatchResultsModel::ColumnCount; ++c)
-            cells << model_->cellText(r, c);
+            if (model_->hasColumn(c))
+                cells << model_->cellText(r, c);
         out += line(cells);
     }
     return out;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The results window of a command to many modules (restart, factory reset, apply a profile,
-// firmware upgrade): one row per module with its outcome as it comes, a progress line, a Cancel
+// firmware upgrade): one row per module with its outcome as it comes (wrapped in its row, whole in
+// its tooltip; an upgrade's row also shows its transfer and the version after), a progress line, a Cancel
 // that stops what has not begun, the table copied (tab-separated) or saved as CSV, and a button
 // that selects the rows that failed and hands their modules back for a retry. It shows any
 // BatchSource (a ModuleBatch, an UpgradeQueue) and never runs the command itself: the window that
@@ -87,6 +88,8 @@ signals:
 
 private:
     void showProgress(int finished);
+    // The rows' heights for their outcome's wrapped lines.
+    void fitRows(int first, int last);
     void showStatus();
     void updateButtons();
     void copyTable();

@@ -49,6 +49,8 @@ BatchResultsModel::BatchResultsModel(const BatchSource& source, QStringList name
     timer_->setInterval(FlushMs);
     connect(timer_, &QTimer::timeout, this, &BatchResultsModel::flush);
     connect(&source_, &BatchSource::itemFinished, this, &BatchResultsModel::onItemFinished);
+    // A transfer's progress and a version found after, gathered as ends are.
+    connect(&source_, &BatchSource::itemChanged, this, &BatchResultsModel::onItemFinished);
     // The last ends are shown at once, not a flush later.
     connect(&source_, &BatchSource::finished, this, &BatchResultsModel::flush);
     // Items that ended before the window opened.
@@ -70,20 +72,50 @@ QString BatchResultsModel::cellText(int row, int column) const
     const BatchItem& item = source_.items()[std::size_t(row)];
     switch (column) {
     case AddressColumn: return item.target.ip;
-    case NameColumn: return row < names_.size() ? names_[row] : QString();
+    case NameColumn: {
+        // The name the module has now: fed back as an address plan, the CSV renames nothing.
+        const QString after = source_.itemName(row);
+        return !after.isEmpty() ? after : row < names_.size() ? names_[row] : QString();
+    }
     case MacColumn: return item.target.macText();
     case VersionColumn: return item.target.version > 0 ? QString::number(item.target.version) : QString();
+    case ProgressColumn: {
+        const int percent = source_.itemPercent(row);
+        return percent < 0 ? QString() : QStringLiteral("%1%").arg(percent);
+    }
+    case VersionAfterColumn: {
+        if (item.outcome != BatchOutcome::Done)
+            return {};
+        const int version = source_.itemVersionAfter(row);
+        return version > 0 ? QString::number(version)
+                           : windowText(version < 0 ? WindowText::ResultsVersionNotFound : WindowText::ResultsVersionSearching);
+    }
     case OutcomeColumn: return BatchOutcomeText(source_, row);
     }
     return {};
+}
+
+bool BatchResultsModel::hasColumn(int column) const
+{
+    if (column == ProgressColumn || column == VersionAfterColumn)
+        return source_.upgradesFirmware();
+    return column >= 0 && column < ColumnCount;
 }
 
 QVariant BatchResultsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    if (role == Qt::DisplayRole)
-        return cellText(index.row(), index.column());
+    if (role == Qt::DisplayRole) {
+        QString text = cellText(index.row(), index.column());
+        // A path has no space to wrap at: it may break after each separator (shown only; a copy
+        // or CSV gets the text as it is).
+        if (index.column() == OutcomeColumn) {
+            text.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+            text.replace(QLatin1Char('\\'), QStringLiteral("\\\u200B"));
+        }
+        return text;
+    }
     // Rich text, so that a long outcome wraps in its tooltip rather than being cut at the screen's edge.
     if (role == Qt::ToolTipRole) {
         const QString text = cellText(index.row(), index.column());
@@ -104,6 +136,8 @@ QVariant BatchResultsModel::headerData(int section, Qt::Orientation orientation,
     case MacColumn: return ownText(OwnText::ResultsColumnMac);
     case VersionColumn:
         return windowText(versionBefore_ ? WindowText::ResultsColumnVersionBefore : WindowText::ResultsColumnVersion);
+    case ProgressColumn: return windowText(WindowText::ResultsColumnProgress);
+    case VersionAfterColumn: return windowText(WindowText::ResultsColumnVersionAfter);
     case OutcomeColumn: return ownText(OwnText::ResultsColumnOutcome);
     }
     return {};

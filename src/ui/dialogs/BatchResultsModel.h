@@ -17,7 +17,17 @@ struct BatchItem;
 class BatchResultsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { AddressColumn, NameColumn, MacColumn, VersionColumn, OutcomeColumn, ColumnCount };
+    // The progress and version-after columns are shown for an operation that upgrades firmware.
+    enum Column {
+        AddressColumn,
+        NameColumn,
+        MacColumn,
+        VersionColumn,
+        ProgressColumn,
+        VersionAfterColumn,
+        OutcomeColumn,
+        ColumnCount
+    };
     // How long ends of items are gathered before the view hears of them.
     static constexpr int FlushMs = 50;
 
@@ -32,6 +42,8 @@ public:
 
     // The cell's text in the current language.
     QString cellText(int row, int column) const;
+    // Whether the operation has this column (the view hides the others, the CSV leaves them out).
+    bool hasColumn(int column) const;
     // Rows whose module did not end done and may end otherwise when asked again.
     QList<int> failedRows() const;
     // Finished items the view has been told of.

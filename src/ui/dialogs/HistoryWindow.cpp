@@ -7,6 +7,7 @@
 
 #include "ChangeHistory.h"
 #include "FileWriter.h"
+#include "HistoryRestore.h"
 #include "TableText.h"
 
 #include <QClipboard>
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -56,6 +58,9 @@ HistoryWindow::HistoryWindow(QString path, QWidget* parent)
     btn_HistoryCopy = MakeButton(this, "btn_HistoryCopy");
     btn_HistorySaveCsv = MakeButton(this, "btn_HistorySaveCsv");
     btn_HistoryClose = MakeButton(this, "btn_HistoryClose");
+    btn_HistoryRestore = MakeButton(this, "btn_HistoryRestore");
+    tbl_History->setSelectionMode(QAbstractItemView::SingleSelection);
+    tbl_History->setContextMenuPolicy(Qt::CustomContextMenu);
 
     auto* filter = new QHBoxLayout;
     filter->addWidget(lbl_HistoryMac);
@@ -64,6 +69,7 @@ HistoryWindow::HistoryWindow(QString path, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btn_HistoryCopy);
     buttons->addWidget(btn_HistorySaveCsv);
+    buttons->addWidget(btn_HistoryRestore);
     buttons->addStretch(1);
     buttons->addWidget(btn_HistoryClose);
     auto* layout = new QVBoxLayout(this);
@@ -78,6 +84,13 @@ HistoryWindow::HistoryWindow(QString path, QWidget* parent)
             [this] { QGuiApplication::clipboard()->setText(tableText()); });
     connect(btn_HistorySaveCsv, &QPushButton::clicked, this, &HistoryWindow::chooseCsvFile);
     connect(btn_HistoryClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btn_HistoryRestore, &QPushButton::clicked, this, [this] {
+        if (const auto entry = restorableSelection())
+            emit restoreRequested(*entry);
+    });
+    connect(tbl_History->selectionModel(), &QItemSelectionModel::selectionChanged, this, &HistoryWindow::updateRestore);
+    connect(model_, &QAbstractItemModel::modelReset, this, &HistoryWindow::updateRestore);
+    connect(tbl_History, &QWidget::customContextMenuRequested, this, &HistoryWindow::showRowMenu);
 
     applyTexts();
     reload();
@@ -116,6 +129,7 @@ void HistoryWindow::applyTexts()
         {btn_HistoryCopy, HistoryText::Copy},
         {btn_HistorySaveCsv, HistoryText::SaveCsv},
         {btn_HistoryClose, HistoryText::Close},
+        {btn_HistoryRestore, HistoryText::RestoreBefore},
     };
     for (const auto& [button, text] : texts) {
         button->setText(historyText(text));
@@ -125,6 +139,42 @@ void HistoryWindow::applyTexts()
         dlg_HistorySaveCsv->setNameFilter(historyText(HistoryText::CsvFilter));
     model_->retranslate();
     showStatus();
+}
+
+std::optional<HistoryEntry> HistoryWindow::restorableSelection() const
+{
+    const QModelIndexList rows = tbl_History->selectionModel()->selectedRows();
+    if (rows.size() != 1 || rows.first().row() >= model_->rowCount())
+        return std::nullopt;
+    const HistoryEntry& e = model_->entryAt(rows.first().row());
+    if (!offersRestore(e))
+        return std::nullopt;
+    return e;
+}
+
+void HistoryWindow::updateRestore()
+{
+    const bool offered = restorableSelection().has_value();
+    btn_HistoryRestore->setEnabled(offered);
+    btn_HistoryRestore->setToolTip(offered ? QString() : historyText(HistoryText::RestoreNone));
+}
+
+void HistoryWindow::showRowMenu(const QPoint& at)
+{
+    const QModelIndex index = tbl_History->indexAt(at);
+    if (!index.isValid())
+        return;
+    tbl_History->selectRow(index.row());
+    const auto entry = restorableSelection();
+    if (!entry)
+        return;  // a row that is no write offers nothing
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pm_HistoryRow"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* restore = menu->addAction(historyText(HistoryText::RestoreBefore));
+    restore->setObjectName(QStringLiteral("mni_HistoryRestore"));
+    connect(restore, &QAction::triggered, this, [this, e = *entry] { emit restoreRequested(e); });
+    menu->popup(tbl_History->viewport()->mapToGlobal(at));
 }
 
 void HistoryWindow::showStatus()

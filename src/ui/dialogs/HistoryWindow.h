@@ -2,7 +2,11 @@
 // File > Change history: every change either front end made to a module, newest first, as the
 // history file holds it, filtered by MAC; the table copied (tab-separated) or saved as CSV, as
 // the results window does. It reads the file when it opens and on Reload; it never writes it.
+// A write's row offers its before values back (restoreRequested), on its button and its
+// context menu; a row that is no write, or holds no value to restore, offers nothing.
 #pragma once
+
+#include "ChangeHistory.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -38,11 +42,18 @@ public:
     bool saveCsv(const QString& path);
 
     HistoryModel* model() const { return model_; }
+    // The selected row's entry when it offers a restore.
+    std::optional<HistoryEntry> restorableSelection() const;
+
+signals:
+    void restoreRequested(const HistoryEntry& entry);
 
 private:
     QString rowsText(QString (*line)(const QStringList&)) const;
     void showStatus();
     void chooseCsvFile();
+    void updateRestore();
+    void showRowMenu(const QPoint& at);
 
     QString path_;
     HistoryModel* model_;
@@ -54,6 +65,7 @@ private:
     QPushButton* btn_HistoryCopy;
     QPushButton* btn_HistorySaveCsv;
     QPushButton* btn_HistoryClose;
+    QPushButton* btn_HistoryRestore;
     QPointer<QFileDialog> dlg_HistorySaveCsv;
     int brokenLines_ = 0;
     QString readError_;

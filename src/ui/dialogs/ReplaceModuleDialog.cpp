@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReplaceModuleDialog.h"
 
+#include "FirmwareChoice.h"
 #include "FleetRun.h"
 #include "HistoryRecords.h"
 #include "Profile.h"
@@ -37,8 +38,8 @@ ReplaceModuleDialog::ReplaceModuleDialog(TUdpSvr& udp, const Module& fresh, std:
                                          std::filesystem::path keyFile, QWidget* parent)
     : QDialog(parent), udp_(udp), fresh_(fresh), backupFolder_(std::move(backupFolder)), keyFile_(std::move(keyFile)),
       lbl_ReplaceOld(new QLabel(this)), edt_ReplaceOldMac(new QLineEdit(this)), btn_ReplacePreview(new QPushButton(this)),
-      tv_ReplacePreview(new QTreeWidget(this)), lbl_ReplaceStatus(new QLabel(this)), btn_ReplaceGo(new QPushButton(this)),
-      btn_ReplaceClose(new QPushButton(this))
+      tv_ReplacePreview(new QTreeWidget(this)), grp_ReplaceFirmware(new FirmwareChoice(this)),
+      lbl_ReplaceStatus(new QLabel(this)), btn_ReplaceGo(new QPushButton(this)), btn_ReplaceClose(new QPushButton(this))
 {
     setObjectName(QStringLiteral("TFrm_ReplaceModule"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -68,6 +69,7 @@ ReplaceModuleDialog::ReplaceModuleDialog(TUdpSvr& udp, const Module& fresh, std:
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(tv_ReplacePreview, 1);
+    layout->addWidget(grp_ReplaceFirmware);
     layout->addWidget(lbl_ReplaceStatus);
     layout->addLayout(buttons);
 
@@ -84,12 +86,18 @@ ReplaceModuleDialog::ReplaceModuleDialog(TUdpSvr& udp, const Module& fresh, std:
 
 void ReplaceModuleDialog::applyTexts()
 {
-    setWindowTitle(pick("Replace a failed module by %1", "用 %1 替换故障模块").arg(fresh_.macText()));
-    lbl_ReplaceOld->setText(pick("Failed module's &MAC:", "故障模块 &MAC："));
+    setWindowTitle(restoring() ? pick("Restore the settings of %1", "恢复 %1 的设置").arg(fresh_.macText())
+                               : pick("Replace a failed module by %1", "用 %1 替换故障模块").arg(fresh_.macText()));
+    if (!changedAt_.isValid())
+        lbl_ReplaceOld->setText(restoring() ? pick("Backup of &MAC:", "备份来自 &MAC：") : pick("Failed module's &MAC:", "故障模块 &MAC："));
+    else
+        lbl_ReplaceOld->setText(pick("The settings before the change of %1 (UTC):", "%1（UTC）更改之前的设置：")
+                                    .arg(changedAt_.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
     btn_ReplacePreview->setText(pick("&Preview", "预览(&P)"));
-    btn_ReplaceGo->setText(pick("&Replace", "替换(&R)"));
+    btn_ReplaceGo->setText(restoring() ? pick("&Restore", "恢复(&R)") : pick("&Replace", "替换(&R)"));
     btn_ReplaceClose->setText(pick("Close", "关闭"));
     tv_ReplacePreview->setHeaderLabels({pick("Field", "字段"), pick("Now", "现在"), pick("To be", "将为")});
+    grp_ReplaceFirmware->applyTexts();
 }
 
 void ReplaceModuleDialog::status(const QString& text, bool error)
@@ -100,6 +108,8 @@ void ReplaceModuleDialog::status(const QString& text, bool error)
 
 void ReplaceModuleDialog::btn_ReplacePreviewClick()
 {
+    if (source_)
+        return preview(source_());
     btn_ReplaceGo->setEnabled(false);
     tv_ReplacePreview->clear();
     replacement_.reset();
@@ -110,7 +120,40 @@ void ReplaceModuleDialog::btn_ReplacePreviewClick()
     const QStringList kept = BackupStore(backupFolder_, keyFile_).list(oldMac_);
     if (kept.isEmpty())
         return status(pick("No backup of %1 is kept.", "没有 %1 的备份。").arg(QString::fromStdString(mac->text())), true);
-    auto r = replacementOf(kept.first(), oldMac_, fresh_.mac, keyFile_);
+    preview(replacementOf(kept.first(), oldMac_, fresh_.mac, keyFile_));
+}
+
+void ReplaceModuleDialog::previewBackup(const QString& path, const MacAddress& oldMac)
+{
+    oldMac_ = oldMac;
+    edt_ReplaceOldMac->setText(QString::fromStdString(oldMac.text()));
+    // The backup is the one chosen: another MAC typed here would take that MAC's last one.
+    edt_ReplaceOldMac->setReadOnly(true);
+    restoreDetail_ = restoredBackupText(BackupStore::readAtOf(path));
+    applyTexts();
+    source_ = [this, path] { return replacementOf(path, oldMac_, fresh_.mac, keyFile_); };
+    preview(source_());
+}
+
+void ReplaceModuleDialog::previewRestore(const Replacement& settings, const QString& detail, const QDateTime& changedAt)
+{
+    oldMac_ = fresh_.mac;
+    restoreDetail_ = detail;
+    changedAt_ = changedAt;
+    // No backup is chosen here: the settings are given.
+    edt_ReplaceOldMac->hide();
+    lbl_ReplaceOld->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    applyTexts();
+    source_ = [settings] { return std::variant<Replacement, QString>(settings); };
+    preview(source_());
+}
+
+void ReplaceModuleDialog::preview(std::variant<Replacement, QString> r)
+{
+    btn_ReplaceGo->setEnabled(false);
+    tv_ReplacePreview->clear();
+    grp_ReplaceFirmware->offer(0, 0);
+    replacement_.reset();
     if (const QString* why = std::get_if<QString>(&r))
         return status(*why, true);
     replacement_ = std::get<Replacement>(std::move(r));
@@ -157,13 +200,15 @@ void ReplaceModuleDialog::previewDone()
                         item->setFont(c, bold);
                     }
             }
-    QString text = pick("%1 fields change. Nothing is sent until Replace.", "%1 个字段将更改。按“替换”前不发送任何数据。")
+    QString text = (restoring() ? pick("%1 fields change. Nothing is sent until Restore.", "%1 个字段将更改。按“恢复”前不发送任何数据。")
+                                : pick("%1 fields change. Nothing is sent until Replace.", "%1 个字段将更改。按“替换”前不发送任何数据。"))
                        .arg(m.diff.changes.size());
-    if (replacement_->read.version && replacement_->read.version != m.found->version)
-        text += QLatin1Char(' ') + pick("The backup was of firmware %1; this module runs %2 (p7ctl replace --image loads it).",
-                                        "备份时固件为 %1；本模块运行 %2（可用 p7ctl replace --image 升级）。")
+    if (replacement_->read.version && replacement_->read.version != m.found->version) {
+        text += QLatin1Char(' ') + pick("The backup was of firmware %1; this module runs %2.", "备份时固件为 %1；本模块运行 %2。")
                                        .arg(replacement_->read.version)
                                        .arg(m.found->version);
+        grp_ReplaceFirmware->offer(replacement_->read.version, m.found->version);
+    }
     status(text, false);
     btn_ReplaceGo->setEnabled(true);
 }
@@ -172,19 +217,34 @@ void ReplaceModuleDialog::btn_ReplaceGoClick()
 {
     if (!replacement_)
         return;
+    FleetFile file = replacement_->file;
+    if (grp_ReplaceFirmware->wanted()) {
+        // The same check as p7ctl replace --image --sha256; the run compares the digest.
+        auto firmware = replacementFirmware(*replacement_, grp_ReplaceFirmware->image(), grp_ReplaceFirmware->sha256());
+        if (const QString* why = std::get_if<QString>(&firmware))
+            return status(*why, true);
+        file.entries.first().firmware = std::get<FleetFirmware>(firmware);
+    }
     btn_ReplaceGo->setEnabled(false);
     btn_ReplacePreview->setEnabled(false);
+    grp_ReplaceFirmware->setEnabled(false);
     status(pick("Writing, then reading it back at its new address…", "正在写入，然后在新地址读回…"), false);
     found_.clear();
-    run_ = new FleetRun(udp_, FleetMode::Apply, replacement_->file, this);
-    run_->setReplacing(oldMac_);
+    run_ = new FleetRun(udp_, FleetMode::Apply, std::move(file), this);
+    if (upgradeNetwork_)
+        run_->setUpgradeNetwork(*upgradeNetwork_);
+    if (restoring())
+        run_->setRestoring(restoreDetail_);
+    else
+        run_->setReplacing(oldMac_);
     connect(run_, &FleetRun::finished, this, [this] {
         FleetRun* run = run_;
         run_ = nullptr;
         run->deleteLater();
         btn_ReplacePreview->setEnabled(true);
+        grp_ReplaceFirmware->setEnabled(true);
         const FleetModule& m = run->modules().front();
-        const QString text = history::replacedText(oldMac_, fresh_.mac);
+        const QString text = restoring() ? restoreDetail_ : history::replacedText(oldMac_, fresh_.mac);
         if (m.failure != FleetFailure::None || !m.found) {
             status(m.detail, true);
             emit replaced(QStringLiteral(" %1: %2").arg(text, m.detail), false);

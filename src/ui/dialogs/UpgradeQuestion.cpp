@@ -2,6 +2,7 @@
 #include "UpgradeQuestion.h"
 
 #include "UiText.h"
+#include "UpgradeQueue.h"
 #include "Unit_AppLang.h"
 #include "WindowTexts.h"
 
@@ -14,16 +15,21 @@ QString UpgradeQuestionText(const std::vector<Module>& targets, const QStringLis
                             int leftOut)
 {
     const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
-    QString text = windowText(WindowText::UpgradeQuestionText).arg(targets.size()) + QStringLiteral("\n");
+    // The waves the window's upgrade of several runs in: a canary, then the default parallelism.
+    QString text = windowText(WindowText::UpgradeQuestionText).arg(targets.size()).arg(UpgradeWaves::DefaultParallel) +
+                   QStringLiteral("\n");
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const Module& m = targets[i];
         const QString name = int(i) < names.size() ? names[int(i)] : m.nameText();
-        text += QStringLiteral("\n%1   %2   MAC %3   V%4").arg(m.ip, name, m.macText()).arg(m.version);
+        const QString version = m.version > 0 ? QString::number(m.version) : QStringLiteral("?");
+        text += QLatin1Char('\n') + windowText(WindowText::UpgradeQuestionModule).arg(m.ip, name, m.macText(), version);
     }
     if (leftOut > 0)
         text += QStringLiteral("\n\n") + windowText(WindowText::UpgradeQuestionLeftOut).arg(leftOut);
     text += QStringLiteral("\n\n") +
             windowText(WindowText::UpgradeQuestionImage).arg(QFileInfo(image.path).fileName(), imageIdentityText(image, chinese));
+    // The file is a hardware tag and the firmware: nothing in it names a version, and none is guessed.
+    text += QLatin1Char('\n') + windowText(WindowText::UpgradeQuestionNoImageVersion);
     return text;
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The one question before a firmware image goes into several modules: it names every module
-// (address, name, MAC and the firmware version it runs now) and the image (its file, size,
-// hardware tag and SHA-256), and says how many selected modules are left out. Cancel is the
+// (address, name, MAC and the firmware version it runs now, as its record says) and the image
+// (its file, size, hardware tag and SHA-256; the file names no version, and the question says so),
+// and says how many selected modules are left out. Cancel is the
 // default. Opens with open(), says confirmed() only on Upgrade, deletes itself when it closes.
 #pragma once
 

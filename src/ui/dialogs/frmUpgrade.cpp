@@ -6,8 +6,8 @@
 #include "UiLogging.h"
 #include "UiText.h"
 #include "Unit_AppLang.h"
-#include "HistoryRecords.h"
 #include "UpgradeEngine.h"
+#include "UpgradeQueue.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -245,7 +245,7 @@ TUpgradeSettings Tfrm_Upgrade::settings() const
 void Tfrm_Upgrade::reject()
 {
     if (m_running) {
-        m_engine.cancel();  // refused once blocks flow: the window stays
+        cancelAttempt();  // refused once blocks flow: the window stays
         return;
     }
     m_engine.exit();
@@ -271,13 +271,36 @@ void Tfrm_Upgrade::btn_BrowseClick()
 void Tfrm_Upgrade::btn_ProgramClick()
 {
     m_attempt = {edt_IP->text().trimmed(), edt_MAC->text()};
-    m_engine.start({edt_IP->text(), edt_MAC->text(), edt_BinFileName->text()});
+    // An upgrade of one module is a queue of one, as several are: its history line and its
+    // outcome come from there. The last attempt's queue goes first (a line still waiting for
+    // the module's new version is written then).
+    delete m_queue;
+    Module target;
+    target.ip = m_attempt.first;
+    target.mac = MacAddress::parse(m_attempt.second.toStdString()).value_or(MacAddress());
+    target.version = m_attempt == m_named ? m_namedVersion : 0;
+    m_queue = new UpgradeQueue(target, {edt_IP->text(), edt_MAC->text(), edt_BinFileName->text()}, m_engine, this);
+    m_queue->setAwaitVersions(true);
+    const auto attempt = m_attempt;
+    connect(m_queue, &BatchSource::itemFinished, this, [this, attempt](int index) {
+        if (m_queue->items()[std::size_t(index)].outcome == BatchOutcome::Done && !attempt.first.isEmpty())
+            emit moduleUpgraded(attempt.first, attempt.second);
+    });
+    m_queue->startNow();
+}
+
+void Tfrm_Upgrade::cancelAttempt()
+{
+    if (m_queue)
+        m_queue->cancel();
+    else
+        m_engine.cancel();
 }
 
 void Tfrm_Upgrade::btn_ExitClick()
 {
     if (m_running) {
-        m_engine.cancel();
+        cancelAttempt();
         return;
     }
     m_engine.exit();
@@ -296,20 +319,7 @@ void Tfrm_Upgrade::onStatus(const QString& key, const QString& suffix)
 
 void Tfrm_Upgrade::onFinished(UpgradeVerdict verdict)
 {
-    // Its line in the change history, once the module may have got something.
-    if (verdict != UpgradeVerdict::Cancelled && !m_attempt.first.isEmpty()) {
-        Module target;
-        target.ip = m_attempt.first;
-        target.mac = MacAddress::parse(m_attempt.second.toStdString()).value_or(MacAddress());
-        const auto reason = m_engine.verdictReason();
-        const int versionBefore = m_attempt == m_named ? m_namedVersion : 0;
-        history::recordUpgrade(target, versionBefore, m_engine.image() ? &*m_engine.image() : nullptr,
-                               history::upgradeVerdictKey(verdict), reason ? upgradeReasonText(*reason, false) : QString());
-    }
-    const auto attempt = m_attempt;
     m_attempt = {};
-    if (verdict == UpgradeVerdict::Succeeded && !attempt.first.isEmpty())
-        emit moduleUpgraded(attempt.first, attempt.second);
     if (verdict == UpgradeVerdict::Cancelled)
         m_status = {{}, {}, OwnText::UpgradeCancelled, std::nullopt};
     // Not a success: the verdict line is the reason alone, naming the module served.

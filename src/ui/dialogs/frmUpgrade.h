@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The firmware upgrade window: a front end over the UpgradeEngine its creator hands in. It
-// collects the target and the image file, starts an attempt and shows what the engine reports
+// collects the target and the image file, starts an attempt (an UpgradeQueue of one module on
+// that engine, which writes its history line) and shows what the engine reports
 // (status line, progress, a log of what the engine noticed, a message box for a target on no
 // local segment); the transfer itself is the engine's. While an attempt runs Program is off;
 // Exit, Esc and the close box cancel it until the first block goes out, and are refused after
@@ -32,6 +33,7 @@ class QPushButton;
 namespace p7 {
 
 class UpgradeEngine;
+class UpgradeQueue;
 enum class UpgradeVerdict;
 
 class Tfrm_Upgrade : public QDialog {
@@ -60,9 +62,13 @@ public:
     bool attemptRunning() const { return m_running; }
     // The image the file field names, as the line under it describes it (its bytes dropped).
     const ImageLoad& describedImage() const { return m_image; }
+    // The last attempt's queue of one (none before the first Program): told when its module is
+    // found again, so that its history line names the version reached.
+    UpgradeQueue* attemptQueue() const { return m_queue; }
 
 signals:
-    // The module at this address and MAC took the image (a success verdict).
+    // The module at this address and MAC took the image (a success verdict), after its queue
+    // ended the item.
     void moduleUpgraded(const QString& ip, const QString& mac);
 
 public slots:
@@ -75,6 +81,7 @@ private:
     void btn_BrowseClick();
     void btn_ProgramClick();
     void btn_ExitClick();
+    void cancelAttempt();
     void onStatus(const QString& key, const QString& suffix);
     void onDetail(const QString& text);
     void onNote(const UpgradeNote& note);
@@ -90,6 +97,7 @@ private:
     void clearAttempt();
 
     UpgradeEngine& m_engine;
+    UpgradeQueue* m_queue = nullptr;  // the last attempt's, a child of the window
     QPair<QString, QString> m_attempt;  // the address and MAC of the upgrade under way
     // The module the device menu named, with the version it ran: kept while the fields name it.
     QPair<QString, QString> m_named;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BackupAction.h"
 
+#include "BackupsWindow.h"
 #include "DeviceListView.h"
 #include "DeviceMenu.h"
 #include "ReplaceModuleDialog.h"
@@ -10,6 +11,7 @@
 #include "BackupFile.h"
 #include "FileWriter.h"
 #include "FleetCompare.h"
+#include "HistoryRestore.h"
 #include "ModuleRegistry.h"
 #include "Unit_AppLang.h"
 #include "Unit_Ini.h"
@@ -32,7 +34,7 @@ QString pick(const char* en, const char* zh)
 
 BackupAction::BackupAction(QMenu* menu, QAction* before, const Parts& parts)
     : QObject(parts.window), mni_BackupModules(new QAction(menu)), mni_ReplaceModule(new QAction(parts.deviceMenu)),
-      parts_(parts)
+      mni_Backups(new QAction(menu)), parts_(parts)
 {
     mni_ReplaceModule->setObjectName(QStringLiteral("mni_ReplaceModule"));
     parts.deviceMenu->addAction(mni_ReplaceModule);
@@ -45,6 +47,10 @@ BackupAction::BackupAction(QMenu* menu, QAction* before, const Parts& parts)
     mni_BackupModules->setObjectName(QStringLiteral("mni_BackupModules"));
     menu->insertAction(before, mni_BackupModules);
     connect(mni_BackupModules, &QAction::triggered, this, &BackupAction::mni_BackupModulesClick);
+    mni_Backups->setObjectName(QStringLiteral("mni_Backups"));
+    menu->insertAction(before, mni_Backups);
+    mni_Backups->setEnabled(parts_.cfg != nullptr);
+    connect(mni_Backups, &QAction::triggered, this, &BackupAction::mni_BackupsClick);
     applyTexts();
 }
 
@@ -52,24 +58,77 @@ void BackupAction::applyTexts()
 {
     mni_BackupModules->setText(pick("Back up modules…", "备份模块…"));
     mni_ReplaceModule->setText(pick("Replace a failed module…", "替换故障模块…"));
+    mni_Backups->setText(pick("Backups…", "备份列表…"));
+    if (backups_)
+        backups_->applyTexts();
     for (ReplaceModuleDialog* dialog : parts_.window->findChildren<ReplaceModuleDialog*>())
         dialog->applyTexts();
 }
 
-void BackupAction::mni_ReplaceModuleClick()
+ReplaceModuleDialog* BackupAction::replaceDialog(const Module& into)
 {
-    const auto fresh = parts_.list->selectedModule();
-    if (!fresh || !parts_.udp || !parts_.cfg)
-        return;
-    auto* dialog = new ReplaceModuleDialog(*parts_.udp, *fresh, parts_.cfg->path().parent_path() / BackupFolderName,
+    if (!parts_.udp || !parts_.cfg) {
+        parts_.logs->LogOp(pick(" No network to reach the module", " 没有可到达模块的网络"), logcolour::Red);
+        return nullptr;
+    }
+    auto* dialog = new ReplaceModuleDialog(*parts_.udp, into, parts_.cfg->path().parent_path() / BackupFolderName,
                                            parts_.cfg->keyFile(), parts_.window);
+    dialog->setUpgradeNetwork(parts_.upgradeNetwork);
     connect(dialog, &ReplaceModuleDialog::replaced, this, [this](const QString& line, bool ok) {
         if (ok)
             parts_.logs->LogOpOk(line);
         else
             parts_.logs->LogOp(line, logcolour::Red);
+        if (backups_)
+            backups_->reload();
     });
-    dialog->open();
+    return dialog;
+}
+
+void BackupAction::mni_ReplaceModuleClick()
+{
+    const auto fresh = parts_.list->selectedModule();
+    if (!fresh)
+        return;
+    if (auto* dialog = replaceDialog(*fresh))
+        dialog->open();
+}
+
+BackupsWindow* BackupAction::backupsWindow() const
+{
+    return backups_;
+}
+
+void BackupAction::mni_BackupsClick()
+{
+    if (!parts_.cfg)
+        return;
+    if (!backups_) {
+        backups_ = new BackupsWindow(parts_.cfg->path().parent_path() / BackupFolderName, parts_.cfg->keyFile(),
+                                     parts_.window);
+        connect(backups_, &BackupsWindow::restoreRequested, this, &BackupAction::restoreBackup);
+    } else {
+        backups_->reload();
+    }
+    // The modules on the list now, the selected one first.
+    std::vector<Module> targets;
+    if (const auto selected = parts_.list->selectedModule())
+        targets.push_back(*selected);
+    for (const DeviceRow& row : parts_.list->deviceModel()->rows())
+        if (!row.missing && (targets.empty() || row.module.mac != targets.front().mac))
+            targets.push_back(row.module);
+    backups_->setTargets(std::move(targets));
+    backups_->show();
+    backups_->raise();
+    backups_->activateWindow();
+}
+
+void BackupAction::restoreBackup(const QString& path, const MacAddress& of, const Module& into)
+{
+    if (auto* dialog = replaceDialog(into)) {
+        dialog->open();
+        dialog->previewBackup(path, of);
+    }
 }
 
 void BackupAction::mni_BackupModulesClick()
@@ -130,6 +189,25 @@ void BackupAction::writeBackup(const QString& path)
     }
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     parts_.logs->LogOpOk(pick(" %1 modules backed up to %2", " 已备份 %1 个模块到 %2").arg(read.size()).arg(path));
+}
+
+void BackupAction::restoreFromHistory(const HistoryEntry& entry)
+{
+    auto settings = restoreOf(entry);
+    if (const QString* why = std::get_if<QString>(&settings)) {
+        parts_.logs->LogOp(pick(" Not restored: %1", " 未恢复：%1").arg(*why), logcolour::Red);
+        return;
+    }
+    // The module as the list has it, or by its MAC alone: the run searches for it either way.
+    Module module;
+    module.mac = std::get<Replacement>(settings).file.entries.first().mac;
+    for (const DeviceRow& row : parts_.list->deviceModel()->rows())
+        if (row.module.mac == module.mac && !row.missing)
+            module = row.module;
+    if (auto* dialog = replaceDialog(module)) {
+        dialog->open();
+        dialog->previewRestore(std::get<Replacement>(settings), restoredChangeText(entry), entry.time);
+    }
 }
 
 }  // namespace p7

@@ -3,10 +3,16 @@
 // each module's last read in the module record, secrets sealed with the user's key as p7ctl
 // backup writes them; a row never read is named, not guessed. The device
 // menu's "Replace a failed module…" (on the one selected row, the new module) opens
-// ReplaceModuleDialog.
+// ReplaceModuleDialog. File > Backups… opens BackupsWindow, whose backups go to a module through
+// the same dialog.
 #pragma once
 
+#include "ChangeHistory.h"
+#include "MacAddress.h"
+#include "UpgradeEngine.h"
+
 #include <QObject>
+#include <QPointer>
 
 class QAction;
 class QMenu;
@@ -14,11 +20,14 @@ class QWidget;
 
 namespace p7 {
 
+class BackupsWindow;
 class DeviceListView;
+struct Module;
 class DeviceMenu;
 class TUdpSvr;
 class LogPane;
 class ModuleRegistry;
+class ReplaceModuleDialog;
 class TCfgFile;
 
 class BackupAction : public QObject {
@@ -32,23 +41,34 @@ public:
         const TCfgFile* cfg;  // its key seals the secrets; null: no backup can be written
         DeviceMenu* deviceMenu;
         TUdpSvr* udp;  // null: no network (the replace item stays disabled)
+        std::optional<UpgradeNetwork> upgradeNetwork = {};  // a demo's; the real network when none
     };
     // The item goes into menu before `before`.
     BackupAction(QMenu* menu, QAction* before, const Parts& parts);
 
     QAction* item() const { return mni_BackupModules; }
     QAction* replaceItem() const { return mni_ReplaceModule; }
+    QAction* backupsItem() const { return mni_Backups; }
+    BackupsWindow* backupsWindow() const;
     void applyTexts();
 
 public slots:
     void mni_BackupModulesClick();
     void mni_ReplaceModuleClick();
+    void mni_BackupsClick();
+    // The change history's row of a write: its before values, through the replace dialog's preview.
+    void restoreFromHistory(const HistoryEntry& entry);
 
 private:
     void writeBackup(const QString& path);
+    // The replace dialog for module into (not yet previewing); null without a network or a key.
+    ReplaceModuleDialog* replaceDialog(const Module& into);
+    void restoreBackup(const QString& path, const MacAddress& of, const Module& into);
 
     QAction* mni_BackupModules;
     QAction* mni_ReplaceModule;
+    QAction* mni_Backups;
+    QPointer<BackupsWindow> backups_;
     Parts parts_;
 };
 

@@ -35,9 +35,10 @@ void HistoryAction::applyTexts()
 void HistoryAction::mni_HistoryClick()
 {
     // The file the program appends to now: what has been done up to this moment.
-    if (!window_)
+    if (!window_) {
         window_ = new HistoryWindow(history::path(), parent_);
-    else
+        connect(window_, &HistoryWindow::restoreRequested, this, &HistoryAction::restoreRequested);
+    } else
         window_->reload();
     window_->show();
     window_->raise();

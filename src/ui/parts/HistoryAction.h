@@ -2,6 +2,8 @@
 // File > Change history: the menu item and the window it opens, read afresh each time.
 #pragma once
 
+#include "ChangeHistory.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -27,6 +29,10 @@ public:
 
 public slots:
     void mni_HistoryClick();
+
+signals:
+    // The window's row of a write asks for its before values back.
+    void restoreRequested(const HistoryEntry& entry);
 
 private:
     QAction* mni_History;

@@ -156,8 +156,10 @@ void ModuleActions::mni_ResetClick()
     // The question names the modules the reset goes to; the others are counted and left out.
     std::vector<Module> targets;
     for (const Module& m : selected)
-        if (m.configurable())
+        if (m.configurable()) {
             targets.push_back(m);
+            targets.back().version = versionNow(m);  // the question and the history say what it runs now
+        }
     if (targets.empty()) {
         parts_.logs->LogOp(windowText(WindowText::ResetNoneLeft), logcolour::Red);
         return;
@@ -252,7 +254,7 @@ void ModuleActions::mni_FirmwareUpClick()
     if (row && RefuseOffSegmentUpgrade(*row, parts_.udp, parts_.logs, parts_.window))
         return;
     if (row && !row->ip.isEmpty())
-        upgrade_->setTarget(row->ip, row->compactMac(), row->version);
+        upgrade_->setTarget(row->ip, row->compactMac(), versionNow(*row));
     upgrade_->setLocalIP(row ? row->route.local : QString());
     upgrade_->showModal();
 }
@@ -290,8 +292,10 @@ void ModuleActions::askUpgrade(const std::vector<Module>& selected, const QStrin
     // Modules whose firmware takes no upgrade from here are counted, not named.
     std::vector<Module> targets;
     for (const Module& m : selected)
-        if (m.configurable())
+        if (m.configurable()) {
             targets.push_back(m);
+            targets.back().version = versionNow(m);  // the question and the history say what it runs now
+        }
     if (targets.empty()) {
         parts_.logs->LogOp(windowText(WindowText::UpgradeNoneLeft), logcolour::Red);
         return;
@@ -311,6 +315,7 @@ void ModuleActions::upgradeOn(const std::vector<Module>& targets, const ImageLoa
     // The image the question showed, not the file as it may be now.
     auto* queue = new UpgradeQueue(targets, image);
     queue->setWaves(UpgradeWaves::defaults());  // a canary, then waves of four
+    queue->setAwaitVersions(true);  // each history line names the version found after
     if (parts_.demo)
         queue->setNetwork(DemoUpgradeNetwork(*parts_.demo));
     queue->setLocalIP(targets.front().route.local);
@@ -342,7 +347,7 @@ void ModuleActions::upgradeOn(const std::vector<Module>& targets, const ImageLoa
             window->setClosingLine(WindowText::UpgradeAdvice);
         }
         if (std::any_of(items.begin(), items.end(), [](const BatchItem& i) { return i.outcome == BatchOutcome::Done; }))
-            searchAfterUpgrade();
+            searchAfterUpgrade(queue);
     });
     queue->start();
 }
@@ -358,20 +363,36 @@ void ModuleActions::setUpgradeWindow(Tfrm_Upgrade* upgrade)
                 for (const ModuleRecord* record : parts_.registry->findMac(*parsed))
                     if (record->module.ip == ip)
                         parts_.registry->moduleUpgraded(record->module);
-        searchAfterUpgrade();
+        searchAfterUpgrade(upgrade_->attemptQueue());
     });
 }
 
-void ModuleActions::searchAfterUpgrade()
+int ModuleActions::versionNow(const Module& module) const
 {
+    const ModuleRecord* record = parts_.registry ? parts_.registry->find(module) : nullptr;
+    return record && record->module.version > 0 ? record->module.version : module.version;
+}
+
+void ModuleActions::searchAfterUpgrade(UpgradeQueue* queue)
+{
+    // The search's replies give the queue the version each module came back with.
+    if (queue && parts_.registry)
+        connect(parts_.registry, &ModuleRegistry::moduleFound, queue, &UpgradeQueue::moduleFoundAgain,
+                Qt::UniqueConnection);
     // Once the upgraded modules have restarted, the list shows the firmware they run now.
-    if (!parts_.udp)
+    if (!parts_.udp) {
+        if (queue)
+            queue->settleVersions();
         return;
+    }
     const int restartMs = parts_.demo ? demo::RestartMs : UpgradeRestartMs;
     QTimer::singleShot(restartMs, this, [this] {
         parts_.devices->deviceModel()->beginSearch();
         parts_.udp->Search();
     });
+    // A module that has not answered by then is written without the version it runs.
+    if (queue)
+        QTimer::singleShot(restartMs + SearchAfterUpgradeWaitMs, queue, &UpgradeQueue::settleVersions);
 }
 
 }  // namespace p7

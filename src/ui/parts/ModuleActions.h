@@ -26,6 +26,8 @@ namespace p7 {
 
 // How long an upgraded module takes to restart before it answers a search again.
 inline constexpr int UpgradeRestartMs = 3000;
+// How long the search after an upgrade waits for the modules' replies.
+inline constexpr int SearchAfterUpgradeWaitMs = 3000;
 
 class BatchResultsWindow;
 struct ImageLoad;
@@ -40,6 +42,7 @@ class PageEdits;
 class ParamPane;
 class SaveController;
 class Tfrm_Upgrade;
+class UpgradeQueue;
 class TUdpSvr;
 namespace profile {
 struct Profile;
@@ -115,8 +118,11 @@ private:
     // The image read and shown in the question before anything is sent.
     void askUpgrade(const std::vector<Module>& targets, const QString& imageFile);
     void upgradeOn(const std::vector<Module>& targets, const ImageLoad& image, const BatchResultsWindow* retried);
-    // The modules are searched again after an upgrade, so their rows carry their new version.
-    void searchAfterUpgrade();
+    // The modules are searched again after an upgrade, so their rows carry their new version and
+    // the queue's history lines the version reached.
+    void searchAfterUpgrade(UpgradeQueue* queue);
+    // What the module runs now, as its record says (the row's version without one).
+    int versionNow(const Module& module) const;
     QString pageWebPort() const;
     void applyProfileFile(const QString& path, const std::vector<Module>& targets);
     void applyProfile(const profile::Profile& profile, const std::vector<Module>& targets, const QString& fileName,

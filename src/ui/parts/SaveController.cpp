@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SaveController.h"
 
+#include "DeviceListModel.h"
 #include "DeviceListView.h"
 #include "LogPane.h"
 #include "Outcomes.h"
@@ -368,6 +369,12 @@ void SaveController::networkSave(SaveButton button)
     }
     if (saveBatch_ && !saveBatch_->isFinished()) {
         refuse(ownText(OwnText::WriteInProgress));
+        return;
+    }
+    // Every save carries the base block: to a MAC several modules answer under it would copy one
+    // identity onto all of them.
+    if (const QString why = SharedMacWriteRefusal(parts_.devices->deviceModel()->shared(), *row); !why.isEmpty()) {
+        refuse(why);
         return;
     }
     const bool xc = row->kind == KindXC;

@@ -2,14 +2,14 @@
 #include "FieldRules.h"
 
 #include "ParamLayout.h"
-#include "Unit_AppLang.h"
+#include "TextTable.h"
 
 namespace p7 {
 
 namespace {
 
 struct Rule {
-    PageField field;
+    PageField id;
     const char* cn;
     const char* en;
     int length = 0;  // %1 of the text: the field's width in bytes
@@ -66,18 +66,21 @@ constexpr Rule Rules[] = {
      layout::CloudPswdLen},
 };
 
+constexpr TextTable<Rules> Table("FieldRule");
+
 }  // namespace
 
 QString fieldRuleText(PageField field)
 {
-    const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
-    for (const Rule& r : Rules) {
-        if (r.field != field)
-            continue;
-        QString text = QString::fromUtf8(chinese ? r.cn : r.en);
-        return r.length > 0 ? text.arg(r.length) : text;
-    }
+    for (const Rule& r : Rules)
+        if (r.id == field)
+            return FillTextArgs(Table.text(field), {QString::number(r.length)});
     return {};
+}
+
+TextTableView fieldRuleTable()
+{
+    return Table.view();
 }
 
 }  // namespace p7

@@ -10,5 +10,8 @@
 namespace p7 {
 
 QString fieldRuleText(PageField field);
+// The table with its language-file keys (TextTable.h).
+struct TextTableView;
+TextTableView fieldRuleTable();
 
 }  // namespace p7

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FreshTexts.h"
 
-#include "Unit_AppLang.h"
+#include "TextTable.h"
 
 namespace p7 {
 
@@ -38,6 +38,8 @@ constexpr Pair Texts[] = {
     {FreshText::AssignChecking, "正在检查局域网中这些地址是否已被使用…", "Checking whether hosts on the LAN use these addresses…"},
     {FreshText::AssignReady, "%1 个模块将获得地址；确定后先读取每个模块，再只写入地址设置。",
      "%1 modules get an address; OK reads each module, then writes only its address settings."},
+    {FreshText::AssignReadyNamed, "%1 个模块将获得地址，其中 %2 个将改名；确定后先读取每个模块，再只写入地址设置和名称。",
+     "%1 modules get an address, %2 of them a new name; OK reads each module, then writes only its address settings and name."},
     {FreshText::AssignNothing, "没有模块可以获得地址。", "No module gets an address."},
     {FreshText::AssignSkipped, "跳过：%1", "skipped: %1"},
     {FreshText::AssignOk, "分配", "Assign"},
@@ -67,15 +69,18 @@ constexpr Pair Texts[] = {
     {FreshText::LoginsNotSaved, " 各模块的用户名密码未能保存：", " The modules' logins could not be saved: "},
 };
 
+constexpr TextTable<Texts> Table("Fresh");
+
 }  // namespace
 
 QString freshText(FreshText id)
 {
-    const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
-    for (const Pair& p : Texts)
-        if (p.id == id)
-            return QString::fromUtf8(chinese ? p.cn : p.en);
-    return {};
+    return Table.text(id);
+}
+
+TextTableView freshTextTable()
+{
+    return Table.view();
 }
 
 }  // namespace p7

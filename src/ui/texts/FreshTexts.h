@@ -8,6 +8,8 @@
 
 namespace p7 {
 
+struct TextTableView;
+
 enum class FreshText {
     SharedAddressesCount,   // %1 addresses: added to the count line after a search
     SelectSharingItem,
@@ -32,6 +34,7 @@ enum class FreshText {
     AssignMaskHint,         // placeholder of the mask field with a plan file
     AssignChecking,         // the addresses are being asked on the LAN
     AssignReady,            // %1 modules get an address
+    AssignReadyNamed,       // %1 modules get an address, %2 of them a new name
     AssignNothing,
     AssignSkipped,          // %1 why: an address or module row that gets nothing
     AssignOk,
@@ -56,5 +59,7 @@ enum class FreshText {
 };
 
 QString freshText(FreshText id);
+// The table with its language-file keys (TextTable.h).
+TextTableView freshTextTable();
 
 }  // namespace p7

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HistoryTexts.h"
 
-#include "Unit_AppLang.h"
+#include "TextTable.h"
 
 #include <QRegularExpression>
 
@@ -15,7 +15,7 @@ struct Entry {
     const char* zh;
 };
 
-const Entry Texts[] = {
+constexpr Entry Texts[] = {
     {HistoryText::MenuItem, "Change history…", "修改记录…"},
     {HistoryText::Title, "Change history", "修改记录"},
     {HistoryText::MacLabel, "MAC:", "MAC："},
@@ -42,21 +42,28 @@ const Entry Texts[] = {
     {HistoryText::Saved, "Saved to %1.", "已保存到 %1。"},
     {HistoryText::NotSaved, "Not saved to %1: %2", "未能保存到 %1：%2"},
     {HistoryText::SecretChanged, "changed", "已更改"},
+    {HistoryText::RestoreBefore, "Restore the settings before this change", "恢复此次更改之前的设置"},
+    {HistoryText::RestoreNone, "Only a write's row can be restored.", "只有写入的记录可以恢复。"},
 };
 
+constexpr TextTable<Texts> Table("History");
+
+// The words of the history file's operation and outcome keys, keyed by them.
 struct KeyEntry {
-    const char* key;
+    const char* id;
     const char* en;
     const char* zh;
 };
 
-const KeyEntry Keys[] = {
+constexpr KeyEntry Keys[] = {
     {"write", "write", "写入"},
     {"address", "address assignment", "地址分配"},
     {"login", "login change", "登录更改"},
     {"restart", "restart", "重启"},
     {"factory-reset", "factory reset", "恢复出厂设置"},
     {"upgrade", "firmware upgrade", "固件升级"},
+    {"replace", "replacement", "替换"},
+    {"restore", "restore", "恢复"},
     {"done", "done", "完成"},
     {"login-rejected", "login rejected", "登录被拒绝"},
     {"module-error", "module error", "模块错误"},
@@ -72,27 +79,34 @@ const KeyEntry Keys[] = {
     {"cancelled", "cancelled", "已取消"},
 };
 
+constexpr TextTable<Keys> KeyTable("HistoryKey");
+
 bool chinese()
 {
-    return CurrentUiLanguage() == UiLanguage::Chinese;
+    return TextsInChinese();
 }
 
 }  // namespace
 
 QString historyText(HistoryText id)
 {
-    for (const Entry& e : Texts)
-        if (e.id == id)
-            return QString::fromUtf8(chinese() ? e.zh : e.en);
-    return {};
+    return Table.text(id);
 }
 
 QString historyKeyText(const QString& key)
 {
-    for (const KeyEntry& k : Keys)
-        if (key == QLatin1String(k.key))
-            return QString::fromUtf8(chinese() ? k.zh : k.en);
-    return key;
+    const QByteArray id = key.toUtf8();
+    return KeyTable.has(id.constData()) ? KeyTable.text(id.constData()) : key;
+}
+
+TextTableView historyTextTable()
+{
+    return Table.view();
+}
+
+TextTableView historyKeyTextTable()
+{
+    return KeyTable.view();
 }
 
 QString historyFieldText(const QString& field)

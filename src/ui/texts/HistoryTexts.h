@@ -6,6 +6,8 @@
 
 namespace p7 {
 
+struct TextTableView;
+
 enum class HistoryText {
     MenuItem,          // File > Change history
     Title,
@@ -33,13 +35,19 @@ enum class HistoryText {
     Saved,             // %1 the file
     NotSaved,          // %1 the file, %2 why
     SecretChanged,     // a password or cloud code: only that it changed
+    RestoreBefore,     // a write's row: its before values written back
+    RestoreNone,       // the selected row is no write with settings to restore
 };
 
 QString historyText(HistoryText id);
+// The table with its language-file keys (TextTable.h).
+TextTableView historyTextTable();
 
 // An operation or outcome key of the history ("write", "done", ...) in the current language;
 // one it does not know as it stands.
 QString historyKeyText(const QString& key);
+// The words of those keys with their language-file keys.
+TextTableView historyKeyTextTable();
 
 // A changed field and its values as the window shows them: the record keeps them in English
 // (p7ctl prints them so); the firmware's in Chinese in a Chinese window. Parameter field names

@@ -2,7 +2,7 @@
 #include "OwnCaptions.h"
 
 #include "UiText.h"
-#include "Unit_AppLang.h"
+#include "TextTable.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -13,8 +13,9 @@ namespace p7 {
 
 namespace {
 
+// Keyed by the control: "lang_" + its objectName, as the captions of the built-in table.
 struct OwnCaption {
-    const char* control;
+    const char* id;
     const char* cn;
     const char* en;
 };
@@ -25,6 +26,8 @@ constexpr OwnCaption Captions[] = {
     {"chk_Link", "连接指示", "Link"},        {"rzchckbx_Link", "连接指示", "Link"},
     {"chk_Index", "连接索引", "Index"},      {"rzchckbx_Index", "连接索引", "Index"},
 };
+
+constexpr TextTable<Captions> Table("");
 
 // The table gives the Language menu its English name in both languages; a language file that
 // names it otherwise is followed.
@@ -45,13 +48,18 @@ void setCaption(QObject* control, const QString& text)
 
 void ApplyOwnCaptions(QWidget* root)
 {
-    const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
+    const bool chinese = TextsInChinese();
     for (const OwnCaption& c : Captions)
-        for (QObject* control : root->findChildren<QObject*>(QString::fromLatin1(c.control)))
-            setCaption(control, QString::fromUtf8(chinese ? c.cn : c.en));
+        for (QObject* control : root->findChildren<QObject*>(QString::fromLatin1(c.id)))
+            setCaption(control, Table.text(c.id, chinese));
     if (chinese && langText("lang_Menu_Lang") == QLatin1String(TableLanguageMenu))
         for (QObject* control : root->findChildren<QObject*>(QStringLiteral("mni_Lang")))
             setCaption(control, QString::fromUtf8(ChineseLanguageMenu));
+}
+
+TextTableView ownCaptionTable()
+{
+    return Table.view();
 }
 
 }  // namespace p7

@@ -8,5 +8,8 @@ class QWidget;
 namespace p7 {
 
 void ApplyOwnCaptions(QWidget* root);
+// The table with its language-file keys (TextTable.h): "lang_" + the control's objectName.
+struct TextTableView;
+TextTableView ownCaptionTable();
 
 }  // namespace p7

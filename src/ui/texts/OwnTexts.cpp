@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OwnTexts.h"
 
-#include "Unit_AppLang.h"
+#include "TextTable.h"
 
 namespace p7 {
 
@@ -135,15 +135,18 @@ constexpr Pair Texts[] = {
     {OwnText::UpgradeImageInfoName, "固件信息", "Image size, tag and SHA-256"},
 };
 
+constexpr TextTable<Texts> Table("Own");
+
 }  // namespace
 
 QString ownText(OwnText text)
 {
-    const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
-    for (const Pair& p : Texts)
-        if (p.id == text)
-            return QString::fromUtf8(chinese ? p.cn : p.en);
-    return {};
+    return Table.text(text);
+}
+
+TextTableView ownTextTable()
+{
+    return Table.view();
 }
 
 }  // namespace p7

@@ -7,6 +7,8 @@
 
 namespace p7 {
 
+struct TextTableView;
+
 enum class OwnText {
     SettingsNotSaved,      // + the reason
     SaveNotFromThisModule, // a network save to a module whose reply is not on the page
@@ -105,5 +107,7 @@ enum class OwnText {
 
 // The text in the current language.
 QString ownText(OwnText text);
+// The table with its language-file keys (TextTable.h).
+TextTableView ownTextTable();
 
 }  // namespace p7

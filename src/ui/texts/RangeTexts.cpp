@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RangeTexts.h"
 
-#include "Unit_AppLang.h"
+#include "TextTable.h"
 
 namespace p7 {
 
@@ -72,15 +72,18 @@ constexpr Pair Texts[] = {
     {RangeText::CountMarks, "（%1 个失踪，%2 个新）", " (%1 missing, %2 new)"},
 };
 
+constexpr TextTable<Texts> Table("Range");
+
 }  // namespace
 
 QString rangeText(RangeText text)
 {
-    const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
-    for (const Pair& p : Texts)
-        if (p.id == text)
-            return QString::fromUtf8(chinese ? p.cn : p.en);
-    return {};
+    return Table.text(text);
+}
+
+TextTableView rangeTextTable()
+{
+    return Table.view();
 }
 
 }  // namespace p7

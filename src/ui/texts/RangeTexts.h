@@ -7,6 +7,8 @@
 
 namespace p7 {
 
+struct TextTableView;
+
 enum class RangeText {
     SearchAddressesButton,  // beside Search Device
     SearchAddressesHint,
@@ -61,5 +63,7 @@ enum class RangeText {
 };
 
 QString rangeText(RangeText text);
+// The table with its language-file keys (TextTable.h).
+TextTableView rangeTextTable();
 
 }  // namespace p7

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "RecordTexts.h"
 
-#include "Unit_AppLang.h"
+#include "TextTable.h"
 
 namespace p7 {
 
@@ -40,19 +40,23 @@ constexpr Pair Texts[] = {
     {RecordText::OnSerialPort, "（串口 %1）", "on %1"},
 };
 
+constexpr TextTable<Texts> Table("Record");
+
 }  // namespace
 
 QString recordText(RecordText text, bool chinese)
 {
-    for (const Pair& p : Texts)
-        if (p.id == text)
-            return QString::fromUtf8(chinese ? p.cn : p.en);
-    return {};
+    return Table.text(text, chinese);
 }
 
 QString recordText(RecordText text)
 {
-    return recordText(text, CurrentUiLanguage() == UiLanguage::Chinese);
+    return Table.text(text);
+}
+
+TextTableView recordTextTable()
+{
+    return Table.view();
 }
 
 }  // namespace p7

@@ -8,6 +8,8 @@
 
 namespace p7 {
 
+struct TextTableView;
+
 enum class RecordText {
     NothingEdited,        // a save with nothing changed on the page
     ReadingBeforeSave,    // %1 MAC: the module is read again before the save writes
@@ -28,5 +30,7 @@ enum class RecordText {
 
 QString recordText(RecordText text);
 QString recordText(RecordText text, bool chinese);
+// The table with its language-file keys (TextTable.h).
+TextTableView recordTextTable();
 
 }  // namespace p7

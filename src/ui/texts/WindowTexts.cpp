@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowTexts.h"
 
-#include "Unit_AppLang.h"
+#include "TextTable.h"
 
 namespace p7 {
 
@@ -34,6 +34,10 @@ constexpr Pair Texts[] = {
      "%1 of %2 finished: %3 sent, %4 cancelled before anything was sent"},
     {WindowText::ResultsColumnVersion, "版本", "Version"},
     {WindowText::ResultsColumnVersionBefore, "升级前版本", "Version before"},
+    {WindowText::ResultsColumnProgress, "进度", "Progress"},
+    {WindowText::ResultsColumnVersionAfter, "升级后版本", "Version after"},
+    {WindowText::ResultsVersionSearching, "正在查找…", "searching…"},
+    {WindowText::ResultsVersionNotFound, "未再找到", "not found again"},
     {WindowText::ResultsCsvCommand, "命令", "Command"},
     {WindowText::ResultsCsvStarted, "开始时间", "Started"},
     {WindowText::UpgradeAdvice, " 升级已完成，请将升级过的模块恢复出厂默认。",
@@ -50,10 +54,15 @@ constexpr Pair Texts[] = {
     {WindowText::ResetNoneLeft, " 所选模块的固件过旧，不接受恢复出厂设置命令，未发送。",
      " The selected modules' firmware is too old to take a factory reset; nothing sent."},
     {WindowText::UpgradeQuestionTitle, "固件升级", "Firmware upgrade"},
-    {WindowText::UpgradeQuestionText, "确定将以下固件写入这 %1 个模块吗？模块依次升级，升级期间请勿断电。",
-     "Write this firmware image into these %1 modules? They are upgraded one after another; "
-     "do not power them off meanwhile."},
+    {WindowText::UpgradeQuestionText,
+     "确定将以下固件写入这 %1 个模块吗？先单独升级第一个模块，成功后其余模块每批最多 %2 个同时升级。升级期间请勿断电。",
+     "Write this firmware image into these %1 modules? The first is upgraded alone; once it has taken the "
+     "image the others follow, up to %2 at a time. Do not power them off meanwhile."},
     {WindowText::UpgradeQuestionImage, "固件：%1\n%2", "Image: %1\n%2"},
+    {WindowText::UpgradeQuestionModule, "%1   %2   MAC %3   现为版本 %4", "%1   %2   MAC %3   now version %4"},
+    {WindowText::UpgradeQuestionNoImageVersion, "固件文件未标明其版本：各模块升级后的版本在重新搜索到模块后显示于结果中。",
+     "The image file does not state its version: each module's version after is shown in the results "
+     "once the module answers a search again."},
     {WindowText::UpgradeQuestionLeftOut, "另有 %1 个所选模块不接受升级，将被跳过。",
      "%1 other selected module(s) take no upgrade and are skipped."},
     {WindowText::UpgradeImageRefused, " 固件文件不可用，未升级任何模块：%1",
@@ -84,15 +93,18 @@ constexpr Pair Texts[] = {
     {WindowText::RowsSelected, "已选 %1 个", "%1 selected"},
 };
 
+constexpr TextTable<Texts> Table("Window");
+
 }  // namespace
 
 QString windowText(WindowText text)
 {
-    const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
-    for (const Pair& p : Texts)
-        if (p.id == text)
-            return QString::fromUtf8(chinese ? p.cn : p.en);
-    return {};
+    return Table.text(text);
+}
+
+TextTableView windowTextTable()
+{
+    return Table.view();
 }
 
 }  // namespace p7

@@ -8,6 +8,8 @@
 
 namespace p7 {
 
+struct TextTableView;
+
 enum class WindowText {
     // The question before a read replaces a page with unsaved edits.
     EditsTitle,
@@ -28,6 +30,10 @@ enum class WindowText {
     ResultsProgressCancelled, // %1 finished, %2 all, %3 sent, %4 cancelled
     ResultsColumnVersion,   // the version the row showed
     ResultsColumnVersionBefore, // an upgrade: the firmware it ran before
+    ResultsColumnProgress,  // an upgrade: its transfer so far
+    ResultsColumnVersionAfter, // an upgrade: the firmware it runs after, as a search found it
+    ResultsVersionSearching, // took the image, not found again yet
+    ResultsVersionNotFound, // took the image, not found again by the search after
     ResultsCsvCommand,      // the CSV's columns of the command and its start
     ResultsCsvStarted,
     UpgradeAdvice,          // the end of a batch of upgrades that put firmware in every module
@@ -38,9 +44,11 @@ enum class WindowText {
     ResetNoneLeft,          // every selected module is left out
     // The several-module upgrade's question.
     UpgradeQuestionTitle,
-    UpgradeQuestionText,    // %1 count of modules
+    UpgradeQuestionText,    // %1 count of modules, %2 modules at once after the first
     UpgradeQuestionImage,   // %1 file name, %2 identity
     UpgradeQuestionLeftOut, // %1 count of modules whose firmware takes no upgrade from here
+    UpgradeQuestionModule,  // %1 address, %2 name, %3 MAC, %4 version it runs now
+    UpgradeQuestionNoImageVersion, // the image file names no version
     UpgradeImageRefused,    // %1 why
     UpgradeNoneLeft,        // no selected module takes an upgrade
     UpgradeItemLine,        // %1 MAC, %2 address, %3 version before, %4 outcome
@@ -73,5 +81,7 @@ enum class WindowText {
 
 // The text in the current language.
 QString windowText(WindowText text);
+// The table with its language-file keys (TextTable.h).
+TextTableView windowTextTable();
 
 }  // namespace p7

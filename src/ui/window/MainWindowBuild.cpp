@@ -11,6 +11,7 @@
 #include "FixedTabWidget.h"
 #include "FreshActions.h"
 #include "BackupAction.h"
+#include "DemoUpgrade.h"
 #include "HistoryAction.h"
 #include "LogPane.h"
 #include "LogSaver.h"
@@ -225,7 +226,9 @@ void TFrm_Main::buildDeviceMenu()
     fresh_ = new FreshActions({parts_.udp, devList_, pmNetDev_, logs_, this, registry_, parts_.demo}, this);
     // File > Back up modules… beside File > Change history; Replace a failed module… last in the menu.
     backup_ = new BackupAction(qobject_cast<QMenu*>(history_->item()->parent()), history_->item(),
-                               {this, devList_, logs_, registry_, parts_.cfg, pmNetDev_, parts_.udp});
+                               {this, devList_, logs_, registry_, parts_.cfg, pmNetDev_, parts_.udp,
+                                parts_.demo ? std::optional(DemoUpgradeNetwork(*parts_.demo)) : std::nullopt});
+    connect(history_, &HistoryAction::restoreRequested, backup_, &BackupAction::restoreFromHistory);
     const auto askLogin = [this](const std::vector<Module>& rejected, std::function<void()> go) {
         fresh_->askLoginFor(rejected, std::move(go));
     };

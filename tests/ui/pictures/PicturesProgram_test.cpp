@@ -18,7 +18,9 @@ constexpr const char* Pictures[] = {"main-narrow", "main-xb", "main-xc", "main-x
                                     "upgrade-done", "pswd", "about", "reset-question", "main-other-module",
                                     "main-list-selected", "results", "main-filtered", "edits-question",
                                     "results-cancelled", "profile-preview", "upgrade-question", "history",
-                                    "range-search", "sites", "main-shared-address", "assign-preview", "main-maximised"};
+                                    "range-search", "sites", "main-shared-address", "assign-preview", "assign-plan",
+                                    "main-maximised", "backups", "backup-restore", "backup-replace-firmware",
+                                    "history-restore"};
 constexpr int RunTimeoutMs = 90000;
 
 struct PicturesRun {
@@ -71,12 +73,12 @@ TEST(PicturesProgram, WritesEveryWindowInBothLanguages)
             ASSERT_TRUE(shots[zh].load(dir.filePath(file))) << file.toStdString();
             EXPECT_FALSE(oneColour(shots[zh])) << file.toStdString();
         }
-        // The windows keep their size in both languages; a question or a results table is as
-        // large as its text.
+        // The windows keep their size in both languages; a question, a results table or a plan's
+        // preview is as large as its text.
         const QLatin1String name(picture);
         const QLatin1String sizedByText[] = {QLatin1String("reset-question"), QLatin1String("results"),
                                              QLatin1String("edits-question"), QLatin1String("results-cancelled"),
-                                             QLatin1String("upgrade-question")};
+                                             QLatin1String("upgrade-question"), QLatin1String("assign-plan")};
         if (std::find(std::begin(sizedByText), std::end(sizedByText), name) == std::end(sizedByText)) {
             EXPECT_EQ(shots[0].size(), shots[1].size());
         }

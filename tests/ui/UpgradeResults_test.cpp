@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Upgrades from the window against the demo's simulated modules: the question names each module's
+// version now and says the image names none; the results show each module's transfer as it goes
+// and, once the modules answer the search after, the version each runs, in the CSV too; every
+// history line, of several modules or of the upgrade window's one, names both versions.
+#include "DemoModules.h"
+#include "DemoProcess.h"
+#include "MainWindowFixture.h"
+#include "UiTestSupport.h"
+
+#include "BatchResults.h"
+#include "BatchResultsModel.h"
+#include "ChangeHistory.h"
+#include "DeviceListView.h"
+#include "DeviceMenu.h"
+#include "ModuleRegistry.h"
+#include "Unit_AppLang.h"
+#include "UpgradeQuestion.h"
+#include "UpgradeQueue.h"
+#include "frmUpgrade.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace p7;
+using namespace uitest;
+
+namespace {
+
+const QString MacXB = demo::MacOf(demo::PlainXB);
+const QString MacXC = demo::MacOf(demo::PlainXC);
+const QString MacCloud = demo::MacOf(demo::CloudXB);
+constexpr int DemoImageVersion = 2007;  // what the demo's modules report after its image
+
+class UpgradeResults : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("P7SIM_DEMO_RESTART_MS", "0");
+        qputenv("P7_DEMO_FILE", demoDir_.filePath("demo.json").toLocal8Bit());
+        demo_ = std::make_unique<DemoProcess>(QStringLiteral(P7SIM_PATH));
+        demo_->start();
+        waitFor([] { return demo_->isReady(); }, DemoProcess::StartTimeoutMs);
+    }
+    static void TearDownTestSuite()
+    {
+        demo_.reset();
+        qunsetenv("P7SIM_DEMO_RESTART_MS");
+        qunsetenv("P7_DEMO_FILE");
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(demo_->isReady());
+        history::setUp(QStringLiteral("p7config"), historyPath());
+        f_ = std::make_unique<MainWindowFixture>("[System]\r\nLanguage=0\r\n", demo_->info());
+        f_->window->show();
+    }
+    void TearDown() override
+    {
+        f_.reset();
+        history::setUp({}, {});
+        SetUiLanguage(UiLanguage::English);
+    }
+    TFrm_Main& w() { return *f_->window; }
+    QString historyPath() const { return dir_.filePath("history.jsonl"); }
+    QList<HistoryEntry> upgradeLines() const
+    {
+        QList<HistoryEntry> lines;
+        for (const HistoryEntry& e : HistoryFile(historyPath()).read().entries)
+            if (e.operation == QLatin1String(historyop::Upgrade))
+                lines << e;
+        return lines;
+    }
+    int rowOf(const QString& mac)
+    {
+        const auto& rows = w().deviceList()->deviceModel()->rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].module.macText() == mac)
+                return int(i);
+        return -1;
+    }
+    int versionOf(const QString& mac)
+    {
+        const int row = rowOf(mac);
+        return row < 0 ? 0 : w().deviceList()->deviceModel()->rows()[std::size_t(row)].module.version;
+    }
+    void search()
+    {
+        bool all = false;
+        for (int attempt = 0; attempt < 3 && !all; ++attempt) {
+            QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
+            all = waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; });
+        }
+        ASSERT_TRUE(all);
+    }
+    void select(const QStringList& macs)
+    {
+        DeviceListView* list = w().deviceList();
+        for (const QString& mac : macs)
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, macs.size() > 1 ? Qt::ControlModifier : Qt::NoModifier,
+                              list->visualRect(list->model()->index(rowOf(mac), 0)).center());
+    }
+    template <class T>
+    T* shown()
+    {
+        for (T* t : w().findChildren<T*>())
+            if (t->isVisible())
+                return t;
+        return nullptr;
+    }
+
+    static inline QTemporaryDir demoDir_;
+    static inline std::unique_ptr<DemoProcess> demo_;
+    QTemporaryDir dir_;
+    std::unique_ptr<MainWindowFixture> f_;
+};
+
+TEST_F(UpgradeResults, TheQuestionAndTheResultsFollowEachModuleFromItsVersionNowToItsVersionAfter)
+{
+    search();
+    const int xbBefore = versionOf(MacXB), xcBefore = versionOf(MacXC);
+    ASSERT_EQ(xbBefore, demo::Modules[demo::PlainXB].version);
+    ASSERT_EQ(xcBefore, demo::Modules[demo::PlainXC].version);
+    select({MacXB, MacXC});
+    ASSERT_EQ(w().deviceList()->selectedCount(), 2);
+    w().deviceMenu()->findChild<QAction*>("mni_FirmwareUp")->trigger();
+    QFileDialog* chooser = shown<QFileDialog>();
+    ASSERT_TRUE(chooser);
+    emit chooser->fileSelected(demo_->info().firmwareFile);
+    chooser->close();
+
+    UpgradeQuestion* question = shown<UpgradeQuestion>();
+    ASSERT_TRUE(question);
+    const struct {
+        UiLanguage language;
+        const char* now;
+        const char* noVersion;
+    } languages[] = {{UiLanguage::Chinese, "现为版本 %1", "固件文件未标明其版本"},
+                     {UiLanguage::English, "now version %1", "The image file does not state its version"}};
+    for (const auto& l : languages) {
+        SetUiLanguage(l.language);
+        question->applyTexts();
+        const QString text = question->text();
+        for (const int version : {xbBefore, xcBefore})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(l.now).arg(version))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(l.noVersion))) << text.toStdString();
+    }
+    QTest::mouseClick(child<QPushButton>(question, "btn_UpgradeOK"), Qt::LeftButton);
+
+    BatchResultsWindow* results = shown<BatchResultsWindow>();
+    ASSERT_TRUE(results);
+    BatchResultsModel* model = results->model();
+    // The progress column as the queue reports each block, read while the transfer runs.
+    QStringList progress;
+    QObject::connect(&results->source(), &BatchSource::itemChanged, results, [&](int index) {
+        if (results->source().items()[std::size_t(index)].outcome == BatchOutcome::Waiting)
+            progress << model->cellText(index, BatchResultsModel::ProgressColumn);
+    });
+    ASSERT_TRUE(waitFor([&] { return results->source().isFinished(); }, 30000));
+    const auto* queue = qobject_cast<const UpgradeQueue*>(&results->source());
+    ASSERT_TRUE(queue && queue->image() && queue->image()->image);
+    ASSERT_GT(queue->image()->image->blockCount(), 2);
+    EXPECT_TRUE(std::any_of(progress.begin(), progress.end(), [](const QString& p) {
+        const int percent = QString(p).remove('%').toInt();
+        return p.endsWith('%') && percent > 0 && percent < 100;
+    })) << progress.join(' ').toStdString();
+    for (int r = 0; r < 2; ++r) {
+        ASSERT_EQ(results->source().items()[std::size_t(r)].outcome, BatchOutcome::Done);
+        EXPECT_EQ(model->cellText(r, BatchResultsModel::ProgressColumn), "100%");
+    }
+    // Found again by the search after their restart: the version each runs now.
+    ASSERT_TRUE(waitFor([&] {
+        return model->cellText(0, BatchResultsModel::VersionAfterColumn) == QString::number(DemoImageVersion) &&
+               model->cellText(1, BatchResultsModel::VersionAfterColumn) == QString::number(DemoImageVersion);
+    }, 15000)) << model->cellText(0, BatchResultsModel::VersionAfterColumn).toStdString();
+    const QString csv = results->csvText();
+    EXPECT_TRUE(csv.contains("\"Version before\",\"Progress\",\"Version after\",\"Outcome\"")) << csv.toStdString();
+    EXPECT_TRUE(csv.contains(QStringLiteral("\"%1\",\"100%\",\"%2\"").arg(xbBefore).arg(DemoImageVersion)))
+        << csv.toStdString();
+    SetUiLanguage(UiLanguage::Chinese);
+    results->applyTexts();
+    EXPECT_TRUE(results->csvText().contains(QString::fromUtf8("\"升级前版本\",\"进度\",\"升级后版本\"")));
+
+    // One history line each, from the queue, from the version before to the version found.
+    ASSERT_TRUE(waitFor([&] { return upgradeLines().size() == 2; }, 5000));
+    QMap<QString, HistoryChange> byMac;
+    for (const HistoryEntry& e : upgradeLines()) {
+        EXPECT_EQ(e.outcome, "succeeded");
+        ASSERT_EQ(e.changes.size(), 1);
+        byMac[e.mac] = e.changes[0];
+    }
+    EXPECT_EQ(byMac[MacXB].before, QString::number(xbBefore));
+    EXPECT_EQ(byMac[MacXB].after, QString::number(DemoImageVersion));
+    EXPECT_EQ(byMac[MacXC].before, QString::number(xcBefore));
+    EXPECT_EQ(byMac[MacXC].after, QString::number(DemoImageVersion));
+    results->close();
+}
+
+// The upgrade window's one module is a queue of one: its line comes from the queue, with the
+// version the record had and the one the module came back with.
+TEST_F(UpgradeResults, TheUpgradeWindowsLineNamesTheVersionBeforeAndAfter)
+{
+    search();
+    const int before = versionOf(MacCloud);
+    ASSERT_EQ(before, demo::Modules[demo::CloudXB].version);
+    select({MacCloud});
+    w().deviceMenu()->findChild<QAction*>("mni_FirmwareUp")->trigger();
+    Tfrm_Upgrade& upgrade = f_->windows->upgrade();
+    ASSERT_TRUE(upgrade.isVisible());
+    QTest::mouseClick(child<QPushButton>(&upgrade, "btn_Program"), Qt::LeftButton);
+    ASSERT_TRUE(upgrade.attemptQueue());
+    ASSERT_TRUE(waitFor([&] { return upgrade.attemptQueue()->isFinished(); }, 15000));
+    EXPECT_EQ(upgrade.attemptQueue()->items()[0].outcome, BatchOutcome::Done);
+    ASSERT_TRUE(waitFor([&] { return upgradeLines().size() == 1; }, 15000));
+    const HistoryEntry line = upgradeLines().front();
+    EXPECT_EQ(line.mac, MacCloud);
+    EXPECT_EQ(line.outcome, "succeeded");
+    ASSERT_EQ(line.changes.size(), 1);
+    EXPECT_EQ(line.changes[0].before, QString::number(before));
+    EXPECT_EQ(line.changes[0].after, QString::number(DemoImageVersion));
+    EXPECT_EQ(upgrade.attemptQueue()->itemVersionAfter(0), DemoImageVersion);
+    upgrade.reject();
+}
+
+}  // namespace
