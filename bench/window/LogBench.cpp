@@ -110,7 +110,7 @@ int runChild(const QString& widget, int datagrams, int batch, int intervalMs)
         // The data-stream tab in front, as for a technician watching the traffic.
         w->logs()->setCurrentWidget(w->logs()->dataStreamTab());
         view = w->logs()->dataStreamLog();
-        deliver = [w](const Datagram& d) { w->engineLog()->UdpRawReceived(d.bytes, d.peerIP, LocalIP, d.peerPort, LocalPort); };
+        deliver = [w](const Datagram& d) { w->findChild<p7::EngineLog*>()->UdpRawReceived(d.bytes, d.peerIP, LocalIP, d.peerPort, LocalPort); };
     } else {
         // Set up as any log would be: read-only, no undo, no wrapping, the log's size.
         bare = std::make_unique<QPlainTextEdit>();

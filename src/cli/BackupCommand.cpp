@@ -4,6 +4,7 @@
 // backups kept of a module each time it was read. The reading is the operations library's
 // FleetRun (as survey); the file is BackupFile's.
 #include "Commands.h"
+#include "BackupCtlTexts.h"
 #include "CtlInterrupt.h"
 #include "CtlOutput.h"
 #include "CtlTexts.h"
@@ -15,7 +16,6 @@
 #include "ConfigDir.h"
 #include "FileWriter.h"
 #include "FleetRun.h"
-#include "Unit_AppLang.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -27,11 +27,6 @@
 namespace p7ctl {
 
 namespace {
-
-QString pick(const char* en, const char* zh)
-{
-    return QString::fromUtf8(p7::CurrentUiLanguage() == p7::UiLanguage::Chinese ? zh : en);
-}
 
 const QCommandLineOption ListOption(QStringLiteral("list"),
                                     QStringLiteral("Lists the backups kept of this module, newest first, and reads none."),
@@ -55,10 +50,10 @@ void listBackups(const QString& macText, const GlobalOptions& options)
         return fail(ExitUsage, ctlText(CtlText::BadMac).arg(terminalSafe(macText)));
     const auto store = backupStore(options);
     if (!store)
-        return fail(ExitLocalFailure, pick("no folder for the backups", "没有可存放备份的文件夹"));
+        return fail(ExitLocalFailure, backupCtlText(BackupCtlText::NoFolder));
     const QStringList kept = store->list(*mac);
     if (kept.isEmpty())
-        return fail(ExitNotFound, pick("no backup of %1 is kept", "没有 %1 的备份").arg(QString::fromStdString(mac->text())));
+        return fail(ExitNotFound, backupCtlText(BackupCtlText::NoBackupOf).arg(QString::fromStdString(mac->text())));
     QJsonArray array;
     for (const QString& path : kept) {
         const QDateTime utc = p7::BackupStore::readAtOf(path);
@@ -84,15 +79,14 @@ void runBackup(const QCommandLineParser& parser, const QStringList& args, const 
             continue;
         }
         if (!file.isEmpty())
-            return fail(ExitUsage, pick("%1 is no MAC, and the file is %2 already", "%1 不是 MAC，且文件已是 %2")
-                                       .arg(terminalSafe(a), terminalSafe(file)));
+            return fail(ExitUsage, backupCtlText(BackupCtlText::NotAMac).arg(terminalSafe(a), terminalSafe(file)));
         file = a;
     }
     if (file.isEmpty())
         file = QLatin1String(p7::StandardOutputPath);
     const auto key = secretKeyFile(options);
     if (!key)
-        return fail(ExitLocalFailure, pick("no key to seal the secrets with", "没有用于保护密码的密钥"));
+        return fail(ExitLocalFailure, backupCtlText(BackupCtlText::NoKey));
     NetSession* session = newSession(options);
     auto* run = new p7::FleetRun(session->udp(), p7::FleetMode::Survey, {}, session);
     run->setUnicastSearch([session](QObject* owner) { return session->startRangeSearch(owner); });
@@ -112,8 +106,8 @@ void runBackup(const QCommandLineParser& parser, const QStringList& args, const 
             if (!m.read || !m.found) {
                 QString why = m.detail;
                 if (why.isEmpty() && m.found && m.found->kind == p7::KindNone)
-                    why = pick("firmware %1 is not supported: not read", "固件 %1 不受支持：未读取").arg(m.found->version);
-                failOne(QString::fromStdString(m.mac.text()), why.isEmpty() ? pick("not read", "未读取") : why,
+                    why = backupCtlText(BackupCtlText::FirmwareNotSupported).arg(m.found->version);
+                failOne(QString::fromStdString(m.mac.text()), why.isEmpty() ? backupCtlText(BackupCtlText::NotRead) : why,
                         m.failure == p7::FleetFailure::LoginRejected ? int(ExitLoginRejected) : int(ExitModuleError));
                 continue;
             }
@@ -124,21 +118,20 @@ void runBackup(const QCommandLineParser& parser, const QStringList& args, const 
                 failOne(QString::fromStdString(mac.text()), ctlText(CtlText::NotFound).arg(QString::fromStdString(mac.text())),
                         ExitNotFound);
         if (read.empty())
-            return fail(std::max(worst, int(ExitNotFound)), pick("no module read: no backup written", "未读取任何模块：未写备份"));
+            return fail(std::max(worst, int(ExitNotFound)), backupCtlText(BackupCtlText::NoneRead));
         auto bytes = p7::backupBytes(read, *key);
         if (const QString* why = std::get_if<QString>(&bytes))
             return fail(ExitLocalFailure, *why);
-        if (auto why = p7::WriteWholeFile(file, std::get<QByteArray>(bytes)))
+        if (auto why = p7::WriteWholeFile(file, std::get<QByteArray>(bytes), p7::FileAccess::OwnerOnly))
             return fail(ExitLocalFailure, ctlText(CtlText::CannotWrite).arg(terminalSafe(file), *why));
         if (file != QLatin1String(p7::StandardOutputPath)) {
-            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
             QJsonArray macs;
             for (const p7::BackupModule& m : read)
                 macs.append(QString::fromStdString(m.mac.text()));
             if (jsonMode())
                 printJson(QJsonObject{{"file", file}, {"modules", macs}, {"failed", failed}, {"exit", worst}});
             else
-                printResult(pick("%1 modules backed up to %2", "已备份 %1 个模块到 %2").arg(read.size()).arg(terminalSafe(file)));
+                printResult(backupCtlText(BackupCtlText::BackedUp).arg(read.size()).arg(terminalSafe(file)));
         }
         finish(worst);
     });

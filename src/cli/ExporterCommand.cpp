@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "CtlOutput.h"
 #include "CtlTexts.h"
+#include "ExporterCtlTexts.h"
 #include "NetSession.h"
 #include "NetSteps.h"
 #include "SearchScope.h"
@@ -12,7 +13,6 @@
 #include "Exporter.h"
 #include "FleetFile.h"
 #include "SignalPipe.h"
-#include "Unit_AppLang.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -23,16 +23,6 @@ namespace {
 
 const QString ListenOption = QStringLiteral("listen");
 const QString FleetOption = QStringLiteral("fleet");
-
-bool chinese()
-{
-    return p7::CurrentUiLanguage() == p7::UiLanguage::Chinese;
-}
-
-QString pick(const char* en, const char* zh)
-{
-    return QString::fromUtf8(chinese() ? zh : en);
-}
 
 // "127.0.0.1:9727", "[::1]:9727"; port 0: any free one.
 std::optional<std::pair<QHostAddress, quint16>> parseListen(const QString& text)
@@ -93,15 +83,13 @@ QString exporterHelp()
 void runExporter(const QCommandLineParser& parser, const QStringList&, const GlobalOptions& options)
 {
     if (parser.isSet(QStringLiteral("range")))
-        return fail(ExitUsage, pick("the exporter takes a range per scrape (/probe?range=R), not --range",
-                                    "导出器在每次抓取时接受范围（/probe?range=R），不接受 --range"));
+        return fail(ExitUsage, exporterCtlText(ExporterCtlText::NoRangeOption));
     p7::exporter::ExporterSettings settings;
     if (parser.isSet(ListenOption)) {
         const auto listen = parseListen(parser.value(ListenOption));
         if (!listen)
-            return fail(ExitUsage, pick("--listen takes ADDRESS:PORT, e.g. 127.0.0.1:9727, not \"%1\"",
-                                        "--listen 应为 地址:端口，例如 127.0.0.1:9727，而不是“%1”")
-                                       .arg(terminalSafe(parser.value(ListenOption))));
+            return fail(ExitUsage,
+                        exporterCtlText(ExporterCtlText::BadListen).arg(terminalSafe(parser.value(ListenOption))));
         settings.address = listen->first;
         settings.port = listen->second;
     }
@@ -131,15 +119,12 @@ void runExporter(const QCommandLineParser& parser, const QStringList&, const Glo
                              : settings.address.toString();
     QString error;
     if (!exporter->listen(error))
-        return fail(ExitLocalFailure, pick("cannot listen on %1:%2: %3", "无法在 %1:%2 监听：%3")
-                                          .arg(host).arg(settings.port).arg(error));
+        return fail(ExitLocalFailure,
+                    exporterCtlText(ExporterCtlText::CannotListen).arg(host).arg(settings.port).arg(error));
     const QString where = QStringLiteral("%1:%2").arg(host).arg(exporter->port());
-    printMessage(pick("p7ctl exporter: listening on %1", "p7ctl exporter：正在 %1 监听").arg(where));
+    printMessage(exporterCtlText(ExporterCtlText::Listening).arg(where));
     if (!settings.address.isLoopback())
-        printMessage(pick("p7ctl exporter: %1 is not a loopback address: anyone who reaches it can make the exporter "
-                          "search and read the modules.",
-                          "p7ctl exporter：%1 不是回环地址：能访问它的任何人都可以让导出器搜索并读取模块。")
-                         .arg(host));
+        printMessage(exporterCtlText(ExporterCtlText::NotLoopback).arg(host));
     p7::CatchStopSignals(exporter, {p7::StopSignal::Interrupt, p7::StopSignal::Terminate, p7::StopSignal::HangUp},
                          [](p7::StopSignal) { finish(ExitDone); });
 }

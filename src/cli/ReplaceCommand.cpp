@@ -6,6 +6,7 @@
 // again at its new address, reads it back there and records "replaced OLD by NEW".
 #include "Commands.h"
 
+#include "BackupCtlTexts.h"
 #include "FleetExit.h"
 
 #include "DemoUpgrade.h"
@@ -20,7 +21,6 @@
 #include "FleetRun.h"
 #include "FleetTexts.h"
 #include "HistoryRecords.h"
-#include "Unit_AppLang.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -31,11 +31,6 @@
 namespace p7ctl {
 
 namespace {
-
-QString pick(const char* en, const char* zh)
-{
-    return QString::fromUtf8(p7::CurrentUiLanguage() == p7::UiLanguage::Chinese ? zh : en);
-}
 
 const QCommandLineOption FromOption(QStringLiteral("from"),
                                     QStringLiteral("Takes the old module's settings from this backup file instead of "
@@ -64,7 +59,7 @@ void describeReplace(CommandSyntax& syntax)
 QString shownValue(const QJsonValue& v)
 {
     if (v.isNull() || v.isUndefined())
-        return pick("(none)", "（无）");
+        return backupCtlText(BackupCtlText::NoValue);
     if (v.isString())
         return QLatin1Char('"') + terminalSafe(v.toString()) + QLatin1Char('"');
     return v.toVariant().toString();
@@ -90,10 +85,12 @@ void printPreview(const p7::FleetModule& m, const p7::FleetEntry& entry)
         if (jsonMode())
             continue;
         if (secret)
-            printResult(QStringLiteral("    %1: %2").arg(name, changes ? pick("changed", "将更改") : pick("unchanged", "不变")));
+            printResult(QStringLiteral("    %1: %2").arg(name, backupCtlText(changes ? BackupCtlText::SecretChanged
+                                                                             : BackupCtlText::SecretUnchanged)));
         else
             printResult(QStringLiteral("    %1: %2 → %3%4")
-                            .arg(name, shownValue(before), shownValue(to), changes ? QString() : pick(" (unchanged)", "（不变）")));
+                            .arg(name, shownValue(before), shownValue(to),
+                                 changes ? QString() : backupCtlText(BackupCtlText::Unchanged)));
     }
     if (jsonMode())
         printJson(QJsonObject{{"mac", m.found->macText()}, {"ip", m.found->ip}, {"fields", fields}});
@@ -131,7 +128,7 @@ void applyReplacement(std::shared_ptr<ReplaceJob> job)
                                   {"by", QString::fromStdString(job->newMac.text())},
                                   {"ip", now.ip}, {"result", m.state == p7::FleetState::Changed ? "changed" : "unchanged"}});
         else
-            printResult(pick("%1: it answers at %2 and holds the settings", "%1：现于 %2 应答，参数已核对").arg(text, now.ip));
+            printResult(backupCtlText(BackupCtlText::Verified).arg(text, now.ip));
         finish(ExitDone);
     });
     catchInterrupts(run, [run] { run->cancel(); });
@@ -148,25 +145,25 @@ void preview(std::shared_ptr<ReplaceJob> job)
             return fail(fleetExitOf(m.failure), QStringLiteral("%1: %2").arg(QString::fromStdString(job->newMac.text()), m.detail));
         const QString kind = job->replacement.read.kind;
         if (!kind.isEmpty() && kind != kindName(m.found->kind))
-            return fail(ExitUsage, pick("refused: the backup is of an %1 module, %2 is an %3", "拒绝：备份属于 %1 模块，%2 是 %3")
-                                       .arg(kind, m.found->macText(), kindName(m.found->kind)));
-        note(pick("%1 takes the settings of %2 (backup %3):", "%1 将取得 %2 的参数（备份 %3）：")
+            return fail(ExitUsage,
+                        backupCtlText(BackupCtlText::OtherKind).arg(kind, m.found->macText(), kindName(m.found->kind)));
+        note(backupCtlText(BackupCtlText::Takes)
                  .arg(m.found->macText(), QString::fromStdString(job->oldMac.text()), terminalSafe(job->replacement.source)));
         printPreview(m, run->file().entries.first());
         const int backupVersion = job->replacement.read.version;
         if (backupVersion && backupVersion != m.found->version) {
-            note(pick("The backup was of firmware %1; %2 runs %3.", "备份时固件为 %1；%2 运行 %3。")
-                     .arg(backupVersion).arg(m.found->macText()).arg(m.found->version));
+            note(backupCtlText(BackupCtlText::OtherFirmware)
+                     .arg(backupVersion)
+                     .arg(m.found->macText())
+                     .arg(m.found->version));
             if (job->image.isEmpty())
-                note(pick("Name its image with --image FILE --sha256 HEX to load %1 as well.",
-                          "用 --image 文件 --sha256 摘要 指定映像，可一并升级到 %1。")
-                         .arg(backupVersion));
+                note(backupCtlText(BackupCtlText::NameImage).arg(backupVersion));
         } else if (!job->image.isEmpty()) {
             job->image.clear();  // the versions agree: nothing to load
-            note(pick("It runs the backup's firmware already: no upgrade.", "固件已与备份相同：不升级。"));
+            note(backupCtlText(BackupCtlText::SameFirmware));
         }
         if (!job->yes) {
-            note(pick("Nothing sent: run again with --yes to write it.", "未发送任何数据：加 --yes 再运行以写入。"));
+            note(backupCtlText(BackupCtlText::NothingSent));
             return finish(m.diff.empty() ? ExitDone : ExitChangesPending);
         }
         run->deleteLater();
@@ -186,7 +183,7 @@ void runReplace(const QCommandLineParser& parser, const QStringList& args, const
         (i == 0 ? job->oldMac : job->newMac) = *mac;
     }
     if (job->oldMac == job->newMac)
-        return fail(ExitUsage, pick("a module cannot replace itself", "模块不能替换自己"));
+        return fail(ExitUsage, backupCtlText(BackupCtlText::ReplaceItself));
     job->yes = parser.isSet(YesOption);
     job->image = parser.value(ImageOption);
     job->sha256 = parser.value(DigestOption).trimmed().toLower();
@@ -198,8 +195,8 @@ void runReplace(const QCommandLineParser& parser, const QStringList& args, const
         const auto store = backupStore(options);
         const QStringList kept = store ? store->list(job->oldMac) : QStringList();
         if (kept.isEmpty())
-            return fail(ExitNotFound, pick("no backup of %1 is kept: name one with --from FILE", "没有 %1 的备份：请用 --from 指定")
-                                          .arg(QString::fromStdString(job->oldMac.text())));
+            return fail(ExitNotFound,
+                        backupCtlText(BackupCtlText::NoBackupNameOne).arg(QString::fromStdString(job->oldMac.text())));
         source = kept.first();
     }
     auto replacement = p7::replacementOf(source, job->oldMac, job->newMac, key.value_or(std::filesystem::path()));
@@ -220,9 +217,7 @@ void runReplace(const QCommandLineParser& parser, const QStringList& args, const
             return fail(ExitNotFound, ctlText(CtlText::NotFound).arg(QString::fromStdString(job->newMac.text())));
         const QString address = job->replacement.address;
         if (const QString who = p7::othersAnsweringAt(found, address, job->newMac); !who.isEmpty())
-            return fail(ExitUsage, pick("refused: %1 is answered by %2; the module replaced must be gone first",
-                                        "拒绝：%1 仍由 %2 应答；被替换的模块须先撤下")
-                                       .arg(address, who));
+            return fail(ExitUsage, backupCtlText(BackupCtlText::OldStillAnswers).arg(address, who));
         preview(job);
     });
 }

@@ -6,11 +6,11 @@
 #include "CtlTexts.h"
 #include "NetSession.h"
 #include "NetSteps.h"
+#include "SurveyTexts.h"
 
 #include "FileReader.h"
 #include "KnownModules.h"
 #include "Profile.h"
-#include "Unit_AppLang.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -22,11 +22,6 @@ namespace {
 const QString AgainstOption = QStringLiteral("against");
 
 using p7::exporter::Presence;
-
-QString pick(const char* en, const char* zh)
-{
-    return QString::fromUtf8(p7::CurrentUiLanguage() == p7::UiLanguage::Chinese ? zh : en);
-}
 
 QString presenceKey(Presence p)
 {
@@ -41,9 +36,9 @@ QString presenceKey(Presence p)
 QString presenceWords(Presence p)
 {
     switch (p) {
-    case Presence::Present: return pick("answers", "在线");
-    case Presence::Missing: return pick("missing: no longer answers", "缺失：不再应答");
-    case Presence::New: return pick("new", "新发现");
+    case Presence::Present: return surveyText(SurveyText::Present);
+    case Presence::Missing: return surveyText(SurveyText::Missing);
+    case Presence::New: return surveyText(SurveyText::New);
     }
     return {};
 }
@@ -76,7 +71,7 @@ void report(const std::vector<p7::exporter::PresenceRow>& rows)
     if (jsonMode())
         printJson(array);
     else
-        note(pick("%1 answer, %2 missing, %3 new.", "在线 %1 个，缺失 %2 个，新发现 %3 个。")
+        note(surveyText(SurveyText::Count)
                  .arg(counts[int(Presence::Present)])
                  .arg(counts[int(Presence::Missing)])
                  .arg(counts[int(Presence::New)]));
@@ -99,7 +94,7 @@ bool runSurveyAgainst(const QCommandLineParser& parser, const QStringList& args,
     if (!parser.isSet(AgainstOption))
         return false;
     if (!args.isEmpty()) {
-        fail(ExitUsage, pick("--against compares every module: give no MAC", "--against 比较全部模块：不要给出 MAC"));
+        fail(ExitUsage, surveyText(SurveyText::NoMac));
         return true;
     }
     const QString fileName = parser.value(AgainstOption);

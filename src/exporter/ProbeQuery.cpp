@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ProbeQuery.h"
 
+#include "ProbeTexts.h"
 #include "RangeSearchLines.h"
 
 #include <QStringList>
@@ -8,11 +9,6 @@
 namespace p7::exporter {
 
 namespace {
-
-QString pick(bool chinese, const char* en, const char* zh)
-{
-    return QString::fromUtf8(chinese ? zh : en);
-}
 
 std::optional<Ipv4Address> addressOf(const QString& text)
 {
@@ -26,9 +22,7 @@ std::optional<QString> plan(const std::vector<RangeEntry>& entries, const ProbeC
     if (!planned.refused.empty())
         return RefusedEntryLine(planned.refused.front(), context.chinese).trimmed();
     if (planned.addresses > MaxProbeAddresses)
-        return pick(context.chinese, "%1 addresses: a probe covers at most %2", "%1 个地址：一次探测最多 %2 个")
-            .arg(planned.addresses)
-            .arg(MaxProbeAddresses);
+        return probeText(ProbeText::TooManyAddresses, context.chinese).arg(planned.addresses).arg(MaxProbeAddresses);
     for (const RangePart& part : planned.parts) {
         spec.entries.push_back(part.entry);
         spec.ranges.push_back(part.range);
@@ -69,22 +63,21 @@ std::variant<ProbeSpec, QString> parseProbeQuery(const QUrlQuery& query, const P
     QStringList given;
     for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded)) {
         if (!known.contains(key))
-            return pick(zh, "unknown parameter \"%1\" (target, site, range, read)", "未知参数“%1”（target、site、range、read）")
-                .arg(key.left(64));
+            return probeText(ProbeText::UnknownParameter, zh).arg(key.left(64));
         if (given.contains(key))
-            return pick(zh, "parameter \"%1\" given twice", "参数“%1”重复").arg(key);
+            return probeText(ProbeText::ParameterTwice, zh).arg(key);
         given << key;
     }
     const int scopes = int(given.contains(QLatin1String("target"))) + int(given.contains(QLatin1String("site"))) +
                        int(given.contains(QLatin1String("range")));
     if (scopes != 1)
-        return pick(zh, "give exactly one of target, site and range", "target、site、range 须且只须给出一个");
+        return probeText(ProbeText::OneTarget, zh);
 
     ProbeSpec spec;
     if (given.contains(QLatin1String("read"))) {
         const QString read = query.queryItemValue(QStringLiteral("read"), QUrl::FullyDecoded);
         if (read != QLatin1String("0") && read != QLatin1String("1"))
-            return pick(zh, "read must be 0 or 1", "read 只能为 0 或 1");
+            return probeText(ProbeText::BadRead, zh);
         spec.read = read == QLatin1String("1");
     }
     if (given.contains(QLatin1String("target"))) {
@@ -97,8 +90,7 @@ std::variant<ProbeSpec, QString> parseProbeQuery(const QUrlQuery& query, const P
         spec.kind = ProbeSpec::Kind::Address;
         spec.address = addressOf(spec.asked);
         if (!spec.address)
-            return pick(zh, "target \"%1\" is neither a MAC nor an IPv4 address", "target“%1”既不是 MAC 也不是 IPv4 地址")
-                .arg(spec.asked.left(64));
+            return probeText(ProbeText::BadTarget, zh).arg(spec.asked.left(64));
         if (auto refused = plan({{spec.asked, {}}}, context, spec))
             return *refused;
         return spec;
@@ -108,9 +100,7 @@ std::variant<ProbeSpec, QString> parseProbeQuery(const QUrlQuery& query, const P
         spec.asked = spec.site = query.queryItemValue(QStringLiteral("site"), QUrl::FullyDecoded);
         const auto site = context.sites.constFind(spec.site);
         if (site == context.sites.constEnd())
-            return pick(zh, "site \"%1\" is not served (start the exporter with --site %1)",
-                        "未提供站点“%1”（启动导出器时加 --site %1）")
-                .arg(spec.site.left(64));
+            return probeText(ProbeText::SiteNotServed, zh).arg(spec.site.left(64));
         if (auto refused = plan(*site, context, spec))
             return *refused;
         return spec;
@@ -121,7 +111,7 @@ std::variant<ProbeSpec, QString> parseProbeQuery(const QUrlQuery& query, const P
     for (const QString& entry : SplitRangeEntries(spec.asked))
         entries.push_back({entry, {}});
     if (entries.empty())
-        return pick(zh, "range is empty", "range 为空");
+        return probeText(ProbeText::EmptyRange, zh);
     if (auto refused = plan(entries, context, spec))
         return *refused;
     return spec;

@@ -300,9 +300,16 @@ bool TLangList::ReadLangFile(const std::filesystem::path& fileName)
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
         return false;
-    std::string bytes(MaxLangFileBytes + 1, '\0');
-    in.read(bytes.data(), std::streamsize(bytes.size()));
-    bytes.resize(std::size_t(in.gcount()));
+    // Read in chunks, not into a buffer of the largest size: zeroing 4 MiB for a file of some
+    // kilobytes cost a millisecond of every start.
+    std::string bytes;
+    constexpr std::size_t Chunk = 64 * 1024;
+    while (in && bytes.size() <= MaxLangFileBytes) {
+        const std::size_t have = bytes.size();
+        bytes.resize(have + Chunk);
+        in.read(bytes.data() + have, std::streamsize(Chunk));
+        bytes.resize(have + std::size_t(in.gcount()));
+    }
     if (bytes.size() > MaxLangFileBytes)
         return false;
     // What was read before a read error stays in use.

@@ -236,9 +236,8 @@ std::optional<QString> BackupStore::keep(const BackupModule& module) const
     const QByteArray bytes =
         QJsonDocument(QJsonObject{{"modules", QJsonObject{{QString::fromStdString(module.mac.text()), own}}}})
             .toJson(QJsonDocument::Indented);
-    if (auto error = WriteWholeFile(QDir(dir).filePath(stamp + QStringLiteral(".json")), bytes))
+    if (auto error = WriteWholeFile(QDir(dir).filePath(stamp + QStringLiteral(".json")), bytes, FileAccess::OwnerOnly))
         return *error;
-    QFile::setPermissions(QDir(dir).filePath(stamp + QStringLiteral(".json")), QFile::ReadOwner | QFile::WriteOwner);
     // A read that found nothing new moves the newest backup to its date instead of adding one, so
     // the kept ones are the last different settings, each dated by its last read.
     if (!same.isEmpty() && same != QDir(dir).filePath(stamp + QStringLiteral(".json")))

@@ -15,12 +15,19 @@ namespace p7 {
 namespace {
 
 // Unbuffered throughout, so that a short write (a full disk, /dev/full) is seen at the write
-// and not lost in a later flush.
-std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes)
+// and not lost in a later flush. The file written aside takes the replaced file's permissions at
+// open; an owner-only one is changed before anything is in it, and a file that cannot be made
+// owner-only is not written.
+std::optional<QString> writeAtomically(const QString& path, const QByteArray& bytes, FileAccess access)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
+    if (access == FileAccess::OwnerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return why.isEmpty() ? QStringLiteral("its permissions cannot be made the owner's alone") : why;
+    }
     if (file.write(bytes) != bytes.size()) {
         const QString why = file.errorString();
         file.cancelWriting();
@@ -62,14 +69,14 @@ QString refusal(const char* what)
 
 }  // namespace
 
-std::optional<QString> WriteWholeFile(const QString& path, const QByteArray& bytes)
+std::optional<QString> WriteWholeFile(const QString& path, const QByteArray& bytes, FileAccess access)
 {
     if (path == QLatin1String(StandardOutputPath))
         return writeStandardOutput(bytes);
     switch (KindOfPath(path)) {
     case PathKind::NotThere:
     case PathKind::Regular:
-        return writeAtomically(path, bytes);
+        return writeAtomically(path, bytes, access);
     case PathKind::CharacterDevice:
     case PathKind::Fifo:
         return writeDirectly(path, bytes);

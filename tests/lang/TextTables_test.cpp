@@ -4,8 +4,14 @@
 // texts of the windows, of p7ctl and of the operations.
 #include "AddressRefusalTexts.h"
 #include "AssignTexts.h"
+#include "BackupsWindow.h"
+#include "BackupCtlTexts.h"
+#include "BackupTexts.h"
 #include "CtlTexts.h"
+#include "ExporterCtlTexts.h"
 #include "FieldRules.h"
+#include "FileReader.h"
+#include "FileReaderTexts.h"
 #include "FleetTexts.h"
 #include "FreshTexts.h"
 #include "GbkCodec.h"
@@ -13,15 +19,21 @@
 #include "HistoryWindow.h"
 #include "OwnCaptions.h"
 #include "OwnTexts.h"
+#include "ProbeTexts.h"
 #include "ProfileTexts.h"
+#include "RangeLineTexts.h"
+#include "RangeSearchLines.h"
 #include "RangeTexts.h"
 #include "RecordTexts.h"
 #include "SetLoginDialog.h"
+#include "SurveyTexts.h"
 #include "TextTable.h"
 #include "Unit_AppLang.h"
+#include "UpgradeNoteTexts.h"
 #include "WindowTexts.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -58,6 +70,14 @@ const std::vector<Listed>& allTables()
         {"AddressRefusalTexts", p7::addressRefusalTextTable},
         {"ProfileTexts", p7::profile::profileTextTable},
         {"CtlTexts", p7ctl::ctlTextTable},
+        {"BackupTexts", p7::backupTextTable},
+        {"BackupCtlTexts", p7ctl::backupCtlTextTable},
+        {"ExporterCtlTexts", p7ctl::exporterCtlTextTable},
+        {"SurveyTexts", p7ctl::surveyTextTable},
+        {"ProbeTexts", p7::exporter::probeTextTable},
+        {"FileReaderTexts", p7::fileReaderTextTable},
+        {"UpgradeNoteTexts", p7::upgradeNoteTextTable},
+        {"RangeLineTexts", p7::rangeLineTextTable},
     };
     return tables;
 }
@@ -121,7 +141,8 @@ TEST(TextTables, KeysNameTheSectionAndTheEnumerator)
             keys.insert(e.key);
     for (const char* key : {"lang_Fresh_AssignTitle", "lang_Window_ResultsTitleOf", "lang_Ctl_NotFound",
                             "lang_AddressRefusal_Loopback", "lang_FieldRule_StaticIP", "lang_HistoryKey_factory-reset",
-                            "lang_chk_Reset", "lang_Profile_NoSuchField"})
+                            "lang_chk_Reset", "lang_Profile_NoSuchField", "lang_Backup_WindowTitle",
+                            "lang_BackupCtl_NoFolder", "lang_RangeLine_Empty", "lang_FileRead_Folder"})
         EXPECT_TRUE(keys.count(key)) << key;
 }
 
@@ -145,7 +166,12 @@ protected:
                                   "lang_Range_DialogTitle||Find addresses\r\n"
                                   "lang_Ctl_NotFound|找不到 %1。|No module %1 here.\r\n"
                                   "lang_AddressRefusal_Loopback|%1 是环回地址|%1 is a loopback one\r\n"
-                                  "lang_chk_Reset|掉线重启|Reset\r\n";
+                                  "lang_chk_Reset|掉线重启|Reset\r\n"
+                                  "lang_BackupCtl_NoFolder|备份无处存放|nowhere to keep backups\r\n"
+                                  "lang_RangeLine_Empty|空的|blank\r\n"
+                                  "lang_FileRead_Folder|是目录：未读取|a directory: not read\r\n"
+                                  "lang_Backup_WindowTitle|备份副本|Kept backups\r\n"
+                                  "lang_Backup_NoneKept||Nothing kept yet.\r\n";
         std::ofstream(fs::path(dir.path().toStdString()) / p7::LangFileName, std::ios::binary)
             << p7::Utf8ToGbk(lines).value();
         ASSERT_EQ(p7::InitAppLang(fs::path(dir.path().toStdString())), p7::LangFileOutcome::Read);
@@ -158,19 +184,33 @@ TEST_F(LanguageFileOverride, ReachesTheNewWindowsInBothLanguages)
 {
     p7::SetLoginDialog login(2);
     p7::HistoryWindow history(QString{});
+    const fs::path root(dir.path().toStdString());
+    p7::BackupsWindow backups(root / "backups", root / "key");
+    const auto* backupsStatus = backups.findChild<QLabel*>(QStringLiteral("lbl_BackupsStatus"));
+    ASSERT_NE(backupsStatus, nullptr);
     EXPECT_EQ(login.windowTitle(), QStringLiteral("Change the login"));
     EXPECT_EQ(history.windowTitle(), QStringLiteral("Changes"));  // the key's case differs
+    EXPECT_EQ(backups.windowTitle(), QStringLiteral("Kept backups"));
+    EXPECT_EQ(backupsStatus->text(), QStringLiteral("Nothing kept yet."));
 
     p7::SetUiLanguage(p7::UiLanguage::Chinese);
     login.applyTexts();
     history.applyTexts();
     EXPECT_EQ(login.windowTitle(), QStringLiteral("设置登录"));
     EXPECT_EQ(history.windowTitle(), QStringLiteral("更改记录"));
+    backups.applyTexts();
+    backups.reload();
+    EXPECT_EQ(backups.windowTitle(), QStringLiteral("备份副本"));
+    EXPECT_EQ(backupsStatus->text(), QStringLiteral("尚无备份：每读取一个模块即保留一份。"));  // the table's own
 }
 
 TEST_F(LanguageFileOverride, ReachesP7ctlAndTheOperations)
 {
     EXPECT_EQ(p7ctl::ctlText(p7ctl::CtlText::NotFound), QStringLiteral("No module %1 here."));
+    EXPECT_EQ(p7ctl::backupCtlText(p7ctl::BackupCtlText::NoFolder), QStringLiteral("nowhere to keep backups"));
+    EXPECT_EQ(p7::AddressEntryErrorText(p7::AddressEntryError::Empty, false), QStringLiteral("blank"));
+    EXPECT_EQ(p7::AddressEntryErrorText(p7::AddressEntryError::Empty, true), QStringLiteral("空的"));
+    EXPECT_EQ(p7::NotAFileReason(p7::PathKind::Directory, false), QStringLiteral("a directory: not read"));
     const p7::ModuleAddress loopback{*p7::Ipv4Address::parse("127.0.0.5"), 0xFFFFFF00u, std::nullopt};
     EXPECT_EQ(p7::addressRefusalText(p7::AddressRefusal::Loopback, loopback, false),
               QStringLiteral("127.0.0.5 is a loopback one"));

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Only a file is ever replaced: a file or a new path is written whole, "-" is standard output, a
 // character device or a named pipe is written to directly and stays what it was, and a folder,
-// a socket or a disk is refused with the reason. Device nodes are made in a folder of the test's
-// own (root only), so that nothing of the machine's /dev is ever at stake.
+// a socket or a disk is refused with the reason; a file for its owner alone is never open to
+// others. Device nodes are made in a folder of the test's own (root only), so that nothing of the
+// machine's /dev is ever at stake.
 #include "FileWriter.h"
 #include "PathKind.h"
 
@@ -108,6 +109,57 @@ TEST_F(FileWriter, FilesAndNewPathsAreReplacedWhole)
     // Nothing written aside is left behind.
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name),
               (QStringList{"link.json", "new.json", "old.json", "target.json"}));
+}
+
+// A backup holds sealed secrets: written for its owner alone, whatever the umask would let others
+// have and whatever the file it replaces allowed them, while the usual write keeps both as they
+// were. A device is written to and keeps its own permissions.
+TEST_F(FileWriter, AnOwnerOnlyFileIsNeverOpenToOthers)
+{
+    struct PermissiveUmask {
+        mode_t old = ::umask(0);
+        ~PermissiveUmask() { ::umask(old); }
+    } permissive;
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+    };
+    const auto openToAll = [&](const char* name) {
+        QFile file(at(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'o'));
+        file.close();
+        EXPECT_EQ(::chmod(QFile::encodeName(file.fileName()).constData(), 0666), 0);
+        return file.fileName();
+    };
+    const auto linkTo = [&](const char* name, const char* target) {
+        EXPECT_TRUE(QFile::link(openToAll(target), at(name)));
+        return at(name);
+    };
+    struct Case {
+        const char* name;
+        QString path;
+        FileAccess access;
+        mode_t mode;
+    };
+    std::vector<Case> cases = {
+        {"a new path, owner only", at("new-secret.json"), FileAccess::OwnerOnly, 0600},
+        {"a file open to all, owner only", openToAll("old-secret.json"), FileAccess::OwnerOnly, 0600},
+        {"a link to a file open to all, owner only", linkTo("link-secret.json", "target-secret.json"),
+         FileAccess::OwnerOnly, 0600},
+        {"a new path as usual", at("new.json"), FileAccess::AsUsual, 0666},
+        {"a file open to all as usual", openToAll("old.json"), FileAccess::AsUsual, 0666},
+    };
+    if (const auto null = makeNode(at("null"), S_IFCHR, 1, 3))
+        cases.push_back({"a device, owner only", *null, FileAccess::OwnerOnly, 0666});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WriteWholeFile(c.path, Bytes, c.access), std::nullopt);
+        EXPECT_EQ(modeOf(c.path), c.mode);
+        if (KindOfPath(c.path) == PathKind::Regular)
+            EXPECT_EQ(readAll(c.path), Bytes);
+    }
+    EXPECT_TRUE(QFileInfo(at("link-secret.json")).isSymLink());
 }
 
 TEST_F(FileWriter, APipeIsWrittenToAndStaysAPipe)

@@ -237,7 +237,7 @@ TEST_F(Backups, AWriteOfTheHistoryIsUndoneFromItsRow)
     ASSERT_TRUE(waitFor([&] { return historyEntries().size() == 2; }, 10000));
 
     w().findChild<QAction*>("mni_History")->trigger();
-    HistoryWindow* history = w().history()->historyWindow();
+    HistoryWindow* history = w().findChild<HistoryAction*>()->historyWindow();
     ASSERT_TRUE(history);
     auto* table = child<QTableView>(history, "tbl_History");
     auto* restore = child<QPushButton>(history, "btn_HistoryRestore");

@@ -8,6 +8,7 @@
 
 #include "DeviceFilter.h"
 #include "DeviceListView.h"
+#include "LanguageChange.h"
 #include "ProgramStyle.h"
 #include "Unit_AppLang.h"
 
@@ -68,7 +69,7 @@ TEST_F(DeviceFilterTest, KeepsRowsWhoseAddressNameMacOrVersionHoldsTheText)
         SCOPED_TRACE(c.text);
         edit->setText(QString::fromLatin1(c.text));
         EXPECT_EQ(shownNames(), c.shown);
-        EXPECT_EQ(w().deviceFilter()->shownCount(), c.shown.size());
+        EXPECT_EQ(w().findChild<DeviceFilter*>()->shownCount(), c.shown.size());
         if (QString::fromLatin1(c.text).trimmed().isEmpty())
             EXPECT_EQ(count->text(), "4 listed");
         else
@@ -99,7 +100,7 @@ TEST_F(DeviceFilterTest, HiddenRowsAreNotSelectedAndTheStatusBarCountsTheSelecti
     EXPECT_EQ(selected->text(), "");
 
     SetUiLanguage(UiLanguage::Chinese);
-    w().ApplyMainTexts();
+    AnnounceLanguageChange();
     w().deviceList()->selectAll();
     EXPECT_EQ(selected->text(), QString::fromUtf8("已选 2 个"));
     EXPECT_EQ(child<QLabel>(&w(), "lbl_DevCount")->text(), QString::fromUtf8("显示 2 / 4 个"));

@@ -87,7 +87,7 @@ protected:
                     {"10.77.1.41", "twin a", Twin, "2005"},
                     {"10.77.1.250", "Fresh 3", Fresh[2], "2005"},
                     {"10.77.1.42", "twin b", Twin, "2005"}});
-        w.freshActions()->setProbeFactory([](QObject* owner) { return new FakeProbe({ip("10.77.1.11")}, owner); });
+        w.findChild<FreshActions*>()->setProbeFactory([](QObject* owner) { return new FakeProbe({ip("10.77.1.11")}, owner); });
     }
 
     DeviceListModel* model() const { return w.deviceList()->deviceModel(); }
@@ -129,7 +129,7 @@ TEST_F(FreshWindow, RowsTheNetworkCannotTellApartAreMarked)
         else
             EXPECT_FALSE(tip.contains("answer")) << tip.toStdString();
     }
-    EXPECT_EQ(w.freshActions()->countNote(), ", addresses shared by several modules: 1");
+    EXPECT_EQ(w.findChild<FreshActions*>()->countNote(), ", addresses shared by several modules: 1");
 
     // A read shows which modules still keep the factory login.
     for (bool factory : {true, false}) {
@@ -392,7 +392,7 @@ TEST_F(FreshWindow, ARefusedLoginIsKeptForTheModuleThatRefusedIt)
     } cases[] = {{"kept for the module", false}, {"made every module's", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        emit w.actions()->loginRejected(fresh1);
+        emit w.findChild<ModuleActions*>()->loginRejected(fresh1);
         ASSERT_TRUE(pswd.isVisible());
         auto* named = child<QLabel>(&pswd, "lbl_PswdModule");
         EXPECT_TRUE(named->isVisible());
@@ -417,7 +417,7 @@ TEST_F(FreshWindow, ARefusedLoginIsKeptForTheModuleThatRefusedIt)
             EXPECT_EQ(again.find(fresh1.mac), (KeptLogin{"tech", "k3y"}));
         } else {
             EXPECT_EQ(f.udp.login(), (Login{"tech", "k3y"}));
-            EXPECT_FALSE(w.freshActions()->logins().find(fresh1.mac));
+            EXPECT_FALSE(w.findChild<FreshActions*>()->logins().find(fresh1.mac));
         }
     }
     // Opened from the menu: the default login, no module named.
@@ -469,7 +469,7 @@ TEST_F(FreshWindow, ASaveToAMacTwoModulesShareIsRefusedAndNothingIsSent)
         waitFor(20);
         EXPECT_EQ(sent.count(), 0);
         EXPECT_TRUE(f.opLines().join('\n').contains(c.line)) << f.opLines().join('\n').toStdString();
-        w.pageEdits()->pageSettled();
+        w.findChild<PageEdits*>()->pageSettled();
     }
     SetUiLanguage(UiLanguage::English);
 

@@ -133,7 +133,7 @@ TEST(WindowHistory, TheWindowFiltersByMacCopiesAndSavesACsvThatRunsNoFormula)
     ASSERT_TRUE(item);
     EXPECT_EQ(item->text(), QString::fromUtf8("Change history…"));
     item->trigger();
-    HistoryWindow* window = w.history()->historyWindow();
+    HistoryWindow* window = w.findChild<HistoryAction*>()->historyWindow();
     ASSERT_TRUE(window && window->isVisible());
     auto* table = child<QTableView>(window, "tbl_History");
     EXPECT_EQ(table->model()->rowCount(), 3);

@@ -5,6 +5,7 @@
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
 
+#include "AssignAddressesDialog.h"
 #include "HoverHelp.h"
 #include "Unit_About.h"
 #include "Unit_Pswd.h"
@@ -15,9 +16,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QTest>
 
 using namespace p7;
 using namespace uitest;
@@ -103,6 +107,111 @@ TEST(LanguageSwitch, EveryWindowTakesTheNewLanguage)
     }
 }
 
+// Each window retranslates itself when the switch reaches it: one opened before the switch, one
+// opened after it (made in the language of the moment), and the menu items of the window's parts.
+TEST(LanguageSwitch, WindowsOpenedBeforeAndAfterTheSwitchAndThePartsTakeIt)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    w.findChild<QAction*>("mni_History")->trigger();
+    auto* history = child<QDialog>(&w, "frm_History");
+    ASSERT_TRUE(history->isVisible());
+    EXPECT_EQ(history->windowTitle(), "Change history");
+    switchTo(w, true);
+    EXPECT_EQ(history->windowTitle(), QString::fromUtf8("修改记录"));
+    QTest::mouseClick(child<QPushButton>(&w, "btn_SearchRange"), Qt::LeftButton);
+    auto* range = child<QDialog>(&w, "dlg_RangeSearch");
+    ASSERT_TRUE(range->isVisible());
+    EXPECT_EQ(range->windowTitle(), QString::fromUtf8("搜索地址"));
+    struct Item {
+        const char* name;
+        const char* en;
+        const char* cn;
+    };
+    const Item items[] = {
+        {"mni_History", "Change history…", "修改记录…"},          // HistoryAction
+        {"mni_SetLogin", "Set login…", "设置用户名密码…"},         // FreshActions
+        {"mni_DevApplyProfile", "Apply profile…", "应用配置文件…"},  // ModuleActions
+        {"mni_SaveLog", nullptr, nullptr},                           // LogSaver: changes, below
+    };
+    QStringList saveLog;
+    for (bool chinese : {true, false}) {
+        switchTo(w, chinese);
+        EXPECT_EQ(history->windowTitle(), chinese ? QString::fromUtf8("修改记录") : "Change history");
+        EXPECT_EQ(range->windowTitle(), chinese ? QString::fromUtf8("搜索地址") : "Search addresses");
+        for (const Item& i : items) {
+            QAction* a = w.findChild<QAction*>(i.name);
+            if (!a)
+                a = w.deviceMenu()->findChild<QAction*>(i.name);
+            ASSERT_TRUE(a) << i.name;
+            if (i.en)
+                EXPECT_EQ(a->text(), QString::fromUtf8(chinese ? i.cn : i.en)) << i.name;
+            else
+                saveLog << a->text();
+        }
+    }
+    EXPECT_NE(saveLog[0], saveLog[1]);
+    history->close();
+    range->close();
+}
+
+// The About box, credentials dialog and upgrade window are not made before they are wanted;
+// made after a switch, each comes in the language of the moment and follows the next switch.
+TEST(LanguageSwitch, TheSecondaryWindowsAreMadeWhenWantedInTheLanguageOfTheMoment)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    EXPECT_FALSE(w.findChild<TFrm_About*>());
+    EXPECT_FALSE(w.findChild<TFrm_Pswd*>());
+    EXPECT_FALSE(w.findChild<Tfrm_Upgrade*>());
+    switchTo(w, true);
+    w.findChild<QAction*>("mni_About")->trigger();
+    auto* about = w.findChild<TFrm_About*>();
+    ASSERT_TRUE(about);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->windowTitle(), QString::fromUtf8("关于"));
+    about->hide();
+    w.findChild<QAction*>("mni_Pswd")->trigger();
+    auto* pswd = w.findChild<TFrm_Pswd*>();
+    ASSERT_TRUE(pswd);
+    EXPECT_EQ(pswd->windowTitle(), QString::fromUtf8("用户名密码设置"));
+    pswd->hide();
+    EXPECT_EQ(f.windows->upgrade().windowTitle(), QString::fromUtf8("固件升级"));
+    switchTo(w, false);
+    EXPECT_EQ(about->windowTitle(), "About");
+    EXPECT_EQ(pswd->windowTitle(), "User config");
+    EXPECT_EQ(f.windows->upgrade().windowTitle(), "Firmware Upgrade");
+    // Made once.
+    w.findChild<QAction*>("mni_About")->trigger();
+    EXPECT_EQ(w.findChildren<TFrm_About*>().size(), 1);
+    about->hide();
+}
+
+// A dialog that names the standard buttons of its button box keeps its own words after a
+// switch: Qt's button box puts its own "OK" back on the same event.
+TEST(LanguageSwitch, OwnNamesOfStandardButtonsStayAfterASwitch)
+{
+    MainWindowFixture f;
+    TFrm_Main& w = *f.window;
+    Module fresh;
+    fresh.ip = "192.168.1.250";
+    fresh.mac = MacAddress({0x02, 0x77, 0x00, 0x00, 0x00, 0x15});
+    AssignAddressesDialog::Input input;
+    input.modules = {fresh};
+    input.found = {fresh};
+    input.networks = {Ipv4Subnet::withPrefix(*Ipv4Address::parse("192.168.1.1"), 24)};
+    auto* assign = new AssignAddressesDialog(input, &w);
+    assign->setAttribute(Qt::WA_DeleteOnClose, false);
+    assign->show();
+    auto* ok = child<QPushButton>(assign, "btn_AssignOK");
+    EXPECT_EQ(ok->text(), "Assign");
+    for (bool chinese : {true, false}) {
+        switchTo(w, chinese);
+        EXPECT_EQ(ok->text(), chinese ? QString::fromUtf8("分配") : QString("Assign"));
+    }
+    delete assign;
+}
+
 TEST(LanguageSwitch, ListsKeepTheirSelectionAndLogsKeepTheirLanguage)
 {
     MainWindowFixture f;
@@ -171,6 +280,10 @@ TEST(LanguageSwitch, HoverHelpOffLeavesNoTooltipInAnyWindow)
             n += c->toolTip().isEmpty() ? 0 : 1;
         return n;
     };
+    // Every window made (the secondary ones are made when first wanted).
+    f.windows->about();
+    f.windows->pswd();
+    f.windows->upgrade();
     const int shown = tooltips();
     ASSERT_GT(shown, 0);
     EXPECT_FALSE(child<QWidget>(&f.windows->pswd(), "edt_UsrName")->toolTip().isEmpty());

@@ -148,9 +148,9 @@ TEST(MainWindow, DatagramsAreLoggedAsHeaderLengthAndMaskedHex)
     Bytes reply(ParamReplyLen, 0x32);
     f.window->logs()->clearBoth();
 
-    w.engineLog()->UdpRawSent(command, "255.255.255.255", "10.77.1.1", 1500, 50000);
-    w.engineLog()->UdpRawSent(baseWrite, "255.255.255.255", "10.77.1.1", 1500, 50000);
-    w.engineLog()->UdpRawReceived(reply, "10.77.1.10", "10.77.1.1", 1500, 50000);
+    w.findChild<EngineLog*>()->UdpRawSent(command, "255.255.255.255", "10.77.1.1", 1500, 50000);
+    w.findChild<EngineLog*>()->UdpRawSent(baseWrite, "255.255.255.255", "10.77.1.1", 1500, 50000);
+    w.findChild<EngineLog*>()->UdpRawReceived(reply, "10.77.1.10", "10.77.1.1", 1500, 50000);
 
     const QStringList hex = f.hexLines();
     ASSERT_EQ(hex.size(), 12);
@@ -206,9 +206,9 @@ TEST(MainWindow, EveryMessageCodeHasItsLineColourAndEffect)
         w.logs()->clearBoth();
         // A module's verdict comes with the request it answers; every other code as a message.
         if (IsVerdictCode(c.code))
-            w.engineLog()->UdpVerdict(1, {}, {c.code, c.text, std::nullopt});
+            w.findChild<EngineLog*>()->UdpVerdict(1, {}, {c.code, c.text, std::nullopt});
         else
-            w.engineLog()->UdpMessage(c.code, c.text);
+            w.findChild<EngineLog*>()->UdpMessage(c.code, c.text);
         const QStringList lines = f.opLines();
         if (c.line.isEmpty()) {
             EXPECT_TRUE(lines.isEmpty());
@@ -366,7 +366,7 @@ TEST(MainWindow, SettingsAreReadAtStartAndWrittenAtClose)
     for (const char* hidden : {"mni_About", "mni_Up", "mni_WorkOrder"})
         EXPECT_FALSE(action(w, hidden)->isVisible()) << hidden;
     // XNum 7 is not a model: XA.
-    EXPECT_EQ(w.serialTab()->model(), KindXA);
+    EXPECT_EQ(w.findChild<SerialTab*>()->model(), KindXA);
 
     f.udp.setLogin({"tech", FactoryLoginPassword()});
     w.close();

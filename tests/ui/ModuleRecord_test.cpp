@@ -251,7 +251,7 @@ TEST_F(ModuleRecordWindow, AfterEachOperationThePageIsGreyedAndASaveWritesOnlyTh
             EXPECT_NE(child<QLineEdit>(&w(), "edt_LocalPort0")->text(), "4321");
             EXPECT_EQ(child<QLineEdit>(&w(), "edt_username")->text(), "admin");
             // And its kept login is forgotten: it answers the factory login again.
-            EXPECT_FALSE(w().freshActions()->logins().find(*MacAddress::parse(compact(MacXB).toStdString())));
+            EXPECT_FALSE(w().findChild<FreshActions*>()->logins().find(*MacAddress::parse(compact(MacXB).toStdString())));
         } else {
             EXPECT_EQ(child<QLineEdit>(&w(), "edt_LocalPort0")->text(), "4321");
         }
@@ -346,7 +346,7 @@ TEST_F(ModuleRecordWindow, AfterAnUpgradeTheListShowsTheVersionTheModuleNowRuns)
     };
     ASSERT_TRUE(waitFor([&] { return versionNow() != 0 && versionNow() != before; }, 10000)) << versionNow();
     EXPECT_EQ(versionNow(), 2007);  // the demo's image
-    const auto records = w().registry()->findMac(*MacAddress::parse(compact(MacCloud).toStdString()));
+    const auto records = w().findChild<ModuleRegistry*>()->findMac(*MacAddress::parse(compact(MacCloud).toStdString()));
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.front()->module.version, 2007);
     EXPECT_EQ(records.front()->versionBefore, before);

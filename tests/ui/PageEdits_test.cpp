@@ -55,10 +55,10 @@ protected:
         clickRow(w(), 0);
         answerRead(w(), base, port);
         ASSERT_EQ(w().shownPage(), PageXB);
-        ASSERT_FALSE(w().pageEdits()->hasUnsavedEdits());
+        ASSERT_FALSE(w().findChild<PageEdits*>()->hasUnsavedEdits());
     }
     TFrm_Main& w() { return *f.window; }
-    EditsQuestion* question() { return w().pageEdits()->openQuestion(); }
+    EditsQuestion* question() { return w().findChild<PageEdits*>()->openQuestion(); }
     int writesIn(const QSignalSpy& sent) const
     {
         int writes = 0;
@@ -92,7 +92,7 @@ TEST_F(UnsavedEdits, AClickOnAnotherRowAsksOnceAndEachAnswerDoesWhatItSays)
         clickRow(w(), 0);
         answerRead(w(), base, port);
         typeInto(&w(), "edt_ModName", "edited");
-        ASSERT_TRUE(w().pageEdits()->hasUnsavedEdits());
+        ASSERT_TRUE(w().findChild<PageEdits*>()->hasUnsavedEdits());
         waitFor(30);  // the read of the click above goes out paced
         QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
 
@@ -113,7 +113,7 @@ TEST_F(UnsavedEdits, AClickOnAnotherRowAsksOnceAndEachAnswerDoesWhatItSays)
             EXPECT_FALSE(w().saves()->pageIsOtherModules());
         }
         // Back to the first module's page for the next case, with nothing waiting.
-        w().pageEdits()->pageSettled();
+        w().findChild<PageEdits*>()->pageSettled();
         ASSERT_TRUE(waitFor([&] { return !w().saves()->pendingSave(); },
                             8000));
     }
@@ -139,7 +139,7 @@ TEST_F(UnsavedEdits, SaveConfigWithNoRowSelectedAsksBeforeTheEditsAreThrownAway)
         clickRow(w(), 0);
         answerRead(w(), base, port);
         typeInto(&w(), "edt_ModName", "edited");
-        ASSERT_TRUE(w().pageEdits()->hasUnsavedEdits());
+        ASSERT_TRUE(w().findChild<PageEdits*>()->hasUnsavedEdits());
         ASSERT_TRUE(waitFor([&] { return !w().saves()->pendingSave(); }, 8000));
         waitFor(30);
         w().deviceList()->selectionModel()->clearSelection();
@@ -155,7 +155,7 @@ TEST_F(UnsavedEdits, SaveConfigWithNoRowSelectedAsksBeforeTheEditsAreThrownAway)
         EXPECT_EQ(w().deviceList()->selectedRow(), c.selected);
         if (c.pageShown)
             EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "edited");
-        w().pageEdits()->pageSettled();
+        w().findChild<PageEdits*>()->pageSettled();
         ASSERT_TRUE(waitFor([&] { return !w().saves()->pendingSave(); }, 8000));
     }
 }
@@ -238,7 +238,7 @@ TEST_F(UnsavedEdits, EveryRefusedValueOfASaveIsMarkedAndSaysWhatItsFieldTakes)
         EXPECT_FALSE(child<QLineEdit>(&w(), c.typed.front().first)->property(BadValueProperty).toBool());
         if (c.typed.size() > 1)
             EXPECT_TRUE(child<QLineEdit>(&w(), c.typed.back().first)->property(BadValueProperty).toBool());
-        w().pageEdits()->pageSettled();
+        w().findChild<PageEdits*>()->pageSettled();
     }
 }
 

@@ -93,7 +93,7 @@ protected:
 
     QString progressText(RangeSearchDialog* dialog) { return child<QLabel>(dialog, "lbl_RangeProgress")->text(); }
 
-    bool searchDone() { return !w().siteSearch()->engine()->isRunning(); }
+    bool searchDone() { return !w().findChild<SiteSearch*>()->engine()->isRunning(); }
 
     std::unique_ptr<MainWindowFixture> f_;
     QString pc_, beyond_;

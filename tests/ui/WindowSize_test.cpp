@@ -109,10 +109,10 @@ TEST(WindowSize, SizeSplitAndLastFolderComeBackAtTheNextStart)
         w.ShowParamPage(PageXB);
         w.resize(1200, 800);
         sizesOf(w);
-        const QList<int> before = w.splitter()->sizes();
-        w.splitter()->setSizes({500, before[0] + before[1] - 500});
+        const QList<int> before = w.findChild<QSplitter*>("spl_SrchLogs")->sizes();
+        w.findChild<QSplitter*>("spl_SrchLogs")->setSizes({500, before[0] + before[1] - 500});
         RememberFolderOf(folder.filePath("log.txt"));
-        const QList<int> split = w.splitter()->sizes();
+        const QList<int> split = w.findChild<QSplitter*>("spl_SrchLogs")->sizes();
         EXPECT_EQ(split[0], 500);
         w.close();
         saved = settingsText(f);
@@ -131,7 +131,7 @@ TEST(WindowSize, SizeSplitAndLastFolderComeBackAtTheNextStart)
     w.show();
     ASSERT_TRUE(waitFor([&] { return w.isVisible(); }));
     sizesOf(w);
-    EXPECT_NEAR(w.splitter()->sizes()[0], 500, 2);
+    EXPECT_NEAR(w.findChild<QSplitter*>("spl_SrchLogs")->sizes()[0], 500, 2);
     EXPECT_EQ(FileDialogFolder(), folder.path());
     w.close();
     KeepFileDialogFolder({});

@@ -161,7 +161,7 @@ void PictureTour::addBackupsTour(bool chinese)
     // The history's newest write row, restored.
     steps_.act(QStringLiteral("choose mni_History, select a write"), [w] {
         w().findChild<QAction*>(QStringLiteral("mni_History"))->trigger();
-        p7::HistoryWindow* history = w().history()->historyWindow();
+        p7::HistoryWindow* history = w().findChild<p7::HistoryAction*>()->historyWindow();
         auto* table = history->findChild<QTableView*>(QStringLiteral("tbl_History"));
         for (int row = 0; row < history->model()->rowCount(); ++row)
             if (p7::offersRestore(history->model()->entryAt(row))) {
@@ -180,7 +180,7 @@ void PictureTour::addBackupsTour(bool chinese)
     steps_.waitUntil(QStringLiteral("the history's restore is over"), [w] { return previewOver(w()); }, PreviewMs + 20000);
     steps_.act(QStringLiteral("close the history's restore"), [w] { return press(replaceDialog(w()), "btn_ReplaceClose"); });
     steps_.waitUntil(QStringLiteral("the history's restore closed"), [w] { return replaceDialog(w()) == nullptr; });
-    steps_.act(QStringLiteral("close the history"), [w] { return press(w().history()->historyWindow(), "btn_HistoryClose"); });
+    steps_.act(QStringLiteral("close the history"), [w] { return press(w().findChild<p7::HistoryAction*>()->historyWindow(), "btn_HistoryClose"); });
 }
 
 }  // namespace pictures

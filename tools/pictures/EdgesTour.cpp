@@ -104,7 +104,7 @@ void PictureTour::addWindowEdges(bool chinese)
         if (!name || w().shownPage() != p7::PageXC)
             return QStringLiteral("the XC page is not shown");
         name->setText(name->text() + QStringLiteral("-edited"));
-        return w().pageEdits()->hasUnsavedEdits() ? QString() : QStringLiteral("the edit is not seen");
+        return w().findChild<p7::PageEdits*>()->hasUnsavedEdits() ? QString() : QStringLiteral("the edit is not seen");
     });
     steps_.act(QStringLiteral("click the row of %1").arg(xbName), [w, xbName] {
         p7::DeviceListView* list = w().deviceList();
@@ -117,13 +117,13 @@ void PictureTour::addWindowEdges(bool chinese)
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
         return QString();
     });
-    steps_.waitUntil(QStringLiteral("the unsaved-edits question"), [w] { return w().pageEdits()->openQuestion() != nullptr; });
+    steps_.waitUntil(QStringLiteral("the unsaved-edits question"), [w] { return w().findChild<p7::PageEdits*>()->openQuestion() != nullptr; });
     steps_.pause(SettleMs);
     steps_.act(QStringLiteral("picture of the unsaved-edits question"), [this, w, chinese] {
-        return shoot(w().pageEdits()->openQuestion(), QStringLiteral("edits-question"), chinese);
+        return shoot(w().findChild<p7::PageEdits*>()->openQuestion(), QStringLiteral("edits-question"), chinese);
     });
     steps_.act(QStringLiteral("cancel, and take the edit back"), [w, xcName] {
-        const QString error = clickButton(w().pageEdits()->openQuestion(), "btn_EditsCancel");
+        const QString error = clickButton(w().findChild<p7::PageEdits*>()->openQuestion(), "btn_EditsCancel");
         w().findChild<QLineEdit*>(QStringLiteral("edt_ModNameXC"))->setText(xcName);
         return error;
     });

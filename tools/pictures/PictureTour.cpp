@@ -378,7 +378,7 @@ void PictureTour::addNetworkTour(bool chinese)
     addWindowEdges(chinese);
     // What the tour did so far (an upgrade, restarts), in File > Change history.
     addOpenDialog(
-        "mni_History", [this]() -> QDialog* { return windows_->window->history()->historyWindow(); },
+        "mni_History", [this]() -> QDialog* { return windows_->window->findChild<p7::HistoryAction*>()->historyWindow(); },
         "btn_HistoryClose", "history", chinese);
     addBackupsTour(chinese);
 }

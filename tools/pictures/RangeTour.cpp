@@ -38,8 +38,8 @@ QString clickButton(QWidget* root, const char* name)
 void PictureTour::addRangeTour(bool chinese)
 {
     auto w = [this]() -> p7::TFrm_Main& { return *windows_->window; };
-    auto dialog = [w]() { return w().siteSearch()->dialog(); };
-    auto sites = [w]() { return w().siteSearch()->sitesDialog(); };
+    auto dialog = [w]() { return w().findChild<p7::SiteSearch*>()->dialog(); };
+    auto sites = [w]() { return w().findChild<p7::SiteSearch*>()->sitesDialog(); };
     // The demo's subnet, "127.77.N."
     auto subnet = [this] { return QString::fromStdString(windows_->udp.scope().localAddresses.front()).chopped(1); };
 
@@ -50,7 +50,7 @@ void PictureTour::addRangeTour(bool chinese)
         return clickButton(dialog(), "btn_RangeStart");
     });
     steps_.waitUntil(
-        QStringLiteral("the address search ends"), [w] { return !w().siteSearch()->engine()->isRunning(); },
+        QStringLiteral("the address search ends"), [w] { return !w().findChild<p7::SiteSearch*>()->engine()->isRunning(); },
         SearchTimeoutMs);
     steps_.pause(SettleMs);
     steps_.act(QStringLiteral("picture of the address search"),

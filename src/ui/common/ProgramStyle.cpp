@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ProgramStyle.h"
 
+#include "DeferredIcon.h"
 #include "FocusMarker.h"
 #include "HoverHelp.h"
 
@@ -9,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPalette>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
 
@@ -44,6 +46,19 @@ public:
             return;
         }
         QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    // Icons of controls hidden at the start are made when first drawn (DeferredIcon.h).
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_LineEditClearButton) {
+            QPointer<const QWidget> control(widget);
+            QPointer<const ProgramStyle> self(this);  // a style set later deletes this one
+            return DeferredIcon([self, icon, control] {
+                return self ? self->QProxyStyle::standardIcon(icon, nullptr, control.data()) : QIcon();
+            });
+        }
+        return QProxyStyle::standardIcon(icon, option, widget);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "RangeTexts.h"
 #include "WindowTexts.h"
 
+#include <QEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +114,13 @@ void DeviceFilter::applyTexts()
     edit_->setAccessibleName(windowText(WindowText::FilterName));
     showCounts();
     showSelected(selectedCount_);
+}
+
+bool DeviceFilter::event(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return QObject::event(event);
 }
 
 }  // namespace p7

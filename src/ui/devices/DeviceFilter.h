@@ -31,6 +31,10 @@ public:
     // The placeholder, the accessible names and both counts in the current language.
     void applyTexts();
 
+protected:
+    // A language switch reaching the window: the texts in the new language (applyTexts).
+    bool event(QEvent* event) override;
+
 private:
     void reapply();
     void dropHidden();

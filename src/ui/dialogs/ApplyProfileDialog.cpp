@@ -8,6 +8,7 @@
 #include "UiText.h"
 #include "WindowTexts.h"
 
+#include <QEvent>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -199,6 +200,14 @@ void ApplyProfileDialog::applyTexts()
     identity_->setAccessibleName(identity_->text());
     ok_->setAccessibleName(ok_->text());
     cancel_->setAccessibleName(cancel_->text());
+}
+
+bool ApplyProfileDialog::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return handled;
 }
 
 }  // namespace p7

@@ -8,13 +8,14 @@
 #pragma once
 
 #include "ModuleRequest.h"
-#include "PageTerms.h"
 #include "Profile.h"
 
 #include <QByteArray>
+#include <QJsonValue>
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,8 +37,13 @@ public:
         std::vector<Module> targets; // the selected modules
         // The one module's records when its reply is on the page: the preview shows real changes.
         std::optional<profile::ModuleRecords> module;
-        // The pages' words for the fields and their values; record names and numbers without.
-        std::optional<PageTerms> terms;
+        // The pages' words for the fields and their values (the window hands in its pages'
+        // PageTerms); record names and numbers without.
+        struct Words {
+            std::function<QString(const QString& group, const QString& name)> caption;
+            std::function<QString(const QString& group, const QString& name, const QJsonValue& value)> value;
+        };
+        std::optional<Words> terms;
     };
     explicit ApplyProfileDialog(Input input, QWidget* parent = nullptr);
 
@@ -49,6 +55,11 @@ public:
 
 signals:
     void applyWanted(const p7::profile::Profile& profile, const std::vector<p7::Module>& targets);
+
+protected:
+    // A language switch: the texts in the new language (applyTexts), once the children have
+    // taken it (a button box puts Qt's own texts back on its standard buttons).
+    bool event(QEvent* event) override;
 
 private:
     void identityToggled(bool withIdentity);

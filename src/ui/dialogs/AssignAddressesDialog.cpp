@@ -7,6 +7,7 @@
 #include "NeighbourProbe.h"
 #include "UiText.h"
 
+#include <QEvent>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -393,6 +394,14 @@ void AssignAddressesDialog::applyTexts()
                                                                        btn_AssignUseRange, btn_AssignOK,
                                                                        btn_AssignCancel})
         b->setAccessibleName(b->text());
+}
+
+bool AssignAddressesDialog::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return handled;
 }
 
 }  // namespace p7

@@ -53,6 +53,11 @@ public:
 signals:
     void assignWanted(const p7::AddressPlan& plan);
 
+protected:
+    // A language switch: the texts in the new language (applyTexts), once the children have
+    // taken it (a button box puts Qt's own texts back on its standard buttons).
+    bool event(QEvent* event) override;
+
 private:
     void replan();
     void showPlan(const AddressPlan& plan, bool ready);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BackupsWindow.h"
 
+#include "BackupTexts.h"
 #include "FieldText.h"
 #include "FileWriter.h"
 #include "FileReader.h"
@@ -8,7 +9,7 @@
 #include "Unit_AppLang.h"
 
 #include <QComboBox>
-#include <QFile>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,11 +21,6 @@
 namespace p7 {
 
 namespace {
-
-QString pick(const char* en, const char* zh)
-{
-    return QString::fromUtf8(CurrentUiLanguage() == UiLanguage::Chinese ? zh : en);
-}
 
 enum Column { MacColumn, NameColumn, ReadColumn, VersionColumn, KeptColumn, ColumnCount };
 constexpr int PathRole = Qt::UserRole;
@@ -132,9 +128,8 @@ void BackupsWindow::reload()
     }
     if (again)
         tv_Backups->setCurrentItem(again);
-    status(macs.empty() ? pick("No backup is kept yet: each module read leaves one.", "尚无备份：每读取一个模块即保留一份。")
-                        : pick("Backups of %1 modules, in %2", "%1 个模块的备份，位于 %2")
-                              .arg(macs.size())
+    status(macs.empty() ? backupText(BackupText::NoneKept)
+                        : backupText(BackupText::KeptOf).arg(macs.size())
                               .arg(QString::fromStdString(store_.folder().string())),
            false);
     updateButtons();
@@ -151,15 +146,16 @@ void BackupsWindow::setTargets(std::vector<Module> modules)
 
 void BackupsWindow::applyTexts()
 {
-    setWindowTitle(pick("Backups", "备份"));
-    tv_Backups->setHeaderLabels({pick("Module MAC", "模块 MAC"), pick("Name", "名称"), pick("Read at (UTC)", "读取时间（UTC）"),
-                                 pick("Firmware", "固件"), pick("Kept", "份数")});
-    lbl_BackupsTarget->setText(pick("&Into module:", "写入模块(&I)："));
-    btn_BackupsReload->setText(pick("Reload", "刷新"));
-    btn_BackupsSave->setText(pick("&Save as file…", "另存为文件(&S)…"));
-    btn_BackupsClose->setText(pick("Close", "关闭"));
+    setWindowTitle(backupText(BackupText::WindowTitle));
+    tv_Backups->setHeaderLabels({backupText(BackupText::ColumnMac), backupText(BackupText::ColumnName),
+                                 backupText(BackupText::ColumnReadAt), backupText(BackupText::ColumnFirmware),
+                                 backupText(BackupText::ColumnKept)});
+    lbl_BackupsTarget->setText(backupText(BackupText::IntoModule));
+    btn_BackupsReload->setText(backupText(BackupText::Reload));
+    btn_BackupsSave->setText(backupText(BackupText::SaveAsFile));
+    btn_BackupsClose->setText(backupText(BackupText::Close));
     if (dlg_BackupsSave)
-        dlg_BackupsSave->setNameFilters({pick("Backups (*.json)", "备份文件 (*.json)")});
+        dlg_BackupsSave->setNameFilters({backupText(BackupText::FileFilter)});
     updateButtons();
 }
 
@@ -199,8 +195,8 @@ void BackupsWindow::updateButtons()
     btn_BackupsRestore->setEnabled(chosen && into && (into->kind == KindXB || into->kind == KindXC));
     // Its own module takes it back; another one takes the place of the module it was read of.
     const bool own = chosen && into && into->mac == *selectedMac();
-    btn_BackupsRestore->setText(own || !chosen || !into ? pick("&Restore into it…", "恢复到该模块(&R)…")
-                                                        : pick("Replace a failed module…", "替换故障模块…"));
+    btn_BackupsRestore->setText(own || !chosen || !into ? backupText(BackupText::RestoreIntoIt)
+                                                        : backupText(BackupText::ReplaceFailed));
 }
 
 void BackupsWindow::chooseFile()
@@ -211,7 +207,7 @@ void BackupsWindow::chooseFile()
         dlg_BackupsSave->setAcceptMode(QFileDialog::AcceptSave);
         dlg_BackupsSave->setFileMode(QFileDialog::AnyFile);
         dlg_BackupsSave->setDefaultSuffix(QStringLiteral("json"));
-        dlg_BackupsSave->setNameFilters({pick("Backups (*.json)", "备份文件 (*.json)")});
+        dlg_BackupsSave->setNameFilters({backupText(BackupText::FileFilter)});
         connect(dlg_BackupsSave, &QFileDialog::fileSelected, this, &BackupsWindow::saveSelected);
     }
     dlg_BackupsSave->open();
@@ -228,16 +224,23 @@ bool BackupsWindow::saveSelected(const QString& path)
     if (const QString* why = std::get_if<QString>(&bytes))
         error = *why;
     else if (std::get<QByteArray>(bytes).size() > MaxFleetFileBytes)
-        error = pick("the kept backup is larger than any backup file", "保留的备份大于任何备份文件");  // never a part of it
+        error = backupText(BackupText::KeptTooLarge);  // never a part of it
     else
-        error = WriteWholeFile(path, std::get<QByteArray>(bytes));
+        error = WriteWholeFile(path, std::get<QByteArray>(bytes), FileAccess::OwnerOnly);
     if (error) {
-        status(pick("Not saved to %1: %2", "未能保存到 %1：%2").arg(path, *error), true);
+        status(backupText(BackupText::NotSaved).arg(path, *error), true);
         return false;
     }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    status(pick("Saved to %1: p7ctl apply restores it.", "已保存到 %1：可用 p7ctl apply 恢复。").arg(path), false);
+    status(backupText(BackupText::Saved).arg(path), false);
     return true;
+}
+
+bool BackupsWindow::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return handled;
 }
 
 }  // namespace p7

@@ -46,6 +46,10 @@ signals:
     // The backup at path, of module `of`, is to go into module `into` (after its preview).
     void restoreRequested(const QString& path, const MacAddress& of, const Module& into);
 
+protected:
+    // A language switch reaching the window: the texts in the new language, after the children's.
+    bool event(QEvent* event) override;
+
 private:
     void updateButtons();
     void chooseFile();

@@ -8,6 +8,7 @@
 #include "OwnTexts.h"
 #include "TableText.h"
 
+#include <QEvent>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -332,6 +333,14 @@ BatchResultsWindow* OpenResults(const ResultsOpening& opening)
     if (opening.retried)
         window->move(opening.retried->pos() + QPoint(32, 32));
     return window;
+}
+
+bool BatchResultsWindow::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return handled;
 }
 
 }  // namespace p7

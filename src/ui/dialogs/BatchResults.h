@@ -86,6 +86,11 @@ signals:
     // The modules whose rows failed, in table order: the opener runs the same command on them.
     void retryRequested(const std::vector<p7::Module>& targets);
 
+protected:
+    // A language switch: the texts in the new language (applyTexts), once the children have
+    // taken it (a button box puts Qt's own texts back on its standard buttons).
+    bool event(QEvent* event) override;
+
 private:
     void showProgress(int finished);
     // The rows' heights for their outcome's wrapped lines.

@@ -3,6 +3,7 @@
 
 #include "WindowTexts.h"
 
+#include <QEvent>
 #include <QPushButton>
 
 namespace p7 {
@@ -38,6 +39,14 @@ void EditsQuestion::applyTexts()
         button->setText(windowText(text));
         button->setAccessibleName(button->text());
     }
+}
+
+bool EditsQuestion::event(QEvent* event)
+{
+    const bool handled = QMessageBox::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return handled;
 }
 
 }  // namespace p7

@@ -22,6 +22,11 @@ public:
 signals:
     void chosen(p7::EditsChoice choice);
 
+protected:
+    // A language switch: the texts in the new language (applyTexts), once the children have
+    // taken it (a button box puts Qt's own texts back on its standard buttons).
+    bool event(QEvent* event) override;
+
 private:
     QString mac_;
     QString ip_;

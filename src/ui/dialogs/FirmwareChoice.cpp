@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FirmwareChoice.h"
 
+#include "BackupTexts.h"
 #include "FileFolders.h"
-#include "Unit_AppLang.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -12,15 +12,6 @@
 #include <QPushButton>
 
 namespace p7 {
-
-namespace {
-
-QString pick(const char* en, const char* zh)
-{
-    return QString::fromUtf8(CurrentUiLanguage() == UiLanguage::Chinese ? zh : en);
-}
-
-}  // namespace
 
 FirmwareChoice::FirmwareChoice(QWidget* parent)
     : QWidget(parent), chk_ReplaceUpgrade(new QCheckBox(this)), lbl_ReplaceImage(new QLabel(this)),
@@ -82,15 +73,11 @@ QString FirmwareChoice::sha256() const
 
 void FirmwareChoice::applyTexts()
 {
-    chk_ReplaceUpgrade->setText(pick("&Upgrade it from %1 to %2, the backup's firmware, as well",
-                                     "同时将其固件从 %1 升级到备份时的 %2(&U)")
-                                    .arg(runs_)
-                                    .arg(version_));
-    lbl_ReplaceImage->setText(pick("&Image:", "映像(&I)："));
-    btn_ReplaceImage->setText(pick("&Browse…", "浏览(&B)…"));
-    lbl_ReplaceSha256->setText(pick("&SHA-256:", "SHA-256(&S)："));
-    edt_ReplaceSha256->setPlaceholderText(pick("64 hexadecimal digits, as its publisher gives them",
-                                               "64 位十六进制数，以发布方给出的为准"));
+    chk_ReplaceUpgrade->setText(backupText(BackupText::OfferUpgrade).arg(runs_).arg(version_));
+    lbl_ReplaceImage->setText(backupText(BackupText::Image));
+    btn_ReplaceImage->setText(backupText(BackupText::Browse));
+    lbl_ReplaceSha256->setText(backupText(BackupText::Sha256));
+    edt_ReplaceSha256->setPlaceholderText(backupText(BackupText::Sha256Hint));
 }
 
 void FirmwareChoice::chooseImage()
@@ -105,7 +92,7 @@ void FirmwareChoice::chooseImage()
             edt_ReplaceImage->setText(path);
         });
     }
-    dlg_ReplaceImage->setWindowTitle(pick("Firmware image", "固件映像"));
+    dlg_ReplaceImage->setWindowTitle(backupText(BackupText::ImageDialogTitle));
     dlg_ReplaceImage->open();
 }
 

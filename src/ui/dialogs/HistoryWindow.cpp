@@ -10,6 +10,7 @@
 #include "HistoryRestore.h"
 #include "TableText.h"
 
+#include <QEvent>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -243,6 +244,14 @@ bool HistoryWindow::saveCsv(const QString& path)
     saveError_ = why.value_or(QString());
     showStatus();
     return !why;
+}
+
+bool HistoryWindow::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return handled;
 }
 
 }  // namespace p7

@@ -48,6 +48,11 @@ public:
 signals:
     void restoreRequested(const HistoryEntry& entry);
 
+protected:
+    // A language switch: the texts in the new language (applyTexts), once the children have
+    // taken it (a button box puts Qt's own texts back on its standard buttons).
+    bool event(QEvent* event) override;
+
 private:
     QString rowsText(QString (*line)(const QStringList&)) const;
     void showStatus();

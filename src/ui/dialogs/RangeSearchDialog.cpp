@@ -6,6 +6,7 @@
 #include "RangeTexts.h"
 #include "Unit_AppLang.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -258,6 +259,14 @@ void RangeSearchDialog::searchFinished(const RangeSummary& summary)
         text += QLatin1Char(' ') + rangeText(RangeText::BroadcastBeside);
     progress_->setText(text);
     progress_->setAccessibleName(text);
+}
+
+bool RangeSearchDialog::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return handled;
 }
 
 }  // namespace p7

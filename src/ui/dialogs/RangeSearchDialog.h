@@ -58,6 +58,11 @@ signals:
     void keepWanted(const QString& entries);
     void sitesWanted();
 
+protected:
+    // A language switch: the texts in the new language (applyTexts), once the children have
+    // taken it (a button box puts Qt's own texts back on its standard buttons).
+    bool event(QEvent* event) override;
+
 private:
     void updatePlan();
     void startClicked();

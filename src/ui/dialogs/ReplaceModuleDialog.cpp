@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReplaceModuleDialog.h"
 
+#include "BackupTexts.h"
 #include "FirmwareChoice.h"
 #include "FleetRun.h"
 #include "HistoryRecords.h"
 #include "Profile.h"
-#include "Unit_AppLang.h"
 #include "Unit_Udp.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,11 +20,6 @@
 namespace p7 {
 
 namespace {
-
-QString pick(const char* en, const char* zh)
-{
-    return QString::fromUtf8(CurrentUiLanguage() == UiLanguage::Chinese ? zh : en);
-}
 
 QString shown(const QJsonValue& v)
 {
@@ -86,17 +82,18 @@ ReplaceModuleDialog::ReplaceModuleDialog(TUdpSvr& udp, const Module& fresh, std:
 
 void ReplaceModuleDialog::applyTexts()
 {
-    setWindowTitle(restoring() ? pick("Restore the settings of %1", "恢复 %1 的设置").arg(fresh_.macText())
-                               : pick("Replace a failed module by %1", "用 %1 替换故障模块").arg(fresh_.macText()));
+    setWindowTitle(restoring() ? backupText(BackupText::RestoreTitle).arg(fresh_.macText())
+                               : backupText(BackupText::ReplaceTitle).arg(fresh_.macText()));
     if (!changedAt_.isValid())
-        lbl_ReplaceOld->setText(restoring() ? pick("Backup of &MAC:", "备份来自 &MAC：") : pick("Failed module's &MAC:", "故障模块 &MAC："));
+        lbl_ReplaceOld->setText(restoring() ? backupText(BackupText::BackupOfMac) : backupText(BackupText::FailedMac));
     else
-        lbl_ReplaceOld->setText(pick("The settings before the change of %1 (UTC):", "%1（UTC）更改之前的设置：")
+        lbl_ReplaceOld->setText(backupText(BackupText::SettingsBefore)
                                     .arg(changedAt_.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
-    btn_ReplacePreview->setText(pick("&Preview", "预览(&P)"));
-    btn_ReplaceGo->setText(restoring() ? pick("&Restore", "恢复(&R)") : pick("&Replace", "替换(&R)"));
-    btn_ReplaceClose->setText(pick("Close", "关闭"));
-    tv_ReplacePreview->setHeaderLabels({pick("Field", "字段"), pick("Now", "现在"), pick("To be", "将为")});
+    btn_ReplacePreview->setText(backupText(BackupText::Preview));
+    btn_ReplaceGo->setText(restoring() ? backupText(BackupText::Restore) : backupText(BackupText::Replace));
+    btn_ReplaceClose->setText(backupText(BackupText::Close));
+    tv_ReplacePreview->setHeaderLabels(
+        {backupText(BackupText::ColumnField), backupText(BackupText::ColumnNow), backupText(BackupText::ColumnToBe)});
     grp_ReplaceFirmware->applyTexts();
 }
 
@@ -115,11 +112,11 @@ void ReplaceModuleDialog::btn_ReplacePreviewClick()
     replacement_.reset();
     const auto mac = MacAddress::parse(edt_ReplaceOldMac->text().trimmed().toStdString());
     if (!mac || mac->isNull() || *mac == fresh_.mac)
-        return status(pick("Type the MAC of the module that failed.", "请输入故障模块的 MAC。"), true);
+        return status(backupText(BackupText::TypeFailedMac), true);
     oldMac_ = *mac;
     const QStringList kept = BackupStore(backupFolder_, keyFile_).list(oldMac_);
     if (kept.isEmpty())
-        return status(pick("No backup of %1 is kept.", "没有 %1 的备份。").arg(QString::fromStdString(mac->text())), true);
+        return status(backupText(BackupText::NoBackupOf).arg(QString::fromStdString(mac->text())), true);
     preview(replacementOf(kept.first(), oldMac_, fresh_.mac, keyFile_));
 }
 
@@ -159,7 +156,7 @@ void ReplaceModuleDialog::preview(std::variant<Replacement, QString> r)
     replacement_ = std::get<Replacement>(std::move(r));
     found_.clear();
     btn_ReplacePreview->setEnabled(false);
-    status(pick("Searching and reading %1…", "正在搜索并读取 %1…").arg(fresh_.macText()), false);
+    status(backupText(BackupText::Searching).arg(fresh_.macText()), false);
     run_ = new FleetRun(udp_, FleetMode::Plan, replacement_->file, this);
     connect(run_, &FleetRun::finished, this, &ReplaceModuleDialog::previewDone);
     run_->start();
@@ -173,14 +170,11 @@ void ReplaceModuleDialog::previewDone()
     run->deleteLater();
     const FleetModule& m = run->modules().front();
     if (m.failure != FleetFailure::None || !m.read || !m.found)
-        return status(m.detail.isEmpty() ? pick("%1 did not answer.", "%1 未应答。").arg(fresh_.macText()) : m.detail, true);
+        return status(m.detail.isEmpty() ? backupText(BackupText::NoAnswer).arg(fresh_.macText()) : m.detail, true);
     if (const QString who = othersAnsweringAt(found_, replacement_->address, fresh_.mac); !who.isEmpty())
-        return status(pick("Refused: %1 is answered by %2; the module replaced must be gone first.",
-                           "拒绝：%1 仍由 %2 应答；被替换的模块须先撤下。")
-                          .arg(replacement_->address, who),
-                      true);
+        return status(backupText(BackupText::OldStillAnswers).arg(replacement_->address, who), true);
     if (!replacement_->read.kind.isEmpty() && replacement_->read.kind != profile::kindName(m.found->kind))
-        return status(pick("Refused: the backup is of an %1 module.", "拒绝：备份属于 %1 模块。").arg(replacement_->read.kind), true);
+        return status(backupText(BackupText::OtherKind).arg(replacement_->read.kind), true);
     const QJsonObject now = profile::recordsToJson(recordsOf(*m.read));
     const QJsonObject after = profile::recordsToJson(m.diff.desired);
     for (const QString& name : run->file().entries.first().named)
@@ -191,7 +185,7 @@ void ReplaceModuleDialog::previewDone()
                 auto* item = new QTreeWidgetItem(tv_ReplacePreview);
                 item->setText(0, name);
                 item->setText(1, secret ? profile::SecretMask : shown(now.value(QLatin1String(g)).toObject().value(name)));
-                item->setText(2, secret ? (changes ? pick("changed", "将更改") : profile::SecretMask)
+                item->setText(2, secret ? (changes ? backupText(BackupText::SecretChanged) : profile::SecretMask)
                                         : shown(after.value(QLatin1String(g)).toObject().value(name)));
                 if (changes)
                     for (int c = 0; c < 3; ++c) {
@@ -200,13 +194,11 @@ void ReplaceModuleDialog::previewDone()
                         item->setFont(c, bold);
                     }
             }
-    QString text = (restoring() ? pick("%1 fields change. Nothing is sent until Restore.", "%1 个字段将更改。按“恢复”前不发送任何数据。")
-                                : pick("%1 fields change. Nothing is sent until Replace.", "%1 个字段将更改。按“替换”前不发送任何数据。"))
+    QString text = backupText(restoring() ? BackupText::ChangesRestore : BackupText::ChangesReplace)
                        .arg(m.diff.changes.size());
     if (replacement_->read.version && replacement_->read.version != m.found->version) {
-        text += QLatin1Char(' ') + pick("The backup was of firmware %1; this module runs %2.", "备份时固件为 %1；本模块运行 %2。")
-                                       .arg(replacement_->read.version)
-                                       .arg(m.found->version);
+        text += QLatin1Char(' ') +
+                backupText(BackupText::OtherFirmware).arg(replacement_->read.version).arg(m.found->version);
         grp_ReplaceFirmware->offer(replacement_->read.version, m.found->version);
     }
     status(text, false);
@@ -228,7 +220,7 @@ void ReplaceModuleDialog::btn_ReplaceGoClick()
     btn_ReplaceGo->setEnabled(false);
     btn_ReplacePreview->setEnabled(false);
     grp_ReplaceFirmware->setEnabled(false);
-    status(pick("Writing, then reading it back at its new address…", "正在写入，然后在新地址读回…"), false);
+    status(backupText(BackupText::Writing), false);
     found_.clear();
     run_ = new FleetRun(udp_, FleetMode::Apply, std::move(file), this);
     if (upgradeNetwork_)
@@ -252,11 +244,19 @@ void ReplaceModuleDialog::btn_ReplaceGoClick()
         }
         const std::optional<QString> historyError =
             m.historyError.isEmpty() ? std::nullopt : std::optional<QString>(m.historyError);
-        const QString line = pick("%1: it answers at %2 and holds the settings", "%1：现于 %2 应答，参数已核对").arg(text, m.found->ip);
+        const QString line = backupText(BackupText::Verified).arg(text, m.found->ip);
         status(historyError ? line + QStringLiteral(" (") + *historyError + QLatin1Char(')') : line, bool(historyError));
         emit replaced(QLatin1Char(' ') + line, !historyError);
     });
     run_->start();
+}
+
+bool ReplaceModuleDialog::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return handled;
 }
 
 }  // namespace p7

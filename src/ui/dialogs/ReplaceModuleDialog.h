@@ -51,6 +51,11 @@ signals:
     // The replacement is over: its line for the operation log, and whether it succeeded.
     void replaced(const QString& line, bool ok);
 
+protected:
+    // A language switch: the texts in the new language (applyTexts), once the children have
+    // taken it (a button box puts Qt's own texts back on its standard buttons).
+    bool event(QEvent* event) override;
+
 private:
     void btn_ReplacePreviewClick();
     void preview(std::variant<Replacement, QString> replacement);

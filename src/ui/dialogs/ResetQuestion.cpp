@@ -5,6 +5,7 @@
 #include "UiText.h"
 #include "WindowTexts.h"
 
+#include <QEvent>
 #include <QPushButton>
 
 namespace p7 {
@@ -49,6 +50,14 @@ void ResetQuestion::applyTexts()
     cancel_->setText(langText("lang_Log_Cancel"));
     ok_->setAccessibleName(ok_->text());
     cancel_->setAccessibleName(cancel_->text());
+}
+
+bool ResetQuestion::event(QEvent* event)
+{
+    const bool handled = QMessageBox::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return handled;
 }
 
 }  // namespace p7

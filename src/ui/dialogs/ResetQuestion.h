@@ -32,6 +32,11 @@ signals:
     // OK: the reset may go out to every module named.
     void confirmed();
 
+protected:
+    // A language switch: the texts in the new language (applyTexts), once the children have
+    // taken it (a button box puts Qt's own texts back on its standard buttons).
+    bool event(QEvent* event) override;
+
 private:
     std::vector<ResetTarget> modules_;
     int leftOut_ = 0;

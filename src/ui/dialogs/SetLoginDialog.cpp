@@ -6,6 +6,7 @@
 #include "StoredLogin.h"
 #include "UiText.h"
 
+#include <QEvent>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -109,6 +110,14 @@ void SetLoginDialog::applyTexts()
     edt_SetLoginPassword->setAccessibleName(lbl_SetLoginPassword->text());
     edt_SetLoginRepeat->setAccessibleName(lbl_SetLoginRepeat->text());
     check();
+}
+
+bool SetLoginDialog::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return handled;
 }
 
 }  // namespace p7

@@ -7,6 +7,7 @@
 #include "Unit_AppLang.h"
 #include "Unit_Ini.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -286,6 +287,14 @@ void SitesDialog::removeClicked()
     std::vector<TSite> next = sites_;
     next.erase(next.begin() + row);
     commit(std::move(next));
+}
+
+bool SitesDialog::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return handled;
 }
 
 }  // namespace p7

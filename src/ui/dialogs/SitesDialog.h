@@ -39,6 +39,11 @@ public:
 signals:
     void sitesChanged();
 
+protected:
+    // A language switch: the texts in the new language (applyTexts), once the children have
+    // taken it (a button box puts Qt's own texts back on its standard buttons).
+    bool event(QEvent* event) override;
+
 private:
     void fillTable();
     void itemChanged(QTableWidgetItem* item);

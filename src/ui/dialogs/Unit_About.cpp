@@ -177,4 +177,12 @@ void TFrm_About::lbl_About_WebsiteClick()
         OpenUrl(url);
 }
 
+bool TFrm_About::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return handled;
+}
+
 }  // namespace p7

@@ -9,6 +9,7 @@
 #include "UiText.h"
 #include "Unit_Public.h"
 
+#include <QEvent>
 #include <QCheckBox>
 #include <QIcon>
 #include <QLabel>
@@ -233,6 +234,14 @@ void TFrm_Pswd::btn_OKClick()
 void TFrm_Pswd::btn_CancelClick()
 {
     reject();
+}
+
+bool TFrm_Pswd::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return handled;
 }
 
 }  // namespace p7

@@ -44,6 +44,11 @@ signals:
     // OK for the modules that refused the login, without the tick: their own login from now on.
     void moduleLoginChosen(const std::vector<p7::Module>& modules, const p7::Login& login);
 
+protected:
+    // A language switch: the texts in the new language (applyTexts), once the children have
+    // taken it (a button box puts Qt's own texts back on its standard buttons).
+    bool event(QEvent* event) override;
+
 private:
     void fitToMessage();
     void FillLoginFields();

@@ -6,6 +6,7 @@
 #include "Unit_AppLang.h"
 #include "WindowTexts.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -63,6 +64,14 @@ void UpgradeQuestion::applyTexts()
     cancel_->setText(langText("lang_Log_Cancel"));
     ok_->setAccessibleName(ok_->text());
     cancel_->setAccessibleName(cancel_->text());
+}
+
+bool UpgradeQuestion::event(QEvent* event)
+{
+    const bool handled = QMessageBox::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return handled;
 }
 
 }  // namespace p7

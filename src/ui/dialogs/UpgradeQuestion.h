@@ -28,6 +28,11 @@ public:
 signals:
     void confirmed();
 
+protected:
+    // A language switch: the texts in the new language (applyTexts), once the children have
+    // taken it (a button box puts Qt's own texts back on its standard buttons).
+    bool event(QEvent* event) override;
+
 private:
     std::vector<Module> targets_;
     QStringList names_;

@@ -9,6 +9,7 @@
 #include "UpgradeEngine.h"
 #include "UpgradeQueue.h"
 
+#include <QEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -407,6 +408,14 @@ void Tfrm_Upgrade::updateExit()
                                     : ownText(OwnText::UpgradeExitWhileWriting);
     btn_Exit->setToolTip(hint);
     btn_Exit->setAccessibleDescription(hint);
+}
+
+bool Tfrm_Upgrade::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return handled;
 }
 
 }  // namespace p7

@@ -76,6 +76,11 @@ public slots:
     // in an attempt it is refused; otherwise it ends everything as Exit does.
     void reject() override;
 
+protected:
+    // A language switch: the texts in the new language (applyTexts), once the children have
+    // taken it (a button box puts Qt's own texts back on its standard buttons).
+    bool event(QEvent* event) override;
+
 private:
     void buildControls();
     void btn_BrowseClick();

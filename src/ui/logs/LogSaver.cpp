@@ -6,6 +6,7 @@
 #include "LogPane.h"
 #include "WindowTexts.h"
 
+#include <QEvent>
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
@@ -77,6 +78,13 @@ void LogSaver::applyTexts()
     item_->setText(windowText(WindowText::SaveLogItem));
     if (dialog_)
         dialog_->setNameFilters(windowText(WindowText::SaveLogFilter).split(QStringLiteral(";;")));
+}
+
+bool LogSaver::event(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return QObject::event(event);
 }
 
 }  // namespace p7

@@ -31,6 +31,10 @@ public slots:
     // mni_SaveLog: asks for the file.
     void mni_SaveLogClick();
 
+protected:
+    // A language switch reaching the window: the texts in the new language (applyTexts).
+    bool event(QEvent* event) override;
+
 private:
     LogPane* logs_;
     QAction* item_;

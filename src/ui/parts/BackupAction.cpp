@@ -2,6 +2,7 @@
 #include "BackupAction.h"
 
 #include "BackupsWindow.h"
+#include "BackupTexts.h"
 #include "DeviceListView.h"
 #include "DeviceMenu.h"
 #include "ReplaceModuleDialog.h"
@@ -13,62 +14,48 @@
 #include "FleetCompare.h"
 #include "HistoryRestore.h"
 #include "ModuleRegistry.h"
-#include "Unit_AppLang.h"
 #include "Unit_Ini.h"
 
+#include <QEvent>
 #include <QAction>
-#include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 
 namespace p7 {
 
-namespace {
-
-QString pick(const char* en, const char* zh)
-{
-    return QString::fromUtf8(CurrentUiLanguage() == UiLanguage::Chinese ? zh : en);
-}
-
-}  // namespace
-
 BackupAction::BackupAction(QMenu* menu, QAction* before, const Parts& parts)
-    : QObject(parts.window), mni_BackupModules(new QAction(menu)), mni_ReplaceModule(new QAction(parts.deviceMenu)),
-      mni_Backups(new QAction(menu)), parts_(parts)
+    : QObject(parts.window), backupItem_(new QAction(menu)), replaceItem_(new QAction(parts.deviceMenu)),
+      backupsItem_(new QAction(menu)), parts_(parts)
 {
-    mni_ReplaceModule->setObjectName(QStringLiteral("mni_ReplaceModule"));
-    parts.deviceMenu->addAction(mni_ReplaceModule);
-    connect(mni_ReplaceModule, &QAction::triggered, this, &BackupAction::mni_ReplaceModuleClick);
+    replaceItem_->setObjectName(QStringLiteral("mni_ReplaceModule"));
+    parts.deviceMenu->addAction(replaceItem_);
+    connect(replaceItem_, &QAction::triggered, this, &BackupAction::mni_ReplaceModuleClick);
     // The new module is the one selected row, on the network, of a kind that takes writes.
     connect(parts.deviceMenu, &QMenu::aboutToShow, this, [this] {
         const auto m = parts_.list->selectedModule();
-        mni_ReplaceModule->setEnabled(parts_.udp && parts_.cfg && m && (m->kind == KindXB || m->kind == KindXC));
+        replaceItem_->setEnabled(parts_.udp && parts_.cfg && m && (m->kind == KindXB || m->kind == KindXC));
     });
-    mni_BackupModules->setObjectName(QStringLiteral("mni_BackupModules"));
-    menu->insertAction(before, mni_BackupModules);
-    connect(mni_BackupModules, &QAction::triggered, this, &BackupAction::mni_BackupModulesClick);
-    mni_Backups->setObjectName(QStringLiteral("mni_Backups"));
-    menu->insertAction(before, mni_Backups);
-    mni_Backups->setEnabled(parts_.cfg != nullptr);
-    connect(mni_Backups, &QAction::triggered, this, &BackupAction::mni_BackupsClick);
+    backupItem_->setObjectName(QStringLiteral("mni_BackupModules"));
+    menu->insertAction(before, backupItem_);
+    connect(backupItem_, &QAction::triggered, this, &BackupAction::mni_BackupModulesClick);
+    backupsItem_->setObjectName(QStringLiteral("mni_Backups"));
+    menu->insertAction(before, backupsItem_);
+    backupsItem_->setEnabled(parts_.cfg != nullptr);
+    connect(backupsItem_, &QAction::triggered, this, &BackupAction::mni_BackupsClick);
     applyTexts();
 }
 
 void BackupAction::applyTexts()
 {
-    mni_BackupModules->setText(pick("Back up modules…", "备份模块…"));
-    mni_ReplaceModule->setText(pick("Replace a failed module…", "替换故障模块…"));
-    mni_Backups->setText(pick("Backups…", "备份列表…"));
-    if (backups_)
-        backups_->applyTexts();
-    for (ReplaceModuleDialog* dialog : parts_.window->findChildren<ReplaceModuleDialog*>())
-        dialog->applyTexts();
+    backupItem_->setText(backupText(BackupText::BackUpItem));
+    replaceItem_->setText(backupText(BackupText::ReplaceFailed));
+    backupsItem_->setText(backupText(BackupText::BackupsItem));
 }
 
 ReplaceModuleDialog* BackupAction::replaceDialog(const Module& into)
 {
     if (!parts_.udp || !parts_.cfg) {
-        parts_.logs->LogOp(pick(" No network to reach the module", " 没有可到达模块的网络"), logcolour::Red);
+        parts_.logs->LogOp(backupText(BackupText::LogNoNetwork), logcolour::Red);
         return nullptr;
     }
     auto* dialog = new ReplaceModuleDialog(*parts_.udp, into, parts_.cfg->path().parent_path() / BackupFolderName,
@@ -137,10 +124,10 @@ void BackupAction::mni_BackupModulesClick()
     dialog->setObjectName(QStringLiteral("dlg_BackupModules"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    dialog->setWindowTitle(pick("Back up modules", "备份模块"));
+    dialog->setWindowTitle(backupText(BackupText::BackUpDialogTitle));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilters({pick("Backups (*.json)", "备份文件 (*.json)")});
+    dialog->setNameFilters({backupText(BackupText::FileFilter)});
     dialog->setDefaultSuffix(QStringLiteral("json"));
     dialog->setDirectory(FileDialogFolder());
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
@@ -167,14 +154,12 @@ void BackupAction::writeBackup(const QString& path)
         read.push_back({m.mac, m.kind, m.version, record->readAt, recordsOf(*record->read)});
     }
     if (!unread.isEmpty())
-        parts_.logs->LogOp(pick(" Not backed up, never read (click each to read it): %1", " 未备份，尚未读取（请先点击读取）：%1")
-                               .arg(unread.join(QStringLiteral(", "))),
+        parts_.logs->LogOp(backupText(BackupText::LogNeverRead).arg(unread.join(QStringLiteral(", "))),
                            logcolour::Red);
     if (read.empty())
         return;
     if (!parts_.cfg) {
-        parts_.logs->LogOp(pick(" No key to seal the passwords with: no backup written", " 没有保护密码的密钥：未写备份"),
-                           logcolour::Red);
+        parts_.logs->LogOp(backupText(BackupText::LogNoKey), logcolour::Red);
         return;
     }
     auto bytes = backupBytes(read, parts_.cfg->keyFile());
@@ -182,20 +167,19 @@ void BackupAction::writeBackup(const QString& path)
     if (const QString* why = std::get_if<QString>(&bytes))
         error = *why;
     else
-        error = WriteWholeFile(path, std::get<QByteArray>(bytes));
+        error = WriteWholeFile(path, std::get<QByteArray>(bytes), FileAccess::OwnerOnly);
     if (error) {
-        parts_.logs->LogOp(pick(" Backup not written to %1: %2", " 备份未写入 %1：%2").arg(path, *error), logcolour::Red);
+        parts_.logs->LogOp(backupText(BackupText::LogNotWritten).arg(path, *error), logcolour::Red);
         return;
     }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    parts_.logs->LogOpOk(pick(" %1 modules backed up to %2", " 已备份 %1 个模块到 %2").arg(read.size()).arg(path));
+    parts_.logs->LogOpOk(backupText(BackupText::LogBackedUp).arg(read.size()).arg(path));
 }
 
 void BackupAction::restoreFromHistory(const HistoryEntry& entry)
 {
     auto settings = restoreOf(entry);
     if (const QString* why = std::get_if<QString>(&settings)) {
-        parts_.logs->LogOp(pick(" Not restored: %1", " 未恢复：%1").arg(*why), logcolour::Red);
+        parts_.logs->LogOp(backupText(BackupText::LogNotRestored).arg(*why), logcolour::Red);
         return;
     }
     // The module as the list has it, or by its MAC alone: the run searches for it either way.
@@ -208,6 +192,13 @@ void BackupAction::restoreFromHistory(const HistoryEntry& entry)
         dialog->open();
         dialog->previewRestore(std::get<Replacement>(settings), restoredChangeText(entry), entry.time);
     }
+}
+
+bool BackupAction::event(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return QObject::event(event);
 }
 
 }  // namespace p7

@@ -46,9 +46,9 @@ public:
     // The item goes into menu before `before`.
     BackupAction(QMenu* menu, QAction* before, const Parts& parts);
 
-    QAction* item() const { return mni_BackupModules; }
-    QAction* replaceItem() const { return mni_ReplaceModule; }
-    QAction* backupsItem() const { return mni_Backups; }
+    QAction* item() const { return backupItem_; }
+    QAction* replaceItem() const { return replaceItem_; }
+    QAction* backupsItem() const { return backupsItem_; }
     BackupsWindow* backupsWindow() const;
     void applyTexts();
 
@@ -59,15 +59,19 @@ public slots:
     // The change history's row of a write: its before values, through the replace dialog's preview.
     void restoreFromHistory(const HistoryEntry& entry);
 
+protected:
+    // A language switch reaching the window: the texts in the new language (applyTexts).
+    bool event(QEvent* event) override;
+
 private:
     void writeBackup(const QString& path);
     // The replace dialog for module into (not yet previewing); null without a network or a key.
     ReplaceModuleDialog* replaceDialog(const Module& into);
     void restoreBackup(const QString& path, const MacAddress& of, const Module& into);
 
-    QAction* mni_BackupModules;
-    QAction* mni_ReplaceModule;
-    QAction* mni_Backups;
+    QAction* backupItem_;
+    QAction* replaceItem_;
+    QAction* backupsItem_;
     QPointer<BackupsWindow> backups_;
     Parts parts_;
 };

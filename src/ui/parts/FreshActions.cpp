@@ -19,6 +19,7 @@
 #include "Unit_Pswd.h"
 #include "Unit_Udp.h"
 
+#include <QEvent>
 #include <QAction>
 #include <QItemSelectionModel>
 
@@ -69,10 +70,6 @@ void FreshActions::applyTexts()
     parts_.menu->mni_SelectSharing->setText(freshText(FreshText::SelectSharingItem));
     parts_.menu->mni_AssignAddresses->setText(freshText(FreshText::AssignItem));
     parts_.menu->mni_SetLogin->setText(freshText(FreshText::SetLoginItem));
-    for (AssignAddressesDialog* d : parts_.window->findChildren<AssignAddressesDialog*>())
-        d->applyTexts();
-    for (SetLoginDialog* d : parts_.window->findChildren<SetLoginDialog*>())
-        d->applyTexts();
 }
 
 QString FreshActions::countNote() const
@@ -224,6 +221,8 @@ void FreshActions::askLoginFor(const std::vector<Module>& rejected, std::functio
 {
     // The one place a refused login is handled: the dialog names the module and why, OK keeps
     // the login for it, and whatever asked (a page's read, a results window's retry) goes again.
+    if (!pswd_ && pswdWindow_)
+        pswdWindow_();
     if (!pswd_) {
         if (go)
             go();
@@ -278,6 +277,13 @@ void FreshActions::requestDone(const RequestResult& result)
         if (r.module.mac == m.mac && !addresses.contains(r.module.answerAddress()))
             addresses << r.module.answerAddress();
     parts_.logs->LogOp(freshText(FreshText::SameMacCommand).arg(m.macText(), addresses.join(", ")), logcolour::Red);
+}
+
+bool FreshActions::event(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return QObject::event(event);
 }
 
 }  // namespace p7

@@ -51,6 +51,9 @@ public:
     };
     FreshActions(const Parts& parts, QObject* parent = nullptr);
 
+    // The credentials dialog is made when first wanted: window() makes it (and hands it to
+    // setPswd), so a refused login brings it up whether or not it was opened before.
+    void setPswdWindow(std::function<TFrm_Pswd*()> window) { pswdWindow_ = std::move(window); }
     void setPswd(TFrm_Pswd* pswd);
     // How the addresses are asked on the LAN (tests hand in their own; null: none asked).
     void setProbeFactory(std::function<NeighbourProbe*(QObject* parent)> factory) { probeFactory_ = std::move(factory); }
@@ -74,6 +77,10 @@ public slots:
     // A search begins: commands to a MAC under several modules are told once more.
     void searchStarted() { warnedMacs_.clear(); }
 
+protected:
+    // A language switch reaching the window: the texts in the new language (applyTexts).
+    bool event(QEvent* event) override;
+
 private:
     void enableItems();
     // The modules a command acts on: the selected rows (each MAC once); one row that shares its
@@ -91,6 +98,7 @@ private:
 
     Parts parts_;
     QPointer<TFrm_Pswd> pswd_;
+    std::function<TFrm_Pswd*()> pswdWindow_;
     std::function<NeighbourProbe*(QObject*)> probeFactory_;
     AddressAssignment::Timing timing_;
     std::function<void()> pendingRetry_;  // a results window's retry, once the login is given

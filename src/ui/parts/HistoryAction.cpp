@@ -6,17 +6,18 @@
 
 #include "ChangeHistory.h"
 
+#include <QEvent>
 #include <QAction>
 #include <QMenu>
 
 namespace p7 {
 
 HistoryAction::HistoryAction(QMenu* menu, QAction* before, QWidget* window)
-    : QObject(window), mni_History(new QAction(menu)), parent_(window)
+    : QObject(window), historyItem_(new QAction(menu)), parent_(window)
 {
-    mni_History->setObjectName(QStringLiteral("mni_History"));
-    menu->insertAction(before, mni_History);
-    connect(mni_History, &QAction::triggered, this, &HistoryAction::mni_HistoryClick);
+    historyItem_->setObjectName(QStringLiteral("mni_History"));
+    menu->insertAction(before, historyItem_);
+    connect(historyItem_, &QAction::triggered, this, &HistoryAction::mni_HistoryClick);
     applyTexts();
 }
 
@@ -27,9 +28,7 @@ HistoryWindow* HistoryAction::historyWindow() const
 
 void HistoryAction::applyTexts()
 {
-    mni_History->setText(historyText(HistoryText::MenuItem));
-    if (window_)
-        window_->applyTexts();
+    historyItem_->setText(historyText(HistoryText::MenuItem));
 }
 
 void HistoryAction::mni_HistoryClick()
@@ -43,6 +42,13 @@ void HistoryAction::mni_HistoryClick()
     window_->show();
     window_->raise();
     window_->activateWindow();
+}
+
+bool HistoryAction::event(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return QObject::event(event);
 }
 
 }  // namespace p7

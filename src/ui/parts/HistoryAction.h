@@ -21,7 +21,7 @@ public:
     // The item goes into menu before `before` (at its end when null); the window is a child of window.
     HistoryAction(QMenu* menu, QAction* before, QWidget* window);
 
-    QAction* item() const { return mni_History; }
+    QAction* item() const { return historyItem_; }
     // The window, once it was opened.
     HistoryWindow* historyWindow() const;
     // The texts in the current language (the open window's too).
@@ -34,8 +34,12 @@ signals:
     // The window's row of a write asks for its before values back.
     void restoreRequested(const HistoryEntry& entry);
 
+protected:
+    // A language switch reaching the window: the texts in the new language (applyTexts).
+    bool event(QEvent* event) override;
+
 private:
-    QAction* mni_History;
+    QAction* historyItem_;
     QWidget* parent_;
     QPointer<HistoryWindow> window_;
 };

@@ -249,7 +249,7 @@ void ModuleActions::mni_FirmwareUpClick()
     if (const auto several = severalSelected(); !several.empty())
         return upgradeSeveral(several);
     const auto row = parts_.devices->selectedModule();
-    if (!upgrade_)
+    if (!upgradeWindow())
         return;
     if (row && RefuseOffSegmentUpgrade(*row, parts_.udp, parts_.logs, parts_.window))
         return;
@@ -262,7 +262,7 @@ void ModuleActions::mni_FirmwareUpClick()
 void ModuleActions::upgradeSeveral(const std::vector<Module>& targets)
 {
     // One image for all of them: the one the upgrade window last took (or the demo's) is offered.
-    QString image = upgrade_ ? QString::fromStdString(upgrade_->settings().UpgradeFileName) : QString();
+    QString image = upgradeWindow() ? QString::fromStdString(upgrade_->settings().UpgradeFileName) : QString();
     if (parts_.demo && image.isEmpty())
         image = parts_.demo->firmwareFile;
     // The image's own folder when one is known, else where the user last chose a file.
@@ -350,6 +350,13 @@ void ModuleActions::upgradeOn(const std::vector<Module>& targets, const ImageLoa
             searchAfterUpgrade(queue);
     });
     queue->start();
+}
+
+Tfrm_Upgrade* ModuleActions::upgradeWindow()
+{
+    if (!upgrade_ && upgradeWindow_)
+        upgradeWindow_();
+    return upgrade_;
 }
 
 void ModuleActions::setUpgradeWindow(Tfrm_Upgrade* upgrade)

@@ -65,8 +65,9 @@ public:
     };
     ModuleActions(const Parts& parts, QObject* parent = nullptr);
 
-    // The upgrade window, created after the main window.
-    // Its single upgrades are followed as the queue's are: the record, then a search.
+    // The upgrade window, made when first wanted: window() makes it and hands it to
+    // setUpgradeWindow. Its single upgrades are followed as the queue's are: the record, then a search.
+    void setUpgradeWindowMaker(std::function<Tfrm_Upgrade*()> window) { upgradeWindow_ = std::move(window); }
     void setUpgradeWindow(Tfrm_Upgrade* upgrade);
     // The page code shown now: the device menu's enabling for one module follows it.
     void setShownPage(int page) { shownPage_ = page; }
@@ -102,6 +103,10 @@ signals:
     // mniReadTheParam: the search runs again.
     void searchWanted();
 
+protected:
+    // A language switch reaching the window: the texts in the new language (applyTexts).
+    bool event(QEvent* event) override;
+
 private:
     // The selected row's module; without one the pane hides.
     std::optional<Module> selectedOrHide();
@@ -133,6 +138,8 @@ private:
 
     Parts parts_;
     Tfrm_Upgrade* upgrade_ = nullptr;
+    std::function<Tfrm_Upgrade*()> upgradeWindow_;
+    Tfrm_Upgrade* upgradeWindow();
     QSet<quint64> upgraded_;  // MACs upgraded and not found again yet
     int shownPage_ = -1;
     std::function<void(const std::vector<Module>&, std::function<void()>)> loginAsker_;

@@ -5,6 +5,7 @@
 #include "ModuleActions.h"
 
 #include "BatchResults.h"
+#include "CommandRules.h"
 #include "ModuleBatch.h"
 #include "PageCode.h"
 #include "PageTerms.h"
@@ -25,6 +26,7 @@
 #include "XcPage.h"
 #include "WindowTexts.h"
 
+#include <QEvent>
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
@@ -36,6 +38,16 @@ namespace p7 {
 using namespace profile;
 
 namespace {
+
+// The records of the row's module when the page holds that module's network reply: what a
+// preview compares the profile against. Nothing when the page holds another module, a serial
+// read or nothing.
+std::optional<ModuleRecords> pageRecordsOf(const PageSource& source, const Module& row)
+{
+    if (!PageIsFromRow(source, row))
+        return std::nullopt;
+    return recordsOfReply(source.paramReply, source.cloudReply);
+}
 
 QFileDialog* profileFileDialog(QWidget* parent, const char* name, QFileDialog::AcceptMode mode)
 {
@@ -56,8 +68,6 @@ QFileDialog* profileFileDialog(QWidget* parent, const char* name, QFileDialog::A
 void ModuleActions::applyTexts()
 {
     parts_.menu->mni_DevApplyProfile->setText(ownText(OwnText::ApplyProfileItem));
-    for (ApplyProfileDialog* dialog : parts_.window->findChildren<ApplyProfileDialog*>())
-        dialog->applyTexts();
 }
 
 void ModuleActions::mni_ExportConfigClick()
@@ -147,7 +157,12 @@ void ModuleActions::applyProfileFile(const QString& path, const std::vector<Modu
     for (const Module& m : rows)
         if (kind == KindNone && m.configurable())
             kind = m.kind;
-    input.terms = PageTerms(parts_.pane, kind);
+    const PageTerms terms(parts_.pane, kind);
+    input.terms = ApplyProfileDialog::Input::Words{
+        [terms](const QString& group, const QString& name) { return terms.caption(group, name); },
+        [terms](const QString& group, const QString& name, const QJsonValue& value) {
+            return terms.value(group, name, value);
+        }};
     // One module whose reply is on the page: the preview shows what would really change.
     if (rows.size() == 1)
         input.module = pageRecordsOf(parts_.saves->pageSource(), rows.front());
@@ -179,6 +194,13 @@ void ModuleActions::applyProfile(const Profile& profile, const std::vector<Modul
         const BatchItem& item = batch->items()[std::size_t(index)];
         parts_.logs->LogOp(batchItemLine(item), item.outcome == BatchOutcome::Done ? logcolour::Green : logcolour::Red);
     });
+}
+
+bool ModuleActions::event(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return QObject::event(event);
 }
 
 }  // namespace p7

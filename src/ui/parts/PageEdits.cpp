@@ -148,10 +148,4 @@ void PageEdits::answer(EditsChoice choice)
         parts_.saves->lv_DevClick();
 }
 
-void PageEdits::applyTexts()
-{
-    if (question_)
-        question_->applyTexts();
-}
-
 }  // namespace p7

@@ -46,8 +46,6 @@ public slots:
     // change (Save goes to the page's own module, Discard hides it, Cancel keeps it).
     void btn_XBNetSetClick();
     void btn_XCNetSetClick();
-    // The language changed.
-    void applyTexts();
 
 private:
     using Values = std::variant<std::monostate, XbPageValues, XcPageValues>;

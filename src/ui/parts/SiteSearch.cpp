@@ -13,6 +13,7 @@
 #include "Unit_Ini.h"
 #include "Unit_Udp.h"
 
+#include <QEvent>
 #include <QPushButton>
 
 #include <algorithm>
@@ -77,10 +78,6 @@ void SiteSearch::applyTexts()
         b->setAccessibleName(b->text());
         SetHoverHelpText(b, rangeText(RangeText::SearchAddressesHint));
     }
-    if (dialog_)
-        dialog_->applyTexts();
-    if (sites_)
-        sites_->applyTexts();
 }
 
 void SiteSearch::btn_SearchRangeClick()
@@ -221,6 +218,13 @@ void SiteSearch::finished(const RangeSummary& summary)
     parts_.logs->LogOp(RangeEndLine(summary, chinese()), summary.noBinding ? logcolour::Red : logcolour::Green);
     if (!summary.cancelled && summary.sent > 0 && summary.found == 0)
         parts_.logs->LogOp(RangeNothingBackLine(chinese()), logcolour::Maroon);
+}
+
+bool SiteSearch::event(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        applyTexts();
+    return QObject::event(event);
 }
 
 }  // namespace p7

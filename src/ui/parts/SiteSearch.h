@@ -58,6 +58,10 @@ public slots:
     void searchEntries(const QStringList& entries);
     void openSites(const QString& prefill = {});
 
+protected:
+    // A language switch reaching the window: the texts in the new language (applyTexts).
+    bool event(QEvent* event) override;
+
 private:
     void run(const std::vector<RangeEntry>& entries, bool beside);
     RangeScope scope() const;

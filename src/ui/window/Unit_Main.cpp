@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Unit_Main.h"
 
-#include "BatchResults.h"
 #include "DeviceFilter.h"
 #include "DeviceListModel.h"
 #include "DeviceListView.h"
@@ -12,6 +11,7 @@
 #include "BackupAction.h"
 #include "HistoryAction.h"
 #include "HoverHelp.h"
+#include "LanguageChange.h"
 #include "LogPane.h"
 #include "LogSaver.h"
 #include "ModuleActions.h"
@@ -24,7 +24,6 @@
 #include "ParamPane.h"
 #include "QtPath.h"
 #include "QtTranslations.h"
-#include "ResetQuestion.h"
 #include "SaveController.h"
 #include "SerialExchange.h"
 #include "SerialTab.h"
@@ -35,7 +34,6 @@
 #include "Unit_About.h"
 #include "Unit_Pswd.h"
 #include "UrlOpener.h"
-#include "UpgradeQuestion.h"
 #include "Unit_AppLang.h"
 #include "Unit_Udp.h"
 #include "Unit_Version.h"
@@ -45,6 +43,7 @@
 #include "frmUpgrade.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -94,7 +93,9 @@ void TFrm_Main::FormCreate()
         qCWarning(lcUi, "the language file in %s could not be %s; the built-in texts stand in",
                   qPrintable(ToQtPath(parts_.dirs.Files)), lang == LangFileOutcome::CreateFailed ? "created" : "read");
     LoadSettings();
-    ApplyMainTexts();
+    // Every text in the settings' language, the parts' too, as a switch to it gives them.
+    QEvent texts(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(this, &texts);
     // First in the log, before the channel hint the arrangement writes.
     if (parts_.demo)
         logs_->LogOp(ownText(OwnText::DemoMode), logcolour::Green);
@@ -146,7 +147,7 @@ TSettings TFrm_Main::currentSettings() const
     const DevKind model = serialTab_->model();
     s.XNum = model == KindXB ? XNumXB : model == KindXC ? XNumXC : XNumXA;
     KeepLoginIn(s, parts_.udp ? parts_.udp->login() : Login{FactoryLoginUser(), FactoryLoginPassword()});
-    if (upgrade_)
+    if (upgrade_)  // not made: its settings are still those read at start
         s.Upgrade = upgrade_->settings();
     return s;
 }
@@ -214,15 +215,16 @@ void TFrm_Main::ApplyMainTexts()
     srchTabs_->tabBar()->setAccessibleName(ownText(OwnText::ChannelTabsName));
     mniExportConfig_->setText(ownText(OwnText::ExportConfigItem));
     mniApplyProfile_->setText(ownText(OwnText::ApplyProfileItem));
-    actions_->applyTexts();
-    fresh_->applyTexts();
-    devFilter_->applyTexts();
-    edits_->applyTexts();
-    logSaver_->applyTexts();
-    history_->applyTexts();
-    if (backup_)
-        backup_->applyTexts();
-    siteSearch_->applyTexts();
+    textsChinese_ = LangList && LangList->IsChinese;
+}
+
+void TFrm_Main::changeEvent(QEvent* event)
+{
+    // The parts and the child windows retranslate themselves as the event reaches them. Qt posts
+    // one more when its translator is installed at start: the texts are already in that language.
+    if (event->type() == QEvent::LanguageChange && textsChinese_ != (LangList && LangList->IsChinese))
+        ApplyMainTexts();
+    QMainWindow::changeEvent(event);
 }
 
 void TFrm_Main::pageBuilt(QWidget* page)
@@ -261,20 +263,41 @@ void TFrm_Main::showSaveButtons(QWidget* page)
     }
 }
 
-void TFrm_Main::attachWindows(TFrm_About* about, TFrm_Pswd* pswd, Tfrm_Upgrade* upgrade)
+void TFrm_Main::setWindowMakers(WindowMakers makers)
 {
-    about_ = about;
-    pswd_ = pswd;
-    upgrade_ = upgrade;
-    actions_->setUpgradeWindow(upgrade);
-    fresh_->setPswd(pswd);
-    if (pswd_) {
-        // The login lives in the UDP service; the dialog shows it and hands a new one to it.
-        if (parts_.udp) {
-            pswd_->setLogin(parts_.udp->login());
-            connect(pswd_, &TFrm_Pswd::loginChosen, parts_.udp, &TUdpSvr::setLogin);
-        }
+    makers_ = std::move(makers);
+    actions_->setUpgradeWindowMaker([this] { return upgradeWindow(); });
+    fresh_->setPswdWindow([this] { return pswdWindow(); });
+}
+
+TFrm_About* TFrm_Main::aboutWindow()
+{
+    if (!about_ && makers_.about)
+        about_ = makers_.about();
+    return about_;
+}
+
+TFrm_Pswd* TFrm_Main::pswdWindow()
+{
+    if (pswd_ || !makers_.pswd)
+        return pswd_;
+    pswd_ = makers_.pswd();
+    fresh_->setPswd(pswd_);
+    // The login lives in the UDP service; the dialog shows it and hands a new one to it.
+    if (parts_.udp) {
+        pswd_->setLogin(parts_.udp->login());
+        connect(pswd_, &TFrm_Pswd::loginChosen, parts_.udp, &TUdpSvr::setLogin);
     }
+    return pswd_;
+}
+
+Tfrm_Upgrade* TFrm_Main::upgradeWindow()
+{
+    if (upgrade_ || !makers_.upgrade)
+        return upgrade_;
+    upgrade_ = makers_.upgrade();
+    actions_->setUpgradeWindow(upgrade_);
+    return upgrade_;
 }
 
 void TFrm_Main::mni_PswdClick()
@@ -285,8 +308,8 @@ void TFrm_Main::mni_PswdClick()
 
 void TFrm_Main::showPswd()
 {
-    if (pswd_)
-        pswd_->showModal();
+    if (TFrm_Pswd* pswd = pswdWindow())
+        pswd->showModal();
 }
 
 void TFrm_Main::switchLanguage(bool chinese)
@@ -296,19 +319,7 @@ void TFrm_Main::switchLanguage(bool chinese)
     if (LangList)
         LangList->IsChinese = chinese;
     UseQtTranslations(chinese);
-    ApplyMainTexts();
-    for (ResetQuestion* question : findChildren<ResetQuestion*>())
-        question->applyTexts();
-    for (BatchResultsWindow* results : findChildren<BatchResultsWindow*>())
-        results->applyTexts();
-    for (UpgradeQuestion* question : findChildren<UpgradeQuestion*>())
-        question->applyTexts();
-    if (about_)
-        about_->applyTexts();
-    if (pswd_)
-        pswd_->applyTexts();
-    if (upgrade_)
-        upgrade_->applyTexts();
+    AnnounceLanguageChange();
     if (parts_.cfg && !parts_.cfg->SaveLanguage(chinese))
         logs_->LogOp(ownText(OwnText::SettingsNotSaved) + QString::fromStdString(parts_.cfg->lastError()),
                      logcolour::Red);
@@ -379,8 +390,8 @@ void TFrm_Main::mni_EnClick()
 
 void TFrm_Main::mni_AboutClick()
 {
-    if (about_)
-        about_->showModal();
+    if (TFrm_About* about = aboutWindow())
+        about->showModal();
 }
 
 void TFrm_Main::mni_HintClick()

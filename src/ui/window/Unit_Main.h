@@ -19,6 +19,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -86,9 +87,19 @@ public:
     explicit TFrm_Main(const MainParts& parts, QWidget* parent = nullptr);
     ~TFrm_Main() override;
 
-    // The three secondary windows, created after this one (About box, credentials dialog,
-    // upgrade window); the menus open them, the language switch and the settings reach them.
-    void attachWindows(TFrm_About* about, TFrm_Pswd* pswd, Tfrm_Upgrade* upgrade);
+    // The three secondary windows (About box, credentials dialog, upgrade window) are made the
+    // first time they are wanted, not before the first paint: each maker makes its window as a
+    // child of this one, which wires it once made. They retranslate themselves on a switch.
+    struct WindowMakers {
+        std::function<TFrm_About*()> about;
+        std::function<TFrm_Pswd*()> pswd;
+        std::function<Tfrm_Upgrade*()> upgrade;
+    };
+    void setWindowMakers(WindowMakers makers);
+    // Each made now if it was not yet; null without a maker.
+    TFrm_About* aboutWindow();
+    TFrm_Pswd* pswdWindow();
+    Tfrm_Upgrade* upgradeWindow();
 
     // The page switch: the pane and its page, the window's width and the device menu's enabling.
     void ShowParamPage(int page);
@@ -99,27 +110,18 @@ public:
     // mni_Cn / mni_En: every window in the new language, the language saved at once.
     void switchLanguage(bool chinese);
 
-    // The engine it was given, and its parts.
+    // The engine it was given, and the parts most tests drive; the others are found with
+    // findChild (a part by its type, a control by its object name).
     TUdpSvr* udp() const { return parts_.udp; }
     DeviceListView* deviceList() const { return devList_; }
-    SerialTab* serialTab() const { return serialTab_; }
     LogPane* logs() const { return logs_; }
-    EngineLog* engineLog() const { return engineLog_; }
     ParamPane* paramPane() const { return paramPane_; }
     SaveController* saves() const { return saves_; }
-    ModuleActions* actions() const { return actions_; }
-    FreshActions* freshActions() const { return fresh_; }
-    ModuleRegistry* registry() const { return registry_; }
     DeviceMenu* deviceMenu() const { return pmNetDev_; }
-    DeviceFilter* deviceFilter() const { return devFilter_; }
-    PageEdits* pageEdits() const { return edits_; }
-    HistoryAction* history() const { return history_; }
-    SiteSearch* siteSearch() const { return siteSearch_; }
 
     const TSettings& settings() const { return settings_; }
     // The size and split as the settings file keeps them (what SaveSettings writes to [Window]).
     TWindowSettings currentWindowSettings() const;
-    QSplitter* splitter() const { return split_; }
     // The settings as the window holds them now (what SaveSettings writes).
     TSettings currentSettings() const;
 
@@ -141,6 +143,8 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The language switch: the window's own texts (ApplyMainTexts).
+    void changeEvent(QEvent* event) override;
 
 private:
     // MainWindowBuild.cpp: the parts at the places and sizes of the layout, and their wiring.
@@ -178,6 +182,7 @@ private:
     bool closed_ = false;
     bool serialChannel_ = false;  // the serial tab was chosen last
     bool paneShown_ = true;       // as the layout has it, until PageNone
+    std::optional<bool> textsChinese_;  // the language ApplyMainTexts applied last
     QSize normalSize_;            // the size before a maximise, pane excluded from the width
 
     // The parts, owned through Qt's parent chain.
@@ -215,7 +220,8 @@ private:
     QAction* mniApplyProfile_ = nullptr;
     QAction* mniSaveLog_ = nullptr;
 
-    // The secondary windows, not owned.
+    // The secondary windows once made (children of this window), and their makers.
+    WindowMakers makers_;
     TFrm_About* about_ = nullptr;
     TFrm_Pswd* pswd_ = nullptr;
     Tfrm_Upgrade* upgrade_ = nullptr;

@@ -69,7 +69,7 @@ TEST_F(RangeSearchLab, AModuleBehindTheRouterIsFoundReadSavedAndKeptAsASite)
     ASSERT_TRUE(dialog);
     child<QPlainTextEdit>(dialog, "edt_Ranges")->setPlainText("10.77.9.10-30");
     QTest::mouseClick(child<QPushButton>(dialog, "btn_RangeStart"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !w.siteSearch()->engine()->isRunning(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !w.findChild<SiteSearch*>()->engine()->isRunning(); }, 10000));
     ASSERT_TRUE(waitFor([&] { return rowOf(w, MacFar) >= 0; }));
     const Module found = w.deviceList()->deviceModel()->rows()[std::size_t(rowOf(w, MacFar))].module;
     EXPECT_EQ(found.route, (Route{"10.77.1.1", "10.77.9.21"}));
@@ -98,7 +98,7 @@ TEST_F(RangeSearchLab, AModuleBehindTheRouterIsFoundReadSavedAndKeptAsASite)
     refusal->close();
 
     // Kept as a ticked site: Search Device finds it beside the broadcast.
-    w.siteSearch()->openSites();
+    w.findChild<SiteSearch*>()->openSites();
     auto* sites = child<SitesDialog>(&w, "dlg_Sites");
     ASSERT_TRUE(sites);
     child<QLineEdit>(sites, "edt_SiteName")->setText("Plant 9");
@@ -107,7 +107,7 @@ TEST_F(RangeSearchLab, AModuleBehindTheRouterIsFoundReadSavedAndKeptAsASite)
     ASSERT_EQ(f.cfg->LoadSites().sites.size(), 1u);
     sites->close();
     QTest::mouseClick(child<QPushButton>(&w, "btn_Search"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !w.siteSearch()->engine()->isRunning() && rowOf(w, MacFar) >= 0; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !w.findChild<SiteSearch*>()->engine()->isRunning() && rowOf(w, MacFar) >= 0; }, 10000));
     const Module again = w.deviceList()->deviceModel()->rows()[std::size_t(rowOf(w, MacFar))].module;
     EXPECT_EQ(again.site, "Plant 9");
     EXPECT_EQ(again.route.destination, "10.77.9.21");

@@ -27,14 +27,22 @@ const MainParts& inScope(const MainParts& parts, UpgradeEngine& upgradeEngine)
 }  // namespace
 
 ProgramWindows::ProgramWindows(const MainParts& parts, UpgradeEngine& upgradeEngine)
-    : main_(std::make_unique<TFrm_Main>(inScope(parts, upgradeEngine))),
-      about_(new TFrm_About(parts.dirs.Files, main_.get())),
-      pswd_(new TFrm_Pswd(main_.get())),
-      upgrade_(new Tfrm_Upgrade(upgradeEngine, *parts.cfg, main_.get()))
+    : main_(std::make_unique<TFrm_Main>(inScope(parts, upgradeEngine)))
 {
-    main_->attachWindows(about_, pswd_, upgrade_);
-    if (parts.demo && !parts.demo->firmwareFile.isEmpty())
-        upgrade_->offerImageFile(parts.demo->firmwareFile);
+    TFrm_Main* main = main_.get();
+    const std::filesystem::path files = parts.dirs.Files;
+    TCfgFile* cfg = parts.cfg;
+    const QString demoImage = parts.demo ? parts.demo->firmwareFile : QString();
+    main_->setWindowMakers({
+        [main, files] { return new TFrm_About(files, main); },
+        [main] { return new TFrm_Pswd(main); },
+        [main, cfg, &upgradeEngine, demoImage] {
+            auto* upgrade = new Tfrm_Upgrade(upgradeEngine, *cfg, main);
+            if (!demoImage.isEmpty())
+                upgrade->offerImageFile(demoImage);
+            return upgrade;
+        },
+    });
 }
 
 ProgramWindows::~ProgramWindows() = default;

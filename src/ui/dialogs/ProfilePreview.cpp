@@ -41,13 +41,6 @@ QList<FieldChange> profileFields(const Profile& profile)
     return out;
 }
 
-std::optional<ModuleRecords> pageRecordsOf(const PageSource& source, const Module& row)
-{
-    if (!PageIsFromRow(source, row))
-        return std::nullopt;
-    return recordsOfReply(source.paramReply, source.cloudReply);
-}
-
 QString previewValue(const QJsonValue& value)
 {
     if (value.isString())

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's four windows, created once in their order (main window, About box, credentials
-// dialog, upgrade window) and wired together; the program and the tests both make them here.
+// The program's four windows: the main window at once, the About box, credentials dialog and
+// upgrade window when first wanted (a menu, a refused login, or these accessors), each once,
+// wired by the main window; the program and the tests both make them here.
 #pragma once
 
 #include "Unit_Main.h"
@@ -22,16 +23,14 @@ public:
     ~ProgramWindows();
 
     TFrm_Main& main() { return *main_; }
-    TFrm_About& about() { return *about_; }
-    TFrm_Pswd& pswd() { return *pswd_; }
-    Tfrm_Upgrade& upgrade() { return *upgrade_; }
+    // Made now if not yet.
+    TFrm_About& about() { return *main_->aboutWindow(); }
+    TFrm_Pswd& pswd() { return *main_->pswdWindow(); }
+    Tfrm_Upgrade& upgrade() { return *main_->upgradeWindow(); }
 
 private:
+    // The secondary windows are children of it: they go with it.
     std::unique_ptr<TFrm_Main> main_;
-    // Children of the main window: they go with it.
-    TFrm_About* about_;
-    TFrm_Pswd* pswd_;
-    Tfrm_Upgrade* upgrade_;
 };
 
 }  // namespace p7

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Profiles from the window, without widgets: the reason a profile file is refused, the fields a
-// preview lists, the records it compares against and the lines the operation log writes. The
+// preview lists and the lines the operation log writes. The
 // batch that applies a profile is the operations library's (ProfileApply.h), as for p7ctl import.
 #pragma once
 
-#include "CommandRules.h"
 #include "BatchSource.h"
 #include "Profile.h"
 
@@ -27,10 +26,6 @@ QString profileErrorText(const profile::ProfileError& error);
 // module's value undefined.
 QList<profile::FieldChange> profileFields(const profile::Profile& profile);
 
-// The records of the row's module when the page holds that module's network reply: what a
-// preview compares the profile against. Nothing when the page holds another module, a serial
-// read or nothing.
-std::optional<profile::ModuleRecords> pageRecordsOf(const PageSource& source, const Module& row);
 
 // A value as the preview shows it: text and numbers as they are, control characters escaped,
 // nothing (an empty text) where the module sent no such record.

@@ -1,0 +1,2 @@
+// Two layers side by side: neither includes the other.
+#include "Page.h"
