@@ -20,6 +20,7 @@
 #include "BackupReplace.h"
 #include "FleetRun.h"
 #include "FleetTexts.h"
+#include "HistoryRecords.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -113,17 +114,15 @@ void applyReplacement(std::shared_ptr<ReplaceJob> job)
     run->setUnicastSearch([s = job->session](QObject* owner) { return s->startRangeSearch(owner); });
     if (job->upgradeNetwork)
         run->setUpgradeNetwork(*job->upgradeNetwork);
+    run->setReplacing(job->oldMac);
     QObject::connect(run, &p7::FleetRun::finished, run, [run, job] {
         const p7::FleetModule& m = run->modules().front();
-        const QString text = p7::replacedText(job->oldMac, job->newMac);
-        if (m.failure != p7::FleetFailure::None) {
-            if (m.found && m.written)
-                (void)p7::recordReplacement(job->oldMac, *m.found, QStringLiteral("failed"));
+        const QString text = p7::history::replacedText(job->oldMac, job->newMac);
+        if (m.failure != p7::FleetFailure::None)
             return fail(fleetExitOf(m.failure), QStringLiteral("%1: %2").arg(m.found ? m.found->macText() : QString(), m.detail));
-        }
         const p7::Module now = m.found ? *m.found : p7::Module{};
-        if (auto why = p7::recordReplacement(job->oldMac, now, QStringLiteral("done")))
-            return fail(ExitLocalFailure, p7::fleetText(p7::FleetText::LocalHistory).arg(*why));
+        if (!m.historyError.isEmpty())
+            return fail(ExitLocalFailure, p7::fleetText(p7::FleetText::LocalHistory).arg(m.historyError));
         if (jsonMode())
             printJson(QJsonObject{{"replaced", QString::fromStdString(job->oldMac.text())},
                                   {"by", QString::fromStdString(job->newMac.text())},

@@ -1,31 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// upgrade: loads a firmware image into one module, or several one after another, by BOOTP and
-// TFTP. The image is read once, shown (size, hardware tag, SHA-256) and checked before any
-// module is woken.
+// upgrade: loads a firmware image into one module, or several in waves, by BOOTP and TFTP, on
+// the queue both front ends use (one module is a queue of one). The image is read once, shown
+// (size, hardware tag, SHA-256) and checked before any module is woken.
 #include "UpgradeCommand.h"
 
-#include "DemoUpgrade.h"
-
 #include "Commands.h"
-#include "CtlInterrupt.h"
 #include "CtlOutput.h"
 #include "CtlTexts.h"
 
 #include "Unit_AppLang.h"
 #include "LocalAddresses.h"
-#include "RangeSearchLines.h"
 #include "Unit_ProFun.h"
-#include "HistoryRecords.h"
 #include "UpgradeEngine.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <memory>
 
 namespace p7ctl {
 namespace upgradecmd {
@@ -190,121 +182,6 @@ std::optional<QString> expectedDigest(const QCommandLineParser& parser)
     return digest;
 }
 
-// The change history's line of a single module's upgrade that reached it.
-void recordUpgrade(const QString& ip, const QString& mac, const p7::UpgradeImage* image, p7::UpgradeVerdict verdict,
-                   const QString& detail)
-{
-    p7::Module target;
-    target.ip = ip;
-    target.mac = p7::MacAddress::parse(mac.toStdString()).value_or(p7::MacAddress());
-    p7::history::recordUpgrade(target, 0, image, p7::history::upgradeVerdictKey(verdict), detail);
-}
-
-// One module: the engine alone, its verdict the program's result.
-void runSingle(const QString& ip, const QString& mac, const QString& file, const p7::ImageLoad& image,
-               const QString& localIp, const GlobalOptions& options)
-{
-    // --wait sets how long the module may take to ask for its image after the wake.
-    p7::UpgradeTimings timings = p7::UpgradeTimings::defaults();
-    if (options.waitGiven)
-        timings.searchTimeoutMs = options.waitMs;
-    auto* engine = new p7::UpgradeEngine(timings, QCoreApplication::instance());
-    engine->setLocalIP(localIp);
-    if (options.demo)
-        engine->setNetwork(p7::DemoUpgradeNetwork(*options.demo));
-
-    // The status and the progress share one line on a terminal; scripts get only the verdict.
-    auto progress = std::make_shared<ProgressLine>();
-    auto detail = std::make_shared<QString>();
-    auto status = std::make_shared<QString>();
-    auto notes = std::make_shared<QJsonArray>();
-    QObject::connect(engine, &p7::UpgradeEngine::statusChanged, engine,
-                     [progress, status](const QString& key, const QString& suffix) {
-                         *status = langText(key.toUtf8().constData());
-                         progress->show(*status + suffix);
-                     });
-    QObject::connect(engine, &p7::UpgradeEngine::detailChanged, engine,
-                     [detail](const QString& text) { *detail = text; });
-    // What the engine notices goes to standard error when it happens (a terminal sees why an
-    // attempt is slow), and into the JSON of the verdict.
-    QObject::connect(engine, &p7::UpgradeEngine::noted, engine, [progress, notes](const p7::UpgradeNote& n) {
-        const QString line = p7::upgradeNoteText(n, chinese());
-        notes->append(line);
-        progress->clear();
-        note(terminalSafe(line));
-    });
-    QObject::connect(engine, &p7::UpgradeEngine::messageRequested, engine, [progress](const QString& key) {
-        progress->clear();
-        fail(ExitLocalFailure, key == QLatin1String(p7::upgradekey::NoSameNetwork)
-                                   ? p7::OffSegmentUpgradeText(chinese())
-                                   : langText(key.toUtf8().constData()));
-    });
-    QObject::connect(engine, &p7::UpgradeEngine::finished, engine,
-                     [engine, progress, detail, status, notes, ip, mac](p7::UpgradeVerdict verdict) {
-                         progress->clear();
-                         const auto reason = engine->verdictReason();
-                         engine->exit();
-                         if (verdict != p7::UpgradeVerdict::Cancelled)
-                             recordUpgrade(ip, mac, engine->image() ? &*engine->image() : nullptr, verdict,
-                                           reason ? p7::upgradeReasonText(*reason, false) : QString());
-                         const VerdictInfo& v = infoOf(verdict);
-                         QJsonObject json{{"verdict", QLatin1String(v.name)}};
-                         if (engine->image())
-                             json.insert("image", imageJson(*engine->image()));
-                         if (verdict == p7::UpgradeVerdict::Abandoned) {
-                             json.insert("blocksSent", engine->blocksSent());
-                             json.insert("blocks", engine->blockCount());
-                         }
-                         if (!notes->isEmpty())
-                             json.insert("notes", *notes);
-                         if (reason)
-                             insertAll(json, reasonJson(*reason));
-                         const QString line = verdictLine(verdict, reason, engine->blocksSent(), engine->blockCount());
-                         if (v.exitCode == ExitDone)
-                             return succeed(line, json);
-                         // The verdict on standard output, as for a success; why on standard
-                         // error (or in the JSON).
-                         if (!jsonMode())
-                             printResult(line);
-                         QString why = verdict == p7::UpgradeVerdict::Cancelled   ? ctlText(CtlText::UpgradeCancelled)
-                                       : verdict == p7::UpgradeVerdict::Abandoned ? ctlText(CtlText::UpgradeAbandoned)
-                                       : verdict == p7::UpgradeVerdict::ServedOther ? QString()
-                                                                                    : *status;
-                         if (reason)
-                             why += QLatin1Char(' ') + terminalSafe(p7::upgradeReasonText(*reason, chinese()));
-                         if (!detail->isEmpty())
-                             why += QLatin1Char('\n') + terminalSafe(*detail);
-                         // The module's own error is the module's, not this computer's.
-                         const bool moduleSaidNo = reason && reason->kind == p7::UpgradeNote::Kind::ModuleError;
-                         return fail(moduleSaidNo ? ExitModuleError : v.exitCode, why.trimmed(), json);
-                     });
-
-    // Ctrl+C gives up at once while the module has received nothing; once blocks flow it is
-    // writing its flash, and only a second Ctrl+C abandons it mid-transfer.
-    auto warned = std::make_shared<bool>(false);
-    catchInterrupts(engine, [engine, progress, warned] {
-        if (!engine->running() || engine->cancel())
-            return;  // the Cancelled verdict has ended the program
-        progress->clear();
-        if (!*warned) {
-            *warned = true;
-            printMessage(ctlText(CtlText::UpgradePressAgain));
-            return;
-        }
-        engine->abandon();  // the Abandoned verdict ends the program
-    });
-
-    switch (engine->start({ip, mac, file}, image)) {
-    case p7::UpgradeStart::Started:
-        break;
-    case p7::UpgradeStart::NoClient:
-    case p7::UpgradeStart::NoFileName:
-        return fail(ExitUsage, ctlText(CtlText::UpgradeNeeds));
-    case p7::UpgradeStart::NoSameNetwork:
-        break;  // messageRequested has ended the program
-    }
-}
-
 void runUpgrade(const QCommandLineParser& parser, const QStringList&, const GlobalOptions& options)
 {
     const QString ip = parser.value(QStringLiteral("ip")).trimmed();
@@ -320,28 +197,16 @@ void runUpgrade(const QCommandLineParser& parser, const QStringList&, const Glob
         return;
     const QStringList ips = listValues(parser, QStringLiteral("ip"));
     const QStringList macs = listValues(parser, QStringLiteral("mac"));
-    const bool localIpGiven = parser.isSet(QStringLiteral("local-ip"));
-    if (macs.size() > 1 || ips.size() > 1) {
-        if (ips.size() != macs.size())
-            return fail(ExitUsage, ctlText(CtlText::UpgradePairs));
-        const auto waves = wavesOf(parser);
-        if (!waves)
-            return;
-        return runQueue(ips, macs, file, *digest, parser.value(QStringLiteral("local-ip")).trimmed(), localIpGiven,
-                        *waves, options);
-    }
-    const QString mac = normaliseMac(macText);
-    const p7::NetScope scope = options.scope();
-    const QString localIp = localIpGiven ? parser.value(QStringLiteral("local-ip")).trimmed()
-                                         : QString::fromStdString(scope.FindLocalIP(ip.toStdString(), p7::GetLocalNetworks));
-    if (auto error = checkOptions(ip, macText, mac, localIp, localIpGiven, scope))
-        return fail(ExitUsage, *error);
-    // A module beyond the PC's segments (found by --range, say): its boot loader's broadcast
-    // would never reach this PC, so nothing is woken and the image is not even read.
-    if (localIp.isEmpty())
-        return fail(ExitLocalFailure, p7::OffSegmentUpgradeText(chinese()));
-    if (const auto image = loadImage(file, *digest))
-        runSingle(ip, mac, file, *image, localIp, options);
+    const bool several = macs.size() > 1 || ips.size() > 1;
+    if (several && ips.size() != macs.size())
+        return fail(ExitUsage, ctlText(CtlText::UpgradePairs));
+    // One module is a queue of one; --parallel and --max-failures speak only of several.
+    const auto waves = several ? wavesOf(parser) : std::optional(p7::UpgradeWaves::oneByOne());
+    if (!waves)
+        return;
+    runQueue(several ? ips : QStringList{ip}, several ? macs : QStringList{macText}, file, *digest,
+             parser.value(QStringLiteral("local-ip")).trimmed(), parser.isSet(QStringLiteral("local-ip")), *waves,
+             options);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the upgrade command's two ways (one module, a queue of several) share: the names and exit
-// statuses of the verdicts, their JSON, the checks of the options and the image read once.
+// What the upgrade command's parts share: the names and exit statuses of the verdicts, their JSON,
+// the checks of the options and the image read once.
 #pragma once
 
 #include "CtlContext.h"
@@ -57,7 +57,8 @@ std::optional<p7::ImageLoad> loadImage(const QString& file, const QString& diges
 
 // --parallel and --max-failures, checked; nullopt when either is wrong (the program ends).
 std::optional<p7::UpgradeWaves> wavesOf(const QCommandLineParser& parser);
-// Several modules, in waves (UpgradeQueueCommand.cpp).
+// The modules, in waves (UpgradeQueueCommand.cpp); one module reports its verdict alone, as a
+// single upgrade always has.
 void runQueue(const QStringList& ips, const QStringList& macTexts, const QString& file, const QString& digest,
               const QString& localIp, bool localIpGiven, const p7::UpgradeWaves& waves, const GlobalOptions& options);
 

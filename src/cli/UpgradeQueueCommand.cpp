@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// upgrade with several modules: the queue both front ends use, in waves, each module's progress
-// as it goes, one result per module as it ends, and Ctrl+C that leaves a line for every module.
+// upgrade on the queue both front ends use: several modules in waves, each module's progress as
+// it goes, one result per module as it ends, and Ctrl+C that leaves a line for every module; one
+// module is a queue of one that reports its verdict alone.
 #include "UpgradeCommand.h"
 
 #include "DemoUpgrade.h"
@@ -12,6 +13,7 @@
 
 #include "FleetTexts.h"
 #include "LocalAddresses.h"
+#include "RangeSearchLines.h"
 #include "Terminal.h"
 #include "UpgradeQueue.h"
 
@@ -58,18 +60,13 @@ QueueResult queueResult(const p7::UpgradeQueue& queue, int index)
     return {QLatin1String(info.name), verdictLine(*r.verdict, r.reason, r.blocksSent, r.blockCount), code};
 }
 
-// One module's line of a queue: its verdict, and what the engine knew, as the single upgrade
-// reports them.
-QJsonObject queueItemJson(const p7::UpgradeQueue& queue, int index, const QueueResult& result)
+// A module's verdict and what the engine knew of it, for scripts.
+QJsonObject verdictJson(const p7::UpgradeQueue& queue, int index, const QueueResult& result)
 {
-    const p7::BatchItem& item = queue.items()[std::size_t(index)];
     const p7::UpgradeItemResult& r = queue.result(index);
-    QJsonObject json{{"ip", item.target.ip}, {"mac", item.target.macText()}, {"verdict", result.verdict},
-                     {"exit", result.exitCode}};
+    QJsonObject json{{"verdict", result.verdict}};
     if (queue.image() && queue.image()->image)
         json.insert("image", imageJson(*queue.image()->image));
-    if (r.wave >= 0)
-        json.insert("wave", r.wave + 1);
     if (r.verdict == p7::UpgradeVerdict::Abandoned) {
         json.insert("blocksSent", r.blocksSent);
         json.insert("blocks", r.blockCount);
@@ -82,6 +79,19 @@ QJsonObject queueItemJson(const p7::UpgradeQueue& queue, int index, const QueueR
     }
     if (r.reason)
         insertAll(json, reasonJson(*r.reason));
+    return json;
+}
+
+// One module's line of a queue: its verdict, where it ran and why it did not succeed.
+QJsonObject queueItemJson(const p7::UpgradeQueue& queue, int index, const QueueResult& result)
+{
+    const p7::BatchItem& item = queue.items()[std::size_t(index)];
+    QJsonObject json = verdictJson(queue, index, result);
+    json.insert("ip", item.target.ip);
+    json.insert("mac", item.target.macText());
+    json.insert("exit", result.exitCode);
+    if (queue.result(index).wave >= 0)
+        json.insert("wave", queue.result(index).wave + 1);
     if (!item.historyError.isEmpty())
         json.insert("history_error", p7::fleetText(p7::FleetText::LocalHistory).arg(item.historyError));
     const QString why = queue.itemDetail(index, chinese());
@@ -91,23 +101,25 @@ QJsonObject queueItemJson(const p7::UpgradeQueue& queue, int index, const QueueR
 }
 
 // What each module of the running wave is doing, for the one progress line of a terminal and,
-// elsewhere, a line per module when its status changes or its transfer passes a quarter.
+// elsewhere, a line per module when its status changes or its transfer passes a quarter. One
+// module alone: its status without its address, and on a terminal only.
 class QueueProgress {
 public:
-    explicit QueueProgress(const p7::UpgradeQueue& queue) : queue_(queue) {}
+    explicit QueueProgress(const p7::UpgradeQueue& queue) : queue_(queue), single_(queue.items().size() == 1) {}
 
     void status(int index, const QString& key, const QString& suffix)
     {
         const QString text = langText(key.toUtf8().constData());
         const bool newKey = lastKey_[index] != key;
         lastKey_[index] = key;
+        lastStatus_[index] = text;
         texts_[index] = text.trimmed() + suffix;
         // A progress key comes with every block: a line only per quarter of the transfer.
         const bool progress = key == QLatin1String(p7::upgradekey::Progress);
         const int quarter = progress ? QString(suffix).remove(QLatin1Char('%')).toInt() / 25 : -1;
         if (newKey || (progress && quarter != lastQuarter_[index])) {
             lastQuarter_[index] = quarter;
-            if (!terminal_.enabledLine())
+            if (!terminal_.enabledLine() && !single_)
                 note(terminalSafe(ipOf(index) + QLatin1String(": ") + texts_[index]));
         }
         redraw();
@@ -118,6 +130,14 @@ public:
         redraw();
     }
     void clear() { terminal_.clear(); }
+    // The last status an item reported, in words: what a failed single upgrade was doing.
+    QString lastStatus(int index) const
+    {
+        const auto it = lastStatus_.find(index);
+        return it == lastStatus_.end() ? QString() : it->second;
+    }
+    // Where a line about an item starts: its address, unless it is the only one.
+    QString lead(int index) const { return single_ ? QString() : ipOf(index) + QLatin1String(": "); }
 
 private:
     QString ipOf(int index) const { return queue_.items()[std::size_t(index)].target.ip; }
@@ -126,7 +146,7 @@ private:
         QStringList parts;
         for (const int index : queue_.running())
             if (texts_.count(index))
-                parts << ipOf(index) + QLatin1String(": ") + texts_[index];
+                parts << lead(index) + texts_[index];
         terminal_.show(parts.join(QLatin1String(" | ")));
     }
 
@@ -134,10 +154,48 @@ private:
         bool enabledLine() const { return p7::StandardStreamsAreTerminals() && !jsonMode(); }
     };
     const p7::UpgradeQueue& queue_;
+    const bool single_;
     Terminal terminal_;
-    std::map<int, QString> texts_, lastKey_;
+    std::map<int, QString> texts_, lastKey_, lastStatus_;
     std::map<int, int> lastQuarter_;
 };
+
+// The one module of a queue of one: its verdict alone on standard output, why it did not succeed
+// on standard error (or in the JSON), as a single upgrade reports it.
+void reportSingle(const p7::UpgradeQueue& queue, const QueueProgress& progress)
+{
+    const p7::BatchItem& item = queue.items().front();
+    const p7::UpgradeItemResult& r = queue.result(0);
+    // Refused before anything was sent: the reason is the whole answer.
+    if (!r.refusal.isEmpty())
+        return fail(ExitLocalFailure, terminalSafe(queue.itemDetail(0, chinese())));
+    const QueueResult result = queueResult(queue, 0);
+    QJsonObject json = verdictJson(queue, 0, result);
+    // A change-history line that could not be written: a failure of this computer's, said beside
+    // what the module did, as for several modules.
+    const QString historyError =
+        item.historyError.isEmpty() ? QString() : p7::fleetText(p7::FleetText::LocalHistory).arg(item.historyError);
+    if (!historyError.isEmpty())
+        json.insert("history_error", historyError);
+    if (result.exitCode == ExitDone && historyError.isEmpty())
+        return succeed(result.line, json);
+    if (!jsonMode())
+        printResult(result.line);
+    if (result.exitCode == ExitDone)
+        return fail(ExitLocalFailure, terminalSafe(historyError), json);
+    const bool cancelled = r.verdict == p7::UpgradeVerdict::Cancelled || item.skip == p7::SkipReason::Cancelled;
+    QString why = cancelled                                       ? ctlText(CtlText::UpgradeCancelled)
+                  : r.verdict == p7::UpgradeVerdict::Abandoned   ? ctlText(CtlText::UpgradeAbandoned)
+                  : r.verdict == p7::UpgradeVerdict::ServedOther ? QString()
+                                                                 : progress.lastStatus(0);
+    if (r.reason)
+        why += QLatin1Char(' ') + terminalSafe(p7::upgradeReasonText(*r.reason, chinese()));
+    if (!r.detail.isEmpty())
+        why += QLatin1Char('\n') + terminalSafe(r.detail);
+    if (!historyError.isEmpty())
+        why += QLatin1Char('\n') + terminalSafe(historyError);
+    fail(historyError.isEmpty() ? result.exitCode : std::max(result.exitCode, int(ExitLocalFailure)), why.trimmed(), json);
+}
 
 }  // namespace
 
@@ -160,14 +218,16 @@ std::optional<p7::UpgradeWaves> wavesOf(const QCommandLineParser& parser)
     return waves;
 }
 
-// Several modules in waves on the queue both front ends use: a canary alone, then waves of
+// The modules in waves on the queue both front ends use: a canary alone, then waves of
 // --parallel; one result per module as it ends (a line, or with --json one JSON object per line;
 // Ctrl+C leaves one for every module too, and so does the failure budget), then the highest exit
-// status among them.
+// status among them. One module: its verdict is the program's result.
 void runQueue(const QStringList& ips, const QStringList& macTexts, const QString& file, const QString& digest,
               const QString& localIp, bool localIpGiven, const p7::UpgradeWaves& waves, const GlobalOptions& options)
 {
     const p7::NetScope scope = options.scope();
+    const bool single = ips.size() == 1;
+    QString singleLocal;
     std::vector<p7::Module> targets;
     for (int i = 0; i < ips.size(); ++i) {
         const QString mac = normaliseMac(macTexts[i]);
@@ -175,6 +235,11 @@ void runQueue(const QStringList& ips, const QStringList& macTexts, const QString
                                            : QString::fromStdString(scope.FindLocalIP(ips[i].toStdString(), p7::GetLocalNetworks));
         if (auto error = checkOptions(ips[i], macTexts[i], mac, local, localIpGiven, scope))
             return fail(ExitUsage, *error);
+        // A module beyond the PC's segments (found by --range, say): its boot loader's broadcast
+        // would never reach this PC, so nothing is woken and the image is not even read.
+        if (single && local.isEmpty())
+            return fail(ExitLocalFailure, p7::OffSegmentUpgradeText(chinese()));
+        singleLocal = local;
         p7::Module target;
         target.ip = ips[i];
         target.mac = *p7::MacAddress::parse(mac.toStdString());
@@ -186,12 +251,15 @@ void runQueue(const QStringList& ips, const QStringList& macTexts, const QString
     p7::UpgradeTimings timings = p7::UpgradeTimings::defaults();
     if (options.waitGiven)
         timings.searchTimeoutMs = options.waitMs;
-    auto* queue = new p7::UpgradeQueue(std::move(targets), *image, timings, QCoreApplication::instance());
+    // An image that cannot be served goes by its name: each attempt reports it as the failed
+    // verdict, naming the file and why.
+    auto* queue = image->image ? new p7::UpgradeQueue(std::move(targets), *image, timings, QCoreApplication::instance())
+                               : new p7::UpgradeQueue(std::move(targets), file, timings, QCoreApplication::instance());
     // The user named each module: no kind is known, none is skipped for it.
     queue->setSkipUnsupported(false);
     queue->setWaves(waves);
-    if (localIpGiven)
-        queue->setLocalIP(localIp);
+    if (localIpGiven || single)
+        queue->setLocalIP(single ? singleLocal : localIp);
     if (options.demo)
         queue->setNetwork(p7::DemoUpgradeNetwork(*options.demo));
 
@@ -204,16 +272,18 @@ void runQueue(const QStringList& ips, const QStringList& macTexts, const QString
         for (const int i : items)
             ips << queue->items()[std::size_t(i)].target.ip;
         progress->clear();
-        note(terminalSafe(pick("Wave %1: %2", "第 %1 批：%2").arg(wave + 1).arg(ips.join(QLatin1String(", ")))));
+        if (queue->items().size() > 1)
+            note(terminalSafe(pick("Wave %1: %2", "第 %1 批：%2").arg(wave + 1).arg(ips.join(QLatin1String(", ")))));
     });
-    QObject::connect(queue, &p7::UpgradeQueue::itemNoted, queue, [queue, progress](int index, const p7::UpgradeNote& n) {
+    QObject::connect(queue, &p7::UpgradeQueue::itemNoted, queue, [progress](int index, const p7::UpgradeNote& n) {
         progress->clear();
-        note(terminalSafe(queue->items()[std::size_t(index)].target.ip + QLatin1String(": ") +
-                          p7::upgradeNoteText(n, chinese())));
+        note(terminalSafe(progress->lead(index) + p7::upgradeNoteText(n, chinese())));
     });
-    QObject::connect(queue, &p7::BatchSource::itemFinished, queue, [queue, progress, highest](int index) {
+    QObject::connect(queue, &p7::BatchSource::itemFinished, queue, [queue, progress, highest, single](int index) {
         progress->ended(index);
         progress->clear();
+        if (single)
+            return reportSingle(*queue, *progress);
         const p7::BatchItem& item = queue->items()[std::size_t(index)];
         const QueueResult result = queueResult(*queue, index);
         *highest = std::max(*highest, result.exitCode);
@@ -233,7 +303,8 @@ void runQueue(const QStringList& ips, const QStringList& macTexts, const QString
         if (json.contains("history_error"))
             printMessage(terminalSafe(item.target.ip + QLatin1String(": ") + json.value("history_error").toString()));
     });
-    QObject::connect(queue, &p7::BatchSource::finished, queue, [highest] { finish(*highest); });
+    if (!single)
+        QObject::connect(queue, &p7::BatchSource::finished, queue, [highest] { finish(*highest); });
 
     // Ctrl+C: the modules not begun are not started and the one being searched is given up; one
     // that receives blocks is writing its flash, and only a second Ctrl+C abandons it. Either

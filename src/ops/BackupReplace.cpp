@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BackupReplace.h"
 
-#include "ChangeHistory.h"
 #include "FileReader.h"
 #include "FieldText.h"
 
@@ -80,33 +79,6 @@ QString othersAnsweringAt(const QList<Module>& found, const QString& address, co
                 who << one;
         }
     return who.join(QStringLiteral(", "));
-}
-
-QString replacedText(const MacAddress& oldMac, const MacAddress& newMac)
-{
-    return QStringLiteral("replaced %1 by %2").arg(QString::fromStdString(oldMac.text()), QString::fromStdString(newMac.text()));
-}
-
-std::optional<QString> recordReplacement(const MacAddress& oldMac, const Module& now, const QString& outcome)
-{
-    HistoryEntry e;
-    e.mac = now.macText();
-    e.address = now.ip;
-    e.operation = QStringLiteral("replace");
-    e.outcome = outcome;
-    e.detail = replacedText(oldMac, now.mac);
-    return history::record(e);
-}
-
-std::optional<QString> recordRestore(const Module& now, const QString& outcome, const QString& detail)
-{
-    HistoryEntry e;
-    e.mac = now.macText();
-    e.address = now.ip;
-    e.operation = QStringLiteral("restore");
-    e.outcome = outcome;
-    e.detail = detail;
-    return history::record(e);
 }
 
 QString restoredBackupText(const QDateTime& at)

@@ -39,15 +39,7 @@ std::variant<FleetFirmware, QString> replacementFirmware(const Replacement& r, c
 // Who answers at the address among found, other than the new module: "MAC (name)" joined, or empty.
 QString othersAnsweringAt(const QList<Module>& found, const QString& address, const MacAddress& newMac);
 
-// The history's line: "replaced 02 77 00 00 00 12 by 02 77 00 00 00 15"; the reason when it
-// could not be written.
-QString replacedText(const MacAddress& oldMac, const MacAddress& newMac);
-std::optional<QString> recordReplacement(const MacAddress& oldMac, const Module& now, const QString& outcome);
-
-// A module given back settings it held (a kept backup of its own, or the values a write of its
-// history replaced): the history's line "restore" with what was restored (detail, in English).
-std::optional<QString> recordRestore(const Module& now, const QString& outcome, const QString& detail);
-// The detail of a restore from the backup read at `at`.
+// The detail of a restore from the backup read at `at`, for its history line.
 QString restoredBackupText(const QDateTime& at);
 
 }  // namespace p7

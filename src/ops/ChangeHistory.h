@@ -57,6 +57,8 @@ inline constexpr const char* Login = "login";      // a write of the login only
 inline constexpr const char* Restart = "restart";
 inline constexpr const char* FactoryReset = "factory-reset";
 inline constexpr const char* Upgrade = "upgrade";
+inline constexpr const char* Replace = "replace";  // a failed module's settings given to a new one
+inline constexpr const char* Restore = "restore";  // a module given back settings it held
 }  // namespace historyop
 
 // What a history file holds: its entries, oldest first, and the lines that could not be read.

@@ -325,9 +325,7 @@ Login FleetRun::loginAfterWrite(int index) const
 void FleetRun::writeDone(int index, const RequestResult& result)
 {
     FleetModule& m = modules_[std::size_t(index)];
-    if (auto error = history::recordWrite(*m.found, recordsOf(*m.read), m.diff.desired,
-                                          history::outcomeKey(result.outcome), RequestDetail(result, false)))
-        m.historyError = *error;
+    noteHistory(index, history::recordRequest(result, recordsOf(*m.read), m.diff.desired));
     for (const RequestStep& step : result.steps)
         if (step.verdict && step.verdict->isAck())
             m.took << RequestStepName(step.code, chinese());
@@ -428,6 +426,7 @@ void FleetRun::finishIfDone()
     }
     finished_ = true;
     refindTimer_->stop();
+    recordReplacement();
     emit finished();
 }
 

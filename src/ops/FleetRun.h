@@ -105,6 +105,11 @@ public:
     // A unicast search beside the broadcast (ranges and sites beyond a router), started by the
     // front end on the run's service and owned by the run; the search ends when both have.
     void setUnicastSearch(std::function<RangeSearch*(QObject* owner)> start) { startUnicast_ = std::move(start); }
+    // An apply that gives the file's one module the settings of a failed one (oldMac), or back
+    // settings it held (detail: what was restored): when it ends, the module's history says so
+    // (done, or failed once something was written to it).
+    void setReplacing(const MacAddress& oldMac) { replacing_ = oldMac; }
+    void setRestoring(const QString& detail) { restoring_ = detail; }
 
     void start();
     // What has not been sent is not sent; a module being upgraded runs to its verdict.
@@ -157,6 +162,7 @@ private:
     Login loginAfterWrite(int index) const;
     QString tookText(const FleetModule& m) const;
     void noteHistory(int index, const std::optional<QString>& error);
+    void recordReplacement();
     // FleetRunWrites.cpp: the writes, once every module has been read and checked.
     void startWritesIfChecked();
     void commitDone(int index, const RequestResult& result);
@@ -205,6 +211,8 @@ private:
     bool canaryFailed_ = false;
     std::map<QString, ImageLoad> images_;  // each read once
     UpgradeQueue* queue_ = nullptr;
+    std::optional<MacAddress> replacing_;
+    std::optional<QString> restoring_;
 };
 
 }  // namespace p7

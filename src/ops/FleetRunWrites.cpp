@@ -70,9 +70,7 @@ void FleetRun::startWritesIfChecked()
 void FleetRun::commitDone(int index, const RequestResult& result)
 {
     FleetModule& m = modules_[std::size_t(index)];
-    if (auto error = history::recordCommandLine(*m.found, result.code, history::outcomeKey(result.outcome),
-                                            RequestDetail(result, false)))
-        m.historyError = *error;
+    noteHistory(index, history::recordRequest(result));
     if (result.outcome != RequestOutcome::Done) {
         const FleetFailure failure = fleetrun::failureOf(result.outcome, cancelled_);
         return fail(index, failure, fleetrun::failureText(failure, result));
@@ -126,6 +124,20 @@ void FleetRun::noteHistory(int index, const std::optional<QString>& error)
 {
     if (error)
         modules_[std::size_t(index)].historyError = *error;
+}
+
+void FleetRun::recordReplacement()
+{
+    if ((!replacing_ && !restoring_) || modules_.empty())
+        return;
+    const FleetModule& m = modules_.front();
+    // A new module that took nothing replaced nothing.
+    const bool failed = m.failure != FleetFailure::None || !m.found;
+    if (failed && !(m.found && m.written))
+        return;
+    const QString outcome = failed ? QStringLiteral("failed") : QStringLiteral("done");
+    noteHistory(0, restoring_ ? history::recordRestore(*m.found, outcome, *restoring_)
+                              : history::recordReplacement(*replacing_, *m.found, outcome));
 }
 
 }  // namespace p7

@@ -99,14 +99,56 @@ std::optional<QString> recordWrite(const Module& target, const ModuleRecords& be
     return record(e);
 }
 
-std::optional<QString> recordWrite(const Module& target, const ParamReply& before, const BatchBlocks& written, const QString& outcome,
-                 const QString& detail)
+ModuleRecords recordsAfterWrite(const ParamReply& before, const BatchBlocks& written)
 {
-    if (!isOn())
-        return std::nullopt;
     const auto after = recordsOfBlocks(written.base, written.port, written.cloud ? written.cloud : before.cloudBytes);
-    const ModuleRecords was{before.base, before.port, before.cloud};
-    return recordWrite(target, was, after.value_or(was), outcome, detail);
+    return after.value_or(ModuleRecords{before.base, before.port, before.cloud});
+}
+
+std::optional<QString> recordRequest(const RequestResult& result, const std::optional<ModuleRecords>& before,
+                                     const std::optional<ModuleRecords>& after)
+{
+    if (result.kind == RequestKind::Read || result.outcome == RequestOutcome::NotSent)
+        return std::nullopt;
+    const QString outcome = outcomeKey(result.outcome);
+    const QString detail = RequestDetail(result, false);
+    if (result.kind == RequestKind::Command)
+        return recordCommandLine(result.target, result.code, outcome, detail);
+    if (!before || !after)
+        return std::nullopt;
+    return recordWrite(result.target, *before, *after, outcome, detail);
+}
+
+QString replacedText(const MacAddress& oldMac, const MacAddress& newMac)
+{
+    return QStringLiteral("replaced %1 by %2").arg(QString::fromStdString(oldMac.text()), QString::fromStdString(newMac.text()));
+}
+
+namespace {
+
+// A module given settings whole, by a replacement or a restore: what it was given, in words.
+std::optional<QString> recordSettingsGiven(const Module& now, const char* operation, const QString& outcome,
+                                           const QString& detail)
+{
+    HistoryEntry e;
+    e.mac = now.macText();
+    e.address = now.ip;
+    e.operation = QLatin1String(operation);
+    e.outcome = outcome;
+    e.detail = detail;
+    return record(e);
+}
+
+}  // namespace
+
+std::optional<QString> recordReplacement(const MacAddress& oldMac, const Module& now, const QString& outcome)
+{
+    return recordSettingsGiven(now, historyop::Replace, outcome, replacedText(oldMac, now.mac));
+}
+
+std::optional<QString> recordRestore(const Module& now, const QString& outcome, const QString& detail)
+{
+    return recordSettingsGiven(now, historyop::Restore, outcome, detail);
 }
 
 std::optional<QString> recordWrite(const Module& target, const Bytes& beforeReply, const std::optional<Bytes>& beforeCloud,

@@ -32,9 +32,20 @@ QString outcomeKey(RequestOutcome outcome);
 
 std::optional<QString> recordWrite(const Module& target, const profile::ModuleRecords& before, const profile::ModuleRecords& after,
                  const QString& outcome, const QString& detail = {});
-// A write of blocks built on the module's reply.
-std::optional<QString> recordWrite(const Module& target, const ParamReply& before, const BatchBlocks& written,
-                 const QString& outcome, const QString& detail = {});
+// What a write of blocks built on a module's reply leaves on it.
+profile::ModuleRecords recordsAfterWrite(const ParamReply& before, const BatchBlocks& written);
+// The line of a request whose part in an operation has ended, by the one rule every operation's
+// requests follow: a read, or a request never sent, changed nothing and leaves none; a command
+// leaves its own; a write its fields as read (before) and as written (after), none without them.
+std::optional<QString> recordRequest(const RequestResult& result, const std::optional<profile::ModuleRecords>& before = {},
+                                     const std::optional<profile::ModuleRecords>& after = {});
+// A failed module replaced by a new one (now, as found after its write): "replaced 02 77 00 00 00
+// 12 by 02 77 00 00 00 15".
+QString replacedText(const MacAddress& oldMac, const MacAddress& newMac);
+std::optional<QString> recordReplacement(const MacAddress& oldMac, const Module& now, const QString& outcome);
+// A module given back settings it held (a kept backup of its own, or the values a write of its
+// history replaced): the line "restore" with what was restored (detail, in English).
+std::optional<QString> recordRestore(const Module& now, const QString& outcome, const QString& detail);
 // A write of blocks built on the module's reply as a page holds it (130 bytes, and the cloud reply).
 std::optional<QString> recordWrite(const Module& target, const Bytes& beforeReply, const std::optional<Bytes>& beforeCloud,
                  const BatchBlocks& written, const QString& outcome, const QString& detail = {});

@@ -122,18 +122,12 @@ void ModuleBatch::recordHistory(int index)
     const BatchItem& item = items_[std::size_t(index)];
     if (!item.result)
         return;
-    const RequestResult& result = *item.result;
-    // Only what reached the module: a read changes nothing, a request never sent did nothing.
-    if (result.kind == RequestKind::Read || result.outcome == RequestOutcome::NotSent)
-        return;
-    const QString outcome = history::outcomeKey(result.outcome);
-    const QString detail = RequestDetail(result, false);
-    std::optional<QString> error;
-    if (result.kind == RequestKind::Command)
-        error = history::recordCommandLine(result.target, result.code, outcome, detail);
-    else if (const auto it = written_.find(index); it != written_.end() && item.before)
-        error = history::recordWrite(result.target, *item.before, it->second, outcome, detail);
-    if (error)
+    std::optional<profile::ModuleRecords> before, after;
+    if (const auto it = written_.find(index); it != written_.end() && item.before) {
+        before = profile::ModuleRecords{item.before->base, item.before->port, item.before->cloud};
+        after = history::recordsAfterWrite(*item.before, it->second);
+    }
+    if (const auto error = history::recordRequest(*item.result, before, after))
         items_[std::size_t(index)].historyError = *error;
 }
 

@@ -144,4 +144,21 @@ TEST_F(CtlFleetHistory, AHistoryThatNeverTakesLinesLeavesEveryModuleSaidAsItIs)
     EXPECT_EQ(after, writes);
 }
 
+// One module's upgrade that its history line cannot follow: the upgrade is said as it went, the
+// line's failure beside it as this computer's (6), in text and JSON alike.
+TEST_F(CtlFleetHistory, AOneModuleUpgradeWhoseLineIsRefusedSaysItWasDoneAndTheLocalFailure)
+{
+    const QString ip = subnet() + QString::number(p7::demo::HostOf(p7::demo::PlainXB));
+    const QStringList upgrade{"upgrade", "--ip", ip, "--mac", MacXB};
+    const CtlRun text = runProgram(QStringLiteral(P7CTL_PATH), common() + upgrade);
+    EXPECT_EQ(text.exitCode, 6) << text.out.toStdString() << text.err.toStdString();
+    EXPECT_EQ(text.out.trimmed(), "succeeded");
+    EXPECT_TRUE(text.err.contains("the change history could not be written: " + historyPath())) << text.err.toStdString();
+
+    const CtlRun json = runProgram(QStringLiteral(P7CTL_PATH), common() + QStringList{"--json"} + upgrade);
+    EXPECT_EQ(json.exitCode, 6) << json.out.toStdString() << json.err.toStdString();
+    EXPECT_TRUE(json.out.contains("\"history_error\"")) << json.out.toStdString();
+    EXPECT_EQ(moduleState(MacXB)["version"].toInt(), description_["firmwareVersion"].toInt());
+}
+
 }  // namespace

@@ -205,6 +205,64 @@ TEST(ChangeHistory, RecordsGoOnlyWhereTheFrontEndSetThemUp)
     EXPECT_LT(e.time.secsTo(QDateTime::currentDateTimeUtc()), 60);
 }
 
+// Every operation's request leaves its line by one rule, whoever ran it (a batch, the fleet run):
+// a read or a request never sent none, a command its own, a write its fields; a replacement
+// names the module it replaced.
+TEST(ChangeHistory, ARequestsLineFollowsOneRuleWhoeverRanIt)
+{
+    QTemporaryDir dir;
+    history::setUp(QStringLiteral("p7ctl"), dir.filePath("h.jsonl"));
+    RequestResult result;
+    result.target.ip = QStringLiteral("10.0.0.5");
+    result.target.mac = *MacAddress::parse("027700000012");
+    profile::ModuleRecords moved = records();
+    moved.base.StaticIP = "10.0.0.9";
+    struct Case {
+        const char* name;
+        RequestKind kind;
+        RequestOutcome outcome;
+        bool withRecords;
+        const char* operation;  // empty: no line
+        const char* outcomeKey;
+    };
+    const Case cases[] = {
+        {"a read", RequestKind::Read, RequestOutcome::Done, false, "", ""},
+        {"a restart never sent", RequestKind::Command, RequestOutcome::NotSent, false, "", ""},
+        {"a restart", RequestKind::Command, RequestOutcome::Done, false, historyop::Restart, "done"},
+        {"a write never sent", RequestKind::WriteSequence, RequestOutcome::NotSent, true, "", ""},
+        {"a write of the address", RequestKind::WriteSequence, RequestOutcome::NoAnswer, true, historyop::Address,
+         "no-answer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = HistoryFile(dir.filePath("h.jsonl")).read().entries.size();
+        result.kind = c.kind;
+        result.outcome = c.outcome;
+        result.code = c.kind == RequestKind::Command ? CmdRestart : 0;
+        EXPECT_FALSE(c.withRecords ? history::recordRequest(result, records(), moved) : history::recordRequest(result));
+        const HistoryRead read = HistoryFile(dir.filePath("h.jsonl")).read();
+        if (!*c.operation) {
+            EXPECT_EQ(read.entries.size(), before);
+            continue;
+        }
+        ASSERT_EQ(read.entries.size(), before + 1);
+        EXPECT_EQ(read.entries.back().operation, c.operation);
+        EXPECT_EQ(read.entries.back().outcome, c.outcomeKey);
+        EXPECT_EQ(read.entries.back().mac, "02 77 00 00 00 12");
+    }
+    EXPECT_EQ(HistoryFile(dir.filePath("h.jsonl")).read().entries.back().changes,
+              (QList<HistoryChange>{{"StaticIP", "10.0.0.5", "10.0.0.9", false}}));
+
+    Module fresh = result.target;
+    fresh.mac = *MacAddress::parse("027700000015");
+    EXPECT_FALSE(history::recordReplacement(result.target.mac, fresh, QStringLiteral("done")));
+    const HistoryEntry replaced = HistoryFile(dir.filePath("h.jsonl")).read().entries.back();
+    EXPECT_EQ(replaced.operation, historyop::Replace);
+    EXPECT_EQ(replaced.mac, "02 77 00 00 00 15");
+    EXPECT_EQ(replaced.detail, "replaced 02 77 00 00 00 12 by 02 77 00 00 00 15");
+    history::setUp({}, {});
+}
+
 TEST(ChangeHistory, AnUpgradeLineNamesTheVersionsAndSucceedsOnlyAtTheVersionAsked)
 {
     QTemporaryDir dir;

@@ -315,6 +315,13 @@ TEST_F(ModuleRecordWindow, AModuleChangedFromOutsideIsNamedAndWrittenOnlyWhenThe
     ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
     EXPECT_EQ(shown.json().object()["base"].toObject()["ModName"].toString(), "Mine");
     EXPECT_EQ(shown.json().object()["port"].toObject()["RemotePort"].toInt(), 6002);
+    // The page shows what the module holds now: the other program's change does not stay on it
+    // with its old value for the next save to write back.
+    EXPECT_EQ(child<QLineEdit>(&w(), "edt_RemotePort0")->text(), "6002");
+    const int written = writesIn(sent);
+    save();
+    waitFor(300);
+    EXPECT_EQ(writesIn(sent), written);
 }
 
 // After an upgrade the module is searched again: its row and record carry the version it runs now,

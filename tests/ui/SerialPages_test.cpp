@@ -7,10 +7,15 @@
 #include "UiTestSupport.h"
 #include "WindowActions.h"
 
+#include "PageFill.h"
 #include "ParamLayout.h"
+#include "RecordTexts.h"
+#include "SerialExchange.h"
 
 #include <QComboBox>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -53,7 +58,7 @@ TEST(SerialPages, AnXbModuleIsReadSavedAndReadBack)
     EXPECT_EQ(w.saves()->pageSource().channel, PageSource::Channel::Serial);
     typeInto(&w, "edt_ModName", "Serial-7");
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBComSet"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !f.serial.busy(); }, 6000));
+    ASSERT_TRUE(waitFor([&] { return !f.serial.busy() && !w.saves()->serialSaveReading(); }, 8000));
     EXPECT_EQ(sim.state().value("baseParam").toObject().value("ModName").toString(), "Serial-7");
     EXPECT_EQ(sim.state().value("writes").toInt(), 2);
 
@@ -76,7 +81,7 @@ TEST(SerialPages, AnXaModuleIsReadSavedAndReadBack)
     EXPECT_FALSE(child<QPushButton>(&w, "btn_XASet")->isVisible());
     typeInto(&w, "edt_DePort", "4660");
     QTest::mouseClick(child<QPushButton>(&w, "btn_ComSet"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !f.serial.busy(); }, 6000));
+    ASSERT_TRUE(waitFor([&] { return !f.serial.busy() && !w.saves()->serialSaveReading(); }, 8000));
     EXPECT_EQ(sim.state().value("page").toObject().value("DePort").toString(), "4660");
 
     // A field that does not convert: nothing is sent, the field is named, "Error" stays.
@@ -125,11 +130,11 @@ TEST(SerialPages, AnXbSaveKeepsEveryByteNobodyEdited)
     emit child<QTabWidget>(&w, "rzpgcntrl_Srch")->tabBar()->tabBarClicked(1);
     serialRead(f, PageXB);
     typeInto(&w, "edt_ModName", "Kept-1");
-    for (int save = 0; save < 2; ++save) {  // the second builds on what the first wrote
+    for (int save = 0; save < 2; ++save) {  // the second, with nothing edited since, writes nothing
         SCOPED_TRACE(save);
         QTest::mouseClick(child<QPushButton>(&w, "btn_XBComSet"), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return !f.serial.busy(); }, 6000));
-        EXPECT_EQ(sim.state().value("writes").toInt(), 4 + 2 * save);
+        ASSERT_TRUE(waitFor([&] { return !f.serial.busy() && !w.saves()->serialSaveReading(); }, 8000));
+        EXPECT_EQ(sim.state().value("writes").toInt(), 4);
 
         QByteArray baseExpected = base;
         const QByteArray name = QByteArray("Kept-1").leftJustified(layout::BaseModNameLen, '\0');
@@ -142,4 +147,106 @@ TEST(SerialPages, AnXbSaveKeepsEveryByteNobodyEdited)
                   portExpected.toHex(' '));
     }
     EXPECT_FALSE(f.opLines().join('\n').contains("Error"));
+}
+
+namespace {
+
+// Another program's change over the same line, between the window's read and its save: the
+// module read, one field changed, written back.
+void changeFromOutside(const QString& device, bool xa)
+{
+    SerialExchange outside;
+    outside.port().setPortName(device);
+    outside.setFinishWhenComplete(true);
+    std::optional<XaPageValues> body;
+    std::optional<std::pair<XbPageValues, Bytes>> xb;
+    QObject::connect(&outside, &SerialExchange::xaReply, [&](const XaPageValues& v) { body = v; });
+    QObject::connect(&outside, &SerialExchange::xbParams,
+                     [&](const TBaseParam& base, const TarrComParam& ports, const Bytes& blocks) {
+                         XbPageValues v;
+                         FillXbPage(v, base, ports);
+                         xb = std::make_pair(v, blocks);
+                     });
+    ASSERT_TRUE(outside.read(xa ? KindXA : KindXB));
+    ASSERT_TRUE(waitFor([&] { return !outside.busy(); }, 6000));
+    if (xa) {
+        ASSERT_TRUE(body);
+        body->DeIP = "192.168.0.99";
+        ASSERT_TRUE(outside.writeXaXc(*body));
+    } else {
+        ASSERT_TRUE(xb);
+        xb->first.Base.ModName = "Outside";
+        ASSERT_TRUE(outside.writeXb(xb->first, xb->second));
+    }
+    ASSERT_TRUE(waitFor([&] { return !outside.busy(); }, 6000));
+    ASSERT_TRUE(outside.outcome().complete());
+}
+
+}  // namespace
+
+// A serial save reads the module again first: with nothing edited it sends nothing; a module
+// changed meanwhile is named and nothing is written until the user chooses; then the user's
+// field alone goes over what the module holds now, the other program's change kept.
+TEST(SerialPages, ASaveReadsTheModuleAgainAndWritesOnlyWhatTheUserChanged)
+{
+    struct Case {
+        const char* model;
+        int page;
+        const char* save;
+        const char* field;
+        const char* value;
+        const char* changedOutside;  // the field's name in the question
+        int writesPerSave;
+    };
+    const Case cases[] = {
+        {"xa", PageXA, "btn_ComSet", "edt_DePort", "4660", "DeIP", 1},
+        {"xb", PageXB, "btn_XBComSet", "edt_RemotePort0", "6001", "ModName", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        const bool xa = c.page == PageXA;
+        p7test::SimModule sim;
+        ASSERT_TRUE(sim.start(c.model)) << sim.error().toStdString();
+        MainWindowFixture f(settingsFor(sim.device(), c.page));
+        TFrm_Main& w = *f.window;
+        w.show();
+        emit child<QTabWidget>(&w, "rzpgcntrl_Srch")->tabBar()->tabBarClicked(1);
+        serialRead(f, c.page);
+        auto writes = [&] { return sim.state().value("writes").toInt(); };
+        auto saveOver = [&] { return !f.serial.busy() && !w.saves()->serialSaveReading(); };
+        const int atRead = writes();
+
+        // Nothing edited: no read, no write.
+        QTest::mouseClick(child<QPushButton>(&w, c.save), Qt::LeftButton);
+        EXPECT_FALSE(f.serial.busy());
+        EXPECT_TRUE(f.opLines().contains(recordText(RecordText::NothingEdited, false))) << f.opLines().join('\n').toStdString();
+        EXPECT_EQ(writes(), atRead);
+
+        changeFromOutside(sim.device(), xa);
+        const int changed = writes();
+        typeInto(&w, c.field, c.value);
+        QTest::mouseClick(child<QPushButton>(&w, c.save), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return w.saves()->changedQuestion() != nullptr; }, 6000));
+        QMessageBox* question = w.saves()->changedQuestion();
+        EXPECT_TRUE(question->text().contains(QLatin1String(c.changedOutside))) << question->text().toStdString();
+        waitFor(300);
+        EXPECT_EQ(writes(), changed);  // nothing until the user says
+
+        QTest::mouseClick(child<QPushButton>(question, "btn_WriteMine"), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return saveOver() && writes() > changed; }, 8000));
+        ASSERT_TRUE(waitFor(saveOver, 8000));
+        EXPECT_EQ(writes(), changed + c.writesPerSave);
+        const QJsonObject state = sim.state();
+        if (xa) {
+            EXPECT_EQ(state.value("page").toObject().value("DeIP").toString(), "192.168.0.99");
+            EXPECT_EQ(state.value("page").toObject().value("DePort").toString(), "4660");
+        } else {
+            EXPECT_EQ(state.value("baseParam").toObject().value("ModName").toString(), "Outside");
+            EXPECT_EQ(state.value("portParam").toObject().value("RemotePort").toInt(), 6001);
+        }
+        // Saved: the page stands for the module, and a second Save writes nothing.
+        QTest::mouseClick(child<QPushButton>(&w, c.save), Qt::LeftButton);
+        EXPECT_FALSE(f.serial.busy());
+        EXPECT_EQ(writes(), changed + c.writesPerSave);
+    }
 }

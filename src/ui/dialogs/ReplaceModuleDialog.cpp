@@ -4,6 +4,7 @@
 #include "BackupTexts.h"
 #include "FirmwareChoice.h"
 #include "FleetRun.h"
+#include "HistoryRecords.h"
 #include "Profile.h"
 #include "Unit_Udp.h"
 
@@ -224,6 +225,10 @@ void ReplaceModuleDialog::btn_ReplaceGoClick()
     run_ = new FleetRun(udp_, FleetMode::Apply, std::move(file), this);
     if (upgradeNetwork_)
         run_->setUpgradeNetwork(*upgradeNetwork_);
+    if (restoring())
+        run_->setRestoring(restoreDetail_);
+    else
+        run_->setReplacing(oldMac_);
     connect(run_, &FleetRun::finished, this, [this] {
         FleetRun* run = run_;
         run_ = nullptr;
@@ -231,19 +236,14 @@ void ReplaceModuleDialog::btn_ReplaceGoClick()
         btn_ReplacePreview->setEnabled(true);
         grp_ReplaceFirmware->setEnabled(true);
         const FleetModule& m = run->modules().front();
-        const QString text = restoring() ? restoreDetail_ : replacedText(oldMac_, fresh_.mac);
-        const auto record = [&](const QString& outcome) {
-            return restoring() ? recordRestore(*m.found, outcome, restoreDetail_)
-                               : recordReplacement(oldMac_, *m.found, outcome);
-        };
+        const QString text = restoring() ? restoreDetail_ : history::replacedText(oldMac_, fresh_.mac);
         if (m.failure != FleetFailure::None || !m.found) {
-            if (m.found && m.written)
-                (void)record(QStringLiteral("failed"));
             status(m.detail, true);
             emit replaced(QStringLiteral(" %1: %2").arg(text, m.detail), false);
             return;
         }
-        const auto historyError = record(QStringLiteral("done"));
+        const std::optional<QString> historyError =
+            m.historyError.isEmpty() ? std::nullopt : std::optional<QString>(m.historyError);
         const QString line = backupText(BackupText::Verified).arg(text, m.found->ip);
         status(historyError ? line + QStringLiteral(" (") + *historyError + QLatin1Char(')') : line, bool(historyError));
         emit replaced(QLatin1Char(' ') + line, !historyError);

@@ -33,6 +33,11 @@ SaveController::SaveController(const Parts& parts, QObject* parent) : QObject(pa
 {
     if (parts_.registry)
         connect(parts_.registry, &ModuleRegistry::recordChanged, this, &SaveController::recordChanged);
+    if (parts_.serial)
+        connect(parts_.serial, &SerialExchange::finished, this, [this] {
+            if (serialSave_)
+                serialSaveRead();
+        });
 }
 
 void SaveController::readRow(const Module& row)
@@ -96,6 +101,11 @@ void SaveController::serialParams(const TBaseParam& base, const TarrComParam& po
 
 void SaveController::serialXbParams(const TBaseParam& base, const TarrComParam& ports, const Bytes& blocks)
 {
+    // The read before a serial save: its reply is the save's, the page stays as the user left it.
+    if (serialSave_) {
+        freshXb_ = FreshXb{base, ports, blocks};
+        return;
+    }
     serialParams(base, ports);
     source_.paramReply = blocks;
 }
@@ -233,8 +243,13 @@ void SaveController::refuse(const QString& line)
 
 void SaveController::ShowXaReply(const XaPageValues& body)
 {
+    if (serialSave_) {
+        freshXa_ = body;
+        return;
+    }
     emit pageWanted(PageXA);
     parts_.pane->xaPage()->showBody(body);
+    xaOrigin_ = body;
     source_ = PageSource{PageSource::Channel::Serial, KindXA, {}, {}, {}, std::nullopt};
 }
 
@@ -393,8 +408,7 @@ void SaveController::btn_ComSetClick()
         parts_.logs->LogOp("Error", logcolour::Red);
         return;
     }
-    parts_.serial->writeXaXc(values);
-    page->setValues(values);  // an empty ID goes as 0 and shows so
+    startSerialXaSave(values);
 }
 
 void SaveController::btn_XBComSetClick()
@@ -415,11 +429,7 @@ void SaveController::btn_XBComSetClick()
         fieldDoesNotConvert(page->fieldCaption(*bad));
         return;
     }
-    // On the blocks of the serial reply that filled the page; a second save without a new read
-    // builds on what was written.
-    if (parts_.serial->writeXb(std::get<XbPageValues>(read), source_.paramReply) &&
-        parts_.serial->outcome().converted)
-        source_.paramReply = parts_.serial->outcome().xbWrittenBlocks;
+    startSerialXbSave(std::get<XbPageValues>(read));
 }
 
 }  // namespace p7

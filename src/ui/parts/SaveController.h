@@ -14,6 +14,7 @@
 #include "ModuleRequest.h"
 #include "ParamBlocks.h"
 #include "Unit_Public.h"
+#include "XaBody.h"
 
 #include <QMessageBox>
 #include <QObject>
@@ -35,7 +36,6 @@ class ParamPane;
 class SerialExchange;
 class SerialTab;
 class TUdpSvr;
-struct XaPageValues;
 
 class SaveController : public QObject {
     Q_OBJECT
@@ -63,6 +63,8 @@ public:
     ChangeReason pageStale() const { return stale_; }
     // The question when the module changed since its page was read (null: none open).
     QMessageBox* changedQuestion() const { return changedQuestion_; }
+    // A serial save is reading the module again before it writes.
+    bool serialSaveReading() const { return serialSave_.has_value(); }
 
     // Asks for the login a module refused, then go() (null: nothing more): the credentials
     // dialog's part. Without one the refusal is only signalled.
@@ -114,6 +116,27 @@ private:
     void runSave(const SaveDraft& draft);
     void saveDone(ModuleBatch* batch, const SaveDraft& draft);
     void askModuleChanged(const SaveDraft& draft, const ParamReply& fresh, const EditMerge& merge);
+    // The question itself, for every save: who changed, which fields the module and the user
+    // changed, and what Write mine and Reload do (Cancel writes nothing).
+    void askChanged(const QString& who, const QStringList& changed, const QStringList& edited,
+                    const QStringList& both, std::function<void()> writeMine, std::function<void()> reload);
+    // The serial saves (SaveControllerSerial.cpp): the module read again over the line, then only
+    // what the user changed written over that reply.
+    void startSerialXaSave(const XaPageValues& values);
+    void startSerialXbSave(const XbPageValues& values);
+    struct SerialDraft;
+    void runSerialSave(const SerialDraft& draft);
+    void serialSaveRead();
+    // The module changed since the page was read: said, and asked (accept takes the fresh read).
+    void askSerialChanged(const SerialDraft& draft, const QStringList& changed,
+                          const QStringList& edited, const QStringList& both,
+                          std::function<void(SerialDraft&)> accept, std::function<void()> reload);
+    void writeSerialXa(const SerialDraft& draft, const XaPageValues& fresh);
+    struct FreshXb;
+    void writeSerialXb(const SerialDraft& draft, const FreshXb& fresh);
+    QString serialWho() const;
+    // The page shows what a save wrote: its fields over the module's fresh reply.
+    void showWritten(const BatchBlocks& blocks);
     // The blocks a save writes on the module's fresh reply, or why it writes nothing yet.
     std::variant<BatchBlocks, QString> saveBlocks(const SaveDraft& draft, const ParamReply& fresh);
     // Fills the page from a network read's reply and makes it the page's source.
@@ -151,6 +174,22 @@ private:
     // What the save's read found when the module had changed: the question's matter.
     std::optional<std::pair<ParamReply, EditMerge>> changed_;
     QPointer<QMessageBox> changedQuestion_;
+    // A serial save: for the XA body, the values the page was filled from, holds and the module
+    // as the user accepted it; for XB, the same as records.
+    struct SerialDraft {
+        bool xa = false;
+        XaPageValues xaOrigin, xaPage, xaAccepted;
+        profile::ModuleRecords origin, page, accepted;
+    };
+    std::optional<SerialDraft> serialSave_;  // its read runs: the reply is the save's, not the page's
+    std::optional<XaPageValues> freshXa_;
+    struct FreshXb {
+        TBaseParam base;
+        TarrComParam ports;
+        Bytes blocks;
+    };
+    std::optional<FreshXb> freshXb_;
+    std::optional<XaPageValues> xaOrigin_;  // the body that filled the XA page, or that a save wrote
     bool otherModule_ = false;
     ChangeReason stale_ = ChangeReason::None;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The network save over a fresh read: only the fields the user changed on the page go to the
-// module, over what it holds now; a module changed since its page was read is asked about.
+// The saves over a fresh read, over the network and the serial line: only the fields the user
+// changed on the page go to the module, over what it holds now; a module changed since its page
+// was read is asked about.
 #include "SaveController.h"
 
 #include "DeviceListView.h"
@@ -10,6 +11,11 @@
 #include "ParamPane.h"
 #include "Profile.h"
 #include "RecordTexts.h"
+#include "SerialExchange.h"
+#include "SerialTab.h"
+#include "XaPage.h"
+#include "XbPage.h"
+#include "XcPage.h"
 #include "Unit_AppLang.h"
 #include "Unit_Udp.h"
 
@@ -77,8 +83,7 @@ std::variant<BatchBlocks, QString> SaveController::saveBlocks(const SaveDraft& d
         origin.cloud = records->cloud;
     if (!accepted.cloud)
         accepted.cloud = records->cloud;
-    EditMerge merge = mergeEdits(origin, draft.page, *records);
-    merge.changedOnModule = profile::differingFields(accepted, *records);
+    EditMerge merge = mergeEdits(origin, draft.page, accepted, *records);
     if (!merge.changedOnModule.isEmpty()) {
         changed_ = std::make_pair(fresh, merge);
         return recordText(RecordText::ModuleChanged).arg(draft.target.macText(), merge.changedOnModule.join(", "));
@@ -97,6 +102,7 @@ std::variant<BatchBlocks, QString> SaveController::saveBlocks(const SaveDraft& d
         source_.paramReply = blocks.base;
         source_.paramReply.insert(source_.paramReply.end(), blocks.port.begin(), blocks.port.end());
         source_.cloudReply = blocks.cloud ? blocks.cloud : fresh.cloudBytes;
+        showWritten(blocks);
         stale_ = ChangeReason::None;
         markGreyed();
         emit pageSettled();
@@ -139,47 +145,198 @@ void SaveController::saveDone(ModuleBatch* batch, const SaveDraft& draft)
 
 void SaveController::askModuleChanged(const SaveDraft& draft, const ParamReply& fresh, const EditMerge& merge)
 {
+    const auto freshRecords = profile::recordsOfReply(fresh.bytes, fresh.cloudBytes);
+    askChanged(
+        draft.target.macText(), merge.changedOnModule, merge.edited, merge.both,
+        [this, draft, freshRecords] {
+            if (!freshRecords || saveBatch_)
+                return;
+            // The module as this read found it is accepted; if it changed again since, the user
+            // is asked again.
+            SaveDraft again = draft;
+            again.accepted = *freshRecords;
+            runSave(again);
+        },
+        [this, draft, fresh] {
+            if (source_.mac != draft.target.mac)
+                return;
+            fillFromReply(draft.target, fresh);
+            emit pageSettled();
+        });
+}
+
+void SaveController::showWritten(const BatchBlocks& blocks)
+{
+    const auto base = DecodeBaseParam(blocks.base);
+    const auto port = DecodePortParam(blocks.port);
+    if (!base || !port)
+        return;
+    if (source_.kind == KindXC)
+        parts_.pane->xcPage()->showParams(*base, TarrComParam{*port});
+    else
+        parts_.pane->xbPage()->showParams(*base, TarrComParam{*port});
+}
+
+void SaveController::askChanged(const QString& who, const QStringList& changed, const QStringList& edited,
+                                const QStringList& both, std::function<void()> writeMine, std::function<void()> reload)
+{
     if (changedQuestion_)
         changedQuestion_->deleteLater();
-    const Module target = draft.target;
-    QString text = recordText(RecordText::ChangedQuestion)
-                       .arg(target.macText(), names(merge.changedOnModule), names(merge.edited));
-    if (!merge.both.isEmpty())
-        text += recordText(RecordText::ChangedBoth).arg(names(merge.both));
+    QString text = recordText(RecordText::ChangedQuestion).arg(who, names(changed), names(edited));
+    if (!both.isEmpty())
+        text += recordText(RecordText::ChangedBoth).arg(names(both));
     auto* box = new QMessageBox(QMessageBox::Warning, recordText(RecordText::ChangedTitle), text, QMessageBox::NoButton,
                                 parts_.pane->window());
     box->setObjectName("msg_ModuleChanged");
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* write = box->addButton(recordText(RecordText::WriteMine), QMessageBox::AcceptRole);
     write->setObjectName("btn_WriteMine");
-    QPushButton* reload = box->addButton(recordText(RecordText::ReloadPage), QMessageBox::ResetRole);
-    reload->setObjectName("btn_ReloadPage");
+    QPushButton* reloadButton = box->addButton(recordText(RecordText::ReloadPage), QMessageBox::ResetRole);
+    reloadButton->setObjectName("btn_ReloadPage");
     QPushButton* cancel = box->addButton(recordText(RecordText::CancelSave), QMessageBox::RejectRole);
     cancel->setObjectName("btn_CancelSave");
     // Nothing is overwritten unless the user says so: Enter and Escape keep the module as it is.
-    box->setDefaultButton(reload);
+    box->setDefaultButton(reloadButton);
     box->setEscapeButton(cancel);
-    const auto freshRecords = profile::recordsOfReply(fresh.bytes, fresh.cloudBytes);
     connect(box, &QMessageBox::buttonClicked, this,
-            [this, box, write, reload, draft, fresh, freshRecords](QAbstractButton* b) {
+            [this, box, write, reloadButton, writeMine, reload](QAbstractButton* b) {
                 box->hide();
-                if (b == write && freshRecords && !saveBatch_) {
-                    // The module as this read found it is accepted; if it changed again since,
-                    // the user is asked again.
-                    SaveDraft again = draft;
-                    again.accepted = *freshRecords;
-                    runSave(again);
-                } else if (b == reload) {
-                    if (source_.mac != draft.target.mac)
-                        return;
-                    fillFromReply(draft.target, fresh);
-                    emit pageSettled();
-                } else {
+                if (b == write)
+                    writeMine();
+                else if (b == reloadButton)
+                    reload();
+                else
                     parts_.logs->LogOp(recordText(RecordText::SaveCancelled), logcolour::Red);
-                }
             });
     changedQuestion_ = box;
     box->open();
+}
+
+void SaveController::startSerialXaSave(const XaPageValues& values)
+{
+    // The page as the module would hold it: a value shown another way is no edit.
+    const auto page = xaAsHeld(values);
+    if (!page)
+        return;
+    const XaPageValues origin = xaOrigin_.value_or(*page);
+    if (mergeXaEdits(origin, *page, origin, origin).edited.isEmpty()) {
+        parts_.logs->LogOpOk(recordText(RecordText::NothingEdited));
+        return;
+    }
+    SerialDraft draft;
+    draft.xa = true;
+    draft.xaOrigin = draft.xaAccepted = origin;
+    draft.xaPage = *page;
+    runSerialSave(draft);
+}
+
+void SaveController::startSerialXbSave(const XbPageValues& values)
+{
+    // On the blocks of the serial reply that filled the page (or that the last save wrote).
+    const auto origin = profile::recordsOfReply(source_.paramReply, std::nullopt);
+    if (!origin) {
+        refuse(ownText(OwnText::SerialReadFirst));
+        return;
+    }
+    auto built = BuildXbWriteBlocks(values, source_.paramReply, std::nullopt, false);
+    if (const PageField* bad = std::get_if<PageField>(&built)) {
+        fieldDoesNotConvert(parts_.pane->xbPage()->fieldCaption(*bad));
+        return;
+    }
+    const profile::ModuleRecords page = recordsOfBlocks(std::get<WriteBlocks>(built), std::nullopt);
+    if (editedFields(*origin, page).isEmpty()) {
+        parts_.logs->LogOpOk(recordText(RecordText::NothingEdited));
+        return;
+    }
+    runSerialSave(SerialDraft{false, {}, {}, {}, *origin, page, *origin});
+}
+
+QString SaveController::serialWho() const
+{
+    return recordText(RecordText::OnSerialPort).arg(parts_.serial->port().portName());
+}
+
+void SaveController::runSerialSave(const SerialDraft& draft)
+{
+    freshXa_.reset();
+    freshXb_.reset();
+    serialSave_ = draft;
+    // Its reply lands in the save (serialXbParams, ShowXaReply); finished() goes on.
+    if (!parts_.serial->read(parts_.serialTab->model())) {
+        serialSave_.reset();
+        return;
+    }
+    parts_.logs->LogOpOk(recordText(RecordText::ReadingBeforeSave).arg(serialWho()));
+}
+
+void SaveController::serialSaveRead()
+{
+    const SerialDraft draft = *serialSave_;
+    serialSave_.reset();
+    if (draft.xa && freshXa_)
+        return writeSerialXa(draft, *freshXa_);
+    if (!draft.xa && freshXb_)
+        return writeSerialXb(draft, *freshXb_);
+    refuse(recordText(RecordText::ReadBeforeSaveFailed).arg(serialWho()));
+}
+
+void SaveController::askSerialChanged(const SerialDraft& draft, const QStringList& changed, const QStringList& edited,
+                                      const QStringList& both, std::function<void(SerialDraft&)> accept,
+                                      std::function<void()> reload)
+{
+    refuse(recordText(RecordText::ModuleChanged).arg(serialWho(), names(changed)));
+    // Write mine takes the module as this read found it and reads again: changed once more
+    // since, it is asked again.
+    askChanged(
+        serialWho(), changed, edited, both,
+        [this, draft, accept] {
+            SerialDraft again = draft;
+            accept(again);
+            runSerialSave(again);
+        },
+        std::move(reload));
+}
+
+void SaveController::writeSerialXa(const SerialDraft& draft, const XaPageValues& fresh)
+{
+    const XaEditMerge merge = mergeXaEdits(draft.xaOrigin, draft.xaPage, draft.xaAccepted, fresh);
+    if (!merge.changedOnModule.isEmpty())
+        return askSerialChanged(
+            draft, merge.changedOnModule, merge.edited, merge.both,
+            [fresh](SerialDraft& again) { again.xaAccepted = fresh; }, [this, fresh] { ShowXaReply(fresh); });
+    parts_.logs->LogOpOk(recordText(RecordText::WritingEdited).arg(names(merge.edited)));
+    XaPageValues desired = merge.desired;
+    if (!parts_.serial->writeXaXc(desired))
+        return;
+    // The page now shows and stands for what the module holds once the write went: a field the
+    // module changed meanwhile is not left showing its old value, for a later save to write back.
+    xaOrigin_ = desired;
+    parts_.pane->xaPage()->showBody(desired);
+}
+
+void SaveController::writeSerialXb(const SerialDraft& draft, const FreshXb& fresh)
+{
+    const auto records = profile::recordsOfReply(fresh.blocks, std::nullopt);
+    if (!records)
+        return refuse(recordText(RecordText::ReadBeforeSaveFailed).arg(serialWho()));
+    const EditMerge merge = mergeEdits(draft.origin, draft.page, draft.accepted, *records);
+    if (!merge.changedOnModule.isEmpty())
+        return askSerialChanged(
+            draft, merge.changedOnModule, merge.edited, merge.both,
+            [records](SerialDraft& again) { again.accepted = *records; },
+            [this, fresh] { serialXbParams(fresh.base, fresh.ports, fresh.blocks); });
+    ParamReply reply;
+    reply.bytes = fresh.blocks;
+    auto built = mergedBlocks(KindXB, reply, merge);
+    if (const QString* why = std::get_if<QString>(&built))
+        return refuse(ownText(OwnText::FieldDoesNotConvert) + *why);
+    const BatchBlocks& blocks = std::get<BatchBlocks>(built);
+    parts_.logs->LogOpOk(recordText(RecordText::WritingEdited).arg(names(merge.edited)));
+    if (!parts_.serial->writeXbBlocks(blocks.base, blocks.port))
+        return;
+    // As for XA; a second save builds on what was written.
+    source_.paramReply = parts_.serial->outcome().xbWrittenBlocks;
+    showWritten(blocks);
 }
 
 void SaveController::recordChanged(const Module& module, ChangeReason reason)

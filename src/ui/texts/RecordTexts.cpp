@@ -37,6 +37,7 @@ constexpr Pair Texts[] = {
      " The page no longer shows module %1 as it is (%2): read it again."},
     {RecordText::VersionNow, " 升级后重新找到模块 %1（%2）：固件版本 V%3 → V%4",
      " Module %1 (%2) found again after its upgrade: firmware V%3 → V%4"},
+    {RecordText::OnSerialPort, "（串口 %1）", "on %1"},
 };
 
 constexpr TextTable<Texts> Table("Record");

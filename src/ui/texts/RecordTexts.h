@@ -25,6 +25,7 @@ enum class RecordText {
     SaveCancelled,        // the user kept the page and wrote nothing
     PageStale,            // %1 MAC, %2 why: the page no longer shows its module
     VersionNow,           // %1 MAC, %2 address, %3 version before, %4 version now: found again after its upgrade
+    OnSerialPort,         // %1 the port: the module of a serial save, where the others name a MAC
 };
 
 QString recordText(RecordText text);
