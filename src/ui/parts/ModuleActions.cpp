@@ -239,6 +239,7 @@ void ModuleActions::runCommand(const std::vector<Module>& targets, std::uint8_t 
         return;
     }
     const WindowText what = code == CmdFactoryReset ? WindowText::CommandReset : WindowText::CommandRestart;
+    LogItemEnds(*batch, *parts_.logs, [what] { return windowText(what); });
     BatchResultsWindow* window = showResults(*batch, targets, {what, {}, QDateTime::currentDateTime(), {}}, retried);
     connect(window, &BatchResultsWindow::retryRequested, this,
             [this, code, window](const std::vector<Module>& again) { runCommand(again, code, window); });
