@@ -472,8 +472,8 @@ TEST_F(DemoWindow, AProfileP7ctlExportsIsAppliedFromTheWindow)
         int page;
         QString line;  // the module's outcome
     } cases[] = {
-        {MacCloud, PageXB, " Profile written to module " + MacCloud + " ("},
-        {MacXC, PageXC, " Module " + MacXC + " ("},  // ... skipped: a profile of an XB module
+        {MacCloud, PageXB, " Apply profile xb.json — " + MacCloud + " ("},  // ...: done
+        {MacXC, PageXC, " Apply profile xb.json — " + MacXC + " ("},  // ...: skipped: a profile of an XB module
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mac.toStdString());
@@ -501,7 +501,7 @@ TEST_F(DemoWindow, AProfileP7ctlExportsIsAppliedFromTheWindow)
         ASSERT_TRUE(waitFor([&] { return !f_->opLines().filter(c.line).isEmpty(); }, 10000))
             << f_->opLines().join('\n').toStdString();
     }
-    const QStringList skipped = f_->opLines().filter(" Module " + MacXC);
+    const QStringList skipped = f_->opLines().filter(" Apply profile xb.json — " + MacXC);
     ASSERT_EQ(skipped.size(), 1);
     EXPECT_TRUE(skipped[0].contains("skipped") && skipped[0].contains("XB")) << skipped[0].toStdString();
 

@@ -363,9 +363,10 @@ TEST_F(ProfileWindow, ThePreviewShowsWhatChangesOnThePagesModuleAndIdentityOnlyW
         EXPECT_FALSE(shown<ApplyProfileDialog>(&w, "TFrm_ApplyProfile"));
     }
     // No module answers in this loopback subnet: each apply ends with its own line.
-    EXPECT_TRUE(waitFor([&] { return f.opLines().filter("no answer from the module").size() == 2; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return f.opLines().filter("): no answer").size() == 2; }, 10000))
         << f.opLines().join('\n').toStdString();
-    EXPECT_EQ(f.opLines().filter(" Profile to module " + MacXB + " (10.77.1.10): no answer from the module.").size(), 2);
+    EXPECT_EQ(f.opLines().filter(QRegularExpression("^ Apply profile .+ — " + MacXB + " \\(10\\.77\\.1\\.10\\): no answer$")).size(), 2)
+        << f.opLines().join('\n').toStdString();
 }
 
 // A module the page does not hold: the modules are read only before writing, so the dialog lists
