@@ -54,7 +54,7 @@ protected:
         f_->window->show();
         search();
         // Sorted by name, descending, as a technician may leave it: Fresh 3 before Fresh 1.
-        w().deviceList()->header()->setSortIndicator(DeviceListModel::ColName, Qt::DescendingOrder);
+        deviceList(w())->header()->setSortIndicator(DeviceListModel::ColName, Qt::DescendingOrder);
     }
     void TearDown() override
     {
@@ -70,13 +70,13 @@ protected:
         bool all = false;
         for (int attempt = 0; attempt < 3 && !all; ++attempt) {
             QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
-            all = waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; });
+            all = waitFor([&] { return deviceList(w())->deviceModel()->rowCount() == demo::ModuleCount; });
         }
         ASSERT_TRUE(all);
     }
     int rowOf(const QString& mac)
     {
-        const auto& rows = w().deviceList()->deviceModel()->rows();
+        const auto& rows = deviceList(w())->deviceModel()->rows();
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (rows[i].module.macText() == mac)
                 return int(i);
@@ -84,9 +84,9 @@ protected:
     }
     void select(const QStringList& macs)
     {
-        QItemSelectionModel* selection = w().deviceList()->selectionModel();
+        QItemSelectionModel* selection = deviceList(w())->selectionModel();
         selection->clearSelection();
-        const DeviceListModel* model = w().deviceList()->deviceModel();
+        const DeviceListModel* model = deviceList(w())->deviceModel();
         for (const QString& mac : macs)
             selection->select(model->index(rowOf(mac), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
@@ -251,7 +251,7 @@ TEST_F(AssignPlanWindow, OnlyWhatThePreviewShowsIsWrittenAndTheResultsFedBackCha
     EXPECT_TRUE(lines[1].contains("\"" + s_ + "63\",\"Valve\",\"" + Fresh3 + "\"")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].contains("\"" + s_ + "61\",\"Fresh 1\",\"" + Fresh1 + "\"")) << lines[2].toStdString();
     results->close();
-    ASSERT_TRUE(waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return deviceList(w())->deviceModel()->rowCount() == demo::ModuleCount; }, 10000));
 
     // Loaded as a plan for the same modules: nothing to change, nothing to send.
     const int written = writesAtModules();

@@ -75,7 +75,7 @@ protected:
         f_ = std::make_unique<MainWindowFixture>("[System]\r\nLanguage=0\r\n", demo_->info());
         f_->window->show();
         QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; }));
+        ASSERT_TRUE(waitFor([&] { return deviceList(w())->deviceModel()->rowCount() == demo::ModuleCount; }));
     }
     void TearDown() override
     {
@@ -89,7 +89,7 @@ protected:
 
     int rowOf(const QString& mac)
     {
-        const auto& rows = w().deviceList()->deviceModel()->rows();
+        const auto& rows = deviceList(w())->deviceModel()->rows();
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (rows[i].module.macText() == mac)
                 return int(i);
@@ -233,7 +233,7 @@ TEST_F(Backups, AWriteOfTheHistoryIsUndoneFromItsRow)
     ASSERT_TRUE(waitFor([&] { return historyEntries().size() == 1; }, 10000));
     ASSERT_EQ(historyEntries()[0].operation, "write");
     ASSERT_TRUE(waitFor([&] { return base(MacXB)["ModName"].toString() == "Changed-7"; }, 5000));
-    w().deviceMenu()->findChild<QAction*>("mni_Restart")->trigger();
+    deviceMenu(w())->findChild<QAction*>("mni_Restart")->trigger();
     ASSERT_TRUE(waitFor([&] { return historyEntries().size() == 2; }, 10000));
 
     w().findChild<QAction*>("mni_History")->trigger();

@@ -119,12 +119,12 @@ protected:
     void search()
     {
         QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; }));
+        ASSERT_TRUE(waitFor([&] { return deviceList(w())->deviceModel()->rowCount() == demo::ModuleCount; }));
     }
 
     int rowOf(const QString& mac)
     {
-        const auto& rows = w().deviceList()->deviceModel()->rows();
+        const auto& rows = deviceList(w())->deviceModel()->rows();
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (rows[i].module.macText() == mac)
                 return static_cast<int>(i);
@@ -135,7 +135,7 @@ protected:
     void read(const QString& mac, int page)
     {
         w().ShowParamPage(PageNone);
-        DeviceListView* list = w().deviceList();
+        DeviceListView* list = deviceList(w());
         const int row = rowOf(mac);
         ASSERT_GE(row, 0) << mac.toStdString();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
@@ -180,7 +180,7 @@ TEST_F(DemoWindow, TheWindowSaysItIsADemoInBothLanguages)
 TEST_F(DemoWindow, FindsReadsSavesAndReadsBackWithP7ctlSeeingTheSameModules)
 {
     search();
-    const auto& rows = w().deviceList()->deviceModel()->rows();
+    const auto& rows = deviceList(w())->deviceModel()->rows();
     for (const DeviceRow& r : rows)
         EXPECT_TRUE(r.module.ip.startsWith(demo_->info().pcAddress.section('.', 0, 2) + ".")) << r.module.ip.toStdString();
     EXPECT_EQ(rows[static_cast<std::size_t>(rowOf(MacOld))].module.kind, KindNone);  // firmware 2001
@@ -195,7 +195,7 @@ TEST_F(DemoWindow, FindsReadsSavesAndReadsBackWithP7ctlSeeingTheSameModules)
     read(MacXB, PageXB);
     EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), name);
     type("edt_ModName", "Saved-1");
-    w().logs()->clearBoth();
+    logs(w())->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w(), "btn_XBNetSet"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return f_->opLines().filter(" ACK.").size() == 3; }));  // base, port, restart
 
@@ -221,8 +221,8 @@ TEST_F(DemoWindow, APageIsGreyedUnlessItsModuleIsTheOneSelectedRow)
 {
     search();
     read(MacXB, PageXB);
-    ASSERT_FALSE(w().saves()->pageIsOtherModules());
-    DeviceListView* list = w().deviceList();
+    ASSERT_FALSE(saves(w())->pageIsOtherModules());
+    DeviceListView* list = deviceList(w());
     const auto ctrlClick = [&](const QString& mac) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           list->visualRect(list->model()->index(rowOf(mac), 0)).center());
@@ -231,19 +231,19 @@ TEST_F(DemoWindow, APageIsGreyedUnlessItsModuleIsTheOneSelectedRow)
     // as the selection's.
     ctrlClick(MacCloud);
     ASSERT_EQ(list->selectedCount(), 2);
-    EXPECT_TRUE(w().saves()->pageIsOtherModules());
+    EXPECT_TRUE(saves(w())->pageIsOtherModules());
     ctrlClick(MacXB);  // only the other row is left
-    EXPECT_TRUE(w().saves()->pageIsOtherModules());
+    EXPECT_TRUE(saves(w())->pageIsOtherModules());
     ctrlClick(MacXB);
     ctrlClick(MacCloud);  // back to the page's own row alone
     ASSERT_EQ(list->selectedCount(), 1);
-    EXPECT_FALSE(w().saves()->pageIsOtherModules());
+    EXPECT_FALSE(saves(w())->pageIsOtherModules());
 }
 
 TEST_F(DemoWindow, TheModuleWithAnotherPasswordOpensTheCredentialsDialog)
 {
     search();
-    DeviceListView* list = w().deviceList();
+    DeviceListView* list = deviceList(w());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualRect(list->model()->index(rowOf(MacLocked), 0)).center());
     ASSERT_TRUE(waitFor([&] { return f_->windows->pswd().isVisible(); }));
@@ -253,7 +253,7 @@ TEST_F(DemoWindow, TheModuleWithAnotherPasswordOpensTheCredentialsDialog)
     QTest::mouseClick(child<QPushButton>(&pswd, "btn_OK"), Qt::LeftButton);
     EXPECT_FALSE(pswd.isVisible());
     EXPECT_TRUE(waitFor([&] { return w().shownPage() == PageXC; }));
-    EXPECT_EQ(QString::fromStdString(w().saves()->pageSource().mac.text()), MacLocked);
+    EXPECT_EQ(QString::fromStdString(saves(w())->pageSource().mac.text()), MacLocked);
 }
 
 TEST_F(DemoWindow, TheSerialTabOffersAndReadsTheDemosPty)
@@ -270,7 +270,7 @@ TEST_F(DemoWindow, UpgradesAModuleTwiceWithNothingBoundBeyondLoopback)
 {
     search();
     read(MacCloud, PageXB);
-    auto* item = w().deviceMenu()->findChild<QAction*>("mni_FirmwareUp");
+    auto* item = deviceMenu(w())->findChild<QAction*>("mni_FirmwareUp");
     ASSERT_TRUE(item && item->isEnabled());
     item->trigger();
     Tfrm_Upgrade& upgrade = f_->windows->upgrade();
@@ -327,7 +327,7 @@ TEST_F(DemoWindow, BackUpModulesWritesWhatWasReadWithTheSecretsSealed)
     EXPECT_FALSE(QDir(f_->dir.filePath("backups/" + compact(MacXB))).entryList({"*.json"}).isEmpty());
 
     // No row selected: every row, and those never read are named.
-    w().deviceList()->clearSelection();
+    deviceList(w())->clearSelection();
     w().findChild<QAction*>("mni_BackupModules")->trigger();
     chooser = child<QFileDialog>(&w(), "dlg_BackupModules");
     ASSERT_TRUE(chooser);
@@ -352,7 +352,7 @@ TEST_F(DemoWindow, AFreshModuleReplacesAFailedOneFromItsKeptBackup)
     read(MacXB, PageXB);  // its backup is kept
     const QStringList kept = QDir(f_->dir.filePath("backups/" + compact(MacXB))).entryList({"*.json"}, QDir::Files, QDir::Name);
     ASSERT_FALSE(kept.isEmpty());
-    const QString xbAddress = w().deviceList()->deviceModel()->rows()[std::size_t(rowOf(MacXB))].module.ip;
+    const QString xbAddress = deviceList(w())->deviceModel()->rows()[std::size_t(rowOf(MacXB))].module.ip;
 
     const auto open = [&]() -> QDialog* {
         selectRow(w(), rowOf(fresh));
@@ -478,7 +478,7 @@ TEST_F(DemoWindow, AProfileP7ctlExportsIsAppliedFromTheWindow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mac.toStdString());
         read(c.mac, c.page);
-        w().deviceMenu()->findChild<QAction*>("mni_DevApplyProfile")->trigger();
+        deviceMenu(w())->findChild<QAction*>("mni_DevApplyProfile")->trigger();
         // The dialogs of the case before may linger, closed, until their deletion runs.
         QFileDialog* chooser = nullptr;
         for (QFileDialog* d : w().findChildren<QFileDialog*>("dlg_ApplyProfile"))
@@ -496,7 +496,7 @@ TEST_F(DemoWindow, AProfileP7ctlExportsIsAppliedFromTheWindow)
                 named = named || (change.name == "RemotePort" && change.after.toInt() == 4322);
             EXPECT_TRUE(named);
         }
-        w().logs()->clearBoth();
+        logs(w())->clearBoth();
         QTest::mouseClick(child<QPushButton>(dialog, "btn_ApplyProfileOK"), Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return !f_->opLines().filter(c.line).isEmpty(); }, 10000))
             << f_->opLines().join('\n').toStdString();
@@ -586,22 +586,22 @@ TEST_F(DemoWindow, ATechnicianFindsAndReadsAModuleWithTheKeyboardAlone)
     auto* search = child<QPushButton>(&w(), "btn_Search");
     search->setFocus(Qt::TabFocusReason);
     QTest::keyClick(search, Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; }));
+    ASSERT_TRUE(waitFor([&] { return deviceList(w())->deviceModel()->rowCount() == demo::ModuleCount; }));
     QTest::keyClick(search, Qt::Key_Backtab);
-    ASSERT_EQ(QApplication::focusWidget(), w().deviceList());
+    ASSERT_EQ(QApplication::focusWidget(), deviceList(w()));
     for (int i = 0; i <= rowOf(MacXB); ++i)
-        QTest::keyClick(w().deviceList(), Qt::Key_Down);
-    EXPECT_EQ(w().deviceList()->selectedRow(), rowOf(MacXB));
+        QTest::keyClick(deviceList(w()), Qt::Key_Down);
+    EXPECT_EQ(deviceList(w())->selectedRow(), rowOf(MacXB));
     EXPECT_EQ(w().shownPage(), PageNone);  // moving reads nothing
-    QTest::keyClick(w().deviceList(), Qt::Key_Return);
+    QTest::keyClick(deviceList(w()), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return w().shownPage() == PageXB; }));
     EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), name);
-    QTest::keyClick(w().deviceList(), Qt::Key_Tab);
+    QTest::keyClick(deviceList(w()), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // Search addresses…
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* field = QApplication::focusWidget();
     ASSERT_TRUE(field);
-    EXPECT_TRUE(w().paramPane()->xbPage()->isAncestorOf(field)) << field->objectName().toStdString();
+    EXPECT_TRUE(paramPane(w())->xbPage()->isAncestorOf(field)) << field->objectName().toStdString();
     ASSERT_TRUE(FocusFrameOf(&w()));
     EXPECT_EQ(FocusFrameOf(&w())->marked(), field);
 }

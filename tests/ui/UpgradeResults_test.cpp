@@ -79,7 +79,7 @@ protected:
     }
     int rowOf(const QString& mac)
     {
-        const auto& rows = w().deviceList()->deviceModel()->rows();
+        const auto& rows = deviceList(w())->deviceModel()->rows();
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (rows[i].module.macText() == mac)
                 return int(i);
@@ -88,20 +88,20 @@ protected:
     int versionOf(const QString& mac)
     {
         const int row = rowOf(mac);
-        return row < 0 ? 0 : w().deviceList()->deviceModel()->rows()[std::size_t(row)].module.version;
+        return row < 0 ? 0 : deviceList(w())->deviceModel()->rows()[std::size_t(row)].module.version;
     }
     void search()
     {
         bool all = false;
         for (int attempt = 0; attempt < 3 && !all; ++attempt) {
             QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
-            all = waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; });
+            all = waitFor([&] { return deviceList(w())->deviceModel()->rowCount() == demo::ModuleCount; });
         }
         ASSERT_TRUE(all);
     }
     void select(const QStringList& macs)
     {
-        DeviceListView* list = w().deviceList();
+        DeviceListView* list = deviceList(w());
         for (const QString& mac : macs)
             QTest::mouseClick(list->viewport(), Qt::LeftButton, macs.size() > 1 ? Qt::ControlModifier : Qt::NoModifier,
                               list->visualRect(list->model()->index(rowOf(mac), 0)).center());
@@ -128,8 +128,8 @@ TEST_F(UpgradeResults, TheQuestionAndTheResultsFollowEachModuleFromItsVersionNow
     ASSERT_EQ(xbBefore, demo::Modules[demo::PlainXB].version);
     ASSERT_EQ(xcBefore, demo::Modules[demo::PlainXC].version);
     select({MacXB, MacXC});
-    ASSERT_EQ(w().deviceList()->selectedCount(), 2);
-    w().deviceMenu()->findChild<QAction*>("mni_FirmwareUp")->trigger();
+    ASSERT_EQ(deviceList(w())->selectedCount(), 2);
+    deviceMenu(w())->findChild<QAction*>("mni_FirmwareUp")->trigger();
     QFileDialog* chooser = shown<QFileDialog>();
     ASSERT_TRUE(chooser);
     emit chooser->fileSelected(demo_->info().firmwareFile);
@@ -210,7 +210,7 @@ TEST_F(UpgradeResults, TheUpgradeWindowsLineNamesTheVersionBeforeAndAfter)
     const int before = versionOf(MacCloud);
     ASSERT_EQ(before, demo::Modules[demo::CloudXB].version);
     select({MacCloud});
-    w().deviceMenu()->findChild<QAction*>("mni_FirmwareUp")->trigger();
+    deviceMenu(w())->findChild<QAction*>("mni_FirmwareUp")->trigger();
     Tfrm_Upgrade& upgrade = f_->windows->upgrade();
     ASSERT_TRUE(upgrade.isVisible());
     QTest::mouseClick(child<QPushButton>(&upgrade, "btn_Program"), Qt::LeftButton);

@@ -110,14 +110,9 @@ public:
     // mni_Cn / mni_En: every window in the new language, the language saved at once.
     void switchLanguage(bool chinese);
 
-    // The engine it was given, and the parts most tests drive; the others are found with
-    // findChild (a part by its type, a control by its object name).
+    // The engine it was given (not a part of the window, so no findChild reaches it). The parts
+    // are found with findChild (a part by its type, a control by its object name).
     TUdpSvr* udp() const { return parts_.udp; }
-    DeviceListView* deviceList() const { return devList_; }
-    LogPane* logs() const { return logs_; }
-    ParamPane* paramPane() const { return paramPane_; }
-    SaveController* saves() const { return saves_; }
-    DeviceMenu* deviceMenu() const { return pmNetDev_; }
 
     const TSettings& settings() const { return settings_; }
     // The size and split as the settings file keeps them (what SaveSettings writes to [Window]).
