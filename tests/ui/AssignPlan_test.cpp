@@ -4,9 +4,7 @@
 // selected modules without a row as left alone), the preview shows each name now and to be and
 // the dialog says when names are written too; only what it shows is written (counted at the
 // modules), and the results window's CSV, loaded as a plan again, changes nothing.
-#include "DemoModules.h"
-#include "MainWindowFixture.h"
-#include "UiTestSupport.h"
+#include "DemoWindowSuite.h"
 
 #include "AssignAddressesDialog.h"
 #include "BatchResults.h"
@@ -37,7 +35,7 @@ const QString Fresh2 = demo::MacOf(demo::Fresh2);
 const QString Fresh3 = demo::MacOf(demo::Fresh3);
 const QString PlainXB = demo::MacOf(demo::PlainXB);
 
-class AssignPlanWindow : public ::testing::Test {
+class AssignPlanWindow : public DemoWindowTest {
 protected:
     void SetUp() override
     {
@@ -50,38 +48,20 @@ protected:
         const auto info = DemoInfoFromJson(description, why);
         ASSERT_TRUE(info) << why.toStdString();
         s_ = info->pcAddress.section('.', 0, 2) + ".";
-        f_ = std::make_unique<MainWindowFixture>("[System]\r\nLanguage=0\r\n", *info);
-        f_->window->show();
+        openWindow(*info);
         search();
         // Sorted by name, descending, as a technician may leave it: Fresh 3 before Fresh 1.
         deviceList(w())->header()->setSortIndicator(DeviceListModel::ColName, Qt::DescendingOrder);
     }
     void TearDown() override
     {
-        f_.reset();
+        DemoWindowTest::TearDown();
         sim_.terminate();
         sim_.waitForFinished(5000);
     }
 
-    TFrm_Main& w() { return *f_->window; }
     QString statePath() const { return dir_.filePath("state.json"); }
-    void search()
-    {
-        bool all = false;
-        for (int attempt = 0; attempt < 3 && !all; ++attempt) {
-            QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
-            all = waitFor([&] { return deviceList(w())->deviceModel()->rowCount() == demo::ModuleCount; });
-        }
-        ASSERT_TRUE(all);
-    }
-    int rowOf(const QString& mac)
-    {
-        const auto& rows = deviceList(w())->deviceModel()->rows();
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].module.macText() == mac)
-                return int(i);
-        return -1;
-    }
+    // Selects the rows through the view's selection, however the list is sorted.
     void select(const QStringList& macs)
     {
         QItemSelectionModel* selection = deviceList(w())->selectionModel();
@@ -150,7 +130,6 @@ protected:
     QTemporaryDir dir_;
     QProcess sim_;
     QString s_;  // the demo's subnet, "127.77.N."
-    std::unique_ptr<MainWindowFixture> f_;
 };
 
 }  // namespace

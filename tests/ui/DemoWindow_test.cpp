@@ -6,9 +6,7 @@
 #include "BoundSockets.h"
 #include "CtlProcess.h"
 #include "DemoModules.h"
-#include "DemoProcess.h"
-#include "MainWindowFixture.h"
-#include "UiTestSupport.h"
+#include "DemoWindowSuite.h"
 #include "WindowActions.h"
 
 #include "ApplyProfileDialog.h"
@@ -77,35 +75,8 @@ private:
     QTemporaryDir dir_;
 };
 
-class DemoWindow : public ::testing::Test {
+class DemoWindow : public DemoWindowSuite {
 protected:
-    // One simulator for the suite, as starting it takes most of a test's time. The tests change
-    // what the modules hold: each compares with what a module holds when it starts, never with
-    // the demo's first values.
-    static void SetUpTestSuite()
-    {
-        // The tests read a module back right after it restarted: its restart takes no time here.
-        qputenv("P7SIM_DEMO_RESTART_MS", "0");
-        file_ = std::make_unique<DemoFileOfTheTest>();
-        demo_ = std::make_unique<DemoProcess>(QStringLiteral(P7SIM_PATH));
-        QObject::connect(demo_.get(), &DemoProcess::failed, [](const QString& why) { startFailure_ = why; });
-        demo_->start();
-        waitFor([] { return demo_->isReady() || !startFailure_.isEmpty(); }, DemoProcess::StartTimeoutMs);
-    }
-    static void TearDownTestSuite()
-    {
-        demo_.reset();
-        file_.reset();
-        qunsetenv("P7SIM_DEMO_RESTART_MS");
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(demo_->isReady()) << startFailure_.toStdString();
-        f_ = std::make_unique<MainWindowFixture>("[System]\r\nLanguage=0\r\n", demo_->info());
-        f_->window->show();
-    }
-    void TearDown() override { f_.reset(); }
-
     // The module's name as p7ctl reads it.
     static QString nameNow(const QString& mac)
     {
@@ -113,53 +84,6 @@ protected:
         EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
         return shown.json().object()["base"].toObject()["ModName"].toString();
     }
-
-    TFrm_Main& w() { return *f_->window; }
-
-    void search()
-    {
-        QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return deviceList(w())->deviceModel()->rowCount() == demo::ModuleCount; }));
-    }
-
-    int rowOf(const QString& mac)
-    {
-        const auto& rows = deviceList(w())->deviceModel()->rows();
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].module.macText() == mac)
-                return static_cast<int>(i);
-        return -1;
-    }
-
-    // Clicks the module's row and waits for its page (and the cloud reply that may follow).
-    void read(const QString& mac, int page)
-    {
-        w().ShowParamPage(PageNone);
-        DeviceListView* list = deviceList(w());
-        const int row = rowOf(mac);
-        ASSERT_GE(row, 0) << mac.toStdString();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
-        ASSERT_TRUE(waitFor([&] { return w().shownPage() == page; }));
-        waitFor(100);
-    }
-
-    void type(const char* edit, const QString& text)
-    {
-        auto* e = child<QLineEdit>(&w(), edit);
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Delete);
-        QTest::keyClicks(e, text);
-    }
-
-    static ctltest::CtlRun ctl(const QStringList& args)
-    {
-        return ctltest::runCtl(QStringList{QStringLiteral("--demo")} + args);
-    }
-
-    static inline std::unique_ptr<DemoFileOfTheTest> file_;
-    static inline std::unique_ptr<DemoProcess> demo_;
-    static inline QString startFailure_;
-    std::unique_ptr<MainWindowFixture> f_;
 };
 
 TEST_F(DemoWindow, TheWindowSaysItIsADemoInBothLanguages)
@@ -288,7 +212,7 @@ TEST_F(DemoWindow, UpgradesAModuleTwiceWithNothingBoundBeyondLoopback)
         EXPECT_EQ(verdicts.back(), UpgradeVerdict::Succeeded);
         EXPECT_EQ(status->text(), langText("lang_Hint_UpSuccess"));
     }
-    QFile firmware(demo_->info().firmwareFile), received(file_->read()["receivedFile"].toString());
+    QFile firmware(demo_->info().firmwareFile), received(demoFile()["receivedFile"].toString());
     ASSERT_TRUE(firmware.open(QIODevice::ReadOnly) && received.open(QIODevice::ReadOnly));
     EXPECT_EQ(received.readAll(), firmware.readAll().mid(4));  // the image after its hardware tag
 

@@ -4,11 +4,7 @@
 // a save with nothing changed writes nothing, a save after one edit writes that field alone over
 // what the module holds now, and a module changed from outside between read and save is named and
 // written only when the user says so. A factory reset forgets the module's kept login.
-#include "CtlProcess.h"
-#include "DemoModules.h"
-#include "DemoProcess.h"
-#include "MainWindowFixture.h"
-#include "UiTestSupport.h"
+#include "DemoWindowSuite.h"
 #include "WindowActions.h"
 
 #include "DeviceListView.h"
@@ -56,70 +52,8 @@ QString compact(const QString& mac)
     return QString(mac).remove(' ');
 }
 
-class ModuleRecordWindow : public ::testing::Test {
+class ModuleRecordWindow : public DemoWindowSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        qputenv("P7SIM_DEMO_RESTART_MS", "0");
-        qputenv("P7_DEMO_FILE", demoDir_.filePath("demo.json").toLocal8Bit());
-        demo_ = std::make_unique<DemoProcess>(QStringLiteral(P7SIM_PATH));
-        demo_->start();
-        waitFor([] { return demo_->isReady(); }, DemoProcess::StartTimeoutMs);
-    }
-    static void TearDownTestSuite()
-    {
-        demo_.reset();
-        qunsetenv("P7SIM_DEMO_RESTART_MS");
-        qunsetenv("P7_DEMO_FILE");
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(demo_->isReady());
-        f_ = std::make_unique<MainWindowFixture>("[System]\r\nLanguage=0\r\n", demo_->info());
-        f_->window->show();
-    }
-    void TearDown() override { f_.reset(); }
-
-    TFrm_Main& w() { return *f_->window; }
-    static ctltest::CtlRun ctl(const QStringList& args, const QStringList& environment = {})
-    {
-        return ctltest::runCtl(QStringList{QStringLiteral("--demo")} + args, {{}, environment});
-    }
-    int rowOf(const QString& mac)
-    {
-        const auto& rows = deviceList(w())->deviceModel()->rows();
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].module.macText() == mac)
-                return int(i);
-        return -1;
-    }
-    // Searched again when a busy machine let the first search end before every module answered.
-    void search()
-    {
-        bool all = false;
-        for (int attempt = 0; attempt < 3 && !all; ++attempt) {
-            QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
-            all = waitFor([&] { return deviceList(w())->deviceModel()->rowCount() == demo::ModuleCount; });
-        }
-        ASSERT_TRUE(all);
-    }
-    void read(const QString& mac, int page = PageXB)
-    {
-        w().ShowParamPage(PageNone);
-        DeviceListView* list = deviceList(w());
-        const int row = rowOf(mac);
-        ASSERT_GE(row, 0);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
-        ASSERT_TRUE(waitFor([&] { return w().shownPage() == page; }));
-        waitFor(100);
-    }
-    void type(const char* edit, const QString& text)
-    {
-        auto* e = child<QLineEdit>(&w(), edit);
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Delete);
-        QTest::keyClicks(e, text);
-    }
     static int writesIn(const QSignalSpy& sent)
     {
         int writes = 0;
@@ -136,10 +70,6 @@ protected:
     }
     bool acked(int count) { return waitFor([&] { return f_->opLines().filter(" ACK.").size() >= count; }, 5000); }
     QMessageBox* question() { return saves(w())->changedQuestion(); }
-
-    static inline QTemporaryDir demoDir_;
-    static inline std::unique_ptr<DemoProcess> demo_;
-    std::unique_ptr<MainWindowFixture> f_;
 };
 
 // Operations of the window on the page's module: each leaves the page greyed with its reason; a
