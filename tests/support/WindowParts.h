@@ -32,6 +32,13 @@ inline p7::DeviceMenu* deviceMenu(const p7::TFrm_Main& w)
     return w.findChild<p7::DeviceMenu*>(QStringLiteral("pm_NetDev"));
 }
 
+// The page the pane shows as the user sees it: PageNone while the pane is hidden.
+inline int shownPage(const p7::TFrm_Main& w)
+{
+    const p7::ParamPane* pane = paramPane(w);
+    return pane->isHidden() ? p7::PageNone : pane->currentIndex() + 1;
+}
+
 // The only one the window makes.
 inline p7::SaveController* saves(const p7::TFrm_Main& w) { return w.findChild<p7::SaveController*>(); }
 

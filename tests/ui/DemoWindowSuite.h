@@ -76,7 +76,7 @@ protected:
         const int row = rowOf(mac);
         ASSERT_GE(row, 0) << mac.toStdString();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
-        ASSERT_TRUE(waitFor([&] { return w().shownPage() == page; }));
+        ASSERT_TRUE(waitFor([&] { return shownPage(w()) == page; }));
         waitFor(100);
     }
 

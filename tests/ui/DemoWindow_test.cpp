@@ -176,7 +176,7 @@ TEST_F(DemoWindow, TheModuleWithAnotherPasswordOpensTheCredentialsDialog)
     child<QLineEdit>(&pswd, "edt_Paswd")->setText(demo::PasswordOf(demo::Locked));
     QTest::mouseClick(child<QPushButton>(&pswd, "btn_OK"), Qt::LeftButton);
     EXPECT_FALSE(pswd.isVisible());
-    EXPECT_TRUE(waitFor([&] { return w().shownPage() == PageXC; }));
+    EXPECT_TRUE(waitFor([&] { return shownPage(w()) == PageXC; }));
     EXPECT_EQ(QString::fromStdString(saves(w())->pageSource().mac.text()), MacLocked);
 }
 
@@ -186,7 +186,7 @@ TEST_F(DemoWindow, TheSerialTabOffersAndReadsTheDemosPty)
     auto* ports = child<QComboBox>(&w(), "cbb_SelectCom");
     EXPECT_EQ(ports->currentText(), demo_->info().serialPort);
     QTest::mouseClick(child<QPushButton>(&w(), "btn_ComRead"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return w().shownPage() == PageXB; }));
+    ASSERT_TRUE(waitFor([&] { return shownPage(w()) == PageXB; }));
     EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), QLatin1String(demo::SerialModuleName));
 }
 
@@ -516,9 +516,9 @@ TEST_F(DemoWindow, ATechnicianFindsAndReadsAModuleWithTheKeyboardAlone)
     for (int i = 0; i <= rowOf(MacXB); ++i)
         QTest::keyClick(deviceList(w()), Qt::Key_Down);
     EXPECT_EQ(deviceList(w())->selectedRow(), rowOf(MacXB));
-    EXPECT_EQ(w().shownPage(), PageNone);  // moving reads nothing
+    EXPECT_EQ(shownPage(w()), PageNone);  // moving reads nothing
     QTest::keyClick(deviceList(w()), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return w().shownPage() == PageXB; }));
+    ASSERT_TRUE(waitFor([&] { return shownPage(w()) == PageXB; }));
     EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), name);
     QTest::keyClick(deviceList(w()), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // Search addresses…

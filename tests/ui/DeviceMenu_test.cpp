@@ -184,7 +184,7 @@ TEST(DeviceMenu, WithoutARowTheModuleCommandsAreGreyed)
         EXPECT_FALSE(deviceMenu(w)->findChild<QAction*>(item)->isEnabled()) << item;
     w.ShowParamPage(PageXB);
     trigger(w, "mni_CopyTheMac");
-    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_EQ(shownPage(w), PageNone);
     EXPECT_EQ(sent.count(), 0);
     EXPECT_TRUE(captured.urls.isEmpty());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");

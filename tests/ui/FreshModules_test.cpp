@@ -460,7 +460,7 @@ TEST_F(FreshWindow, ASaveToAMacTwoModulesShareIsRefusedAndNothingIsSent)
         SetUiLanguage(c.language);
         clickRow(w, 3);
         answerRead(w, base, port);
-        ASSERT_EQ(w.shownPage(), PageXB);
+        ASSERT_EQ(shownPage(w), PageXB);
         typeInto(&w, "edt_ModName", "renamed");
         waitFor(120);  // the window's own read, answered above by hand, ends
         logs(w)->clearBoth();

@@ -64,7 +64,7 @@ TEST(WindowHistory, ASaveARestartAndAnUpgradeEachLeaveTheirLine)
     ASSERT_GE(row, 0);
     DeviceListView* list = deviceList(w);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
-    ASSERT_TRUE(waitFor([&] { return w.shownPage() == PageXB; }));
+    ASSERT_TRUE(waitFor([&] { return shownPage(w) == PageXB; }));
     waitFor(100);
 
     auto* name = child<QLineEdit>(&w, "edt_ModName");

@@ -98,7 +98,7 @@ TEST(MainWindow, ThePageSwitchSizesTheWindowAndSetsTheDeviceMenu)
     // Any other code changes nothing.
     w.ShowParamPage(PageXB);
     w.ShowParamPage(7);
-    EXPECT_EQ(w.shownPage(), PageXB);
+    EXPECT_EQ(shownPage(w), PageXB);
     EXPECT_EQ(w.width(), 892);
 }
 
@@ -134,7 +134,7 @@ TEST(MainWindow, APageIsBuiltWhenFirstShownWithItsTextsAndTheChannelsSaveButtons
     EXPECT_TRUE(child<QPushButton>(&w, "btn_XBNetSet")->isVisibleTo(&w));
     // Without a selected row the network save hides the pane and names no target.
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
-    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_EQ(shownPage(w), PageNone);
     EXPECT_EQ(f.opLines().last(), " Please select the module in the search list.");
 }
 
@@ -216,7 +216,7 @@ TEST(MainWindow, EveryMessageCodeHasItsLineColourAndEffect)
             ASSERT_EQ(lines, QStringList{c.line});
             EXPECT_EQ(logs(w)->operationLog()->lineColour(0), c.colour);
         }
-        EXPECT_EQ(w.shownPage(), c.code == MsgIncompatible ? PageNone : PageXB);
+        EXPECT_EQ(shownPage(w), c.code == MsgIncompatible ? PageNone : PageXB);
         auto* box = w.findChild<QMessageBox*>("box_PortInUse");
         EXPECT_EQ(box != nullptr, c.code == MsgPortInUse);
         if (box) {
@@ -235,12 +235,12 @@ TEST(MainWindow, TheChannelSwitchWritesItsHintAndHidesThePane)
     w.ShowParamPage(PageXB);
     emit tabs->tabBar()->tabBarClicked(1);
     EXPECT_EQ(tabs->currentIndex(), 1);
-    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_EQ(shownPage(w), PageNone);
     w.ShowParamPage(PageXA);
     emit tabs->tabBarClicked(0);
     emit tabs->tabBar()->tabBarClicked(0);
     EXPECT_EQ(tabs->currentIndex(), 0);
-    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_EQ(shownPage(w), PageNone);
     const QStringList lines = f.opLines();
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[1], "Operate Via COM,please connect CFG to GND");
@@ -283,7 +283,7 @@ TEST(MainWindow, ClicksOnAnIncompatibleRowAndOnEmptySpace)
     w.ShowParamPage(PageXB);
     logs(w)->clearBoth();
     clickRow(w, 0);
-    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_EQ(shownPage(w), PageNone);
     // The module is of the series; its firmware is too old, and the line says what helps.
     EXPECT_EQ(f.opLines(), (QStringList{"Read [ Mac : 00 11 22 33 44 30 ]",
                                         " The module's firmware version 2001 is older than 2002, the oldest this "
@@ -297,7 +297,7 @@ TEST(MainWindow, ClicksOnAnIncompatibleRowAndOnEmptySpace)
     logs(w)->clearBoth();
     QTest::mouseClick(deviceList(w)->viewport(), Qt::LeftButton, {}, QPoint(50, 140));
     EXPECT_EQ(deviceList(w)->selectedRow(), -1);
-    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_EQ(shownPage(w), PageNone);
     EXPECT_TRUE(f.opLines().isEmpty());
 }
 
@@ -442,13 +442,13 @@ TEST(MainWindow, AReadFillsThePageOnlyForTheChosenModuleUnlessItCameOverSerial)
     ASSERT_NE(read, 0u);
     logs(w)->clearBoth();
     saves(w)->UdpReadReply(read + 1, {}, reply);  // another request's
-    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_EQ(shownPage(w), PageNone);
     EXPECT_TRUE(f.opLines().isEmpty());
     EXPECT_EQ(saves(w)->pageSource().channel, PageSource::Channel::None);
 
     // The same reply over the serial line is shown.
     saves(w)->serialParams(base, {port});
-    EXPECT_EQ(w.shownPage(), PageXB);
+    EXPECT_EQ(shownPage(w), PageXB);
     EXPECT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "other");
     EXPECT_EQ(f.opLines(), QStringList{"Read OK "});
     EXPECT_EQ(saves(w)->pageSource().channel, PageSource::Channel::Serial);
@@ -471,7 +471,7 @@ TEST(MainWindow, SavesWithoutATargetOrWithoutTheirOwnReadSendNothing)
     w.ShowParamPage(PageXB);
     logs(w)->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
-    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_EQ(shownPage(w), PageNone);
     EXPECT_EQ(f.opLines(), QStringList{" Please select the module in the search list."});
     EXPECT_EQ(logs(w)->operationLog()->lineColour(0), logcolour::Red);
 

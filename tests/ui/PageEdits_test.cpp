@@ -54,7 +54,7 @@ protected:
         // The first module's page, read.
         clickRow(w(), 0);
         answerRead(w(), base, port);
-        ASSERT_EQ(w().shownPage(), PageXB);
+        ASSERT_EQ(shownPage(w()), PageXB);
         ASSERT_FALSE(w().findChild<PageEdits*>()->hasUnsavedEdits());
     }
     TFrm_Main& w() { return *f.window; }
@@ -146,10 +146,10 @@ TEST_F(UnsavedEdits, SaveConfigWithNoRowSelectedAsksBeforeTheEditsAreThrownAway)
         QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
         QTest::mouseClick(child<QPushButton>(&w(), "btn_XBNetSet"), Qt::LeftButton);
         ASSERT_TRUE(question()) << "no question before the edits go";
-        EXPECT_EQ(w().shownPage(), PageXB);
+        EXPECT_EQ(shownPage(w()), PageXB);
         QTest::mouseClick(child<QPushButton>(question(), c.button), Qt::LeftButton);
         waitFor(30);
-        EXPECT_EQ(w().shownPage() == PageXB, c.pageShown);
+        EXPECT_EQ(shownPage(w()) == PageXB, c.pageShown);
         EXPECT_EQ(readsIn(sent), c.reads);
         EXPECT_EQ(writesIn(sent), 0);  // nobody answers the save's read here: nothing is written blind
         EXPECT_EQ(deviceList(w())->selectedRow(), c.selected);

@@ -116,7 +116,7 @@ protected:
         reply.peer = row->ip;
         reply.kind = KindXB;
         saves(w)->UdpReadReply(saves(w)->pendingRead(), *row, reply);
-        ASSERT_EQ(w.shownPage(), PageXB);
+        ASSERT_EQ(shownPage(w), PageXB);
         ASSERT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "mod");
     }
 

@@ -37,7 +37,7 @@ void serialRead(MainWindowFixture& f, int page)
 {
     TFrm_Main& w = *f.window;
     QTest::mouseClick(child<QPushButton>(&w, "btn_ComRead"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return w.shownPage() == page; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return shownPage(w) == page; }, 5000));
     ASSERT_TRUE(waitFor([&] { return !f.serial.busy(); }, 5000));
 }
 

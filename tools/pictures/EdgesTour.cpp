@@ -101,7 +101,7 @@ void PictureTour::addWindowEdges(bool chinese)
     // which are then taken back by hand.
     steps_.act(QStringLiteral("edit the XC page's name"), [w] {
         auto* name = w().findChild<QLineEdit*>(QStringLiteral("edt_ModNameXC"));
-        if (!name || w().shownPage() != p7::PageXC)
+        if (!name || uitest::shownPage(w()) != p7::PageXC)
             return QStringLiteral("the XC page is not shown");
         name->setText(name->text() + QStringLiteral("-edited"));
         return w().findChild<p7::PageEdits*>()->hasUnsavedEdits() ? QString() : QStringLiteral("the edit is not seen");

@@ -205,7 +205,7 @@ void PictureTour::addNetworkTour(bool chinese)
 
     // Narrow: the search tab chosen again closes the parameter pane; the search fills the list.
     steps_.act(QStringLiteral("choose the network tab"), [w] { return chooseSearchTab(w(), 0); });
-    steps_.waitUntil(QStringLiteral("the narrow window"), [w] { return w().shownPage() == p7::PageNone; });
+    steps_.waitUntil(QStringLiteral("the narrow window"), [w] { return uitest::shownPage(w()) == p7::PageNone; });
     steps_.act(QStringLiteral("search"), [w] { return click(&w(), "btn_Search"); });
     steps_.waitUntil(QStringLiteral("the demo's modules listed"), [w] {
         return uitest::deviceList(w())->deviceModel()->rowCount() == DemoModuleCount;
@@ -233,7 +233,7 @@ void PictureTour::addNetworkTour(bool chinese)
             return QString();
         });
         steps_.waitUntil(QStringLiteral("the page of %1").arg(r.module), [w, r] {
-            return w().shownPage() == r.page && text(&w(), r.nameEdit) == r.module &&
+            return uitest::shownPage(w()) == r.page && text(&w(), r.nameEdit) == r.module &&
                    (r.page != p7::PageXB || text(&w(), "edtCloudIdXB") == DemoCloudId);
         });
         steps_.pause(SettleMs);
@@ -324,7 +324,7 @@ void PictureTour::addNetworkTour(bool chinese)
         return list->selectedDevice() ? QString() : QStringLiteral("no single row selected");
     });
     steps_.waitUntil(QStringLiteral("the page of %1 again").arg(DemoXcName),
-                     [w] { return w().shownPage() == p7::PageXC; });
+                     [w] { return uitest::shownPage(w()) == p7::PageXC; });
 
     // The question before a factory reset of the XC module (its row is selected), answered No.
     auto question = [w]() -> p7::ResetQuestion* {
@@ -459,7 +459,7 @@ void PictureTour::addSerialTour()
         steps_.act(QStringLiteral("choose the serial tab"), [w] { return chooseSearchTab(w(), 1); });
         steps_.add(
             QStringLiteral("the XA module's pty chosen"),
-            [w] { return w().shownPage() == p7::PageNone; },
+            [w] { return uitest::shownPage(w()) == p7::PageNone; },
             [this, w] {
                 const auto* ports = find<QComboBox>(&w(), "cbb_SelectCom");
                 if (!ports || ports->currentText() != xaModule_->device())
@@ -468,7 +468,7 @@ void PictureTour::addSerialTour()
             });
         steps_.waitUntil(QStringLiteral("the XA page read"),
                          [this, w] {
-                             return w().shownPage() == p7::PageXA && !windows_->serial.busy() &&
+                             return uitest::shownPage(w()) == p7::PageXA && !windows_->serial.busy() &&
                                     !text(&w(), "edt_DePort").isEmpty();
                          });
         steps_.pause(SettleMs);

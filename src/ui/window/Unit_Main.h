@@ -103,7 +103,6 @@ public:
 
     // The page switch: the pane and its page, the window's width and the device menu's enabling.
     void ShowParamPage(int page);
-    int shownPage() const { return shownPage_; }
 
     // Idempotent: every text of the window in the current language.
     void ApplyMainTexts();
@@ -173,7 +172,6 @@ private:
     MainParts parts_;
     TSettings settings_;
     TWindowSettings windowSettings_;
-    int shownPage_ = -1;
     bool closed_ = false;
     bool serialChannel_ = false;  // the serial tab was chosen last
     bool paneShown_ = true;       // as the layout has it, until PageNone

@@ -87,7 +87,7 @@ protected:
         TFrm_Main& w = *f.window;
         w.ShowParamPage(PageNone);
         clickRow(w, rowOf(w, mac, binding));
-        ASSERT_TRUE(waitFor([&] { return w.shownPage() == page; }));
+        ASSERT_TRUE(waitFor([&] { return shownPage(w) == page; }));
         waitFor(200);  // the cloud reply follows
     }
 

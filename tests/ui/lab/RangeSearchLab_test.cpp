@@ -78,7 +78,7 @@ TEST_F(RangeSearchLab, AModuleBehindTheRouterIsFoundReadSavedAndKeptAsASite)
 
     // Read by a click, saved by the page's button: by its own address.
     clickRow(w, rowOf(w, MacFar));
-    ASSERT_TRUE(waitFor([&] { return w.shownPage() == PageXB; }));
+    ASSERT_TRUE(waitFor([&] { return shownPage(w) == PageXB; }));
     ASSERT_TRUE(waitFor([&] { return child<QLineEdit>(&w, "edt_ModName")->text() == "Far XB"; }));
     typeInto(&w, "edt_ModName", "Saved far");
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
