@@ -408,8 +408,10 @@ void UpgradeQueue::writeHistory(int index)
     const BatchItem& item = items_[std::size_t(index)];
     const UpgradeItemResult& r = results_[std::size_t(index)];
     if (auto error = history::recordUpgrade(item.target, item.target.version, image_ && image_->image ? &*image_->image : nullptr,
-                                            history::upgradeVerdictKey(*r.verdict), itemDetail(index, false), r.versionAfter))
+                                            history::upgradeVerdictKey(*r.verdict), itemDetail(index, false), r.versionAfter)) {
         items_[std::size_t(index)].historyError = *error;
+        emit historyRefused(index);
+    }
 }
 
 void UpgradeQueue::moduleFoundAgain(const Module& module)
