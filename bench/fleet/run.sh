@@ -20,7 +20,7 @@ wait_ms=300
 pacing_ms=5  # one datagram per binding every 5 ms
 ack_delay_ms=3  # the demo's boot loader acknowledges each 512-byte block after 3 ms
 write_step_ms=500  # between the blocks of one write
-cmake --build "$build" -j2 --target p7ctl p7sim >/dev/null
+cmake --build "$build" -j2 --target p7ctl p7sim loop_lag_probe >/dev/null
 p7ctl=$build/bin/p7ctl
 p7sim=$build/bin/p7sim
 command -v jq >/dev/null || { echo "bench/fleet needs jq" >&2; exit 2; }
@@ -73,7 +73,9 @@ writes() {
 touch "$data/apply1.start"  # for loaded.sh: the apply begins
 start=$(date +%s%N)
 apply1_rc=0
-"$p7ctl" --demo --wait "$wait_ms" --json apply --parallel "$parallel" "$work/desired.json" > "$work/apply1.json" \
+# The probe notes the event loop's longest busy spell (a 10 ms timer's lateness); p7ctl stays as built.
+P7_LOOP_LAG_OUT=$work/lag LD_PRELOAD=$build/bin/loop_lag_probe.so \
+  "$p7ctl" --demo --wait "$wait_ms" --json apply --parallel "$parallel" "$work/desired.json" > "$work/apply1.json" \
   2> "$work/apply1.err" || apply1_rc=$?
 end=$(date +%s%N)
 touch "$data/apply1.end"
@@ -137,6 +139,8 @@ printf 'apply: %d ms; floor %d ms (%d assignments %d ms, last restart %d ms, %d 
   "$search_floor" "$ratio"
 printf 'second apply: %d ms, %d unchanged, %d writes\n' "$again_ms" "$unchanged" "$second_writes"
 printf 'exit status: first apply %d, second apply %d\n' "$apply1_rc" "$apply2_rc"
+lag=$(cat "$work/lag" 2>/dev/null || echo "longest_ms=unknown over_100ms=unknown")
+printf 'event loop of the first apply: %s\n' "$lag"
 # Each box not as the file says in the simulator (after either apply), or not "changed" then
 # "unchanged": what each apply said of it.
 jq -r --arg prefix "$prefix" --argjson version "$fw_version" --rawfile macs "$work/macs" \
@@ -159,4 +163,7 @@ ok=1
 [ "$changed" -eq "$n" ] && [ "$as_file" -eq "$n" ] || { echo "FAIL: not every box as the file says" >&2; ok=0; }
 [ "$unchanged" -eq "$n" ] && [ "$second_writes" -eq 0 ] || { echo "FAIL: the second apply changed or wrote" >&2; ok=0; }
 awk -v r="$ratio" 'BEGIN { exit !(r <= 1.3) }' || { echo "FAIL: over 1.3 times the floor" >&2; ok=0; }
+longest=$(sed -n 's/.*longest_ms=\([0-9.]*\).*/\1/p' <<<"$lag")
+[ -n "$longest" ] && awk -v l="$longest" 'BEGIN { exit !(l <= 100) }' \
+  || { echo "FAIL: the event loop was busy over 100 ms at once (or not measured)" >&2; ok=0; }
 [ "$ok" -eq 1 ]

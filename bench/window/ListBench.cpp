@@ -65,8 +65,8 @@ int main(int argc, char** argv)
     w.show();
     waitFor(300);
     auto* search = w.findChild<QPushButton*>("btn_Search");
-    p7::DeviceListModel* model = w.deviceList()->deviceModel();
-    p7::LogView* hex = w.logs()->dataStreamLog();
+    p7::DeviceListModel* model = uitest::deviceList(w)->deviceModel();
+    p7::LogView* hex = uitest::logs(w)->dataStreamLog();
     if (!search) {
         std::fprintf(stderr, "window_list_bench: the window has no btn_Search\n");
         return 2;
@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     const Run turns[3][3] = {{Run::Unsorted, Run::Sorted, Run::Engine},
                              {Run::Engine, Run::Unsorted, Run::Sorted},
                              {Run::Sorted, Run::Engine, Run::Unsorted}};
-    auto* head = w.deviceList()->header();
+    auto* head = uitest::deviceList(w)->header();
     for (int round = 1; round <= rounds; ++round) {
         double roundEngineMs = 0;
         std::vector<double> roundWindowMs;

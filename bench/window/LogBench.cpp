@@ -108,8 +108,8 @@ int runChild(const QString& widget, int datagrams, int batch, int intervalMs)
         p7::TFrm_Main* w = window->window;
         w->show();
         // The data-stream tab in front, as for a technician watching the traffic.
-        w->logs()->setCurrentWidget(w->logs()->dataStreamTab());
-        view = w->logs()->dataStreamLog();
+        uitest::logs(*w)->setCurrentWidget(uitest::logs(*w)->dataStreamTab());
+        view = uitest::logs(*w)->dataStreamLog();
         deliver = [w](const Datagram& d) { w->findChild<p7::EngineLog*>()->UdpRawReceived(d.bytes, d.peerIP, LocalIP, d.peerPort, LocalPort); };
     } else {
         // Set up as any log would be: read-only, no undo, no wrapping, the log's size.

@@ -21,6 +21,7 @@
 #include "OwnTexts.h"
 #include "ProbeTexts.h"
 #include "ProfileTexts.h"
+#include "ItemLineTexts.h"
 #include "RangeLineTexts.h"
 #include "RangeSearchLines.h"
 #include "RangeTexts.h"
@@ -78,6 +79,7 @@ const std::vector<Listed>& allTables()
         {"FileReaderTexts", p7::fileReaderTextTable},
         {"UpgradeNoteTexts", p7::upgradeNoteTextTable},
         {"RangeLineTexts", p7::rangeLineTextTable},
+        {"ItemLineTexts", p7::itemLineTextTable},
     };
     return tables;
 }

@@ -15,6 +15,7 @@
 #include "Unit_Main.h"
 #include "Unit_Udp.h"
 #include "UpgradeEngine.h"
+#include "WindowParts.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -53,14 +54,14 @@ public:
     // page's controls before any read filled it.
     void buildPages()
     {
-        window->paramPane()->xaPage();
-        window->paramPane()->xbPage();
-        window->paramPane()->xcPage();
+        paramPane(*window)->xaPage();
+        paramPane(*window)->xbPage();
+        paramPane(*window)->xcPage();
     }
 
     // Every operation-log line, after the queued ones were written.
-    QStringList opLines() const { return linesOf(window->logs()->operationLog()); }
-    QStringList hexLines() const { return linesOf(window->logs()->dataStreamLog()); }
+    QStringList opLines() const { return linesOf(logs(*window)->operationLog()); }
+    QStringList hexLines() const { return linesOf(logs(*window)->dataStreamLog()); }
 
     static QStringList linesOf(p7::LogView* view)
     {

@@ -4,9 +4,7 @@
 // selected modules without a row as left alone), the preview shows each name now and to be and
 // the dialog says when names are written too; only what it shows is written (counted at the
 // modules), and the results window's CSV, loaded as a plan again, changes nothing.
-#include "DemoModules.h"
-#include "MainWindowFixture.h"
-#include "UiTestSupport.h"
+#include "DemoWindowSuite.h"
 
 #include "AssignAddressesDialog.h"
 #include "BatchResults.h"
@@ -37,7 +35,7 @@ const QString Fresh2 = demo::MacOf(demo::Fresh2);
 const QString Fresh3 = demo::MacOf(demo::Fresh3);
 const QString PlainXB = demo::MacOf(demo::PlainXB);
 
-class AssignPlanWindow : public ::testing::Test {
+class AssignPlanWindow : public DemoWindowTest {
 protected:
     void SetUp() override
     {
@@ -50,43 +48,25 @@ protected:
         const auto info = DemoInfoFromJson(description, why);
         ASSERT_TRUE(info) << why.toStdString();
         s_ = info->pcAddress.section('.', 0, 2) + ".";
-        f_ = std::make_unique<MainWindowFixture>("[System]\r\nLanguage=0\r\n", *info);
-        f_->window->show();
+        openWindow(*info);
         search();
         // Sorted by name, descending, as a technician may leave it: Fresh 3 before Fresh 1.
-        w().deviceList()->header()->setSortIndicator(DeviceListModel::ColName, Qt::DescendingOrder);
+        deviceList(w())->header()->setSortIndicator(DeviceListModel::ColName, Qt::DescendingOrder);
     }
     void TearDown() override
     {
-        f_.reset();
+        DemoWindowTest::TearDown();
         sim_.terminate();
         sim_.waitForFinished(5000);
     }
 
-    TFrm_Main& w() { return *f_->window; }
     QString statePath() const { return dir_.filePath("state.json"); }
-    void search()
-    {
-        bool all = false;
-        for (int attempt = 0; attempt < 3 && !all; ++attempt) {
-            QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
-            all = waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; });
-        }
-        ASSERT_TRUE(all);
-    }
-    int rowOf(const QString& mac)
-    {
-        const auto& rows = w().deviceList()->deviceModel()->rows();
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].module.macText() == mac)
-                return int(i);
-        return -1;
-    }
+    // Selects the rows through the view's selection, however the list is sorted.
     void select(const QStringList& macs)
     {
-        QItemSelectionModel* selection = w().deviceList()->selectionModel();
+        QItemSelectionModel* selection = deviceList(w())->selectionModel();
         selection->clearSelection();
-        const DeviceListModel* model = w().deviceList()->deviceModel();
+        const DeviceListModel* model = deviceList(w())->deviceModel();
         for (const QString& mac : macs)
             selection->select(model->index(rowOf(mac), 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
@@ -150,7 +130,6 @@ protected:
     QTemporaryDir dir_;
     QProcess sim_;
     QString s_;  // the demo's subnet, "127.77.N."
-    std::unique_ptr<MainWindowFixture> f_;
 };
 
 }  // namespace
@@ -251,7 +230,7 @@ TEST_F(AssignPlanWindow, OnlyWhatThePreviewShowsIsWrittenAndTheResultsFedBackCha
     EXPECT_TRUE(lines[1].contains("\"" + s_ + "63\",\"Valve\",\"" + Fresh3 + "\"")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].contains("\"" + s_ + "61\",\"Fresh 1\",\"" + Fresh1 + "\"")) << lines[2].toStdString();
     results->close();
-    ASSERT_TRUE(waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return deviceList(w())->deviceModel()->rowCount() == demo::ModuleCount; }, 10000));
 
     // Loaded as a plan for the same modules: nothing to change, nothing to send.
     const int written = writesAtModules();

@@ -3,11 +3,7 @@
 // what the backup store holds, saves one as a backup file and restores a module from it through
 // the replace dialog's preview; the change history's row of a write restores the values that
 // write replaced, and a row that is no write offers nothing.
-#include "CtlProcess.h"
-#include "DemoModules.h"
-#include "DemoProcess.h"
-#include "MainWindowFixture.h"
-#include "UiTestSupport.h"
+#include "DemoWindowSuite.h"
 #include "WindowActions.h"
 
 #include "BackupFile.h"
@@ -52,49 +48,24 @@ QString compact(const QString& mac)
     return QString(mac).remove(' ');
 }
 
-class Backups : public ::testing::Test {
+class Backups : public DemoWindowSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        qputenv("P7SIM_DEMO_RESTART_MS", "0");
-        qputenv("P7_DEMO_FILE", demoDir_->filePath("demo.json").toLocal8Bit());
-        demo_ = std::make_unique<DemoProcess>(QStringLiteral(P7SIM_PATH));
-        demo_->start();
-        waitFor([] { return demo_->isReady(); }, DemoProcess::StartTimeoutMs);
-    }
-    static void TearDownTestSuite()
-    {
-        demo_.reset();
-        qunsetenv("P7_DEMO_FILE");
-        qunsetenv("P7SIM_DEMO_RESTART_MS");
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(demo_->isReady());
         history::setUp(QStringLiteral("p7config"), historyDir_.filePath("history.jsonl"));
-        f_ = std::make_unique<MainWindowFixture>("[System]\r\nLanguage=0\r\n", demo_->info());
-        f_->window->show();
-        QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; }));
+        DemoWindowSuite::SetUp();
+        if (!HasFatalFailure())
+            search();
     }
     void TearDown() override
     {
-        f_.reset();
+        DemoWindowSuite::TearDown();
         history::setUp({}, {});
     }
 
-    TFrm_Main& w() { return *f_->window; }
     QString backupFolder() const { return f_->dir.filePath("backups"); }
     BackupStore store() const { return BackupStore(backupFolder().toStdString(), f_->cfg->keyFile()); }
 
-    int rowOf(const QString& mac)
-    {
-        const auto& rows = w().deviceList()->deviceModel()->rows();
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].module.macText() == mac)
-                return int(i);
-        return -1;
-    }
     // Clicks the module's row and waits for its read's backup (the count it is to keep then).
     void read(const QString& mac, int kept = 1)
     {
@@ -126,10 +97,7 @@ protected:
     }
     QList<HistoryEntry> historyEntries() const { return HistoryFile(history::path()).read().entries; }
 
-    static inline std::unique_ptr<QTemporaryDir> demoDir_ = std::make_unique<QTemporaryDir>();
-    static inline std::unique_ptr<DemoProcess> demo_;
     QTemporaryDir historyDir_;
-    std::unique_ptr<MainWindowFixture> f_;
 };
 
 // What a search finds of the module (its address and version), as p7ctl prints it.
@@ -233,7 +201,7 @@ TEST_F(Backups, AWriteOfTheHistoryIsUndoneFromItsRow)
     ASSERT_TRUE(waitFor([&] { return historyEntries().size() == 1; }, 10000));
     ASSERT_EQ(historyEntries()[0].operation, "write");
     ASSERT_TRUE(waitFor([&] { return base(MacXB)["ModName"].toString() == "Changed-7"; }, 5000));
-    w().deviceMenu()->findChild<QAction*>("mni_Restart")->trigger();
+    deviceMenu(w())->findChild<QAction*>("mni_Restart")->trigger();
     ASSERT_TRUE(waitFor([&] { return historyEntries().size() == 2; }, 10000));
 
     w().findChild<QAction*>("mni_History")->trigger();

@@ -6,9 +6,7 @@
 #include "BoundSockets.h"
 #include "CtlProcess.h"
 #include "DemoModules.h"
-#include "DemoProcess.h"
-#include "MainWindowFixture.h"
-#include "UiTestSupport.h"
+#include "DemoWindowSuite.h"
 #include "WindowActions.h"
 
 #include "ApplyProfileDialog.h"
@@ -77,35 +75,8 @@ private:
     QTemporaryDir dir_;
 };
 
-class DemoWindow : public ::testing::Test {
+class DemoWindow : public DemoWindowSuite {
 protected:
-    // One simulator for the suite, as starting it takes most of a test's time. The tests change
-    // what the modules hold: each compares with what a module holds when it starts, never with
-    // the demo's first values.
-    static void SetUpTestSuite()
-    {
-        // The tests read a module back right after it restarted: its restart takes no time here.
-        qputenv("P7SIM_DEMO_RESTART_MS", "0");
-        file_ = std::make_unique<DemoFileOfTheTest>();
-        demo_ = std::make_unique<DemoProcess>(QStringLiteral(P7SIM_PATH));
-        QObject::connect(demo_.get(), &DemoProcess::failed, [](const QString& why) { startFailure_ = why; });
-        demo_->start();
-        waitFor([] { return demo_->isReady() || !startFailure_.isEmpty(); }, DemoProcess::StartTimeoutMs);
-    }
-    static void TearDownTestSuite()
-    {
-        demo_.reset();
-        file_.reset();
-        qunsetenv("P7SIM_DEMO_RESTART_MS");
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(demo_->isReady()) << startFailure_.toStdString();
-        f_ = std::make_unique<MainWindowFixture>("[System]\r\nLanguage=0\r\n", demo_->info());
-        f_->window->show();
-    }
-    void TearDown() override { f_.reset(); }
-
     // The module's name as p7ctl reads it.
     static QString nameNow(const QString& mac)
     {
@@ -113,53 +84,6 @@ protected:
         EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
         return shown.json().object()["base"].toObject()["ModName"].toString();
     }
-
-    TFrm_Main& w() { return *f_->window; }
-
-    void search()
-    {
-        QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; }));
-    }
-
-    int rowOf(const QString& mac)
-    {
-        const auto& rows = w().deviceList()->deviceModel()->rows();
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].module.macText() == mac)
-                return static_cast<int>(i);
-        return -1;
-    }
-
-    // Clicks the module's row and waits for its page (and the cloud reply that may follow).
-    void read(const QString& mac, int page)
-    {
-        w().ShowParamPage(PageNone);
-        DeviceListView* list = w().deviceList();
-        const int row = rowOf(mac);
-        ASSERT_GE(row, 0) << mac.toStdString();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
-        ASSERT_TRUE(waitFor([&] { return w().shownPage() == page; }));
-        waitFor(100);
-    }
-
-    void type(const char* edit, const QString& text)
-    {
-        auto* e = child<QLineEdit>(&w(), edit);
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Delete);
-        QTest::keyClicks(e, text);
-    }
-
-    static ctltest::CtlRun ctl(const QStringList& args)
-    {
-        return ctltest::runCtl(QStringList{QStringLiteral("--demo")} + args);
-    }
-
-    static inline std::unique_ptr<DemoFileOfTheTest> file_;
-    static inline std::unique_ptr<DemoProcess> demo_;
-    static inline QString startFailure_;
-    std::unique_ptr<MainWindowFixture> f_;
 };
 
 TEST_F(DemoWindow, TheWindowSaysItIsADemoInBothLanguages)
@@ -180,7 +104,7 @@ TEST_F(DemoWindow, TheWindowSaysItIsADemoInBothLanguages)
 TEST_F(DemoWindow, FindsReadsSavesAndReadsBackWithP7ctlSeeingTheSameModules)
 {
     search();
-    const auto& rows = w().deviceList()->deviceModel()->rows();
+    const auto& rows = deviceList(w())->deviceModel()->rows();
     for (const DeviceRow& r : rows)
         EXPECT_TRUE(r.module.ip.startsWith(demo_->info().pcAddress.section('.', 0, 2) + ".")) << r.module.ip.toStdString();
     EXPECT_EQ(rows[static_cast<std::size_t>(rowOf(MacOld))].module.kind, KindNone);  // firmware 2001
@@ -195,7 +119,7 @@ TEST_F(DemoWindow, FindsReadsSavesAndReadsBackWithP7ctlSeeingTheSameModules)
     read(MacXB, PageXB);
     EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), name);
     type("edt_ModName", "Saved-1");
-    w().logs()->clearBoth();
+    logs(w())->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w(), "btn_XBNetSet"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return f_->opLines().filter(" ACK.").size() == 3; }));  // base, port, restart
 
@@ -221,8 +145,8 @@ TEST_F(DemoWindow, APageIsGreyedUnlessItsModuleIsTheOneSelectedRow)
 {
     search();
     read(MacXB, PageXB);
-    ASSERT_FALSE(w().saves()->pageIsOtherModules());
-    DeviceListView* list = w().deviceList();
+    ASSERT_FALSE(saves(w())->pageIsOtherModules());
+    DeviceListView* list = deviceList(w());
     const auto ctrlClick = [&](const QString& mac) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           list->visualRect(list->model()->index(rowOf(mac), 0)).center());
@@ -231,19 +155,19 @@ TEST_F(DemoWindow, APageIsGreyedUnlessItsModuleIsTheOneSelectedRow)
     // as the selection's.
     ctrlClick(MacCloud);
     ASSERT_EQ(list->selectedCount(), 2);
-    EXPECT_TRUE(w().saves()->pageIsOtherModules());
+    EXPECT_TRUE(saves(w())->pageIsOtherModules());
     ctrlClick(MacXB);  // only the other row is left
-    EXPECT_TRUE(w().saves()->pageIsOtherModules());
+    EXPECT_TRUE(saves(w())->pageIsOtherModules());
     ctrlClick(MacXB);
     ctrlClick(MacCloud);  // back to the page's own row alone
     ASSERT_EQ(list->selectedCount(), 1);
-    EXPECT_FALSE(w().saves()->pageIsOtherModules());
+    EXPECT_FALSE(saves(w())->pageIsOtherModules());
 }
 
 TEST_F(DemoWindow, TheModuleWithAnotherPasswordOpensTheCredentialsDialog)
 {
     search();
-    DeviceListView* list = w().deviceList();
+    DeviceListView* list = deviceList(w());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualRect(list->model()->index(rowOf(MacLocked), 0)).center());
     ASSERT_TRUE(waitFor([&] { return f_->windows->pswd().isVisible(); }));
@@ -252,8 +176,8 @@ TEST_F(DemoWindow, TheModuleWithAnotherPasswordOpensTheCredentialsDialog)
     child<QLineEdit>(&pswd, "edt_Paswd")->setText(demo::PasswordOf(demo::Locked));
     QTest::mouseClick(child<QPushButton>(&pswd, "btn_OK"), Qt::LeftButton);
     EXPECT_FALSE(pswd.isVisible());
-    EXPECT_TRUE(waitFor([&] { return w().shownPage() == PageXC; }));
-    EXPECT_EQ(QString::fromStdString(w().saves()->pageSource().mac.text()), MacLocked);
+    EXPECT_TRUE(waitFor([&] { return shownPage(w()) == PageXC; }));
+    EXPECT_EQ(QString::fromStdString(saves(w())->pageSource().mac.text()), MacLocked);
 }
 
 TEST_F(DemoWindow, TheSerialTabOffersAndReadsTheDemosPty)
@@ -262,7 +186,7 @@ TEST_F(DemoWindow, TheSerialTabOffersAndReadsTheDemosPty)
     auto* ports = child<QComboBox>(&w(), "cbb_SelectCom");
     EXPECT_EQ(ports->currentText(), demo_->info().serialPort);
     QTest::mouseClick(child<QPushButton>(&w(), "btn_ComRead"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return w().shownPage() == PageXB; }));
+    ASSERT_TRUE(waitFor([&] { return shownPage(w()) == PageXB; }));
     EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), QLatin1String(demo::SerialModuleName));
 }
 
@@ -270,7 +194,7 @@ TEST_F(DemoWindow, UpgradesAModuleTwiceWithNothingBoundBeyondLoopback)
 {
     search();
     read(MacCloud, PageXB);
-    auto* item = w().deviceMenu()->findChild<QAction*>("mni_FirmwareUp");
+    auto* item = deviceMenu(w())->findChild<QAction*>("mni_FirmwareUp");
     ASSERT_TRUE(item && item->isEnabled());
     item->trigger();
     Tfrm_Upgrade& upgrade = f_->windows->upgrade();
@@ -288,7 +212,7 @@ TEST_F(DemoWindow, UpgradesAModuleTwiceWithNothingBoundBeyondLoopback)
         EXPECT_EQ(verdicts.back(), UpgradeVerdict::Succeeded);
         EXPECT_EQ(status->text(), langText("lang_Hint_UpSuccess"));
     }
-    QFile firmware(demo_->info().firmwareFile), received(file_->read()["receivedFile"].toString());
+    QFile firmware(demo_->info().firmwareFile), received(demoFile()["receivedFile"].toString());
     ASSERT_TRUE(firmware.open(QIODevice::ReadOnly) && received.open(QIODevice::ReadOnly));
     EXPECT_EQ(received.readAll(), firmware.readAll().mid(4));  // the image after its hardware tag
 
@@ -327,7 +251,7 @@ TEST_F(DemoWindow, BackUpModulesWritesWhatWasReadWithTheSecretsSealed)
     EXPECT_FALSE(QDir(f_->dir.filePath("backups/" + compact(MacXB))).entryList({"*.json"}).isEmpty());
 
     // No row selected: every row, and those never read are named.
-    w().deviceList()->clearSelection();
+    deviceList(w())->clearSelection();
     w().findChild<QAction*>("mni_BackupModules")->trigger();
     chooser = child<QFileDialog>(&w(), "dlg_BackupModules");
     ASSERT_TRUE(chooser);
@@ -352,7 +276,7 @@ TEST_F(DemoWindow, AFreshModuleReplacesAFailedOneFromItsKeptBackup)
     read(MacXB, PageXB);  // its backup is kept
     const QStringList kept = QDir(f_->dir.filePath("backups/" + compact(MacXB))).entryList({"*.json"}, QDir::Files, QDir::Name);
     ASSERT_FALSE(kept.isEmpty());
-    const QString xbAddress = w().deviceList()->deviceModel()->rows()[std::size_t(rowOf(MacXB))].module.ip;
+    const QString xbAddress = deviceList(w())->deviceModel()->rows()[std::size_t(rowOf(MacXB))].module.ip;
 
     const auto open = [&]() -> QDialog* {
         selectRow(w(), rowOf(fresh));
@@ -472,13 +396,13 @@ TEST_F(DemoWindow, AProfileP7ctlExportsIsAppliedFromTheWindow)
         int page;
         QString line;  // the module's outcome
     } cases[] = {
-        {MacCloud, PageXB, " Profile written to module " + MacCloud + " ("},
-        {MacXC, PageXC, " Module " + MacXC + " ("},  // ... skipped: a profile of an XB module
+        {MacCloud, PageXB, " Apply profile xb.json — " + MacCloud + " ("},  // ...: done
+        {MacXC, PageXC, " Apply profile xb.json — " + MacXC + " ("},  // ...: skipped: a profile of an XB module
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mac.toStdString());
         read(c.mac, c.page);
-        w().deviceMenu()->findChild<QAction*>("mni_DevApplyProfile")->trigger();
+        deviceMenu(w())->findChild<QAction*>("mni_DevApplyProfile")->trigger();
         // The dialogs of the case before may linger, closed, until their deletion runs.
         QFileDialog* chooser = nullptr;
         for (QFileDialog* d : w().findChildren<QFileDialog*>("dlg_ApplyProfile"))
@@ -496,12 +420,12 @@ TEST_F(DemoWindow, AProfileP7ctlExportsIsAppliedFromTheWindow)
                 named = named || (change.name == "RemotePort" && change.after.toInt() == 4322);
             EXPECT_TRUE(named);
         }
-        w().logs()->clearBoth();
+        logs(w())->clearBoth();
         QTest::mouseClick(child<QPushButton>(dialog, "btn_ApplyProfileOK"), Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return !f_->opLines().filter(c.line).isEmpty(); }, 10000))
             << f_->opLines().join('\n').toStdString();
     }
-    const QStringList skipped = f_->opLines().filter(" Module " + MacXC);
+    const QStringList skipped = f_->opLines().filter(" Apply profile xb.json — " + MacXC);
     ASSERT_EQ(skipped.size(), 1);
     EXPECT_TRUE(skipped[0].contains("skipped") && skipped[0].contains("XB")) << skipped[0].toStdString();
 
@@ -586,22 +510,22 @@ TEST_F(DemoWindow, ATechnicianFindsAndReadsAModuleWithTheKeyboardAlone)
     auto* search = child<QPushButton>(&w(), "btn_Search");
     search->setFocus(Qt::TabFocusReason);
     QTest::keyClick(search, Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; }));
+    ASSERT_TRUE(waitFor([&] { return deviceList(w())->deviceModel()->rowCount() == demo::ModuleCount; }));
     QTest::keyClick(search, Qt::Key_Backtab);
-    ASSERT_EQ(QApplication::focusWidget(), w().deviceList());
+    ASSERT_EQ(QApplication::focusWidget(), deviceList(w()));
     for (int i = 0; i <= rowOf(MacXB); ++i)
-        QTest::keyClick(w().deviceList(), Qt::Key_Down);
-    EXPECT_EQ(w().deviceList()->selectedRow(), rowOf(MacXB));
-    EXPECT_EQ(w().shownPage(), PageNone);  // moving reads nothing
-    QTest::keyClick(w().deviceList(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return w().shownPage() == PageXB; }));
+        QTest::keyClick(deviceList(w()), Qt::Key_Down);
+    EXPECT_EQ(deviceList(w())->selectedRow(), rowOf(MacXB));
+    EXPECT_EQ(shownPage(w()), PageNone);  // moving reads nothing
+    QTest::keyClick(deviceList(w()), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return shownPage(w()) == PageXB; }));
     EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), name);
-    QTest::keyClick(w().deviceList(), Qt::Key_Tab);
+    QTest::keyClick(deviceList(w()), Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // Search addresses…
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QWidget* field = QApplication::focusWidget();
     ASSERT_TRUE(field);
-    EXPECT_TRUE(w().paramPane()->xbPage()->isAncestorOf(field)) << field->objectName().toStdString();
+    EXPECT_TRUE(paramPane(w())->xbPage()->isAncestorOf(field)) << field->objectName().toStdString();
     ASSERT_TRUE(FocusFrameOf(&w()));
     EXPECT_EQ(FocusFrameOf(&w())->marked(), field);
 }

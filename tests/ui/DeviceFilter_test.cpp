@@ -39,9 +39,9 @@ protected:
     QStringList shownNames()
     {
         QStringList names;
-        for (int r = 0; r < w().deviceList()->deviceModel()->rowCount(); ++r)
-            if (!w().deviceList()->isRowHidden(r, {}))
-                names << w().deviceList()->deviceModel()->row(r)->name;
+        for (int r = 0; r < deviceList(w())->deviceModel()->rowCount(); ++r)
+            if (!deviceList(w())->isRowHidden(r, {}))
+                names << deviceList(w())->deviceModel()->row(r)->name;
         return names;
     }
     MainWindowFixture f;
@@ -78,7 +78,7 @@ TEST_F(DeviceFilterTest, KeepsRowsWhoseAddressNameMacOrVersionHoldsTheText)
     // Rows that arrive while it filters, and a sort, keep to it.
     edit->setText("pump");
     addRows(w(), {{"10.77.1.12", "Pump-5", "00 1A 2B 3C 4D 70", "2005"}, {"10.77.1.13", "Fan", "00 1A 2B 3C 4D 71", "2005"}});
-    w().deviceList()->deviceModel()->sort(DeviceListModel::ColName);
+    deviceList(w())->deviceModel()->sort(DeviceListModel::ColName);
     EXPECT_EQ(shownNames(), (QStringList{"Pump-3", "pump-4", "Pump-5"}));
     EXPECT_EQ(count->text(), "3 of 6 shown");
 }
@@ -88,20 +88,20 @@ TEST_F(DeviceFilterTest, KeepsRowsWhoseAddressNameMacOrVersionHoldsTheText)
 TEST_F(DeviceFilterTest, HiddenRowsAreNotSelectedAndTheStatusBarCountsTheSelection)
 {
     auto* selected = child<QLabel>(&w(), "lbl_Selected");
-    w().deviceList()->selectAll();
-    EXPECT_EQ(w().deviceList()->selectedCount(), 4);
+    deviceList(w())->selectAll();
+    EXPECT_EQ(deviceList(w())->selectedCount(), 4);
     EXPECT_EQ(selected->text(), "4 selected");
     child<QLineEdit>(&w(), "edt_DevFilter")->setText("192.168");
-    EXPECT_EQ(w().deviceList()->selectedCount(), 2);
+    EXPECT_EQ(deviceList(w())->selectedCount(), 2);
     EXPECT_EQ(selected->text(), "2 selected");
-    w().deviceList()->selectAll();  // hidden rows are taken out again
-    EXPECT_EQ(w().deviceList()->selectedCount(), 2);
-    w().deviceList()->clearSelection();
+    deviceList(w())->selectAll();  // hidden rows are taken out again
+    EXPECT_EQ(deviceList(w())->selectedCount(), 2);
+    deviceList(w())->clearSelection();
     EXPECT_EQ(selected->text(), "");
 
     SetUiLanguage(UiLanguage::Chinese);
     AnnounceLanguageChange();
-    w().deviceList()->selectAll();
+    deviceList(w())->selectAll();
     EXPECT_EQ(selected->text(), QString::fromUtf8("已选 2 个"));
     EXPECT_EQ(child<QLabel>(&w(), "lbl_DevCount")->text(), QString::fromUtf8("显示 2 / 4 个"));
     SetUiLanguage(UiLanguage::English);
@@ -111,7 +111,7 @@ TEST_F(DeviceFilterTest, HiddenRowsAreNotSelectedAndTheStatusBarCountsTheSelecti
 // and the list keeps its width.
 TEST_F(DeviceFilterTest, ASortedColumnsCaptionFitsBesideItsMark)
 {
-    QHeaderView* head = w().deviceList()->header();
+    QHeaderView* head = deviceList(w())->header();
     const auto total = [&] {
         int sum = 0;
         for (int c = 0; c < DeviceListModel::ColFlag; ++c)
@@ -127,7 +127,7 @@ TEST_F(DeviceFilterTest, ASortedColumnsCaptionFitsBesideItsMark)
         for (int col = 0; col < DeviceListModel::ColFlag; ++col) {
             SCOPED_TRACE(testing::Message() << chinese << " column " << col);
             head->setSortIndicator(col, Qt::AscendingOrder);
-            const QString caption = w().deviceList()->model()->headerData(col, Qt::Horizontal).toString();
+            const QString caption = deviceList(w())->model()->headerData(col, Qt::Horizontal).toString();
             EXPECT_GE(head->sectionSize(col), head->fontMetrics().horizontalAdvance(caption) + mark);
             EXPECT_EQ(total(), width);
         }

@@ -55,7 +55,7 @@ protected:
         bindInLoopback(f.udp);
     }
     TFrm_Main& w() { return *f.window; }
-    DeviceListView* list() { return w().deviceList(); }
+    DeviceListView* list() { return deviceList(w()); }
     DeviceListModel& model() { return *list()->deviceModel(); }
     MainWindowFixture f;
 };

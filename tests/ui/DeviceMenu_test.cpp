@@ -95,13 +95,13 @@ TEST(DeviceMenu, TheCopyItemsAreNamedForWhatTheyCopy)
     TFrm_Main& w = *f.window;
     addRows(w, {{"10.77.1.10", "a", "00 1A 2B 3C 4D 5E", "2005", KindXB, 0},
                 {"10.77.1.11", "b", "00 1A 2B 3C 4D 5F", "2005", KindXC, 0}});
-    QAction* one = w.deviceMenu()->mni_CopyTheMac;
-    QAction* all = w.deviceMenu()->mni_CopeAllMac;
+    QAction* one = deviceMenu(w)->mni_CopyTheMac;
+    QAction* all = deviceMenu(w)->mni_CopeAllMac;
     selectRow(w, 1);
     openDeviceMenu(w);
     EXPECT_EQ(one->text(), "Copy the MAC");
     EXPECT_EQ(all->text(), "Copy all MACs");
-    w.deviceList()->selectAll();
+    deviceList(w)->selectAll();
     openDeviceMenu(w);
     EXPECT_EQ(one->text(), "Copy the MACs");
     trigger(w, "mni_CopyTheMac");
@@ -123,7 +123,7 @@ TEST(DeviceMenu, TheWebPageUsesThePortOfThePageOnlyWhenThePageIsTheRowsModule)
     Captured captured;
     clickRow(w, 0);
     openDeviceMenu(w);
-    EXPECT_FALSE(w.deviceMenu()->findChild<QAction*>("mni_OpenWeb")->isEnabled());  // nothing read yet
+    EXPECT_FALSE(deviceMenu(w)->findChild<QAction*>("mni_OpenWeb")->isEnabled());  // nothing read yet
     readInto(w, "00 1A 2B 3C 4D 5E", 5555);
     trigger(w, "mni_OpenWeb");
     clickRow(w, 0);  // read again
@@ -181,10 +181,10 @@ TEST(DeviceMenu, WithoutARowTheModuleCommandsAreGreyed)
     w.ShowParamPage(PageXB);
     openDeviceMenu(w);
     for (const char* item : {"mni_OpenWeb", "mni_Restart", "mni_Reset", "mni_SetLogin", "mni_AssignAddresses"})
-        EXPECT_FALSE(w.deviceMenu()->findChild<QAction*>(item)->isEnabled()) << item;
+        EXPECT_FALSE(deviceMenu(w)->findChild<QAction*>(item)->isEnabled()) << item;
     w.ShowParamPage(PageXB);
     trigger(w, "mni_CopyTheMac");
-    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_EQ(shownPage(w), PageNone);
     EXPECT_EQ(sent.count(), 0);
     EXPECT_TRUE(captured.urls.isEmpty());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
@@ -200,7 +200,7 @@ TEST(DeviceMenu, ARejectedLoginOpensTheCredentialsDialogAfterItsLine)
     addRows(w, {{"127.0.0.10", "a", "00 1A 2B 3C 4D 5E", "2005", KindXB, 0}});
     clickRow(w, 0);
     waitFor([&] { return f.udp.pendingCount() == 1; }, 500);
-    w.logs()->clearBoth();
+    logs(w)->clearBoth();
     refuseLoginFrom(w, "127.0.0.10");
     EXPECT_TRUE(waitFor([&] { return pswd.isVisible(); }, 500));
     EXPECT_EQ(f.opLines(), QStringList{" UsrName or Password Error!"});
@@ -240,14 +240,14 @@ TEST(DeviceMenu, AnAddressTheDesktopCannotOpenGetsARedLineNamingIt)
     for (const auto& c : commands) {
         SCOPED_TRACE(c.item);
         selectRow(w, 0);
-        w.logs()->clearBoth();
+        logs(w)->clearBoth();
         if (c.deviceMenu)
             trigger(w, c.item);
         else
             w.findChild<QAction*>(c.item)->trigger();
         ASSERT_FALSE(asked.isEmpty());
         ASSERT_EQ(f.opLines().size(), 1);
-        LogView* log = w.logs()->operationLog();
+        LogView* log = logs(w)->operationLog();
         EXPECT_EQ(log->lineText(0), " Could not open the address (no browser?): " + asked.last());
         EXPECT_EQ(log->lineColour(0), logcolour::Red);
         EXPECT_TRUE(asked.last().startsWith("http")) << asked.last().toStdString();

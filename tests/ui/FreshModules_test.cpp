@@ -90,12 +90,12 @@ protected:
         w.findChild<FreshActions*>()->setProbeFactory([](QObject* owner) { return new FakeProbe({ip("10.77.1.11")}, owner); });
     }
 
-    DeviceListModel* model() const { return w.deviceList()->deviceModel(); }
+    DeviceListModel* model() const { return deviceList(w)->deviceModel(); }
     QVariant cell(int row, int column, int role) const { return model()->data(model()->index(row, column), role); }
     void openMenuItem(const char* item)
     {
-        emit w.deviceMenu()->aboutToShow();
-        auto* a = w.deviceMenu()->findChild<QAction*>(item);
+        emit deviceMenu(w)->aboutToShow();
+        auto* a = deviceMenu(w)->findChild<QAction*>(item);
         ASSERT_TRUE(a) << item;
         ASSERT_TRUE(a->isEnabled()) << item;
         a->trigger();
@@ -147,14 +147,14 @@ TEST_F(FreshWindow, TheModulesSharingAnAddressAreSelectedInOneStep)
     selectRow(w, 2);
     openMenuItem("mni_SelectSharing");
     QList<int> rows;
-    for (const QModelIndex& i : w.deviceList()->selectionModel()->selectedRows())
+    for (const QModelIndex& i : deviceList(w)->selectionModel()->selectedRows())
         rows << i.row();
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (QList<int>{0, 2, 4}));
     // A row that shares nothing offers nothing to select.
     selectRow(w, 1);
-    emit w.deviceMenu()->aboutToShow();
-    EXPECT_FALSE(w.deviceMenu()->findChild<QAction*>("mni_SelectSharing")->isEnabled());
+    emit deviceMenu(w)->aboutToShow();
+    EXPECT_FALSE(deviceMenu(w)->findChild<QAction*>("mni_SelectSharing")->isEnabled());
 }
 
 TEST_F(FreshWindow, TheAssignPreviewSaysWhichModuleGetsWhichAddressBeforeAnythingIsSent)
@@ -241,7 +241,7 @@ TEST_F(FreshWindow, TheAssignDialogWarnsOfAnAddressOffThePcsNetworksAndOfAGatewa
     // Modules on the PC's own loopback subnet, as the demo's are: loopback addresses are theirs.
     const QStringList pc = f.udp.bindingAddress(0).split('.');
     const QString own = pc.mid(0, 3).join('.') + ".";
-    w.deviceList()->deviceModel()->beginSearch();
+    deviceList(w)->deviceModel()->beginSearch();
     addRows(w, {{own + "250", "Fresh 1", Fresh[0], "2005"}});
     selectRow(w, 0);
     openMenuItem("mni_AssignAddresses");
@@ -362,9 +362,9 @@ TEST_F(FreshWindow, ApplyProfileOffersTheIdentityTickForOneModuleOnly)
         SCOPED_TRACE(count);
         selectRow(w, 0);
         if (count == 2)
-            w.deviceList()->selectionModel()->select(model()->index(1, 0),
+            deviceList(w)->selectionModel()->select(model()->index(1, 0),
                                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        w.deviceMenu()->findChild<QAction*>("mni_DevApplyProfile")->trigger();
+        deviceMenu(w)->findChild<QAction*>("mni_DevApplyProfile")->trigger();
         auto* chooser = shown<QFileDialog>(&w, "dlg_ApplyProfile");
         ASSERT_TRUE(chooser);
         emit chooser->fileSelected(path);
@@ -460,10 +460,10 @@ TEST_F(FreshWindow, ASaveToAMacTwoModulesShareIsRefusedAndNothingIsSent)
         SetUiLanguage(c.language);
         clickRow(w, 3);
         answerRead(w, base, port);
-        ASSERT_EQ(w.shownPage(), PageXB);
+        ASSERT_EQ(shownPage(w), PageXB);
         typeInto(&w, "edt_ModName", "renamed");
         waitFor(120);  // the window's own read, answered above by hand, ends
-        w.logs()->clearBoth();
+        logs(w)->clearBoth();
         QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
         QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
         waitFor(20);

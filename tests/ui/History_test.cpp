@@ -55,16 +55,16 @@ TEST(WindowHistory, ASaveARestartAndAnUpgradeEachLeaveTheirLine)
     TFrm_Main& w = *f.window;
     w.show();
     QTest::mouseClick(child<QPushButton>(&w, "btn_Search"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return w.deviceList()->deviceModel()->rowCount() == demo::ModuleCount; }));
+    ASSERT_TRUE(waitFor([&] { return deviceList(w)->deviceModel()->rowCount() == demo::ModuleCount; }));
     const QString mac = demo::MacOf(demo::PlainXB);
     int row = -1;
-    for (std::size_t i = 0; i < w.deviceList()->deviceModel()->rows().size(); ++i)
-        if (w.deviceList()->deviceModel()->rows()[i].module.macText() == mac)
+    for (std::size_t i = 0; i < deviceList(w)->deviceModel()->rows().size(); ++i)
+        if (deviceList(w)->deviceModel()->rows()[i].module.macText() == mac)
             row = int(i);
     ASSERT_GE(row, 0);
-    DeviceListView* list = w.deviceList();
+    DeviceListView* list = deviceList(w);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
-    ASSERT_TRUE(waitFor([&] { return w.shownPage() == PageXB; }));
+    ASSERT_TRUE(waitFor([&] { return shownPage(w) == PageXB; }));
     waitFor(100);
 
     auto* name = child<QLineEdit>(&w, "edt_ModName");
@@ -73,9 +73,9 @@ TEST(WindowHistory, ASaveARestartAndAnUpgradeEachLeaveTheirLine)
     QTest::keyClicks(name, "Saved-7");
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return history.entries().size() == 1; }));
-    w.deviceMenu()->findChild<QAction*>("mni_Restart")->trigger();
+    deviceMenu(w)->findChild<QAction*>("mni_Restart")->trigger();
     ASSERT_TRUE(waitFor([&] { return history.entries().size() == 2; }));
-    w.deviceMenu()->findChild<QAction*>("mni_FirmwareUp")->trigger();
+    deviceMenu(w)->findChild<QAction*>("mni_FirmwareUp")->trigger();
     QTest::mouseClick(child<QPushButton>(&f.windows->upgrade(), "btn_Program"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return history.entries().size() == 3; }, 20000));
 

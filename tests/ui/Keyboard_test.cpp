@@ -95,7 +95,7 @@ protected:
 // keys do nothing.
 TEST_F(Keyboard, ListKeysMoveTheSelectionAndOnlyEnterReads)
 {
-    DeviceListView* list = w().deviceList();
+    DeviceListView* list = deviceList(w());
     list->setFocus();
     const struct {
         Qt::Key key;
@@ -108,7 +108,7 @@ TEST_F(Keyboard, ListKeysMoveTheSelectionAndOnlyEnterReads)
     for (const auto& s : steps) {
         SCOPED_TRACE(keyName(s.key));
         QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
-        w().logs()->clearBoth();
+        logs(w())->clearBoth();
         press(list, s.key);
         EXPECT_EQ(list->selectedRow(), s.row);
         // Datagrams leave paced: wait for a read to go before counting.
@@ -123,7 +123,7 @@ TEST_F(Keyboard, ListKeysMoveTheSelectionAndOnlyEnterReads)
 // The Menu key and Shift+F10 open the device menu at the selected row, as a right click does.
 TEST_F(Keyboard, MenuKeyAndShiftF10OpenTheDeviceMenuAtTheRow)
 {
-    DeviceListView* list = w().deviceList();
+    DeviceListView* list = deviceList(w());
     list->setFocus();
     selectRow(w(), 2);
     const QRect row = list->visualRect(list->model()->index(2, 0));
@@ -134,15 +134,15 @@ TEST_F(Keyboard, MenuKeyAndShiftF10OpenTheDeviceMenuAtTheRow)
     for (const auto& k : keys) {
         SCOPED_TRACE(keyName(k.key));
         press(list, k.key, k.mods);
-        ASSERT_TRUE(w().deviceMenu()->isVisible());
-        const QPoint at = list->viewport()->mapFromGlobal(w().deviceMenu()->pos());
+        ASSERT_TRUE(deviceMenu(w())->isVisible());
+        const QPoint at = list->viewport()->mapFromGlobal(deviceMenu(w())->pos());
         EXPECT_GE(at.y(), row.top());
         EXPECT_LE(at.y(), row.bottom() + 1);
-        w().deviceMenu()->hide();
+        deviceMenu(w())->hide();
         EXPECT_EQ(list->selectedRow(), 2);
     }
     press(list, Qt::Key_F10);  // F10 alone is not the menu
-    EXPECT_FALSE(w().deviceMenu()->isVisible());
+    EXPECT_FALSE(deviceMenu(w())->isVisible());
 }
 
 // Tab goes from the list to Search, then through the page's fields to its save button; the logs'
@@ -150,17 +150,17 @@ TEST_F(Keyboard, MenuKeyAndShiftF10OpenTheDeviceMenuAtTheRow)
 TEST_F(Keyboard, TabGoesListSearchPageFieldsSaveAndSkipsTheLogs)
 {
     w().ShowParamPage(PageXB);
-    w().deviceList()->setFocus();
+    deviceList(w())->setFocus();
     QStringList chain{QApplication::focusWidget()->objectName()};
-    QWidget* page = w().paramPane()->xbPage();
+    QWidget* page = paramPane(w())->xbPage();
     for (int i = 0; i < 80; ++i) {
         press(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* now = QApplication::focusWidget();
         ASSERT_TRUE(now);
-        if (now == w().deviceList())
+        if (now == deviceList(w()))
             break;
         EXPECT_TRUE(now->isVisible()) << now->objectName().toStdString();
-        EXPECT_FALSE(w().logs()->isAncestorOf(now)) << now->objectName().toStdString();
+        EXPECT_FALSE(logs(w())->isAncestorOf(now)) << now->objectName().toStdString();
         chain << now->objectName();
     }
     ASSERT_GE(chain.size(), 4);
@@ -247,7 +247,7 @@ TEST_F(Keyboard, EveryFocusableControlHasANameInTheCurrentLanguage)
         EXPECT_EQ(child<QWidget>(&w(), "cbb_D0")->accessibleName(),
                   langText("lang_Lbl_PDS").split('/').value(1));
         EXPECT_EQ(child<QWidget>(&w(), "redt_Log")->accessibleName(), langText("lang_rztbsht_Log"));
-        EXPECT_EQ(w().deviceList()->accessibleName(), chinese ? QString::fromUtf8("设备列表") : "Device list");
+        EXPECT_EQ(deviceList(w())->accessibleName(), chinese ? QString::fromUtf8("设备列表") : "Device list");
         EXPECT_EQ(child<QWidget>(&f.windows->pswd(), "edt_Paswd")->accessibleName(), langText("lang_Lbl_Password"));
     }
 }

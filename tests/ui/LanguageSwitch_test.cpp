@@ -82,11 +82,11 @@ TEST(LanguageSwitch, EveryWindowTakesTheNewLanguage)
     };
     // The XA and XC pages built before the first switch, the XB page after it: a page built
     // later comes in the language of the moment.
-    w.paramPane()->xaPage();
-    w.paramPane()->xcPage();
+    paramPane(w)->xaPage();
+    paramPane(w)->xcPage();
     for (bool chinese : {true, false, true}) {
         switchTo(w, chinese);
-        w.paramPane()->xbPage();
+        paramPane(w)->xbPage();
         EXPECT_EQ(w.findChild<QAction*>("mni_Cn")->isChecked(), chinese);
         EXPECT_EQ(w.findChild<QAction*>("mni_En")->isChecked(), !chinese);
         for (const Sample& s : samples) {
@@ -98,7 +98,7 @@ TEST(LanguageSwitch, EveryWindowTakesTheNewLanguage)
             }
             QObject* o = s.window->findChild<QObject*>(s.control);
             if (!o)
-                o = w.deviceMenu()->findChild<QObject*>(s.control);
+                o = deviceMenu(w)->findChild<QObject*>(s.control);
             ASSERT_TRUE(o) << s.control;
             EXPECT_EQ(textOf(o), expected) << s.control << (chinese ? " zh" : " en");
         }
@@ -142,7 +142,7 @@ TEST(LanguageSwitch, WindowsOpenedBeforeAndAfterTheSwitchAndThePartsTakeIt)
         for (const Item& i : items) {
             QAction* a = w.findChild<QAction*>(i.name);
             if (!a)
-                a = w.deviceMenu()->findChild<QAction*>(i.name);
+                a = deviceMenu(w)->findChild<QAction*>(i.name);
             ASSERT_TRUE(a) << i.name;
             if (i.en)
                 EXPECT_EQ(a->text(), QString::fromUtf8(chinese ? i.cn : i.en)) << i.name;

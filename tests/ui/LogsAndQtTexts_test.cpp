@@ -38,9 +38,9 @@ TEST(SaveLog, BothLogsGoToOneFileUnderTheirHeadings)
 {
     MainWindowFixture f;
     TFrm_Main& w = *f.window;
-    w.logs()->clearBoth();
-    w.logs()->LogOp("Read [ Mac : 00 1A 2B 3C 4D 5E ]", logcolour::Green);
-    w.logs()->LogHexPlain("FF 01 02 03");
+    logs(w)->clearBoth();
+    logs(w)->LogOp("Read [ Mac : 00 1A 2B 3C 4D 5E ]", logcolour::Green);
+    logs(w)->LogHexPlain("FF 01 02 03");
     auto* item = w.findChild<QAction*>("mni_SaveLog");
     ASSERT_TRUE(item);
     EXPECT_EQ(item->text(), "Save log…");
@@ -69,7 +69,7 @@ TEST(SaveLog, BothLogsGoToOneFileUnderTheirHeadings)
     emit chooser->fileSelected(f.dir.filePath("no-such-folder/log.txt"));
     chooser->close();
     EXPECT_TRUE(f.opLines().last().startsWith(" The log could not be saved to ")) << f.opLines().last().toStdString();
-    EXPECT_EQ(w.logs()->operationLog()->lineColour(w.logs()->operationLog()->lineCount() - 1), logcolour::Red);
+    EXPECT_EQ(logs(w)->operationLog()->lineColour(logs(w)->operationLog()->lineCount() - 1), logcolour::Red);
 }
 
 // Every Search starts the window's logs afresh, as they always did; the saved log still holds the
@@ -78,12 +78,12 @@ TEST(SaveLog, TheSavedOperationLogKeepsWhatTheSearchesClearedFromView)
 {
     MainWindowFixture f;
     TFrm_Main& w = *f.window;
-    w.logs()->LogOp("commissioning line 1", logcolour::Green);
+    logs(w)->LogOp("commissioning line 1", logcolour::Green);
     QTest::mouseClick(child<QPushButton>(&w, "btn_Search"), Qt::LeftButton);
     EXPECT_FALSE(f.opLines().contains("commissioning line 1"));
-    w.logs()->LogOp("commissioning line 2", logcolour::Green);
+    logs(w)->LogOp("commissioning line 2", logcolour::Green);
     QTest::mouseClick(child<QPushButton>(&w, "btn_Search"), Qt::LeftButton);
-    w.logs()->LogOp("commissioning line 3", logcolour::Green);
+    logs(w)->LogOp("commissioning line 3", logcolour::Green);
     EXPECT_FALSE(f.opLines().contains("commissioning line 2"));
 
     w.findChild<QAction*>("mni_SaveLog")->trigger();

@@ -54,7 +54,7 @@ TEST(MainWindow, StartsNarrowOnTheNetworkTabWithOneMaroonLineAndNoBinding)
     EXPECT_EQ(child<QTabWidget>(&w, "rzpgcntrl_Logs")->currentIndex(), 0);
     EXPECT_FALSE(child<QWidget>(&w, "rzpgcntrl_Param")->isVisibleTo(&w));
     EXPECT_EQ(f.opLines(), QStringList{"Operate Via LAN,please leave CFG pin free"});
-    EXPECT_EQ(w.logs()->operationLog()->lineColour(0), logcolour::Maroon);
+    EXPECT_EQ(logs(w)->operationLog()->lineColour(0), logcolour::Maroon);
     EXPECT_TRUE(f.hexLines().isEmpty());
     EXPECT_EQ(f.udp.bindingCount(), 0);
     EXPECT_EQ(w.windowTitle(), "NUV-P7 Series V" + QString::fromStdString(GetVersionText()));
@@ -98,7 +98,7 @@ TEST(MainWindow, ThePageSwitchSizesTheWindowAndSetsTheDeviceMenu)
     // Any other code changes nothing.
     w.ShowParamPage(PageXB);
     w.ShowParamPage(7);
-    EXPECT_EQ(w.shownPage(), PageXB);
+    EXPECT_EQ(shownPage(w), PageXB);
     EXPECT_EQ(w.width(), 892);
 }
 
@@ -109,16 +109,16 @@ TEST(MainWindow, APageIsBuiltWhenFirstShownWithItsTextsAndTheChannelsSaveButtons
     MainWindowFixture f;
     TFrm_Main& w = *f.window;
     for (int page : {PageXA, PageXB, PageXC})
-        EXPECT_EQ(w.paramPane()->builtPage(page), nullptr) << page;
+        EXPECT_EQ(paramPane(w)->builtPage(page), nullptr) << page;
     EXPECT_EQ(w.findChild<QWidget*>("btn_XBComSet"), nullptr);
 
     emit child<QTabWidget>(&w, "rzpgcntrl_Srch")->tabBar()->tabBarClicked(1);
     w.ShowParamPage(PageXB);
-    ASSERT_NE(w.paramPane()->builtPage(PageXB), nullptr);
-    EXPECT_EQ(w.paramPane()->builtPage(PageXB)->objectName(), "rztbsht_XC");
-    EXPECT_EQ(w.paramPane()->builtPage(PageXA), nullptr);
-    EXPECT_EQ(w.paramPane()->builtPage(PageXC), nullptr);
-    EXPECT_EQ(w.paramPane()->tabText(1), QString::fromUtf8("XB串口网络"));
+    ASSERT_NE(paramPane(w)->builtPage(PageXB), nullptr);
+    EXPECT_EQ(paramPane(w)->builtPage(PageXB)->objectName(), "rztbsht_XC");
+    EXPECT_EQ(paramPane(w)->builtPage(PageXA), nullptr);
+    EXPECT_EQ(paramPane(w)->builtPage(PageXC), nullptr);
+    EXPECT_EQ(paramPane(w)->tabText(1), QString::fromUtf8("XB串口网络"));
     EXPECT_EQ(child<QLabel>(&w, "lbl_StaticIP")->text(), "ModuleStaticIP ★");
     EXPECT_TRUE(child<QPushButton>(&w, "btn_XBComSet")->isVisibleTo(&w));
     EXPECT_FALSE(child<QPushButton>(&w, "btn_XBNetSet")->isVisibleTo(&w));
@@ -126,7 +126,7 @@ TEST(MainWindow, APageIsBuiltWhenFirstShownWithItsTextsAndTheChannelsSaveButtons
     const qsizetype lines = f.opLines().size();
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBComSet"), Qt::LeftButton);
     EXPECT_EQ(f.opLines().size(), lines + 1);
-    EXPECT_EQ(w.logs()->operationLog()->lineColour(static_cast<int>(lines)), logcolour::Red);
+    EXPECT_EQ(logs(w)->operationLog()->lineColour(static_cast<int>(lines)), logcolour::Red);
 
     emit child<QTabWidget>(&w, "rzpgcntrl_Srch")->tabBar()->tabBarClicked(0);
     w.ShowParamPage(PageXB);
@@ -134,7 +134,7 @@ TEST(MainWindow, APageIsBuiltWhenFirstShownWithItsTextsAndTheChannelsSaveButtons
     EXPECT_TRUE(child<QPushButton>(&w, "btn_XBNetSet")->isVisibleTo(&w));
     // Without a selected row the network save hides the pane and names no target.
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
-    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_EQ(shownPage(w), PageNone);
     EXPECT_EQ(f.opLines().last(), " Please select the module in the search list.");
 }
 
@@ -146,7 +146,7 @@ TEST(MainWindow, DatagramsAreLoggedAsHeaderLengthAndMaskedHex)
     const Bytes baseWrite = *udp::BuildFramedWrite(CmdWriteBase, "001A2B3C4D5E", "admin", "admin",
                                                    Bytes(BaseBlockLen, 0x31));
     Bytes reply(ParamReplyLen, 0x32);
-    f.window->logs()->clearBoth();
+    logs(*f.window)->clearBoth();
 
     w.findChild<EngineLog*>()->UdpRawSent(command, "255.255.255.255", "10.77.1.1", 1500, 50000);
     w.findChild<EngineLog*>()->UdpRawSent(baseWrite, "255.255.255.255", "10.77.1.1", 1500, 50000);
@@ -154,7 +154,7 @@ TEST(MainWindow, DatagramsAreLoggedAsHeaderLengthAndMaskedHex)
 
     const QStringList hex = f.hexLines();
     ASSERT_EQ(hex.size(), 12);
-    LogView* log = w.logs()->dataStreamLog();
+    LogView* log = logs(w)->dataStreamLog();
     const struct {
         int line;
         QString text;
@@ -177,7 +177,7 @@ TEST(MainWindow, DatagramsAreLoggedAsHeaderLengthAndMaskedHex)
     EXPECT_EQ(log->lineColour(3), Default);
     // Each sent datagram adds one green line to the operation log.
     EXPECT_EQ(f.opLines(), (QStringList{" Data has been sent", " Data has been sent"}));
-    EXPECT_EQ(w.logs()->operationLog()->lineColour(1), logcolour::Green);
+    EXPECT_EQ(logs(w)->operationLog()->lineColour(1), logcolour::Green);
 }
 
 TEST(MainWindow, EveryMessageCodeHasItsLineColourAndEffect)
@@ -203,7 +203,7 @@ TEST(MainWindow, EveryMessageCodeHasItsLineColourAndEffect)
         MainWindowFixture f;
         TFrm_Main& w = *f.window;
         w.ShowParamPage(PageXB);
-        w.logs()->clearBoth();
+        logs(w)->clearBoth();
         // A module's verdict comes with the request it answers; every other code as a message.
         if (IsVerdictCode(c.code))
             w.findChild<EngineLog*>()->UdpVerdict(1, {}, {c.code, c.text, std::nullopt});
@@ -214,9 +214,9 @@ TEST(MainWindow, EveryMessageCodeHasItsLineColourAndEffect)
             EXPECT_TRUE(lines.isEmpty());
         } else {
             ASSERT_EQ(lines, QStringList{c.line});
-            EXPECT_EQ(w.logs()->operationLog()->lineColour(0), c.colour);
+            EXPECT_EQ(logs(w)->operationLog()->lineColour(0), c.colour);
         }
-        EXPECT_EQ(w.shownPage(), c.code == MsgIncompatible ? PageNone : PageXB);
+        EXPECT_EQ(shownPage(w), c.code == MsgIncompatible ? PageNone : PageXB);
         auto* box = w.findChild<QMessageBox*>("box_PortInUse");
         EXPECT_EQ(box != nullptr, c.code == MsgPortInUse);
         if (box) {
@@ -235,18 +235,18 @@ TEST(MainWindow, TheChannelSwitchWritesItsHintAndHidesThePane)
     w.ShowParamPage(PageXB);
     emit tabs->tabBar()->tabBarClicked(1);
     EXPECT_EQ(tabs->currentIndex(), 1);
-    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_EQ(shownPage(w), PageNone);
     w.ShowParamPage(PageXA);
     emit tabs->tabBarClicked(0);
     emit tabs->tabBar()->tabBarClicked(0);
     EXPECT_EQ(tabs->currentIndex(), 0);
-    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_EQ(shownPage(w), PageNone);
     const QStringList lines = f.opLines();
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[1], "Operate Via COM,please connect CFG to GND");
     EXPECT_EQ(lines[2], "Operate Via LAN,please leave CFG pin free");
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(w.logs()->operationLog()->lineColour(i), logcolour::Maroon);
+        EXPECT_EQ(logs(w)->operationLog()->lineColour(i), logcolour::Maroon);
 }
 
 TEST(MainWindow, TheDeviceListKeepsEveryAnswerInArrivalOrder)
@@ -257,7 +257,7 @@ TEST(MainWindow, TheDeviceListKeepsEveryAnswerInArrivalOrder)
                              RowSpec{"10.77.2.20", QString::fromUtf8("模块"), "00 11 22 33 44 12", "2005", KindXB, 1},
                              RowSpec{"10.77.1.30", "old", "00 11 22 33 44 30", "2001", KindNone, 0}})
         emit f.udp.OnDeviceFound(moduleOf(w, r));
-    DeviceListModel* model = w.deviceList()->deviceModel();
+    DeviceListModel* model = deviceList(w)->deviceModel();
     EXPECT_EQ(model->rowCount(), 0);  // rows arrive in batches
     ASSERT_TRUE(waitFor([&] { return model->rowCount() == 3; }));
     const QStringList expected[] = {
@@ -268,8 +268,8 @@ TEST(MainWindow, TheDeviceListKeepsEveryAnswerInArrivalOrder)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < DeviceListModel::ColumnCount; ++c)
             EXPECT_EQ(model->index(r, c).data().toString(), expected[r][c]) << r << "," << c;
-    EXPECT_TRUE(w.deviceList()->isColumnHidden(DeviceListModel::ColFlag));
-    EXPECT_TRUE(w.deviceList()->isColumnHidden(DeviceListModel::ColIpIndex));
+    EXPECT_TRUE(deviceList(w)->isColumnHidden(DeviceListModel::ColFlag));
+    EXPECT_TRUE(deviceList(w)->isColumnHidden(DeviceListModel::ColIpIndex));
     EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Device IP");
 }
 
@@ -281,23 +281,23 @@ TEST(MainWindow, ClicksOnAnIncompatibleRowAndOnEmptySpace)
     addRows(w, {{"10.77.1.30", "old", "00 11 22 33 44 30", "2001", KindNone, 0}});
     QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
     w.ShowParamPage(PageXB);
-    w.logs()->clearBoth();
+    logs(w)->clearBoth();
     clickRow(w, 0);
-    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_EQ(shownPage(w), PageNone);
     // The module is of the series; its firmware is too old, and the line says what helps.
     EXPECT_EQ(f.opLines(), (QStringList{"Read [ Mac : 00 11 22 33 44 30 ]",
                                         " The module's firmware version 2001 is older than 2002, the oldest this "
                                         "program configures: upgrade its firmware first (device menu > Firmware "
                                         "upgrade)."}));
-    EXPECT_EQ(w.logs()->operationLog()->lineColour(1), logcolour::Red);
+    EXPECT_EQ(logs(w)->operationLog()->lineColour(1), logcolour::Red);
     EXPECT_EQ(sent.count(), 0);
 
     // Empty space below the rows: the selection goes, the pane hides, nothing is written.
     w.ShowParamPage(PageXB);
-    w.logs()->clearBoth();
-    QTest::mouseClick(w.deviceList()->viewport(), Qt::LeftButton, {}, QPoint(50, 140));
-    EXPECT_EQ(w.deviceList()->selectedRow(), -1);
-    EXPECT_EQ(w.shownPage(), PageNone);
+    logs(w)->clearBoth();
+    QTest::mouseClick(deviceList(w)->viewport(), Qt::LeftButton, {}, QPoint(50, 140));
+    EXPECT_EQ(deviceList(w)->selectedRow(), -1);
+    EXPECT_EQ(shownPage(w), PageNone);
     EXPECT_TRUE(f.opLines().isEmpty());
 }
 
@@ -389,28 +389,28 @@ TEST(MainWindow, TheDataStreamLogFollowsUnlessScrolledUpAndTakesFocusOnHover)
     MainWindowFixture f;
     TFrm_Main& w = *f.window;
     w.show();
-    LogView* hex = w.logs()->dataStreamLog();
+    LogView* hex = logs(w)->dataStreamLog();
     for (int i = 0; i < 200; ++i)
-        w.logs()->LogHexPlain(QString::number(i));
+        logs(w)->LogHexPlain(QString::number(i));
     hex->flush();
     QScrollBar* bar = hex->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
     bar->setValue(0);  // the user scrolled up to read: the view stays there
-    w.logs()->LogHexPlain("more");
+    logs(w)->LogHexPlain("more");
     hex->flush();
     EXPECT_EQ(bar->value(), 0);
     bar->setValue(bar->maximum());  // back at the end: it follows again
-    w.logs()->LogHexPlain("last");
+    logs(w)->LogHexPlain("last");
     hex->flush();
     EXPECT_EQ(bar->value(), bar->maximum());
 
     child<QTabWidget>(&w, "rzpgcntrl_Logs")->setCurrentIndex(1);
-    w.deviceList()->setFocus();
+    deviceList(w)->setFocus();
     QTest::mouseMove(hex->viewport(), QPoint(20, 20));
     EXPECT_TRUE(uitest::waitFor([&] { return hex->hasFocus(); }, 1000));
-    QTest::mouseMove(w.deviceList()->viewport(), QPoint(20, 20));
-    EXPECT_TRUE(uitest::waitFor([&] { return w.deviceList()->hasFocus(); }, 1000));
+    QTest::mouseMove(deviceList(w)->viewport(), QPoint(20, 20));
+    EXPECT_TRUE(uitest::waitFor([&] { return deviceList(w)->hasFocus(); }, 1000));
 }
 
 TEST(MainWindow, AReadFillsThePageOnlyForTheChosenModuleUnlessItCameOverSerial)
@@ -436,29 +436,29 @@ TEST(MainWindow, AReadFillsThePageOnlyForTheChosenModuleUnlessItCameOverSerial)
     reply.port = port;
     reply.bytes = Bytes(ParamReplyLen, 0);
     reply.kind = KindXB;
-    w.saves()->UdpReadReply(0, {}, reply);
+    saves(w)->UdpReadReply(0, {}, reply);
     clickRow(w, 0);
-    const RequestId read = w.saves()->pendingRead();
+    const RequestId read = saves(w)->pendingRead();
     ASSERT_NE(read, 0u);
-    w.logs()->clearBoth();
-    w.saves()->UdpReadReply(read + 1, {}, reply);  // another request's
-    EXPECT_EQ(w.shownPage(), PageNone);
+    logs(w)->clearBoth();
+    saves(w)->UdpReadReply(read + 1, {}, reply);  // another request's
+    EXPECT_EQ(shownPage(w), PageNone);
     EXPECT_TRUE(f.opLines().isEmpty());
-    EXPECT_EQ(w.saves()->pageSource().channel, PageSource::Channel::None);
+    EXPECT_EQ(saves(w)->pageSource().channel, PageSource::Channel::None);
 
     // The same reply over the serial line is shown.
-    w.saves()->serialParams(base, {port});
-    EXPECT_EQ(w.shownPage(), PageXB);
+    saves(w)->serialParams(base, {port});
+    EXPECT_EQ(shownPage(w), PageXB);
     EXPECT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "other");
     EXPECT_EQ(f.opLines(), QStringList{"Read OK "});
-    EXPECT_EQ(w.saves()->pageSource().channel, PageSource::Channel::Serial);
+    EXPECT_EQ(saves(w)->pageSource().channel, PageSource::Channel::Serial);
 
     // The reply to the read is shown, and remembered as the module's.
     base.ModName = "mine";
     answerRead(w, base, port);
     EXPECT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "mine");
-    EXPECT_EQ(w.saves()->pageSource().channel, PageSource::Channel::Network);
-    EXPECT_EQ(w.saves()->pageSource().mac.compact(), "001122334401");
+    EXPECT_EQ(saves(w)->pageSource().channel, PageSource::Channel::Network);
+    EXPECT_EQ(saves(w)->pageSource().mac.compact(), "001122334401");
 }
 
 TEST(MainWindow, SavesWithoutATargetOrWithoutTheirOwnReadSendNothing)
@@ -469,24 +469,24 @@ TEST(MainWindow, SavesWithoutATargetOrWithoutTheirOwnReadSendNothing)
     QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
     // A network save with no row: the red no-target line and the pane hidden.
     w.ShowParamPage(PageXB);
-    w.logs()->clearBoth();
+    logs(w)->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
-    EXPECT_EQ(w.shownPage(), PageNone);
+    EXPECT_EQ(shownPage(w), PageNone);
     EXPECT_EQ(f.opLines(), QStringList{" Please select the module in the search list."});
-    EXPECT_EQ(w.logs()->operationLog()->lineColour(0), logcolour::Red);
+    EXPECT_EQ(logs(w)->operationLog()->lineColour(0), logcolour::Red);
 
     // A row whose module never answered the read: the page is not its own.
     addRows(w, {{"10.77.1.10", "a", "00 11 22 33 44 01", "2005", KindXB, 0}});
     clickRow(w, 0);
     w.ShowParamPage(PageXB);
-    w.logs()->clearBoth();
+    logs(w)->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
     EXPECT_EQ(f.opLines().size(), 1);
-    EXPECT_EQ(w.logs()->operationLog()->lineColour(0), logcolour::Red);
+    EXPECT_EQ(logs(w)->operationLog()->lineColour(0), logcolour::Red);
 
     // The XC button with an XB row: nothing sent, and a line saying the page is not the row's.
     w.ShowParamPage(PageXC);
-    w.logs()->clearBoth();
+    logs(w)->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w, "btn_XCNetSet"), Qt::LeftButton);
     EXPECT_EQ(f.opLines(), QStringList{" The page does not show the selected module's parameters: click the "
                                        "module to read it first."});
@@ -496,7 +496,7 @@ TEST(MainWindow, SavesWithoutATargetOrWithoutTheirOwnReadSendNothing)
     // A serial save before a serial read: a red line asking for the read.
     emit child<QTabWidget>(&w, "rzpgcntrl_Srch")->tabBar()->tabBarClicked(1);
     w.ShowParamPage(PageXB);
-    w.logs()->clearBoth();
+    logs(w)->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBComSet"), Qt::LeftButton);
     EXPECT_EQ(f.opLines(), QStringList{" Please read the parameters over the serial port before saving."});
 }

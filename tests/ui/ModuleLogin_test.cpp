@@ -56,7 +56,7 @@ TEST_F(LoginInWindow, OkAfterARefusedReadReadsThatModuleAgainWithTheNewLogin)
     // Kept for that module; the default login stays as it was.
     EXPECT_EQ(f.udp.loginFor(*MacAddress::parse("001A2B3C4D5F")).password, "1234");
     EXPECT_EQ(f.udp.login().password, "admin");
-    EXPECT_EQ(w().deviceList()->selectedRow(), 1);
+    EXPECT_EQ(deviceList(w())->selectedRow(), 1);
     // The read carries the new password (bytes 15-20 of the command).
     const Bytes read = sent.last()[0].value<Bytes>();
     EXPECT_EQ(std::string(read.begin() + 15, read.begin() + 19), "1234");

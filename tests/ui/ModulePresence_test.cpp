@@ -30,7 +30,7 @@ protected:
         bindInLoopback(f.udp);
     }
     TFrm_Main& w() { return *f.window; }
-    DeviceListModel& model() { return *w().deviceList()->deviceModel(); }
+    DeviceListModel& model() { return *deviceList(w())->deviceModel(); }
     // Search Device clicked, these modules answer, and the search settles.
     void search(std::initializer_list<RowSpec> answers)
     {
@@ -88,18 +88,18 @@ TEST_F(ModulePresence, AModuleThatStopsAnsweringIsMissingAndANewOneIsNew)
     // Nothing reads or commands the missing row: a click selects nothing and sends no read.
     QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
     clickRow(w(), b);
-    EXPECT_EQ(w().deviceList()->selectedDevice(), nullptr);
+    EXPECT_EQ(deviceList(w())->selectedDevice(), nullptr);
     p7test::waitFor(300);
     EXPECT_EQ(readsIn(sent), 0);
     EXPECT_FALSE(model().flags(model().index(b, 0)) & Qt::ItemIsSelectable);
     // Nor a selection made without a click, nor a right click: the menu has no module to act on.
-    w().deviceList()->selectionModel()->select(model().index(b, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    EXPECT_EQ(w().deviceList()->selectedDevice(), nullptr);
-    EXPECT_TRUE(w().deviceList()->selectedDevices().empty());
+    deviceList(w())->selectionModel()->select(model().index(b, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(deviceList(w())->selectedDevice(), nullptr);
+    EXPECT_TRUE(deviceList(w())->selectedDevices().empty());
     selectRow(w(), a);
-    const QRect cell = w().deviceList()->visualRect(model().index(b, 0));
-    QTest::mouseClick(w().deviceList()->viewport(), Qt::RightButton, {}, cell.center());
-    EXPECT_EQ(w().deviceList()->selectedDevice(), nullptr);
+    const QRect cell = deviceList(w())->visualRect(model().index(b, 0));
+    QTest::mouseClick(deviceList(w())->viewport(), Qt::RightButton, {}, cell.center());
+    EXPECT_EQ(deviceList(w())->selectedDevice(), nullptr);
     p7test::waitFor(300);
     EXPECT_EQ(readsIn(sent), 0);
 

@@ -4,11 +4,7 @@
 // a save with nothing changed writes nothing, a save after one edit writes that field alone over
 // what the module holds now, and a module changed from outside between read and save is named and
 // written only when the user says so. A factory reset forgets the module's kept login.
-#include "CtlProcess.h"
-#include "DemoModules.h"
-#include "DemoProcess.h"
-#include "MainWindowFixture.h"
-#include "UiTestSupport.h"
+#include "DemoWindowSuite.h"
 #include "WindowActions.h"
 
 #include "DeviceListView.h"
@@ -56,70 +52,8 @@ QString compact(const QString& mac)
     return QString(mac).remove(' ');
 }
 
-class ModuleRecordWindow : public ::testing::Test {
+class ModuleRecordWindow : public DemoWindowSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        qputenv("P7SIM_DEMO_RESTART_MS", "0");
-        qputenv("P7_DEMO_FILE", demoDir_.filePath("demo.json").toLocal8Bit());
-        demo_ = std::make_unique<DemoProcess>(QStringLiteral(P7SIM_PATH));
-        demo_->start();
-        waitFor([] { return demo_->isReady(); }, DemoProcess::StartTimeoutMs);
-    }
-    static void TearDownTestSuite()
-    {
-        demo_.reset();
-        qunsetenv("P7SIM_DEMO_RESTART_MS");
-        qunsetenv("P7_DEMO_FILE");
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(demo_->isReady());
-        f_ = std::make_unique<MainWindowFixture>("[System]\r\nLanguage=0\r\n", demo_->info());
-        f_->window->show();
-    }
-    void TearDown() override { f_.reset(); }
-
-    TFrm_Main& w() { return *f_->window; }
-    static ctltest::CtlRun ctl(const QStringList& args, const QStringList& environment = {})
-    {
-        return ctltest::runCtl(QStringList{QStringLiteral("--demo")} + args, {{}, environment});
-    }
-    int rowOf(const QString& mac)
-    {
-        const auto& rows = w().deviceList()->deviceModel()->rows();
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].module.macText() == mac)
-                return int(i);
-        return -1;
-    }
-    // Searched again when a busy machine let the first search end before every module answered.
-    void search()
-    {
-        bool all = false;
-        for (int attempt = 0; attempt < 3 && !all; ++attempt) {
-            QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
-            all = waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; });
-        }
-        ASSERT_TRUE(all);
-    }
-    void read(const QString& mac, int page = PageXB)
-    {
-        w().ShowParamPage(PageNone);
-        DeviceListView* list = w().deviceList();
-        const int row = rowOf(mac);
-        ASSERT_GE(row, 0);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
-        ASSERT_TRUE(waitFor([&] { return w().shownPage() == page; }));
-        waitFor(100);
-    }
-    void type(const char* edit, const QString& text)
-    {
-        auto* e = child<QLineEdit>(&w(), edit);
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Delete);
-        QTest::keyClicks(e, text);
-    }
     static int writesIn(const QSignalSpy& sent)
     {
         int writes = 0;
@@ -131,15 +65,11 @@ protected:
     void save(const char* button = "btn_XBNetSet")
     {
         QTest::mouseClick(child<QPushButton>(&w(), button), Qt::LeftButton);
-        waitFor([&] { return !w().saves()->pendingSave(); }, 5000);
+        waitFor([&] { return !saves(w())->pendingSave(); }, 5000);
         waitFor(50);
     }
     bool acked(int count) { return waitFor([&] { return f_->opLines().filter(" ACK.").size() >= count; }, 5000); }
-    QMessageBox* question() { return w().saves()->changedQuestion(); }
-
-    static inline QTemporaryDir demoDir_;
-    static inline std::unique_ptr<DemoProcess> demo_;
-    std::unique_ptr<MainWindowFixture> f_;
+    QMessageBox* question() { return saves(w())->changedQuestion(); }
 };
 
 // Operations of the window on the page's module: each leaves the page greyed with its reason; a
@@ -164,7 +94,7 @@ TEST_F(ModuleRecordWindow, AfterEachOperationThePageIsGreyedAndASaveWritesOnlyTh
              ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
              file.write(R"({"kind": "XB", "port": {"RemotePort": 4555}})");
              file.close();
-             w.deviceMenu()->findChild<QAction*>("mni_DevApplyProfile")->trigger();
+             deviceMenu(w)->findChild<QAction*>("mni_DevApplyProfile")->trigger();
              QFileDialog* chooser = nullptr;
              for (QFileDialog* d : w.findChildren<QFileDialog*>("dlg_ApplyProfile"))
                  chooser = d->isVisible() ? d : chooser;
@@ -209,19 +139,19 @@ TEST_F(ModuleRecordWindow, AfterEachOperationThePageIsGreyedAndASaveWritesOnlyTh
         ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
         read(MacXB);
         ASSERT_EQ(child<QLineEdit>(&w(), "edt_LocalPort0")->text(), "4321");
-        ASSERT_EQ(w().saves()->pageStale(), ChangeReason::None);
+        ASSERT_EQ(saves(w())->pageStale(), ChangeReason::None);
 
         c.run(w());
-        ASSERT_TRUE(waitFor([&] { return w().saves()->pageStale() == c.reason; }, 5000)) << f_->opLines().join('\n').toStdString();
-        EXPECT_EQ(w().paramPane()->builtPage(PageXB)->property("staleReason").toInt(), int(c.reason));
-        EXPECT_NE(w().paramPane()->builtPage(PageXB)->graphicsEffect(), nullptr);
-        EXPECT_TRUE(w().paramPane()->builtPage(PageXB)->toolTip().contains(changeReasonText(c.reason, false)))
-            << w().paramPane()->builtPage(PageXB)->toolTip().toStdString();
+        ASSERT_TRUE(waitFor([&] { return saves(w())->pageStale() == c.reason; }, 5000)) << f_->opLines().join('\n').toStdString();
+        EXPECT_EQ(paramPane(w())->builtPage(PageXB)->property("staleReason").toInt(), int(c.reason));
+        EXPECT_NE(paramPane(w())->builtPage(PageXB)->graphicsEffect(), nullptr);
+        EXPECT_TRUE(paramPane(w())->builtPage(PageXB)->toolTip().contains(changeReasonText(c.reason, false)))
+            << paramPane(w())->builtPage(PageXB)->toolTip().toStdString();
         waitFor(300);
 
         // No edit: nothing written.
         QSignalSpy sent(w().udp(), &TUdpSvr::OnRawSent);
-        w().logs()->clearBoth();
+        logs(w())->clearBoth();
         save();
         EXPECT_EQ(writesIn(sent), 0);
         EXPECT_TRUE(f_->opLines().contains(recordText(RecordText::NothingEdited, false))) << f_->opLines().join('\n').toStdString();
@@ -229,7 +159,7 @@ TEST_F(ModuleRecordWindow, AfterEachOperationThePageIsGreyedAndASaveWritesOnlyTh
         // One edit: that field alone, over the module as it is now.
         const QString name = QStringLiteral("Edited-%1").arg(++edit);
         type("edt_ModName", name);
-        w().logs()->clearBoth();
+        logs(w())->clearBoth();
         save();
         if (c.moduleChanged) {
             ASSERT_TRUE(question());
@@ -241,7 +171,7 @@ TEST_F(ModuleRecordWindow, AfterEachOperationThePageIsGreyedAndASaveWritesOnlyTh
         ASSERT_TRUE(acked(3)) << f_->opLines().join('\n').toStdString();
         EXPECT_TRUE(f_->opLines().contains(recordText(RecordText::WritingEdited, false).arg("ModName")))
             << f_->opLines().join('\n').toStdString();
-        EXPECT_EQ(w().saves()->pageStale(), ChangeReason::None);
+        EXPECT_EQ(saves(w())->pageStale(), ChangeReason::None);
 
         waitFor(200);
         read(MacXB);
@@ -275,7 +205,7 @@ TEST_F(ModuleRecordWindow, AModuleChangedFromOutsideIsNamedAndWrittenOnlyWhenThe
 
     QSignalSpy sent(w().udp(), &TUdpSvr::OnRawSent);
     type("edt_ModName", "Mine");
-    w().logs()->clearBoth();
+    logs(w())->clearBoth();
     save();
     ASSERT_TRUE(question());
     EXPECT_TRUE(question()->isVisible());
@@ -329,20 +259,20 @@ TEST_F(ModuleRecordWindow, AModuleChangedFromOutsideIsNamedAndWrittenOnlyWhenThe
 TEST_F(ModuleRecordWindow, AfterAnUpgradeTheListShowsTheVersionTheModuleNowRuns)
 {
     search();
-    const int before = w().deviceList()->deviceModel()->rows()[std::size_t(rowOf(MacCloud))].module.version;
+    const int before = deviceList(w())->deviceModel()->rows()[std::size_t(rowOf(MacCloud))].module.version;
     read(MacCloud);
-    auto* item = w().deviceMenu()->findChild<QAction*>("mni_FirmwareUp");
+    auto* item = deviceMenu(w())->findChild<QAction*>("mni_FirmwareUp");
     ASSERT_TRUE(item && item->isEnabled());
     item->trigger();
     Tfrm_Upgrade& upgrade = f_->windows->upgrade();
     ASSERT_TRUE(upgrade.isVisible());
     QTest::mouseClick(child<QPushButton>(&upgrade, "btn_Program"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return w().saves()->pageStale() == ChangeReason::Upgraded; }, 15000));
+    ASSERT_TRUE(waitFor([&] { return saves(w())->pageStale() == ChangeReason::Upgraded; }, 15000));
     upgrade.reject();
 
     auto versionNow = [&] {
         const int row = rowOf(MacCloud);
-        return row < 0 ? 0 : w().deviceList()->deviceModel()->rows()[std::size_t(row)].module.version;
+        return row < 0 ? 0 : deviceList(w())->deviceModel()->rows()[std::size_t(row)].module.version;
     };
     ASSERT_TRUE(waitFor([&] { return versionNow() != 0 && versionNow() != before; }, 10000)) << versionNow();
     EXPECT_EQ(versionNow(), 2007);  // the demo's image
@@ -366,13 +296,13 @@ TEST_F(ModuleRecordWindow, TheUpgradeAdviceFollowsWhatHappened)
     for (const bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "cancelled" : "every module upgraded");
         search();
-        DeviceListView* list = w().deviceList();
+        DeviceListView* list = deviceList(w());
         for (const QString& mac : {MacCloud, MacXB})
             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
                               list->visualRect(list->model()->index(rowOf(mac), 0)).center());
         ASSERT_EQ(list->selectedCount(), 2);
-        w().logs()->clearBoth();
-        w().deviceMenu()->findChild<QAction*>("mni_FirmwareUp")->trigger();
+        logs(w())->clearBoth();
+        deviceMenu(w())->findChild<QAction*>("mni_FirmwareUp")->trigger();
         QFileDialog* chooser = nullptr;
         for (QFileDialog* d : w().findChildren<QFileDialog*>("dlg_UpgradeImage"))
             if (d->isVisible())
@@ -426,27 +356,27 @@ TEST_F(ModuleRecordWindow, AfterAssignThePageIsReadAgainAndASaveWithNoEditWrites
     typeInto(dialog, "edt_AssignMask", "255.255.255.0");
     ASSERT_TRUE(waitFor([&] { return dialog->planReady(); }, 5000));
     QTest::mouseClick(child<QPushButton>(dialog, "btn_AssignOK"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return w().saves()->pageStale() == ChangeReason::Written; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return saves(w())->pageStale() == ChangeReason::Written; }, 10000));
     BatchResultsWindow* results = nullptr;
     for (BatchResultsWindow* r : w().findChildren<BatchResultsWindow*>())
         if (r->isVisible())
             results = r;
     ASSERT_TRUE(results);
     ASSERT_TRUE(waitFor([&] { return results->source().isFinished(); }, 30000));
-    ASSERT_TRUE(waitFor([&] { return rowOf(MacFresh) >= 0 && !w().deviceList()->deviceModel()->rows()[std::size_t(rowOf(MacFresh))].module.ip.endsWith(".250"); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return rowOf(MacFresh) >= 0 && !deviceList(w())->deviceModel()->rows()[std::size_t(rowOf(MacFresh))].module.ip.endsWith(".250"); }, 10000));
     results->close();
-    const QString address = w().deviceList()->deviceModel()->rows()[std::size_t(rowOf(MacFresh))].module.ip;
+    const QString address = deviceList(w())->deviceModel()->rows()[std::size_t(rowOf(MacFresh))].module.ip;
 
     // The device menu on its row reads it where it is now.
     selectRow(w(), rowOf(MacFresh));
     openDeviceMenu(w());
-    ASSERT_TRUE(waitFor([&] { return w().saves()->pageStale() == ChangeReason::None; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return saves(w())->pageStale() == ChangeReason::None; }, 5000));
     waitFor(100);
     EXPECT_EQ(child<QLineEdit>(&w(), "edt_StaticIP")->text(), address);
     EXPECT_NE(address, factoryAddress);
 
     QSignalSpy sent(w().udp(), &TUdpSvr::OnRawSent);
-    w().logs()->clearBoth();
+    logs(w())->clearBoth();
     save();
     EXPECT_EQ(writesIn(sent), 0);
     EXPECT_TRUE(f_->opLines().contains(recordText(RecordText::NothingEdited, false)));
@@ -460,13 +390,13 @@ TEST_F(ModuleRecordWindow, TheXcPageWritesOnlyItsEditToo)
     const auto before = ctl({"read", compact(MacXC), "--json"});
     ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
     QSignalSpy sent(w().udp(), &TUdpSvr::OnRawSent);
-    w().logs()->clearBoth();
+    logs(w())->clearBoth();
     save("btn_XCNetSet");
     EXPECT_EQ(writesIn(sent), 0);
     EXPECT_TRUE(f_->opLines().contains(recordText(RecordText::NothingEdited, false)));
 
     type("edt_ModNameXC", "Xc-edited");
-    w().logs()->clearBoth();
+    logs(w())->clearBoth();
     save("btn_XCNetSet");
     ASSERT_TRUE(acked(3)) << f_->opLines().join('\n').toStdString();
     const auto after = ctl({"read", compact(MacXC), "--json"});

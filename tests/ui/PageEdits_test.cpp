@@ -54,7 +54,7 @@ protected:
         // The first module's page, read.
         clickRow(w(), 0);
         answerRead(w(), base, port);
-        ASSERT_EQ(w().shownPage(), PageXB);
+        ASSERT_EQ(shownPage(w()), PageXB);
         ASSERT_FALSE(w().findChild<PageEdits*>()->hasUnsavedEdits());
     }
     TFrm_Main& w() { return *f.window; }
@@ -107,14 +107,14 @@ TEST_F(UnsavedEdits, AClickOnAnotherRowAsksOnceAndEachAnswerDoesWhatItSays)
         waitFor(30);
         EXPECT_EQ(readsIn(sent), c.reads);
         EXPECT_EQ(writesIn(sent) > 0, c.writes);
-        EXPECT_EQ(w().deviceList()->selectedRow(), c.selected);
+        EXPECT_EQ(deviceList(w())->selectedRow(), c.selected);
         if (c.reads == 0) {
             EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "edited");  // the edits are where they were
-            EXPECT_FALSE(w().saves()->pageIsOtherModules());
+            EXPECT_FALSE(saves(w())->pageIsOtherModules());
         }
         // Back to the first module's page for the next case, with nothing waiting.
         w().findChild<PageEdits*>()->pageSettled();
-        ASSERT_TRUE(waitFor([&] { return !w().saves()->pendingSave(); },
+        ASSERT_TRUE(waitFor([&] { return !saves(w())->pendingSave(); },
                             8000));
     }
 }
@@ -140,23 +140,23 @@ TEST_F(UnsavedEdits, SaveConfigWithNoRowSelectedAsksBeforeTheEditsAreThrownAway)
         answerRead(w(), base, port);
         typeInto(&w(), "edt_ModName", "edited");
         ASSERT_TRUE(w().findChild<PageEdits*>()->hasUnsavedEdits());
-        ASSERT_TRUE(waitFor([&] { return !w().saves()->pendingSave(); }, 8000));
+        ASSERT_TRUE(waitFor([&] { return !saves(w())->pendingSave(); }, 8000));
         waitFor(30);
-        w().deviceList()->selectionModel()->clearSelection();
+        deviceList(w())->selectionModel()->clearSelection();
         QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
         QTest::mouseClick(child<QPushButton>(&w(), "btn_XBNetSet"), Qt::LeftButton);
         ASSERT_TRUE(question()) << "no question before the edits go";
-        EXPECT_EQ(w().shownPage(), PageXB);
+        EXPECT_EQ(shownPage(w()), PageXB);
         QTest::mouseClick(child<QPushButton>(question(), c.button), Qt::LeftButton);
         waitFor(30);
-        EXPECT_EQ(w().shownPage() == PageXB, c.pageShown);
+        EXPECT_EQ(shownPage(w()) == PageXB, c.pageShown);
         EXPECT_EQ(readsIn(sent), c.reads);
         EXPECT_EQ(writesIn(sent), 0);  // nobody answers the save's read here: nothing is written blind
-        EXPECT_EQ(w().deviceList()->selectedRow(), c.selected);
+        EXPECT_EQ(deviceList(w())->selectedRow(), c.selected);
         if (c.pageShown)
             EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "edited");
         w().findChild<PageEdits*>()->pageSettled();
-        ASSERT_TRUE(waitFor([&] { return !w().saves()->pendingSave(); }, 8000));
+        ASSERT_TRUE(waitFor([&] { return !saves(w())->pendingSave(); }, 8000));
     }
 }
 
@@ -178,19 +178,19 @@ TEST_F(UnsavedEdits, NoQuestionWithoutEditsAndTheDeviceMenuNeverReadsOverEdits)
     for (int row : {0, 1}) {
         SCOPED_TRACE(row);
         selectRow(w(), row);
-        emit w().deviceList()->contextMenuWanted(w().deviceList()->mapToGlobal(QPoint(5, 5)));
-        w().deviceMenu()->hide();
+        emit deviceList(w())->contextMenuWanted(deviceList(w())->mapToGlobal(QPoint(5, 5)));
+        deviceMenu(w())->hide();
         waitFor(20);
         EXPECT_EQ(readsIn(sent), 0);
         EXPECT_FALSE(question());
         EXPECT_EQ(child<QLineEdit>(&w(), "edt_ModName")->text(), "kept");
     }
     // Enter on the other row asks as a click does.
-    QTest::keyClick(w().deviceList(), Qt::Key_Return);
+    QTest::keyClick(deviceList(w()), Qt::Key_Return);
     ASSERT_TRUE(question());
     QTest::keyClick(question(), Qt::Key_Escape);  // Cancel
     EXPECT_FALSE(question());
-    EXPECT_EQ(w().deviceList()->selectedRow(), 0);
+    EXPECT_EQ(deviceList(w())->selectedRow(), 0);
 }
 
 // Refused values, alone or together: one red line per field naming what it takes, each field
@@ -223,7 +223,7 @@ TEST_F(UnsavedEdits, EveryRefusedValueOfASaveIsMarkedAndSaysWhatItsFieldTakes)
         for (const auto& [edit, text] : c.typed)
             typeInto(&w(), edit, QString::fromLatin1(text));
         waitFor(120);  // the engine's own read, answered above by hand, ends (its wait is 50 ms)
-        w().logs()->clearBoth();
+        logs(w())->clearBoth();
         QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
         QTest::mouseClick(child<QPushButton>(&w(), "btn_XBNetSet"), Qt::LeftButton);
         waitFor(20);

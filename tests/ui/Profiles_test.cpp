@@ -106,7 +106,7 @@ protected:
         auto built = buildBlocks(KindXB, Bytes(ParamReplyLen, 0), std::nullopt, records, false);
         ASSERT_TRUE(std::holds_alternative<WriteBlocks>(built)) << std::get<QString>(built).toStdString();
         const WriteBlocks& blocks = std::get<WriteBlocks>(built);
-        const auto row = w.deviceList()->selectedModule();
+        const auto row = deviceList(w)->selectedModule();
         ASSERT_TRUE(row);
         ParamReply reply;
         reply.base = records.base;
@@ -115,8 +115,8 @@ protected:
         reply.bytes.insert(reply.bytes.end(), blocks.port.begin(), blocks.port.end());
         reply.peer = row->ip;
         reply.kind = KindXB;
-        w.saves()->UdpReadReply(w.saves()->pendingRead(), *row, reply);
-        ASSERT_EQ(w.shownPage(), PageXB);
+        saves(w)->UdpReadReply(saves(w)->pendingRead(), *row, reply);
+        ASSERT_EQ(shownPage(w), PageXB);
         ASSERT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "mod");
     }
 
@@ -131,7 +131,7 @@ protected:
     QString lastOp() const { return f.opLines().value(f.opLines().size() - 1); }
     QColor lastOpColour() const
     {
-        LogView* log = w.logs()->operationLog();
+        LogView* log = logs(w)->operationLog();
         log->flush();
         return log->lineColour(log->lineCount() - 1);
     }
@@ -148,7 +148,7 @@ protected:
     // "Apply profile…" of the device menu with the row selected, the file chosen in its dialog.
     ApplyProfileDialog* applyFile(const QString& path)
     {
-        w.deviceMenu()->findChild<QAction*>("mni_DevApplyProfile")->trigger();
+        deviceMenu(w)->findChild<QAction*>("mni_DevApplyProfile")->trigger();
         auto* chooser = shown<QFileDialog>(&w, "dlg_ApplyProfile");
         if (!chooser) {
             ADD_FAILURE() << "no file dialog";
@@ -165,7 +165,7 @@ protected:
     // The module's records as its reply on the page holds them.
     ModuleRecords pageRecords() const
     {
-        const PageSource& s = w.saves()->pageSource();
+        const PageSource& s = saves(w)->pageSource();
         const auto records = recordsOfReply(s.paramReply, s.cloudReply);
         EXPECT_TRUE(records);
         return records.value_or(ModuleRecords{});
@@ -204,7 +204,7 @@ TEST_F(ProfileWindow, ExportWritesThePageAsTheProfileTheImportReads)
     auto parsed = parseProfile(bytes, ApplyOptions{true});
     ASSERT_TRUE(std::holds_alternative<Profile>(parsed)) << profileErrorText(std::get<ProfileError>(parsed)).toStdString();
     const Profile& profile = std::get<Profile>(parsed);
-    const PageSource& source = w.saves()->pageSource();
+    const PageSource& source = saves(w)->pageSource();
     const auto blocks = profileBlocks(KindXB, source.paramReply, source.cloudReply, profile);
     ASSERT_TRUE(std::holds_alternative<WriteBlocks>(blocks)) << std::get<QString>(blocks).toStdString();
     const auto base = DecodeBaseParam(std::get<WriteBlocks>(blocks).base);
@@ -228,7 +228,7 @@ TEST_F(ProfileWindow, ExportRefusesWithoutAModulesNetworkPageAndSaysWhyAWriteFai
         {"a serial read",
          [&] {
              TBaseParam base;
-             w.saves()->serialParams(base, {port(9600)});
+             saves(w)->serialParams(base, {port(9600)});
          },
          " Nothing to export: read a module over the network first."},
         {"the pane hidden after a read",
@@ -247,7 +247,7 @@ TEST_F(ProfileWindow, ExportRefusesWithoutAModulesNetworkPageAndSaysWhyAWriteFai
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.arrange();
-        w.logs()->clearBoth();
+        logs(w)->clearBoth();
         trigger("mni_ExportConfig");
         EXPECT_TRUE(lastOp().startsWith(c.line)) << lastOp().toStdString();
         EXPECT_EQ(lastOpColour(), logcolour::Red);
@@ -295,7 +295,7 @@ TEST_F(ProfileWindow, ApplyRefusesWhatItCannotReadWithTheReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const QString path = c.bytes ? writeFile(c.file, c.bytes) : dir.filePath(c.file);
-        w.logs()->clearBoth();
+        logs(w)->clearBoth();
         EXPECT_FALSE(applyFile(path));
         EXPECT_TRUE(lastOp().startsWith(" " + c.reason.arg(path))) << lastOp().toStdString();
         EXPECT_EQ(lastOpColour(), logcolour::Red);
@@ -363,9 +363,10 @@ TEST_F(ProfileWindow, ThePreviewShowsWhatChangesOnThePagesModuleAndIdentityOnlyW
         EXPECT_FALSE(shown<ApplyProfileDialog>(&w, "TFrm_ApplyProfile"));
     }
     // No module answers in this loopback subnet: each apply ends with its own line.
-    EXPECT_TRUE(waitFor([&] { return f.opLines().filter("no answer from the module").size() == 2; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return f.opLines().filter("): no answer").size() == 2; }, 10000))
         << f.opLines().join('\n').toStdString();
-    EXPECT_EQ(f.opLines().filter(" Profile to module " + MacXB + " (10.77.1.10): no answer from the module.").size(), 2);
+    EXPECT_EQ(f.opLines().filter(QRegularExpression("^ Apply profile .+ — " + MacXB + " \\(10\\.77\\.1\\.10\\): no answer$")).size(), 2)
+        << f.opLines().join('\n').toStdString();
 }
 
 // A module the page does not hold: the modules are read only before writing, so the dialog lists
@@ -425,7 +426,7 @@ TEST_F(ProfileWindow, TheItemsAndTheDialogSpeakBothLanguages)
     const Sample samples[] = {
         {w.findChild<QAction*>("mni_ExportConfig"), "Export configuration…", "导出配置…"},
         {w.findChild<QAction*>("mni_ApplyProfile"), "Apply profile…", "应用配置文件…"},
-        {w.deviceMenu()->findChild<QAction*>("mni_DevApplyProfile"), "Apply profile…", "应用配置文件…"},
+        {deviceMenu(w)->findChild<QAction*>("mni_DevApplyProfile"), "Apply profile…", "应用配置文件…"},
         {dialog, "Apply profile", "应用配置文件"},
         {dialog->findChild<QCheckBox*>("chk_ProfileIdentity"), "Also address, MAC, name and login", "同时写入地址、MAC、名称和登录名密码"},
         {dialog->findChild<QLabel*>("lbl_ProfileFields"), "These fields will change:", "将改变以下参数："},
@@ -499,7 +500,7 @@ TEST_F(ProfileWindow, ThePreviewShowsCaptionsAndItemsAndNamesTheModulesSkipped)
     // Three modules selected: the XB module is written, the XC and the old one are skipped, each
     // with its reason.
     addRows(w, {{"10.77.1.12", "old", "00 1A 2B 3C 4D 60", "2001", KindNone, 0}});
-    w.deviceList()->selectAll();
+    deviceList(w)->selectAll();
     dialog = applyFile(path);
     ASSERT_TRUE(dialog);
     const QStringList lines = child<QPlainTextEdit>(dialog, "edt_ProfileTargets")->toPlainText().split('\n');

@@ -184,7 +184,7 @@ TEST_F(RangeWindow, OwnNetworkAddressesGoToTheBroadcastAndTheListIsAddedTo)
     EXPECT_TRUE(progressText(dialog).endsWith("The addresses on this PC's networks went to the broadcast; its "
                                               "answers are added to the list."))
         << progressText(dialog).toStdString();
-    DeviceListModel* model = w().deviceList()->deviceModel();
+    DeviceListModel* model = deviceList(w())->deviceModel();
     ASSERT_TRUE(waitFor([&] { return model->rowCount() == 2; }));
     EXPECT_EQ(model->rows().front().module.nameText(), "listed before");
 
@@ -213,7 +213,7 @@ TEST_F(RangeWindow, ASearchListsTheModuleBeyondWithItsRoute)
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_FALSE(child<QPushButton>(dialog, "btn_RangeCancel")->isEnabled());
 
-    DeviceListModel* model = w().deviceList()->deviceModel();
+    DeviceListModel* model = deviceList(w())->deviceModel();
     ASSERT_TRUE(waitFor([&] { return model->rowCount() == 1; }));
     const DeviceRow& row = model->rows().front();
     EXPECT_EQ(row.module.route, (Route{pc_, beyond_ + "20"}));
@@ -228,7 +228,7 @@ TEST_F(RangeWindow, ASearchListsTheModuleBeyondWithItsRoute)
 
     // Its firmware cannot be upgraded from here: said before the upgrade window opens.
     selectRow(w(), 0);
-    f_->window->deviceMenu()->mni_FirmwareUp->trigger();
+    deviceMenu(*f_->window)->mni_FirmwareUp->trigger();
     auto* refusal = child<QMessageBox>(&w(), "dlg_UpgradeOffSegment");
     ASSERT_TRUE(refusal);
     EXPECT_TRUE(refusal->text().contains("no router passes")) << refusal->text().toStdString();
@@ -358,7 +358,7 @@ TEST_F(RangeWindow, SearchDeviceAlsoSearchesTheTickedSites)
     ASSERT_TRUE(waitFor([&] { return searchDone(); }, 5000));
     // The broadcast, then the ticked site beyond; the PC's own network is the broadcast's.
     EXPECT_EQ(searched_, (QStringList{pc_.chopped(1) + "255", beyond_ + "20", beyond_ + "21", beyond_ + "22"}));
-    DeviceListModel* model = w().deviceList()->deviceModel();
+    DeviceListModel* model = deviceList(w())->deviceModel();
     ASSERT_TRUE(waitFor([&] { return model->rowCount() == 1; }));
     EXPECT_EQ(model->rows().front().module.site, "Far");
     const QString tip = model->data(model->index(0, DeviceListModel::ColIP), Qt::ToolTipRole).toString();

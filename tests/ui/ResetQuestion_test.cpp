@@ -57,7 +57,7 @@ void showWithOneModuleOfEachKind(MainWindowFixture& f)
 // device menu offers its commands.
 void readRow(TFrm_Main& w, int row)
 {
-    const DeviceRow& r = w.deviceList()->deviceModel()->rows()[static_cast<std::size_t>(row)];
+    const DeviceRow& r = deviceList(w)->deviceModel()->rows()[static_cast<std::size_t>(row)];
     QSignalSpy sent(w.udp(), &TUdpSvr::OnRawSent);
     clickRow(w, row);
     // The module answers the read once it has left (sends are paced).
@@ -93,13 +93,13 @@ TEST(ResetQuestion, AsksOnceNamingTheModuleAndSendsOnlyOnOk)
     } cases[] = {{0, QStringLiteral("11>1500")}, {1, QStringLiteral("11>1901")}, {2, QString()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
-        const DeviceRow& row = w.deviceList()->deviceModel()->rows()[static_cast<std::size_t>(c.row)];
+        const DeviceRow& row = deviceList(w)->deviceModel()->rows()[static_cast<std::size_t>(c.row)];
         if (c.expected.isEmpty()) {
             // Old firmware takes no command: the menu does not offer it.
             selectRow(w, c.row);
             QSignalSpy sent(&f.udp, &TUdpSvr::OnRawSent);
             openDeviceMenu(w);
-            EXPECT_FALSE(w.deviceMenu()->findChild<QAction*>("mni_Reset")->isEnabled());
+            EXPECT_FALSE(deviceMenu(w)->findChild<QAction*>("mni_Reset")->isEnabled());
             EXPECT_FALSE(openQuestion(w));
             EXPECT_EQ(sent.count(), 0);
             continue;
@@ -169,7 +169,7 @@ namespace {
 // Rows selected as Ctrl+click selects them: none is read.
 void selectRows(TFrm_Main& w, std::initializer_list<int> rows)
 {
-    DeviceListView* list = w.deviceList();
+    DeviceListView* list = deviceList(w);
     list->selectionModel()->clearSelection();
     for (int r : rows)
         list->selectionModel()->select(list->model()->index(r, 0),

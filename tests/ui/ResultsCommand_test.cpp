@@ -129,10 +129,10 @@ protected:
                       {"10.77.1.12", "old", "00 1A 2B 3C 4D 03", "1999", KindNone}});
     }
     TFrm_Main& w() { return *f.window; }
-    void selectAll() { w().deviceList()->selectAll(); }
+    void selectAll() { deviceList(w())->selectAll(); }
     void trigger(const char* item)
     {
-        auto* a = w().deviceMenu()->findChild<QAction*>(item);
+        auto* a = deviceMenu(w())->findChild<QAction*>(item);
         ASSERT_TRUE(a);
         a->setEnabled(true);
         a->trigger();
@@ -185,10 +185,10 @@ TEST_F(SeveralRowsSelected, TheResetQuestionNamesOnlyTheModulesItActsOn)
 
     // The old module alone: its row greys Apply profile as it greys Restart and Reset.
     selectRow(w(), 2);
-    emit w().deviceList()->contextMenuWanted(w().deviceList()->mapToGlobal(QPoint(5, 5)));
+    emit deviceList(w())->contextMenuWanted(deviceList(w())->mapToGlobal(QPoint(5, 5)));
     for (const char* item : {"mni_DevApplyProfile", "mni_Restart", "mni_Reset"})
-        EXPECT_FALSE(w().deviceMenu()->findChild<QAction*>(item)->isEnabled()) << item;
-    w().deviceMenu()->hide();
+        EXPECT_FALSE(deviceMenu(w())->findChild<QAction*>(item)->isEnabled()) << item;
+    deviceMenu(w())->hide();
 }
 
 // Several modules upgraded: the image is read first and the question names the modules with the
@@ -207,7 +207,7 @@ TEST_F(SeveralRowsSelected, TheUpgradeOfSeveralAsksOnceNamingModulesAndImage)
     for (const QString& chosen : {f.dir.filePath("missing.bin"), image}) {
         SCOPED_TRACE(chosen.toStdString());
         selectAll();
-        w().logs()->clearBoth();
+        logs(w())->clearBoth();
         trigger("mni_FirmwareUp");
         auto* chooser = open<QFileDialog>();
         ASSERT_TRUE(chooser);

@@ -37,7 +37,7 @@ void serialRead(MainWindowFixture& f, int page)
 {
     TFrm_Main& w = *f.window;
     QTest::mouseClick(child<QPushButton>(&w, "btn_ComRead"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return w.shownPage() == page; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return shownPage(w) == page; }, 5000));
     ASSERT_TRUE(waitFor([&] { return !f.serial.busy(); }, 5000));
 }
 
@@ -55,10 +55,10 @@ TEST(SerialPages, AnXbModuleIsReadSavedAndReadBack)
 
     serialRead(f, PageXB);
     EXPECT_TRUE(f.opLines().contains("Read OK "));
-    EXPECT_EQ(w.saves()->pageSource().channel, PageSource::Channel::Serial);
+    EXPECT_EQ(saves(w)->pageSource().channel, PageSource::Channel::Serial);
     typeInto(&w, "edt_ModName", "Serial-7");
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBComSet"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !f.serial.busy() && !w.saves()->serialSaveReading(); }, 8000));
+    ASSERT_TRUE(waitFor([&] { return !f.serial.busy() && !saves(w)->serialSaveReading(); }, 8000));
     EXPECT_EQ(sim.state().value("baseParam").toObject().value("ModName").toString(), "Serial-7");
     EXPECT_EQ(sim.state().value("writes").toInt(), 2);
 
@@ -81,12 +81,12 @@ TEST(SerialPages, AnXaModuleIsReadSavedAndReadBack)
     EXPECT_FALSE(child<QPushButton>(&w, "btn_XASet")->isVisible());
     typeInto(&w, "edt_DePort", "4660");
     QTest::mouseClick(child<QPushButton>(&w, "btn_ComSet"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !f.serial.busy() && !w.saves()->serialSaveReading(); }, 8000));
+    ASSERT_TRUE(waitFor([&] { return !f.serial.busy() && !saves(w)->serialSaveReading(); }, 8000));
     EXPECT_EQ(sim.state().value("page").toObject().value("DePort").toString(), "4660");
 
     // A field that does not convert: nothing is sent, the field is named, "Error" stays.
     typeInto(&w, "edt_ModulePort", "70000");
-    w.logs()->clearBoth();
+    logs(w)->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w, "btn_ComSet"), Qt::LeftButton);
     EXPECT_FALSE(f.serial.busy());
     EXPECT_EQ(f.opLines(), (QStringList{" Invalid value, nothing sent: Local Port", "Error"}));
@@ -133,7 +133,7 @@ TEST(SerialPages, AnXbSaveKeepsEveryByteNobodyEdited)
     for (int save = 0; save < 2; ++save) {  // the second, with nothing edited since, writes nothing
         SCOPED_TRACE(save);
         QTest::mouseClick(child<QPushButton>(&w, "btn_XBComSet"), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return !f.serial.busy() && !w.saves()->serialSaveReading(); }, 8000));
+        ASSERT_TRUE(waitFor([&] { return !f.serial.busy() && !saves(w)->serialSaveReading(); }, 8000));
         EXPECT_EQ(sim.state().value("writes").toInt(), 4);
 
         QByteArray baseExpected = base;
@@ -213,7 +213,7 @@ TEST(SerialPages, ASaveReadsTheModuleAgainAndWritesOnlyWhatTheUserChanged)
         emit child<QTabWidget>(&w, "rzpgcntrl_Srch")->tabBar()->tabBarClicked(1);
         serialRead(f, c.page);
         auto writes = [&] { return sim.state().value("writes").toInt(); };
-        auto saveOver = [&] { return !f.serial.busy() && !w.saves()->serialSaveReading(); };
+        auto saveOver = [&] { return !f.serial.busy() && !saves(w)->serialSaveReading(); };
         const int atRead = writes();
 
         // Nothing edited: no read, no write.
@@ -226,8 +226,8 @@ TEST(SerialPages, ASaveReadsTheModuleAgainAndWritesOnlyWhatTheUserChanged)
         const int changed = writes();
         typeInto(&w, c.field, c.value);
         QTest::mouseClick(child<QPushButton>(&w, c.save), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return w.saves()->changedQuestion() != nullptr; }, 6000));
-        QMessageBox* question = w.saves()->changedQuestion();
+        ASSERT_TRUE(waitFor([&] { return saves(w)->changedQuestion() != nullptr; }, 6000));
+        QMessageBox* question = saves(w)->changedQuestion();
         EXPECT_TRUE(question->text().contains(QLatin1String(c.changedOutside))) << question->text().toStdString();
         waitFor(300);
         EXPECT_EQ(writes(), changed);  // nothing until the user says

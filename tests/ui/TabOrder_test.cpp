@@ -42,7 +42,7 @@ TEST(TabOrder, EveryPageIsWalkedTopToBottomAndLeftToRight)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
         w.ShowParamPage(c.page);
-        QWidget* page = w.paramPane()->currentWidget();
+        QWidget* page = paramPane(w)->currentWidget();
         ASSERT_TRUE(page);
         // TCP Client: the work mode that enables every field of the port group, Modbus TCP too.
         if (auto* mode = page->findChild<QComboBox*>(c.page == PageXC ? "cbb_WorkMode0XC" : "cbb_WorkMode0"))

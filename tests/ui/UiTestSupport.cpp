@@ -43,7 +43,7 @@ void answerFrom(p7::TFrm_Main& w, const QString& moduleIP, const p7::Bytes& data
 {
     // From the module's own port (its kind's, as its search reply came from): a verdict from
     // any other port of its address is not the module's.
-    const auto row = w.deviceList()->selectedModule();
+    const auto row = deviceList(w)->selectedModule();
     const std::uint16_t port = row && row->kind == p7::KindXC ? p7::XCCmdPort : p7::SearchPort;
     QUdpSocket module;
     ASSERT_TRUE(module.bind(QHostAddress(moduleIP), port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
@@ -60,7 +60,7 @@ void refuseLoginFrom(p7::TFrm_Main& w, const QString& moduleIP, std::uint8_t cod
 
 void answerRead(p7::TFrm_Main& w, const p7::TBaseParam& base, const p7::TPortParam& port, int kind)
 {
-    const auto row = w.deviceList()->selectedModule();
+    const auto row = deviceList(w)->selectedModule();
     ASSERT_TRUE(row) << "no row selected";
     p7::ParamReply reply;
     reply.base = base;
@@ -68,20 +68,20 @@ void answerRead(p7::TFrm_Main& w, const p7::TBaseParam& base, const p7::TPortPar
     reply.bytes = p7::Bytes(p7::ParamReplyLen, 0);
     reply.peer = row->ip;
     reply.kind = kind;
-    w.saves()->UdpReadReply(w.saves()->pendingRead(), *row, reply);
+    saves(w)->UdpReadReply(saves(w)->pendingRead(), *row, reply);
 }
 
 void openDeviceMenu(p7::TFrm_Main& w)
 {
-    p7::DeviceListView* list = w.deviceList();
+    p7::DeviceListView* list = deviceList(w);
     emit list->contextMenuWanted(list->viewport()->mapToGlobal(QPoint(4, 4)));
-    w.deviceMenu()->hide();
+    deviceMenu(w)->hide();
 }
 
 void clickDeviceMenuItem(p7::TFrm_Main& w, const char* item)
 {
     openDeviceMenu(w);
-    auto* action = w.deviceMenu()->findChild<QAction*>(item);
+    auto* action = deviceMenu(w)->findChild<QAction*>(item);
     ASSERT_TRUE(action) << "no menu item " << item;
     ASSERT_TRUE(action->isEnabled()) << item << " is greyed for what is selected";
     action->trigger();

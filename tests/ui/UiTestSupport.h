@@ -11,6 +11,7 @@
 
 #include "EventLoopWait.h"
 #include "Unit_Public.h"
+#include "WindowParts.h"
 
 class QSignalSpy;
 

@@ -3,10 +3,7 @@
 // version now and says the image names none; the results show each module's transfer as it goes
 // and, once the modules answer the search after, the version each runs, in the CSV too; every
 // history line, of several modules or of the upgrade window's one, names both versions.
-#include "DemoModules.h"
-#include "DemoProcess.h"
-#include "MainWindowFixture.h"
-#include "UiTestSupport.h"
+#include "DemoWindowSuite.h"
 
 #include "BatchResults.h"
 #include "BatchResultsModel.h"
@@ -41,36 +38,19 @@ const QString MacXC = demo::MacOf(demo::PlainXC);
 const QString MacCloud = demo::MacOf(demo::CloudXB);
 constexpr int DemoImageVersion = 2007;  // what the demo's modules report after its image
 
-class UpgradeResults : public ::testing::Test {
+class UpgradeResults : public DemoWindowSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        qputenv("P7SIM_DEMO_RESTART_MS", "0");
-        qputenv("P7_DEMO_FILE", demoDir_.filePath("demo.json").toLocal8Bit());
-        demo_ = std::make_unique<DemoProcess>(QStringLiteral(P7SIM_PATH));
-        demo_->start();
-        waitFor([] { return demo_->isReady(); }, DemoProcess::StartTimeoutMs);
-    }
-    static void TearDownTestSuite()
-    {
-        demo_.reset();
-        qunsetenv("P7SIM_DEMO_RESTART_MS");
-        qunsetenv("P7_DEMO_FILE");
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(demo_->isReady());
         history::setUp(QStringLiteral("p7config"), historyPath());
-        f_ = std::make_unique<MainWindowFixture>("[System]\r\nLanguage=0\r\n", demo_->info());
-        f_->window->show();
+        DemoWindowSuite::SetUp();
     }
     void TearDown() override
     {
-        f_.reset();
+        DemoWindowSuite::TearDown();
         history::setUp({}, {});
         SetUiLanguage(UiLanguage::English);
     }
-    TFrm_Main& w() { return *f_->window; }
     QString historyPath() const { return dir_.filePath("history.jsonl"); }
     QList<HistoryEntry> upgradeLines() const
     {
@@ -80,34 +60,10 @@ protected:
                 lines << e;
         return lines;
     }
-    int rowOf(const QString& mac)
-    {
-        const auto& rows = w().deviceList()->deviceModel()->rows();
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].module.macText() == mac)
-                return int(i);
-        return -1;
-    }
     int versionOf(const QString& mac)
     {
         const int row = rowOf(mac);
-        return row < 0 ? 0 : w().deviceList()->deviceModel()->rows()[std::size_t(row)].module.version;
-    }
-    void search()
-    {
-        bool all = false;
-        for (int attempt = 0; attempt < 3 && !all; ++attempt) {
-            QTest::mouseClick(child<QPushButton>(&w(), "btn_Search"), Qt::LeftButton);
-            all = waitFor([&] { return w().deviceList()->deviceModel()->rowCount() == demo::ModuleCount; });
-        }
-        ASSERT_TRUE(all);
-    }
-    void select(const QStringList& macs)
-    {
-        DeviceListView* list = w().deviceList();
-        for (const QString& mac : macs)
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, macs.size() > 1 ? Qt::ControlModifier : Qt::NoModifier,
-                              list->visualRect(list->model()->index(rowOf(mac), 0)).center());
+        return row < 0 ? 0 : deviceList(w())->deviceModel()->rows()[std::size_t(row)].module.version;
     }
     template <class T>
     T* shown()
@@ -118,10 +74,7 @@ protected:
         return nullptr;
     }
 
-    static inline QTemporaryDir demoDir_;
-    static inline std::unique_ptr<DemoProcess> demo_;
     QTemporaryDir dir_;
-    std::unique_ptr<MainWindowFixture> f_;
 };
 
 TEST_F(UpgradeResults, TheQuestionAndTheResultsFollowEachModuleFromItsVersionNowToItsVersionAfter)
@@ -131,8 +84,8 @@ TEST_F(UpgradeResults, TheQuestionAndTheResultsFollowEachModuleFromItsVersionNow
     ASSERT_EQ(xbBefore, demo::Modules[demo::PlainXB].version);
     ASSERT_EQ(xcBefore, demo::Modules[demo::PlainXC].version);
     select({MacXB, MacXC});
-    ASSERT_EQ(w().deviceList()->selectedCount(), 2);
-    w().deviceMenu()->findChild<QAction*>("mni_FirmwareUp")->trigger();
+    ASSERT_EQ(deviceList(w())->selectedCount(), 2);
+    deviceMenu(w())->findChild<QAction*>("mni_FirmwareUp")->trigger();
     QFileDialog* chooser = shown<QFileDialog>();
     ASSERT_TRUE(chooser);
     emit chooser->fileSelected(demo_->info().firmwareFile);
@@ -213,7 +166,7 @@ TEST_F(UpgradeResults, TheUpgradeWindowsLineNamesTheVersionBeforeAndAfter)
     const int before = versionOf(MacCloud);
     ASSERT_EQ(before, demo::Modules[demo::CloudXB].version);
     select({MacCloud});
-    w().deviceMenu()->findChild<QAction*>("mni_FirmwareUp")->trigger();
+    deviceMenu(w())->findChild<QAction*>("mni_FirmwareUp")->trigger();
     Tfrm_Upgrade& upgrade = f_->windows->upgrade();
     ASSERT_TRUE(upgrade.isVisible());
     QTest::mouseClick(child<QPushButton>(&upgrade, "btn_Program"), Qt::LeftButton);
@@ -244,7 +197,7 @@ TEST_F(UpgradeResults, AHistoryLineThatCannotBeWrittenIsSaidInTheRowAndTheLog)
     history::setUp(QStringLiteral("p7config"), historyPath());
     search();
     select({MacXB, MacXC});
-    w().deviceMenu()->findChild<QAction*>("mni_FirmwareUp")->trigger();
+    deviceMenu(w())->findChild<QAction*>("mni_FirmwareUp")->trigger();
     QFileDialog* chooser = shown<QFileDialog>();
     ASSERT_TRUE(chooser);
     emit chooser->fileSelected(demo_->info().firmwareFile);

@@ -7,6 +7,7 @@
 #include "UiText.h"
 #include "Unit_Udp.h"
 #include "Unit_Main.h"
+#include "WindowParts.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -47,13 +48,13 @@ inline void addRows(p7::TFrm_Main& w, std::initializer_list<RowSpec> rows)
 {
     for (const RowSpec& r : rows)
         emit w.udp()->OnDeviceFound(moduleOf(w, r));
-    w.deviceList()->deviceModel()->flush();
+    deviceList(w)->deviceModel()->flush();
 }
 
 // A left click on a row, as the user makes it (lv_DevClick follows).
 inline void clickRow(p7::TFrm_Main& w, int row)
 {
-    p7::DeviceListView* list = w.deviceList();
+    p7::DeviceListView* list = deviceList(w);
     const QRect rect = list->visualRect(list->model()->index(row, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
 }
@@ -61,7 +62,7 @@ inline void clickRow(p7::TFrm_Main& w, int row)
 // The row selected without a click (no read is sent).
 inline void selectRow(p7::TFrm_Main& w, int row)
 {
-    p7::DeviceListView* list = w.deviceList();
+    p7::DeviceListView* list = deviceList(w);
     list->selectionModel()->select(list->model()->index(row, 0),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }

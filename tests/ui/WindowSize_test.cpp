@@ -26,7 +26,7 @@ struct Sizes {
 Sizes sizesOf(TFrm_Main& w)
 {
     QApplication::processEvents();  // the layouts settle
-    return {w.deviceList()->size(), w.logs()->operationLog()->size(), w.paramPane()->size()};
+    return {deviceList(w)->size(), logs(w)->operationLog()->size(), paramPane(w)->size()};
 }
 
 QByteArray settingsText(const MainWindowFixture& f)

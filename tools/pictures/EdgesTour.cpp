@@ -43,7 +43,7 @@ T* shownChild(const QObject* root, const char* name)
 
 int rowOf(const TFrm_Main& w, const QString& name)
 {
-    const auto& rows = w.deviceList()->deviceModel()->rows();
+    const auto& rows = uitest::deviceList(w)->deviceModel()->rows();
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (rows[i].name == name)
             return int(i);
@@ -101,13 +101,13 @@ void PictureTour::addWindowEdges(bool chinese)
     // which are then taken back by hand.
     steps_.act(QStringLiteral("edit the XC page's name"), [w] {
         auto* name = w().findChild<QLineEdit*>(QStringLiteral("edt_ModNameXC"));
-        if (!name || w().shownPage() != p7::PageXC)
+        if (!name || uitest::shownPage(w()) != p7::PageXC)
             return QStringLiteral("the XC page is not shown");
         name->setText(name->text() + QStringLiteral("-edited"));
         return w().findChild<p7::PageEdits*>()->hasUnsavedEdits() ? QString() : QStringLiteral("the edit is not seen");
     });
     steps_.act(QStringLiteral("click the row of %1").arg(xbName), [w, xbName] {
-        p7::DeviceListView* list = w().deviceList();
+        p7::DeviceListView* list = uitest::deviceList(w());
         const int row = rowOf(w(), xbName);
         if (row < 0)
             return QStringLiteral("no row for %1").arg(xbName);
@@ -132,7 +132,7 @@ void PictureTour::addWindowEdges(bool chinese)
     steps_.act(QStringLiteral("restart every module and cancel"), [this, w] {
         std::vector<p7::Module> targets;
         QStringList names;
-        for (const p7::DeviceRow& row : w().deviceList()->deviceModel()->rows()) {
+        for (const p7::DeviceRow& row : uitest::deviceList(w())->deviceModel()->rows()) {
             targets.push_back(row.module);
             names << row.name;
         }
@@ -162,8 +162,8 @@ void PictureTour::addWindowEdges(bool chinese)
         if (!file.open(QIODevice::WriteOnly) || file.write(Profile) < 0)
             return QStringLiteral("cannot write %1").arg(path);
         file.close();
-        w().deviceList()->selectAll();
-        if (const QString error = triggerItem(w().deviceMenu(), "mni_DevApplyProfile"); !error.isEmpty())
+        uitest::deviceList(w())->selectAll();
+        if (const QString error = triggerItem(uitest::deviceMenu(w()), "mni_DevApplyProfile"); !error.isEmpty())
             return error;
         auto* chooser = shownChild<QFileDialog>(&w(), "dlg_ApplyProfile");
         if (!chooser)
@@ -185,8 +185,8 @@ void PictureTour::addWindowEdges(bool chinese)
 
     // The question before the demo's image goes into every listed module.
     steps_.act(QStringLiteral("upgrade every module"), [this, w] {
-        w().deviceList()->selectAll();
-        if (const QString error = triggerItem(w().deviceMenu(), "mni_FirmwareUp"); !error.isEmpty())
+        uitest::deviceList(w())->selectAll();
+        if (const QString error = triggerItem(uitest::deviceMenu(w()), "mni_FirmwareUp"); !error.isEmpty())
             return error;
         auto* chooser = shownChild<QFileDialog>(&w(), "dlg_UpgradeImage");
         if (!chooser)
@@ -207,8 +207,8 @@ void PictureTour::addWindowEdges(bool chinese)
     });
     // The XC row alone again, as the tour left it.
     steps_.act(QStringLiteral("select the row of %1 alone").arg(xcName), [w, xcName] {
-        w().deviceList()->selectionModel()->select(
-            w().deviceList()->model()->index(rowOf(w(), xcName), 0),
+        uitest::deviceList(w())->selectionModel()->select(
+            uitest::deviceList(w())->model()->index(rowOf(w(), xcName), 0),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         return QString();
     });

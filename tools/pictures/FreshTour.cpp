@@ -22,7 +22,7 @@ constexpr int SettleMs = 150;
 
 int freshRow(const p7::TFrm_Main& w)
 {
-    const auto& rows = w.deviceList()->deviceModel()->rows();
+    const auto& rows = uitest::deviceList(w)->deviceModel()->rows();
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (rows[i].name == p7::demo::NameOf(p7::demo::Fresh1))
             return static_cast<int>(i);
@@ -39,8 +39,8 @@ p7::AssignAddressesDialog* assignDialog(const p7::TFrm_Main& w)
 
 QString menuItem(p7::TFrm_Main& w, const char* name)
 {
-    emit w.deviceMenu()->aboutToShow();  // as the menu opening enables its items
-    auto* a = w.deviceMenu()->findChild<QAction*>(QLatin1String(name));
+    emit uitest::deviceMenu(w)->aboutToShow();  // as the menu opening enables its items
+    auto* a = uitest::deviceMenu(w)->findChild<QAction*>(QLatin1String(name));
     if (!a || !a->isEnabled())
         return QStringLiteral("%1 cannot be chosen").arg(QLatin1String(name));
     a->trigger();
@@ -56,12 +56,12 @@ void PictureTour::addFreshModules(bool chinese)
         const int row = freshRow(w());
         if (row < 0)
             return QStringLiteral("no row for %1").arg(p7::demo::NameOf(p7::demo::Fresh1));
-        w().deviceList()->selectionModel()->select(w().deviceList()->model()->index(row, 0),
+        uitest::deviceList(w())->selectionModel()->select(uitest::deviceList(w())->model()->index(row, 0),
                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         const QString error = menuItem(w(), "mni_SelectSharing");
         if (!error.isEmpty())
             return error;
-        return w().deviceList()->selectedCount() == 3 ? QString() : QStringLiteral("not the three fresh modules");
+        return uitest::deviceList(w())->selectedCount() == 3 ? QString() : QStringLiteral("not the three fresh modules");
     });
     steps_.pause(SettleMs);
     steps_.act(QStringLiteral("picture of the marked rows"),
@@ -77,7 +77,7 @@ void PictureTour::addFreshModules(bool chinese)
     // With a plan file: one row renames, one has nothing to change, one names a module not
     // selected, one a MAC nobody answers under, and a module without a row is left alone.
     steps_.act(QStringLiteral("load an address plan"), [this, w] {
-        const QString subnet = w().deviceList()->deviceModel()->rows().front().module.route.local.section('.', 0, 2) + '.';
+        const QString subnet = uitest::deviceList(w())->deviceModel()->rows().front().module.route.local.section('.', 0, 2) + '.';
         const QString path = demoFileDir_.filePath(QStringLiteral("plan.csv"));
         QFile plan(path);
         if (!plan.open(QIODevice::WriteOnly | QIODevice::Truncate))

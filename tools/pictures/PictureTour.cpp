@@ -89,7 +89,7 @@ bool singleColour(const QImage& image)
 
 int rowNamed(const TFrm_Main& w, const QString& name)
 {
-    const auto& rows = w.deviceList()->deviceModel()->rows();
+    const auto& rows = uitest::deviceList(w)->deviceModel()->rows();
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (rows[i].name == name)
             return static_cast<int>(i);
@@ -205,10 +205,10 @@ void PictureTour::addNetworkTour(bool chinese)
 
     // Narrow: the search tab chosen again closes the parameter pane; the search fills the list.
     steps_.act(QStringLiteral("choose the network tab"), [w] { return chooseSearchTab(w(), 0); });
-    steps_.waitUntil(QStringLiteral("the narrow window"), [w] { return w().shownPage() == p7::PageNone; });
+    steps_.waitUntil(QStringLiteral("the narrow window"), [w] { return uitest::shownPage(w()) == p7::PageNone; });
     steps_.act(QStringLiteral("search"), [w] { return click(&w(), "btn_Search"); });
     steps_.waitUntil(QStringLiteral("the demo's modules listed"), [w] {
-        return w().deviceList()->deviceModel()->rowCount() == DemoModuleCount;
+        return uitest::deviceList(w())->deviceModel()->rowCount() == DemoModuleCount;
     });
     steps_.pause(SettleMs);
     steps_.act(QStringLiteral("picture of the narrow window"),
@@ -227,13 +227,13 @@ void PictureTour::addNetworkTour(bool chinese)
             const int row = rowNamed(w(), r.module);
             if (row < 0)
                 return QStringLiteral("no row for %1").arg(r.module);
-            p7::DeviceListView* list = w().deviceList();
+            p7::DeviceListView* list = uitest::deviceList(w());
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                               list->visualRect(list->model()->index(row, 0)).center());
             return QString();
         });
         steps_.waitUntil(QStringLiteral("the page of %1").arg(r.module), [w, r] {
-            return w().shownPage() == r.page && text(&w(), r.nameEdit) == r.module &&
+            return uitest::shownPage(w()) == r.page && text(&w(), r.nameEdit) == r.module &&
                    (r.page != p7::PageXB || text(&w(), "edtCloudIdXB") == DemoCloudId);
         });
         steps_.pause(SettleMs);
@@ -270,34 +270,34 @@ void PictureTour::addNetworkTour(bool chinese)
     // Another row selected without reading it (as the arrow keys select): the XC page stays on,
     // greyed, as the page of another module than the selected row.
     steps_.act(QStringLiteral("select the row of %1 without reading it").arg(DemoPlainXbName), [w] {
-        p7::DeviceListView* list = w().deviceList();
+        p7::DeviceListView* list = uitest::deviceList(w());
         const int row = rowNamed(w(), DemoPlainXbName);
         if (row < 0)
             return QStringLiteral("no row for %1").arg(DemoPlainXbName);
         list->selectionModel()->select(list->model()->index(row, 0),
                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        return w().saves()->pageIsOtherModules() ? QString()
+        return uitest::saves(w())->pageIsOtherModules() ? QString()
                                                   : QStringLiteral("the page is not marked as another module's");
     });
     steps_.pause(SettleMs);
     steps_.act(QStringLiteral("picture of a page of another module"),
                [this, w, chinese] { return shoot(&w(), QStringLiteral("main-other-module"), chinese); });
     steps_.act(QStringLiteral("select the row of %1 again").arg(DemoXcName), [w] {
-        p7::DeviceListView* list = w().deviceList();
+        p7::DeviceListView* list = uitest::deviceList(w());
         list->selectionModel()->select(list->model()->index(rowNamed(w(), DemoXcName), 0),
                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        return w().saves()->pageIsOtherModules() ? QStringLiteral("the page is still marked") : QString();
+        return uitest::saves(w())->pageIsOtherModules() ? QStringLiteral("the page is still marked") : QString();
     });
 
     // The list sorted by name (a click on its header) with several rows selected by Ctrl+click;
     // then the XC row alone again, as the steps below expect.
     auto ctrlClick = [w](int row) {
-        p7::DeviceListView* list = w().deviceList();
+        p7::DeviceListView* list = uitest::deviceList(w());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
                           list->visualRect(list->model()->index(row, 0)).center());
     };
     steps_.act(QStringLiteral("sort the list by name"), [w] {
-        p7::DeviceListView* list = w().deviceList();
+        p7::DeviceListView* list = uitest::deviceList(w());
         QHeaderView* head = list->header();
         const int col = p7::DeviceListModel::ColName;
         QTest::mouseClick(head->viewport(), Qt::LeftButton, {},
@@ -309,22 +309,22 @@ void PictureTour::addNetworkTour(bool chinese)
         if (xb < 0)
             return QStringLiteral("no row for %1").arg(DemoXbName);
         ctrlClick(xb);
-        const int last = w().deviceList()->deviceModel()->rowCount() - 1;
+        const int last = uitest::deviceList(w())->deviceModel()->rowCount() - 1;
         if (last != xb && last != rowNamed(w(), DemoXcName))
             ctrlClick(last);
-        return w().deviceList()->selectedDevices().size() >= 2 ? QString() : QStringLiteral("one row selected");
+        return uitest::deviceList(w())->selectedDevices().size() >= 2 ? QString() : QStringLiteral("one row selected");
     });
     steps_.pause(SettleMs);
     steps_.act(QStringLiteral("picture of the sorted list with several rows selected"),
                [this, w, chinese] { return shoot(&w(), QStringLiteral("main-list-selected"), chinese); });
     steps_.act(QStringLiteral("click the row of %1 alone").arg(DemoXcName), [w] {
-        p7::DeviceListView* list = w().deviceList();
+        p7::DeviceListView* list = uitest::deviceList(w());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualRect(list->model()->index(rowNamed(w(), DemoXcName), 0)).center());
         return list->selectedDevice() ? QString() : QStringLiteral("no single row selected");
     });
     steps_.waitUntil(QStringLiteral("the page of %1 again").arg(DemoXcName),
-                     [w] { return w().shownPage() == p7::PageXC; });
+                     [w] { return uitest::shownPage(w()) == p7::PageXC; });
 
     // The question before a factory reset of the XC module (its row is selected), answered No.
     auto question = [w]() -> p7::ResetQuestion* {
@@ -333,7 +333,7 @@ void PictureTour::addNetworkTour(bool chinese)
                 return q;
         return nullptr;
     };
-    steps_.act(QStringLiteral("choose mni_Reset"), [w] { return trigger(w().deviceMenu(), "mni_Reset"); });
+    steps_.act(QStringLiteral("choose mni_Reset"), [w] { return trigger(uitest::deviceMenu(w()), "mni_Reset"); });
     steps_.waitUntil(QStringLiteral("the reset question shows"), [question] { return question() != nullptr; });
     steps_.pause(SettleMs);
     steps_.act(QStringLiteral("picture of the reset question"), [this, question, chinese] {
@@ -344,7 +344,7 @@ void PictureTour::addNetworkTour(bool chinese)
 
     // The XC module upgraded from the device menu: half-way, and done.
     auto up = [this]() -> p7::Tfrm_Upgrade& { return windows_->windows->upgrade(); };
-    steps_.act(QStringLiteral("choose mni_FirmwareUp"), [w] { return trigger(w().deviceMenu(), "mni_FirmwareUp"); });
+    steps_.act(QStringLiteral("choose mni_FirmwareUp"), [w] { return trigger(uitest::deviceMenu(w()), "mni_FirmwareUp"); });
     steps_.waitUntil(QStringLiteral("the upgrade window shows"), [up] { return up().isVisible(); });
     steps_.act(QStringLiteral("start the upgrade"), [up] { return click(&up(), "btn_Program"); });
     steps_.add(
@@ -391,7 +391,7 @@ void PictureTour::addResultsWindow(bool chinese)
         TFrm_Main& w = *windows_->window;
         std::vector<p7::Module> targets;
         QStringList names;
-        for (const p7::DeviceRow& row : w.deviceList()->deviceModel()->rows()) {
+        for (const p7::DeviceRow& row : uitest::deviceList(w)->deviceModel()->rows()) {
             targets.push_back(row.module);
             names << row.name;
         }
@@ -459,7 +459,7 @@ void PictureTour::addSerialTour()
         steps_.act(QStringLiteral("choose the serial tab"), [w] { return chooseSearchTab(w(), 1); });
         steps_.add(
             QStringLiteral("the XA module's pty chosen"),
-            [w] { return w().shownPage() == p7::PageNone; },
+            [w] { return uitest::shownPage(w()) == p7::PageNone; },
             [this, w] {
                 const auto* ports = find<QComboBox>(&w(), "cbb_SelectCom");
                 if (!ports || ports->currentText() != xaModule_->device())
@@ -468,7 +468,7 @@ void PictureTour::addSerialTour()
             });
         steps_.waitUntil(QStringLiteral("the XA page read"),
                          [this, w] {
-                             return w().shownPage() == p7::PageXA && !windows_->serial.busy() &&
+                             return uitest::shownPage(w()) == p7::PageXA && !windows_->serial.busy() &&
                                     !text(&w(), "edt_DePort").isEmpty();
                          });
         steps_.pause(SettleMs);

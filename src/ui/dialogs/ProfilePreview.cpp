@@ -52,24 +52,4 @@ QString previewValue(const QJsonValue& value)
     return {};
 }
 
-QString batchItemLine(const BatchItem& item)
-{
-    const QString mac = item.target.macText();
-    const QString& ip = item.target.ip;
-    switch (item.outcome) {
-    case BatchOutcome::Done: return ownText(OwnText::ApplyDone).arg(mac, ip);
-    case BatchOutcome::LoginRejected: return ownText(OwnText::ApplyLoginRejected).arg(mac, ip);
-    case BatchOutcome::ModuleError: return ownText(OwnText::ApplyModuleError).arg(mac, ip);
-    case BatchOutcome::NoAnswer:
-    case BatchOutcome::Waiting: return ownText(OwnText::ApplyNoAnswer).arg(mac, ip);
-    case BatchOutcome::OtherAddress: return ownText(OwnText::ApplyOtherAddress).arg(mac, ip);
-    case BatchOutcome::Unsure: return ownText(OwnText::ApplyUnsure).arg(mac, ip);
-    case BatchOutcome::Skipped: break;
-    }
-    QString why = item.detail;
-    if (why.isEmpty())
-        why = item.skip == SkipReason::Cancelled ? ownText(OwnText::ApplyCancelled) : ownText(OwnText::ApplyNotSupported);
-    return ownText(OwnText::ApplySkipped).arg(mac, ip, why);
-}
-
 }  // namespace p7

@@ -31,7 +31,4 @@ QList<profile::FieldChange> profileFields(const profile::Profile& profile);
 // nothing (an empty text) where the module sent no such record.
 QString previewValue(const QJsonValue& value);
 
-// The operation log's line for a module whose part of the batch ended; done is green.
-QString batchItemLine(const BatchItem& item);
-
 }  // namespace p7

@@ -10,6 +10,8 @@
 #include "DeviceMenu.h"
 #include "FreshTexts.h"
 #include "HistoryRefusalLog.h"
+#include "ItemLog.h"
+#include "WindowTexts.h"
 #include "LogPane.h"
 #include "ModuleBatch.h"
 #include "ModuleRegistry.h"
@@ -176,6 +178,7 @@ void FreshActions::assign(const AddressPlan& plan, const BatchResultsWindow* ret
                             retry.entries.end());
         assign(retry, window);
     });
+    LogItemEnds(*assignment, *parts_.logs, [] { return windowText(WindowText::CommandAssign); });
     assignment->start();
 }
 
@@ -200,6 +203,7 @@ void FreshActions::setLogin(const std::vector<Module>& modules, const Login& log
         if (item.outcome == BatchOutcome::Done)
             keepLogin({item.target}, login);
     });
+    LogItemEnds(*batch, *parts_.logs, [] { return windowText(WindowText::CommandSetLogin); });
     BatchResultsWindow* window = showResults(*batch, modules, WindowText::CommandSetLogin, retried);
     connect(window, &BatchResultsWindow::retryRequested, this,
             [this, login, window](const std::vector<Module>& again) { setLogin(again, login, window); });

@@ -9,6 +9,7 @@
 #include "DeviceListView.h"
 #include "DemoModules.h"
 #include "DeviceMenu.h"
+#include "ItemLog.h"
 #include "LogPane.h"
 #include "ModuleBatch.h"
 #include "ModuleRegistry.h"
@@ -241,6 +242,7 @@ void ModuleActions::runCommand(const std::vector<Module>& targets, std::uint8_t 
         return;
     }
     const WindowText what = code == CmdFactoryReset ? WindowText::CommandReset : WindowText::CommandRestart;
+    LogItemEnds(*batch, *parts_.logs, [what] { return windowText(what); });
     BatchResultsWindow* window = showResults(*batch, targets, {what, {}, QDateTime::currentDateTime(), {}}, retried);
     connect(window, &BatchResultsWindow::retryRequested, this,
             [this, code, window](const std::vector<Module>& again) { runCommand(again, code, window); });
@@ -329,17 +331,13 @@ void ModuleActions::upgradeOn(const std::vector<Module>& targets, const ImageLoa
     window->model()->retranslate();
     connect(window, &BatchResultsWindow::retryRequested, this,
             [this, image, window](const std::vector<Module>& again) { upgradeOn(again, image, window); });
-    // Each module's end in the operation log too, with the firmware it ran before.
     connect(queue, &BatchSource::itemFinished, this, [this, queue](int index) {
         const BatchItem& item = queue->items()[std::size_t(index)];
         if (item.outcome == BatchOutcome::Done && parts_.registry)
             parts_.registry->moduleUpgraded(item.target);
-        parts_.logs->LogOp(windowText(WindowText::UpgradeItemLine)
-                               .arg(item.target.macText(), item.target.ip)
-                               .arg(item.target.version)
-                               .arg(BatchOutcomeText(*queue, index)),
-                           item.outcome == BatchOutcome::Done ? logcolour::Green : logcolour::Red);
     });
+    // Each module's end in the operation log too, with the firmware it ran before.
+    LogItemEnds(*queue, *parts_.logs, [fileName] { return windowText(WindowText::CommandUpgrade).arg(fileName); });
     // The advice a single upgrade gives at its end, once for the whole batch, and only when every
     // module took the image: after a cancel or a failure there is no success to speak of.
     connect(queue, &BatchSource::finished, window, [this, queue, window] {

@@ -14,6 +14,7 @@
 #include "ApplyProfileDialog.h"
 #include "DeviceListView.h"
 #include "DeviceMenu.h"
+#include "ItemLog.h"
 #include "LogPane.h"
 #include "MacText.h"
 #include "FileFolders.h"
@@ -181,8 +182,11 @@ void ModuleActions::applyProfile(const Profile& profile, const std::vector<Modul
         return;
     parts_.logs->LogOp(ownText(OwnText::ApplyStarted).arg(fileName).arg(targets.size()), logcolour::Blue);
     auto* batch = new ModuleBatch(*parts_.udp, targets);
+    // One line per module in the log as well, from the first (one skipped at once included).
+    const QString shown = QFileInfo(fileName).fileName();
+    LogItemEnds(*batch, *parts_.logs, [shown] { return windowText(WindowText::CommandProfile).arg(shown); });
     batch->runReadThenWrite(ProfileBlockBuilder(profile, fileName));
-    // Its results window owns it; one line per module in the log as well.
+    // Its results window owns it.
     BatchResultsWindow* window = showResults(
         *batch, targets,
         {WindowText::CommandProfile, QFileInfo(fileName).fileName(), QDateTime::currentDateTime(), {}}, retried);
@@ -190,10 +194,6 @@ void ModuleActions::applyProfile(const Profile& profile, const std::vector<Modul
             [this, profile, fileName, window](const std::vector<Module>& again) {
                 applyProfile(profile, again, fileName, window);
             });
-    connect(batch, &ModuleBatch::itemFinished, this, [this, batch](int index) {
-        const BatchItem& item = batch->items()[std::size_t(index)];
-        parts_.logs->LogOp(batchItemLine(item), item.outcome == BatchOutcome::Done ? logcolour::Green : logcolour::Red);
-    });
 }
 
 bool ModuleActions::event(QEvent* event)

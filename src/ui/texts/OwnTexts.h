@@ -90,15 +90,6 @@ enum class OwnText {
     ApplyWithIdentity,     // the tick box: identity fields too
     ApplyIdentityMark,     // after an identity field's name
     ApplyStarted,          // %1 file, %2 count
-    ApplyDone,             // %1 MAC, %2 address
-    ApplyLoginRejected,    // %1 MAC, %2 address
-    ApplyModuleError,      // %1 MAC, %2 address
-    ApplyNoAnswer,         // %1 MAC, %2 address
-    ApplySkipped,          // %1 MAC, %2 address, %3 why
-    ApplyNotSupported,     // why: a module that takes no commands
-    ApplyCancelled,        // why: the batch was cancelled before it was sent anything
-    ApplyOtherAddress,     // %1 MAC, %2 address
-    ApplyUnsure,           // %1 MAC, %2 address
     NoInterfaces,          // the network interfaces cannot be listed
     ResultsOtherAddress,   // an outcome: answered from another address
     ResultsUnsure,         // an outcome: the answers did not add up

@@ -69,7 +69,6 @@ constexpr Pair Texts[] = {
      " The image cannot be served; no module was upgraded: %1"},
     {WindowText::UpgradeNoneLeft, " 所选模块的固件不接受升级，未升级任何模块。",
      " None of the selected modules takes an upgrade from here; nothing sent."},
-    {WindowText::UpgradeItemLine, " 固件升级 %1（%2，原版本 %3）：%4", " Firmware upgrade of %1 (%2, was version %3): %4"},
     {WindowText::UpgradeStartButton, "升级", "Upgrade"},
     {WindowText::ApplyTargets, "目标模块：", "Target modules:"},
     {WindowText::ApplySkippedOld, "将跳过：固件过旧，不接受命令", "skipped: its firmware is too old to take commands"},

@@ -51,7 +51,6 @@ enum class WindowText {
     UpgradeQuestionNoImageVersion, // the image file names no version
     UpgradeImageRefused,    // %1 why
     UpgradeNoneLeft,        // no selected module takes an upgrade
-    UpgradeItemLine,        // %1 MAC, %2 address, %3 version before, %4 outcome
     UpgradeStartButton,
     // The profile preview's modules.
     ApplyTargets,           // above the modules' list

@@ -344,7 +344,6 @@ void TFrm_Main::ShowParamPage(int page)
     }
     pmNetDev_->enableForPage(page);
     actions_->setShownPage(page);
-    shownPage_ = page;
 }
 
 void TFrm_Main::Arrange()

@@ -103,21 +103,15 @@ public:
 
     // The page switch: the pane and its page, the window's width and the device menu's enabling.
     void ShowParamPage(int page);
-    int shownPage() const { return shownPage_; }
 
     // Idempotent: every text of the window in the current language.
     void ApplyMainTexts();
     // mni_Cn / mni_En: every window in the new language, the language saved at once.
     void switchLanguage(bool chinese);
 
-    // The engine it was given, and the parts most tests drive; the others are found with
-    // findChild (a part by its type, a control by its object name).
+    // The engine it was given (not a part of the window, so no findChild reaches it). The parts
+    // are found with findChild (a part by its type, a control by its object name).
     TUdpSvr* udp() const { return parts_.udp; }
-    DeviceListView* deviceList() const { return devList_; }
-    LogPane* logs() const { return logs_; }
-    ParamPane* paramPane() const { return paramPane_; }
-    SaveController* saves() const { return saves_; }
-    DeviceMenu* deviceMenu() const { return pmNetDev_; }
 
     const TSettings& settings() const { return settings_; }
     // The size and split as the settings file keeps them (what SaveSettings writes to [Window]).
@@ -178,7 +172,6 @@ private:
     MainParts parts_;
     TSettings settings_;
     TWindowSettings windowSettings_;
-    int shownPage_ = -1;
     bool closed_ = false;
     bool serialChannel_ = false;  // the serial tab was chosen last
     bool paneShown_ = true;       // as the layout has it, until PageNone

@@ -64,7 +64,7 @@ protected:
 
     int rowOf(TFrm_Main& w, const QString& mac, int binding)
     {
-        const auto& rows = w.deviceList()->deviceModel()->rows();
+        const auto& rows = deviceList(w)->deviceModel()->rows();
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (rows[i].module.macText() == mac && rows[i].module.route.local == w.udp()->bindingAddress(binding))
                 return static_cast<int>(i);
@@ -77,7 +77,7 @@ protected:
         TFrm_Main& w = *f.window;
         w.show();
         QTest::mouseClick(child<QPushButton>(&w, "btn_Search"), Qt::LeftButton);
-        DeviceListModel* model = w.deviceList()->deviceModel();
+        DeviceListModel* model = deviceList(w)->deviceModel();
         ASSERT_TRUE(waitFor([&] { return model->rowCount() == 6; }));
     }
 
@@ -87,7 +87,7 @@ protected:
         TFrm_Main& w = *f.window;
         w.ShowParamPage(PageNone);
         clickRow(w, rowOf(w, mac, binding));
-        ASSERT_TRUE(waitFor([&] { return w.shownPage() == page; }));
+        ASSERT_TRUE(waitFor([&] { return shownPage(w) == page; }));
         waitFor(200);  // the cloud reply follows
     }
 
@@ -133,10 +133,10 @@ TEST_F(MainWindowLab, SearchClearsTheLogsAndTheListThenFillsIt)
     w.show();
     // Leftovers of an earlier exchange.
     addRows(w, {{"10.9.9.9", "stale", "00 00 00 00 00 09", "2005", KindXB, 0}});
-    w.logs()->dataStreamLog()->appendLine("old");
+    logs(w)->dataStreamLog()->appendLine("old");
     QTest::mouseClick(child<QPushButton>(&w, "btn_Search"), Qt::LeftButton);
 
-    DeviceListModel* model = w.deviceList()->deviceModel();
+    DeviceListModel* model = deviceList(w)->deviceModel();
     ASSERT_TRUE(waitFor([&] { return model->rowCount() == 6; }));
     waitFor(300);
     EXPECT_EQ(model->rowCount(), 6);
@@ -178,7 +178,7 @@ TEST_F(MainWindowLab, AClickReadsTheModuleFromItsRowsBinding)
             [&](const Bytes& b, const QString&, const QString& local, quint16 peerPort, quint16) {
                 sent.push_back({b, local + ":" + QString::number(peerPort)});
             });
-        w.logs()->clearBoth();
+        logs(w)->clearBoth();
         clickRow(w, rowOf(w, c.mac, c.binding));
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].first.size(), 22u);
@@ -238,7 +238,7 @@ TEST_F(MainWindowLab, AnXbSaveSendsItsBlocksHalfASecondApartWithTheCloudOnlyWhen
         EXPECT_EQ(id, c.cloudTicked ? "NEW-ID" : "CLOUD-ID-0123456789");
         EXPECT_TRUE(waitFor([&] { return f.opLines().filter(" ACK.").size() == static_cast<int>(c.lengths.size()) - 1; }));
         EXPECT_TRUE(waitFor([&] { return f.udp.pendingCount() == 0; }));  // the save has ended
-        w.logs()->clearBoth();
+        logs(w)->clearBoth();
     }
 }
 
@@ -259,13 +259,13 @@ TEST_F(MainWindowLab, TheCloudFieldsAreOnlyThoseOfTheModuleOnThePage)
 
     child<QGroupBox>(&w, "rzgrpbxCloudEnXB")->setChecked(true);
     SentLog log(f.udp);
-    w.logs()->clearBoth();
+    logs(w)->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
     waitFor(100);
     EXPECT_TRUE(log.sent.empty());
     ASSERT_EQ(f.opLines().size(), 1);
     EXPECT_TRUE(f.opLines()[0].endsWith("Device ID")) << f.opLines()[0].toStdString();
-    EXPECT_EQ(w.logs()->operationLog()->lineColour(0), logcolour::Red);
+    EXPECT_EQ(logs(w)->operationLog()->lineColour(0), logcolour::Red);
 
     typeInto(&w, "edtCloudIdXB", "M12-OWN-CLOUD");
     typeInto(&w, "edtCloudPswdXB", "m12code1");
@@ -293,7 +293,7 @@ TEST_F(MainWindowLab, AnswersNobodyAskedForChangeNothing)
     Bytes reply = labtest::hexBytes(sim("m1").module(MacM1).value("base").toString());
     const Bytes port = labtest::hexBytes(sim("m1").module(MacM1).value("port").toString());
     reply.insert(reply.end(), port.begin(), port.end());
-    w.logs()->clearBoth();
+    logs(w)->clearBoth();
     for (const Bytes& d : {Bytes{0xFF, 0x01, 0x05, 0x4B}, Bytes{0xFF, 0x01, 0x02, 0x50}, reply})
         stranger.writeDatagram(reinterpret_cast<const char*>(d.data()), qint64(d.size()),
                                QHostAddress("10.77.1.1"), f.udp.bindingPort(0));
@@ -303,8 +303,8 @@ TEST_F(MainWindowLab, AnswersNobodyAskedForChangeNothing)
     EXPECT_TRUE(f.opLines().filter(" ACK.").isEmpty());
     EXPECT_FALSE(f.windows->pswd().isVisible());
     EXPECT_EQ(child<QLineEdit>(&w, "edt_ModName")->text(), "being-edited");
-    for (int i = 0; i < w.logs()->operationLog()->lineCount(); ++i)
-        EXPECT_NE(w.logs()->operationLog()->lineColour(i), logcolour::Green) << i;
+    for (int i = 0; i < logs(w)->operationLog()->lineCount(); ++i)
+        EXPECT_NE(logs(w)->operationLog()->lineColour(i), logcolour::Green) << i;
 }
 
 TEST_F(MainWindowLab, AnXcModuleIsReadOnItsPageEditedAndSaved)
@@ -344,12 +344,12 @@ TEST_F(MainWindowLab, AFieldThatDoesNotConvertOrAPageOfAnotherModuleSendsNothing
     SentLog log(f.udp);
 
     typeInto(&w, "edt_HTTPServerPort", "70000");
-    w.logs()->clearBoth();
+    logs(w)->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
     waitFor(100);
     EXPECT_TRUE(log.sent.empty());
     EXPECT_EQ(f.opLines(), QStringList{" Invalid value, nothing sent: HTTP Port — a whole number from 0 to 65535"});
-    EXPECT_EQ(w.logs()->operationLog()->lineColour(0), logcolour::Red);
+    EXPECT_EQ(logs(w)->operationLog()->lineColour(0), logcolour::Red);
     EXPECT_EQ(child<QLineEdit>(&w, "edt_HTTPServerPort")->text(), "70000");  // the user's text stays
     typeInto(&w, "edt_HTTPServerPort", "80");
 
@@ -358,7 +358,7 @@ TEST_F(MainWindowLab, AFieldThatDoesNotConvertOrAPageOfAnotherModuleSendsNothing
     waitFor(500);
     ASSERT_EQ(log.sent.size(), 1u);  // the read
     w.ShowParamPage(PageXB);
-    w.logs()->clearBoth();
+    logs(w)->clearBoth();
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
     waitFor(700);
     EXPECT_EQ(log.sent.size(), 1u);
@@ -368,8 +368,8 @@ TEST_F(MainWindowLab, AFieldThatDoesNotConvertOrAPageOfAnotherModuleSendsNothing
     lines.removeIf([](const QString& l) { return l.contains(langText("lang_Hint_DevNum")); });
     ASSERT_EQ(lines.size(), 2) << lines.join(" | ").toStdString();
     EXPECT_TRUE(lines[1].contains("00 11 22 33 44 01")) << lines[1].toStdString();
-    EXPECT_EQ(w.logs()->operationLog()->lineColour(0), logcolour::Red);
-    EXPECT_TRUE(w.saves()->pageIsOtherModules());
+    EXPECT_EQ(logs(w)->operationLog()->lineColour(0), logcolour::Red);
+    EXPECT_TRUE(saves(w)->pageIsOtherModules());
     EXPECT_EQ(sim("m3").module(MacM3).value("received").toArray().size(), 1);
     // The read that got no answer says so once its wait is over, naming the module.
     EXPECT_TRUE(waitFor([&] { return !f.opLines().filter("00 11 22 33 44 03").isEmpty(); }, 4000));
@@ -402,7 +402,7 @@ TEST_F(MainWindowLab, RestartAndFactoryResetGoToThePortsOfTheirKind)
             selectRow(w, rowOf(w, c.mac, c.binding));
             SentLog log(f.udp);
             openDeviceMenu(w);
-            EXPECT_FALSE(w.deviceMenu()->findChild<QAction*>(c.item)->isEnabled());
+            EXPECT_FALSE(deviceMenu(w)->findChild<QAction*>(c.item)->isEnabled());
             waitFor(300);
             EXPECT_TRUE(log.sent.empty());
             continue;
@@ -444,7 +444,7 @@ TEST_F(MainWindowLab, OpeningTheWebPageForgetsTheModulesNeighbourEntryFirst)
         return true;
     });
     read(f, MacM1, 0, PageXB);
-    auto* item = w.deviceMenu()->findChild<QAction*>("mni_OpenWeb");
+    auto* item = deviceMenu(w)->findChild<QAction*>("mni_OpenWeb");
     item->trigger();
     SetDetachedRunner({});
     SetUrlOpener({});

@@ -47,7 +47,7 @@ protected:
 
     int rowOf(TFrm_Main& w, const QString& mac)
     {
-        const auto& rows = w.deviceList()->deviceModel()->rows();
+        const auto& rows = deviceList(w)->deviceModel()->rows();
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (rows[i].module.macText() == mac)
                 return int(i);
@@ -71,14 +71,14 @@ TEST_F(RangeSearchLab, AModuleBehindTheRouterIsFoundReadSavedAndKeptAsASite)
     QTest::mouseClick(child<QPushButton>(dialog, "btn_RangeStart"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !w.findChild<SiteSearch*>()->engine()->isRunning(); }, 10000));
     ASSERT_TRUE(waitFor([&] { return rowOf(w, MacFar) >= 0; }));
-    const Module found = w.deviceList()->deviceModel()->rows()[std::size_t(rowOf(w, MacFar))].module;
+    const Module found = deviceList(w)->deviceModel()->rows()[std::size_t(rowOf(w, MacFar))].module;
     EXPECT_EQ(found.route, (Route{"10.77.1.1", "10.77.9.21"}));
     EXPECT_EQ(found.nameText(), "Far XB");
     dialog->close();
 
     // Read by a click, saved by the page's button: by its own address.
     clickRow(w, rowOf(w, MacFar));
-    ASSERT_TRUE(waitFor([&] { return w.shownPage() == PageXB; }));
+    ASSERT_TRUE(waitFor([&] { return shownPage(w) == PageXB; }));
     ASSERT_TRUE(waitFor([&] { return child<QLineEdit>(&w, "edt_ModName")->text() == "Far XB"; }));
     typeInto(&w, "edt_ModName", "Saved far");
     QTest::mouseClick(child<QPushButton>(&w, "btn_XBNetSet"), Qt::LeftButton);
@@ -90,7 +90,7 @@ TEST_F(RangeSearchLab, AModuleBehindTheRouterIsFoundReadSavedAndKeptAsASite)
 
     // Its firmware cannot be upgraded from this PC.
     selectRow(w, rowOf(w, MacFar));
-    w.deviceMenu()->mni_FirmwareUp->trigger();
+    deviceMenu(w)->mni_FirmwareUp->trigger();
     auto* refusal = child<QMessageBox>(&w, "dlg_UpgradeOffSegment");
     ASSERT_TRUE(refusal);
     EXPECT_TRUE(refusal->text().contains("no router passes"));
@@ -108,7 +108,7 @@ TEST_F(RangeSearchLab, AModuleBehindTheRouterIsFoundReadSavedAndKeptAsASite)
     sites->close();
     QTest::mouseClick(child<QPushButton>(&w, "btn_Search"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !w.findChild<SiteSearch*>()->engine()->isRunning() && rowOf(w, MacFar) >= 0; }, 10000));
-    const Module again = w.deviceList()->deviceModel()->rows()[std::size_t(rowOf(w, MacFar))].module;
+    const Module again = deviceList(w)->deviceModel()->rows()[std::size_t(rowOf(w, MacFar))].module;
     EXPECT_EQ(again.site, "Plant 9");
     EXPECT_EQ(again.route.destination, "10.77.9.21");
     EXPECT_EQ(again.nameText(), "Saved far");
