@@ -26,8 +26,10 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace p7ctl {
@@ -225,10 +227,17 @@ void reportSingle(const p7::UpgradeQueue& queue, const QueueProgress& progress)
     fail(historyError.isEmpty() ? result.exitCode : std::max(result.exitCode, int(ExitLocalFailure)), why.trimmed(), json);
 }
 
+// What Ctrl+C does: before the queue exists, it starts cancelled; then the queue's own rule.
+struct Interrupts {
+    p7::UpgradeQueue* queue = nullptr;
+    std::function<void()> onInterrupt;
+    bool cancelAtStart = false;
+};
+
 // The queue on the modules found (or not) by the search before.
 void startQueue(std::vector<p7::Module> targets, const p7::ImageLoad& image, const QString& file, const QString& localIp,
                 bool localIpGiven, const QString& singleLocal, const p7::UpgradeWaves& waves,
-                const GlobalOptions& options, NetSession& session);
+                const GlobalOptions& options, NetSession& session, Interrupts& interrupts);
 
 }  // namespace
 
@@ -286,12 +295,28 @@ void runQueue(const QStringList& ips, const QStringList& macTexts, const QString
     // leaves the versions unknown, and the upgrade goes on.
     NetSession* session = newSession(options);
     const std::optional<p7::MacAddress> stopAt = single ? std::optional(targets.front().mac) : std::nullopt;
-    session->search(stopAt, [=, targets = std::move(targets)](const QList<p7::Module>& found) mutable {
-        for (p7::Module& target : targets)
-            for (const p7::Module& m : found)
-                if (m.mac == target.mac && m.ip == target.ip)
-                    target.version = m.version;
-        startQueue(std::move(targets), *image, file, localIp, localIpGiven, singleLocal, waves, options, *session);
+    auto interrupts = std::make_shared<Interrupts>();
+    auto start = std::make_shared<std::function<void(const QList<p7::Module>&)>>(
+        [=, targets = std::move(targets)](const QList<p7::Module>& found) mutable {
+            for (p7::Module& target : targets)
+                for (const p7::Module& m : found)
+                    if (m.mac == target.mac && m.ip == target.ip)
+                        target.version = m.version;
+            startQueue(std::move(targets), *image, file, localIp, localIpGiven, singleLocal, waves, options, *session,
+                       *interrupts);
+        });
+    // Ctrl+C during the search before: the upgrade starts and is cancelled at once, so that each
+    // module gets its line as when it comes during the upgrade's own search.
+    catchInterrupts(session, [interrupts, start] {
+        if (interrupts->queue)
+            return interrupts->onInterrupt();
+        interrupts->cancelAtStart = true;
+        if (const auto go = std::exchange(*start, {}))
+            go({});
+    });
+    session->search(stopAt, [start](const QList<p7::Module>& found) {
+        if (const auto go = std::exchange(*start, {}))
+            go(found);
     });
 }
 
@@ -299,7 +324,7 @@ namespace {
 
 void startQueue(std::vector<p7::Module> targets, const p7::ImageLoad& image, const QString& file, const QString& localIp,
                 bool localIpGiven, const QString& singleLocal, const p7::UpgradeWaves& waves,
-                const GlobalOptions& options, NetSession& session)
+                const GlobalOptions& options, NetSession& session, Interrupts& interrupts)
 {
     const bool single = targets.size() == 1;
     p7::UpgradeTimings timings = p7::UpgradeTimings::defaults();
@@ -380,7 +405,7 @@ void startQueue(std::vector<p7::Module> targets, const p7::ImageLoad& image, con
     // that receives blocks is writing its flash, and only a second Ctrl+C abandons it. Either
     // way every module gets its line before the program ends.
     auto pressed = std::make_shared<int>(0);
-    catchInterrupts(queue, [queue, findAgain, progress, pressed] {
+    interrupts.onInterrupt = [queue, findAgain, progress, pressed] {
         progress->clear();
         // Only the search after is left: the modules not found yet are not waited for.
         if (queue->isFinished())
@@ -392,7 +417,14 @@ void startQueue(std::vector<p7::Module> targets, const p7::ImageLoad& image, con
             return;
         }
         queue->abandon();
-    });
+    };
+    interrupts.queue = queue;
+    if (interrupts.cancelAtStart) {
+        // At once, inside the call: the first attempt begins, and is given up before it sends anything.
+        queue->startNow();
+        queue->cancel();
+        return;
+    }
     queue->start();
 }
 
