@@ -62,6 +62,8 @@ enum class CtlText {
     UpgradeCancelled,
     UpgradePressAgain,
     UpgradeAbandoned,
+    UpgradeNowVersion,     // %1 MAC, %2 version: found again after its upgrade
+    UpgradeNotFoundAgain,  // %1 MAC: took the image, not found again
     StdoutFailed,          // %1 why
     NoModules,
     SerialNeeds,

@@ -5,16 +5,20 @@
 #include "UpgradeCommand.h"
 
 #include "DemoUpgrade.h"
+#include "DemoModules.h"
 
 #include "Commands.h"
 #include "CtlInterrupt.h"
 #include "CtlOutput.h"
 #include "CtlTexts.h"
+#include "NetSession.h"
+#include "NetSteps.h"
 
 #include "FleetTexts.h"
 #include "LocalAddresses.h"
 #include "RangeSearchLines.h"
 #include "Terminal.h"
+#include "UpgradeFindAgain.h"
 #include "UpgradeQueue.h"
 
 #include <QCoreApplication>
@@ -22,8 +26,10 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace p7ctl {
@@ -82,6 +88,27 @@ QJsonObject verdictJson(const p7::UpgradeQueue& queue, int index, const QueueRes
     return json;
 }
 
+// The version a module that took the image was found again with (null: not found again).
+void insertVersionAfter(QJsonObject& json, const p7::UpgradeQueue& queue, int index)
+{
+    if (queue.result(index).verdict != p7::UpgradeVerdict::Succeeded)
+        return;
+    const int version = queue.itemVersionAfter(index);
+    json.insert("version_after", version > 0 ? QJsonValue(version) : QJsonValue());
+}
+
+// Beside the verdict, on standard error: the version a module runs after its upgrade, or that
+// it was not found again to say it.
+void noteVersionAfter(const p7::UpgradeQueue& queue, int index)
+{
+    if (jsonMode() || queue.result(index).verdict != p7::UpgradeVerdict::Succeeded)
+        return;
+    const QString mac = queue.items()[std::size_t(index)].target.macText();
+    const int version = queue.itemVersionAfter(index);
+    printMessage(terminalSafe(version > 0 ? ctlText(CtlText::UpgradeNowVersion).arg(mac).arg(version)
+                                          : ctlText(CtlText::UpgradeNotFoundAgain).arg(mac)));
+}
+
 // One module's line of a queue: its verdict, where it ran and why it did not succeed.
 QJsonObject queueItemJson(const p7::UpgradeQueue& queue, int index, const QueueResult& result)
 {
@@ -92,6 +119,7 @@ QJsonObject queueItemJson(const p7::UpgradeQueue& queue, int index, const QueueR
     json.insert("exit", result.exitCode);
     if (queue.result(index).wave >= 0)
         json.insert("wave", queue.result(index).wave + 1);
+    insertVersionAfter(json, queue, index);
     if (!item.historyError.isEmpty())
         json.insert("history_error", p7::fleetText(p7::FleetText::LocalHistory).arg(item.historyError));
     const QString why = queue.itemDetail(index, chinese());
@@ -171,6 +199,8 @@ void reportSingle(const p7::UpgradeQueue& queue, const QueueProgress& progress)
         return fail(ExitLocalFailure, terminalSafe(queue.itemDetail(0, chinese())));
     const QueueResult result = queueResult(queue, 0);
     QJsonObject json = verdictJson(queue, 0, result);
+    insertVersionAfter(json, queue, 0);
+    noteVersionAfter(queue, 0);
     // A change-history line that could not be written: a failure of this computer's, said beside
     // what the module did, as for several modules.
     const QString historyError =
@@ -196,6 +226,18 @@ void reportSingle(const p7::UpgradeQueue& queue, const QueueProgress& progress)
         why += QLatin1Char('\n') + terminalSafe(historyError);
     fail(historyError.isEmpty() ? result.exitCode : std::max(result.exitCode, int(ExitLocalFailure)), why.trimmed(), json);
 }
+
+// What Ctrl+C does: before the queue exists, it starts cancelled; then the queue's own rule.
+struct Interrupts {
+    p7::UpgradeQueue* queue = nullptr;
+    std::function<void()> onInterrupt;
+    bool cancelAtStart = false;
+};
+
+// The queue on the modules found (or not) by the search before.
+void startQueue(std::vector<p7::Module> targets, const p7::ImageLoad& image, const QString& file, const QString& localIp,
+                bool localIpGiven, const QString& singleLocal, const p7::UpgradeWaves& waves,
+                const GlobalOptions& options, NetSession& session, Interrupts& interrupts);
 
 }  // namespace
 
@@ -248,12 +290,49 @@ void runQueue(const QStringList& ips, const QStringList& macTexts, const QString
     const auto image = loadImage(file, digest);
     if (!image)
         return;
+    // The version each module runs before its upgrade, from its reply to a search; the same
+    // session searches for each module again after its upgrade. A search that hears nothing
+    // leaves the versions unknown, and the upgrade goes on.
+    NetSession* session = newSession(options);
+    const std::optional<p7::MacAddress> stopAt = single ? std::optional(targets.front().mac) : std::nullopt;
+    auto interrupts = std::make_shared<Interrupts>();
+    auto start = std::make_shared<std::function<void(const QList<p7::Module>&)>>(
+        [=, targets = std::move(targets)](const QList<p7::Module>& found) mutable {
+            for (p7::Module& target : targets)
+                for (const p7::Module& m : found)
+                    if (m.mac == target.mac && m.ip == target.ip)
+                        target.version = m.version;
+            startQueue(std::move(targets), *image, file, localIp, localIpGiven, singleLocal, waves, options, *session,
+                       *interrupts);
+        });
+    // Ctrl+C during the search before: the upgrade starts and is cancelled at once, so that each
+    // module gets its line as when it comes during the upgrade's own search.
+    catchInterrupts(session, [interrupts, start] {
+        if (interrupts->queue)
+            return interrupts->onInterrupt();
+        interrupts->cancelAtStart = true;
+        if (const auto go = std::exchange(*start, {}))
+            go({});
+    });
+    session->search(stopAt, [start](const QList<p7::Module>& found) {
+        if (const auto go = std::exchange(*start, {}))
+            go(found);
+    });
+}
+
+namespace {
+
+void startQueue(std::vector<p7::Module> targets, const p7::ImageLoad& image, const QString& file, const QString& localIp,
+                bool localIpGiven, const QString& singleLocal, const p7::UpgradeWaves& waves,
+                const GlobalOptions& options, NetSession& session, Interrupts& interrupts)
+{
+    const bool single = targets.size() == 1;
     p7::UpgradeTimings timings = p7::UpgradeTimings::defaults();
     if (options.waitGiven)
         timings.searchTimeoutMs = options.waitMs;
     // An image that cannot be served goes by its name: each attempt reports it as the failed
     // verdict, naming the file and why.
-    auto* queue = image->image ? new p7::UpgradeQueue(std::move(targets), *image, timings, QCoreApplication::instance())
+    auto* queue = image.image ? new p7::UpgradeQueue(std::move(targets), image, timings, QCoreApplication::instance())
                                : new p7::UpgradeQueue(std::move(targets), file, timings, QCoreApplication::instance());
     // The user named each module: no kind is known, none is skipped for it.
     queue->setSkipUnsupported(false);
@@ -263,6 +342,10 @@ void runQueue(const QStringList& ips, const QStringList& macTexts, const QString
     if (options.demo)
         queue->setNetwork(p7::DemoUpgradeNetwork(*options.demo));
 
+    // Each module that took the image is searched for again once it has restarted: its line
+    // waits for the version it runs now, or for the end of the wait.
+    auto* findAgain = new p7::UpgradeFindAgain(*queue, session.udp(), options.demo ? p7::demo::RestartMs : p7::UpgradeRestartMs,
+                                               p7::SearchAfterUpgradeWaitMs, queue);
     auto progress = std::make_shared<QueueProgress>(*queue);
     auto highest = std::make_shared<int>(ExitDone);
     QObject::connect(queue, &p7::UpgradeQueue::itemStatus, queue,
@@ -279,9 +362,19 @@ void runQueue(const QStringList& ips, const QStringList& macTexts, const QString
         progress->clear();
         note(terminalSafe(progress->lead(index) + p7::upgradeNoteText(n, chinese())));
     });
-    QObject::connect(queue, &p7::BatchSource::itemFinished, queue, [queue, progress, highest, single](int index) {
+    QObject::connect(queue, &p7::BatchSource::itemFinished, queue, [progress](int index) {
         progress->ended(index);
         progress->clear();
+    });
+    // Once every module has its line: the highest exit status among them.
+    auto ended = std::make_shared<bool>(false);
+    auto finishIfDone = [queue, findAgain, highest, ended] {
+        if (*ended || !queue->isFinished() || findAgain->searching())
+            return;
+        *ended = true;
+        finish(*highest);
+    };
+    QObject::connect(findAgain, &p7::UpgradeFindAgain::settled, queue, [queue, progress, highest, single, finishIfDone](int index) {
         if (single)
             return reportSingle(*queue, *progress);
         const p7::BatchItem& item = queue->items()[std::size_t(index)];
@@ -295,23 +388,28 @@ void runQueue(const QStringList& ips, const QStringList& macTexts, const QString
         if (jsonMode()) {
             // One line per module (JSON Lines): a script reads each result as it comes.
             printResult(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
-            return;
+            return finishIfDone();
         }
         printResult(QStringLiteral("%1 %2 %3").arg(item.target.ip, item.target.macText(), result.line));
         if (json.contains("why"))
             printMessage(terminalSafe(item.target.ip + QLatin1String(": ") + json.value("why").toString()));
         if (json.contains("history_error"))
             printMessage(terminalSafe(item.target.ip + QLatin1String(": ") + json.value("history_error").toString()));
+        noteVersionAfter(*queue, index);
+        finishIfDone();
     });
     if (!single)
-        QObject::connect(queue, &p7::BatchSource::finished, queue, [highest] { finish(*highest); });
+        QObject::connect(queue, &p7::BatchSource::finished, queue, finishIfDone);
 
     // Ctrl+C: the modules not begun are not started and the one being searched is given up; one
     // that receives blocks is writing its flash, and only a second Ctrl+C abandons it. Either
     // way every module gets its line before the program ends.
     auto pressed = std::make_shared<int>(0);
-    catchInterrupts(queue, [queue, progress, pressed] {
+    interrupts.onInterrupt = [queue, findAgain, progress, pressed] {
         progress->clear();
+        // Only the search after is left: the modules not found yet are not waited for.
+        if (queue->isFinished())
+            return findAgain->giveUpAll();
         if (++*pressed == 1) {
             queue->cancel();
             if (!queue->running().empty())
@@ -319,9 +417,18 @@ void runQueue(const QStringList& ips, const QStringList& macTexts, const QString
             return;
         }
         queue->abandon();
-    });
+    };
+    interrupts.queue = queue;
+    if (interrupts.cancelAtStart) {
+        // At once, inside the call: the first attempt begins, and is given up before it sends anything.
+        queue->startNow();
+        queue->cancel();
+        return;
+    }
     queue->start();
 }
+
+}  // namespace
 
 }  // namespace upgradecmd
 }  // namespace p7ctl

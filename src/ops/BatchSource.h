@@ -84,6 +84,8 @@ signals:
     void itemFinished(int index);
     // What is known of an item changed before or after its end (its progress, its version after).
     void itemChanged(int index);
+    // Its change-history line was refused (its historyError says why), when it was to be written.
+    void historyRefused(int index);
     void finished();
 
 protected:

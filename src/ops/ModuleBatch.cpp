@@ -127,8 +127,10 @@ void ModuleBatch::recordHistory(int index)
         before = profile::ModuleRecords{item.before->base, item.before->port, item.before->cloud};
         after = history::recordsAfterWrite(*item.before, it->second);
     }
-    if (const auto error = history::recordRequest(*item.result, before, after))
+    if (const auto error = history::recordRequest(*item.result, before, after)) {
         items_[std::size_t(index)].historyError = *error;
+        emit historyRefused(index);
+    }
 }
 
 }  // namespace p7

@@ -8,6 +8,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace p7 {
@@ -407,8 +408,10 @@ void UpgradeQueue::writeHistory(int index)
     const BatchItem& item = items_[std::size_t(index)];
     const UpgradeItemResult& r = results_[std::size_t(index)];
     if (auto error = history::recordUpgrade(item.target, item.target.version, image_ && image_->image ? &*image_->image : nullptr,
-                                            history::upgradeVerdictKey(*r.verdict), itemDetail(index, false), r.versionAfter))
+                                            history::upgradeVerdictKey(*r.verdict), itemDetail(index, false), r.versionAfter)) {
         items_[std::size_t(index)].historyError = *error;
+        emit historyRefused(index);
+    }
 }
 
 void UpgradeQueue::moduleFoundAgain(const Module& module)
@@ -428,12 +431,20 @@ void UpgradeQueue::moduleFoundAgain(const Module& module)
 
 void UpgradeQueue::settleVersions()
 {
-    const std::vector<int> left = std::exchange(awaiting_, {});
-    for (const int index : left) {
-        results_[std::size_t(index)].notFoundAgain = true;
-        writeHistory(index);
-        emit itemChanged(index);
-    }
+    const std::vector<int> left = awaiting_;
+    for (const int index : left)
+        settleVersion(index);
+}
+
+void UpgradeQueue::settleVersion(int index)
+{
+    const auto it = std::find(awaiting_.begin(), awaiting_.end(), index);
+    if (it == awaiting_.end())
+        return;
+    awaiting_.erase(it);
+    results_[std::size_t(index)].notFoundAgain = true;
+    writeHistory(index);
+    emit itemChanged(index);
 }
 
 int UpgradeQueue::itemPercent(int index) const

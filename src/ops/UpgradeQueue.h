@@ -130,6 +130,8 @@ public:
     void moduleFoundAgain(const Module& module);
     // The lines still waiting are written without a version after (the module was not found).
     void settleVersions();
+    // The same for one item (its module was not found again in time).
+    void settleVersion(int index);
 
 signals:
     // An attempt began.

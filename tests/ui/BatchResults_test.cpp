@@ -7,12 +7,15 @@
 
 #include "BatchResults.h"
 #include "BatchResultsModel.h"
+#include "ChangeHistory.h"
 #include "Unit_Public.h"
 #include "UpgradeQueue.h"
 #include "WindowTexts.h"
 
+#include <QBrush>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -289,6 +292,36 @@ TEST_F(ModuleBatchResults, EachRowShowsItsOwnModulesVerdict)
     ASSERT_EQ(again.size(), 2u);
     EXPECT_EQ(again[0].mac, refusing.mac);
     EXPECT_EQ(again[1].mac, silent.mac);
+}
+
+// A change history that refuses lines: the module's verdict stands, and its row says in red, in
+// both languages, that its line could not be written and why; a row with no line stays as it was.
+TEST_F(ModuleBatchResults, ARowWhoseHistoryLineWasRefusedSaysItInRed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("history.jsonl");
+    ASSERT_TRUE(QDir().mkpath(path));
+    history::setUp(QStringLiteral("p7config"), path);
+    playModules();
+    const Module old = at(pc_.chopped(1) + "51", "02 77 00 00 00 51", KindNone);
+    ModuleBatch batch(*udp_, {target(), old});
+    BatchResultsWindow w(batch, {"Press 1", "Old"}, ResultsCommand(WindowText::CommandReset));
+    w.show();
+    batch.runCommand(CmdFactoryReset);
+    ASSERT_TRUE(waitFor([&] { return batch.isFinished(); }, 3000));
+    history::setUp({}, {});
+    const BatchResultsModel& model = *w.model();
+    EXPECT_EQ(batch.items()[0].outcome, BatchOutcome::Done);
+    EXPECT_EQ(model.cellText(0, BatchResultsModel::OutcomeColumn).section(path, 0, 0),
+              "done: the change history could not be written: ");
+    EXPECT_EQ(model.data(model.index(0, BatchResultsModel::OutcomeColumn), Qt::ForegroundRole).value<QBrush>().color(),
+              QColor(255, 0, 0));
+    EXPECT_EQ(model.cellText(1, BatchResultsModel::OutcomeColumn), "skipped: the module's firmware is not supported");
+    EXPECT_FALSE(model.data(model.index(1, BatchResultsModel::OutcomeColumn), Qt::ForegroundRole).isValid());
+    SetUiLanguage(UiLanguage::Chinese);
+    EXPECT_TRUE(model.cellText(0, BatchResultsModel::OutcomeColumn).contains(QString::fromUtf8("无法写入更改历史：") + path))
+        << model.cellText(0, BatchResultsModel::OutcomeColumn).toStdString();
+    SetUiLanguage(UiLanguage::English);
 }
 
 }  // namespace

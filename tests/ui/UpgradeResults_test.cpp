@@ -10,6 +10,7 @@
 #include "ChangeHistory.h"
 #include "DeviceListView.h"
 #include "DeviceMenu.h"
+#include "LogView.h"
 #include "ModuleRegistry.h"
 #include "Unit_AppLang.h"
 #include "UpgradeQuestion.h"
@@ -17,6 +18,8 @@
 #include "frmUpgrade.h"
 
 #include <QAction>
+#include <QBrush>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
@@ -179,6 +182,66 @@ TEST_F(UpgradeResults, TheUpgradeWindowsLineNamesTheVersionBeforeAndAfter)
     EXPECT_EQ(line.changes[0].after, QString::number(DemoImageVersion));
     EXPECT_EQ(upgrade.attemptQueue()->itemVersionAfter(0), DemoImageVersion);
     upgrade.reject();
+}
+
+}  // namespace
+
+namespace {
+
+// A change history that refuses lines (a folder where its file should be): each module's upgrade
+// stands, and its row's outcome and the operation log say, in red and in both languages, that
+// its line could not be written and why.
+TEST_F(UpgradeResults, AHistoryLineThatCannotBeWrittenIsSaidInTheRowAndTheLog)
+{
+    ASSERT_TRUE(QDir().mkpath(historyPath()));
+    history::setUp(QStringLiteral("p7config"), historyPath());
+    search();
+    select({MacXB, MacXC});
+    deviceMenu(w())->findChild<QAction*>("mni_FirmwareUp")->trigger();
+    QFileDialog* chooser = shown<QFileDialog>();
+    ASSERT_TRUE(chooser);
+    emit chooser->fileSelected(demo_->info().firmwareFile);
+    chooser->close();
+    UpgradeQuestion* question = shown<UpgradeQuestion>();
+    ASSERT_TRUE(question);
+    QTest::mouseClick(child<QPushButton>(question, "btn_UpgradeOK"), Qt::LeftButton);
+    BatchResultsWindow* results = shown<BatchResultsWindow>();
+    ASSERT_TRUE(results);
+    BatchResultsModel* model = results->model();
+    // The line is written once the module is found again, with the version it runs then.
+    const QString refused = "the change history could not be written: " + historyPath() + ": ";
+    ASSERT_TRUE(waitFor([&] {
+        return model->cellText(0, BatchResultsModel::OutcomeColumn).contains(refused) &&
+               model->cellText(1, BatchResultsModel::OutcomeColumn).contains(refused);
+    }, 30000)) << model->cellText(0, BatchResultsModel::OutcomeColumn).toStdString();
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(results->source().items()[std::size_t(r)].outcome, BatchOutcome::Done);
+        EXPECT_TRUE(model->cellText(r, BatchResultsModel::OutcomeColumn).startsWith("done: ")) << r;
+        EXPECT_EQ(model->data(model->index(r, BatchResultsModel::OutcomeColumn), Qt::ForegroundRole).value<QBrush>().color(),
+                  QColor(255, 0, 0));
+        EXPECT_FALSE(model->data(model->index(r, BatchResultsModel::MacColumn), Qt::ForegroundRole).isValid());
+    }
+    SetUiLanguage(UiLanguage::Chinese);
+    EXPECT_TRUE(model->cellText(0, BatchResultsModel::OutcomeColumn).contains(QString::fromUtf8("无法写入更改历史：") + historyPath()))
+        << model->cellText(0, BatchResultsModel::OutcomeColumn).toStdString();
+
+    // The operation log: one red line per module, naming it.
+    auto* log = w().findChild<LogView*>("redt_Log");
+    ASSERT_TRUE(log);
+    auto refusedLines = [&] {
+        QList<int> lines;
+        for (int i = 0; i < log->lineCount(); ++i)
+            if (log->lineText(i).contains(historyPath()))
+                lines << i;
+        return lines;
+    };
+    ASSERT_TRUE(waitFor([&] { return refusedLines().size() == 2; })) << refusedLines().size();
+    for (const int i : refusedLines()) {
+        EXPECT_EQ(log->lineColour(i), QColor(255, 0, 0));
+        EXPECT_TRUE(log->lineText(i).contains(MacXB) || log->lineText(i).contains(MacXC)) << log->lineText(i).toStdString();
+        EXPECT_TRUE(log->lineText(i).contains("the change history could not be written: ")) << log->lineText(i).toStdString();
+    }
+    results->close();
 }
 
 }  // namespace

@@ -2,19 +2,35 @@
 #include "BatchResultsModel.h"
 
 #include "BatchSource.h"
+#include "FleetTexts.h"
 #include "OwnTexts.h"
 #include "WindowTexts.h"
 #include "Unit_AppLang.h"
 
+#include <QBrush>
+#include <QColor>
 #include <QTimer>
 
 namespace p7 {
+
+namespace {
+
+// A row whose history line was refused: its outcome in the red of the log's failures.
+const QColor HistoryRefusedColour(255, 0, 0);
+
+}  // namespace
 
 QString BatchOutcomeText(const BatchSource& source, int index)
 {
     const BatchItem& item = source.items()[std::size_t(index)];
     const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
-    const QString detail = source.itemDetail(index, chinese);
+    QString detail = source.itemDetail(index, chinese);
+    // A line the change history refused is said beside what the module did: a failure of this
+    // computer's, not the module's.
+    if (!item.historyError.isEmpty()) {
+        const QString refused = fleetText(FleetText::LocalHistory, chinese).arg(item.historyError);
+        detail = detail.isEmpty() ? refused : detail + (chinese ? QStringLiteral("；") : QStringLiteral("; ")) + refused;
+    }
     const QString separator = chinese ? QStringLiteral("：") : QStringLiteral(": ");
     const auto withDetail = [&](OwnText text) {
         return detail.isEmpty() ? ownText(text) : ownText(text) + separator + detail;
@@ -116,6 +132,9 @@ QVariant BatchResultsModel::data(const QModelIndex& index, int role) const
         }
         return text;
     }
+    if (role == Qt::ForegroundRole && index.column() == OutcomeColumn &&
+        !source_.items()[std::size_t(index.row())].historyError.isEmpty())
+        return QBrush(HistoryRefusedColour);
     // Rich text, so that a long outcome wraps in its tooltip rather than being cut at the screen's edge.
     if (role == Qt::ToolTipRole) {
         const QString text = cellText(index.row(), index.column());

@@ -9,6 +9,7 @@
 #include "DeviceListView.h"
 #include "DeviceMenu.h"
 #include "FreshTexts.h"
+#include "HistoryRefusalLog.h"
 #include "ItemLog.h"
 #include "WindowTexts.h"
 #include "LogPane.h"
@@ -215,6 +216,7 @@ BatchResultsWindow* FreshActions::showResults(BatchSource& source, const std::ve
     QStringList names;
     for (const Module& m : targets)
         names << m.nameText();
+    LogRefusedHistory(source, parts_.logs);
     return OpenResults({source, names, ResultsCommand(what), parts_.window, retried,
                         [this](const std::vector<Module>& rejected, std::function<void()> go) {
                             askLoginFor(rejected, std::move(go));

@@ -15,6 +15,7 @@
 #include "ModuleRegistry.h"
 #include "NeighbourCache.h"
 #include "FileFolders.h"
+#include "HistoryRefusalLog.h"
 #include "OwnTexts.h"
 #include "RecordTexts.h"
 #include "PageCode.h"
@@ -218,6 +219,7 @@ QStringList ModuleActions::namesOf(const std::vector<Module>& targets) const
 BatchResultsWindow* ModuleActions::showResults(BatchSource& source, const std::vector<Module>& targets,
                                                const ResultsCommand& command, const BatchResultsWindow* retried)
 {
+    LogRefusedHistory(source, parts_.logs);
     return OpenResults({source, namesOf(targets), command, parts_.window, retried, loginAsker_});
 }
 
@@ -230,6 +232,7 @@ void ModuleActions::runCommand(const std::vector<Module>& targets, std::uint8_t 
         // One module: its verdict lines are the log's, as for a save; a refused login opens the
         // credentials dialog.
         batch->setParent(this);
+        LogRefusedHistory(*batch, parts_.logs);
         connect(batch, &ModuleBatch::finished, batch, [this, batch] {
             if (batch->items().front().outcome == BatchOutcome::LoginRejected)
                 emit loginRejected(batch->items().front().target);
@@ -368,6 +371,9 @@ void ModuleActions::setUpgradeWindow(Tfrm_Upgrade* upgrade)
                 for (const ModuleRecord* record : parts_.registry->findMac(*parsed))
                     if (record->module.ip == ip)
                         parts_.registry->moduleUpgraded(record->module);
+        // Its history line waits for the search after: a refusal then is said in the log.
+        if (UpgradeQueue* queue = upgrade_->attemptQueue())
+            LogRefusedHistory(*queue, parts_.logs);
         searchAfterUpgrade(upgrade_->attemptQueue());
     });
 }

@@ -9,6 +9,7 @@
 #include "DemoFile.h"
 #include "Module.h"
 #include "ModuleRequest.h"
+#include "UpgradeFindAgain.h"  // the restart and search waits after an upgrade
 
 #include <QObject>
 #include <QSet>
@@ -23,11 +24,6 @@
 class QWidget;
 
 namespace p7 {
-
-// How long an upgraded module takes to restart before it answers a search again.
-inline constexpr int UpgradeRestartMs = 3000;
-// How long the search after an upgrade waits for the modules' replies.
-inline constexpr int SearchAfterUpgradeWaitMs = 3000;
 
 class BatchResultsWindow;
 struct ImageLoad;
