@@ -578,9 +578,12 @@ TEST_F(CtlLab, UpgradeEndsWithOneVerdictAndItsExitStatus)
         const CtlRun run = ctl({"upgrade", "--ip", "10.77.1.10", "--mac", "02:00:4c:00:00:01", "--file", image});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.out.trimmed(), "succeeded");
-        // No status or progress lines when the output is not a terminal: the image's line alone.
-        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+        // No status or progress lines when the output is not a terminal: the image's line, and
+        // what the search after found (a boot loader alone never answers one).
+        EXPECT_EQ(run.err.count('\n'), 2) << run.err.toStdString();
         EXPECT_TRUE(run.err.startsWith("Image " + image + ": 5004 bytes")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("02 00 4C 00 00 01: not found again after the upgrade, the version it runs now is not known"))
+            << run.err.toStdString();
         QFile received(out);
         ASSERT_TRUE(labtest::waitFor([&] { return received.exists(); }, 3000));
         ASSERT_TRUE(received.open(QIODevice::ReadOnly));
