@@ -4,6 +4,7 @@
 // backups kept of a module each time it was read. The reading is the operations library's
 // FleetRun (as survey); the file is BackupFile's.
 #include "Commands.h"
+#include "Plurals.h"
 #include "BackupCtlTexts.h"
 #include "CtlInterrupt.h"
 #include "CtlOutput.h"
@@ -131,7 +132,7 @@ void runBackup(const QCommandLineParser& parser, const QStringList& args, const 
             if (jsonMode())
                 printJson(QJsonObject{{"file", file}, {"modules", macs}, {"failed", failed}, {"exit", worst}});
             else
-                printResult(backupCtlText(BackupCtlText::BackedUp).arg(read.size()).arg(terminalSafe(file)));
+                printResult(p7::SingularAfterOne(backupCtlText(BackupCtlText::BackedUp).arg(read.size())).arg(terminalSafe(file)));
         }
         finish(worst);
     });

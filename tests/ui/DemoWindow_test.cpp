@@ -240,7 +240,7 @@ TEST_F(DemoWindow, BackUpModulesWritesWhatWasReadWithTheSecretsSealed)
     ASSERT_TRUE(chooser);
     chooser->selectFile(path);
     static_cast<QDialog*>(chooser)->accept();
-    EXPECT_TRUE(f_->opLines().last().startsWith(" 1 modules backed up to ")) << f_->opLines().last().toStdString();
+    EXPECT_TRUE(f_->opLines().last().startsWith(" 1 module backed up to ")) << f_->opLines().last().toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -261,7 +261,7 @@ TEST_F(DemoWindow, BackUpModulesWritesWhatWasReadWithTheSecretsSealed)
     ASSERT_EQ(unread.size(), 1);
     EXPECT_TRUE(unread[0].contains(MacXC));
     EXPECT_FALSE(unread[0].contains(MacXB));
-    EXPECT_TRUE(f_->opLines().last().startsWith(" 1 modules backed up to "));
+    EXPECT_TRUE(f_->opLines().last().startsWith(" 1 module backed up to "));
 }
 
 // The device menu's "Replace a failed module…" on a fresh row: refused while the old module

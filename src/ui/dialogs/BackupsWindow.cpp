@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BackupsWindow.h"
+#include "Plurals.h"
 
 #include "BackupTexts.h"
 #include "FieldText.h"
@@ -129,7 +130,7 @@ void BackupsWindow::reload()
     if (again)
         tv_Backups->setCurrentItem(again);
     status(macs.empty() ? backupText(BackupText::NoneKept)
-                        : backupText(BackupText::KeptOf).arg(macs.size())
+                        : SingularAfterOne(backupText(BackupText::KeptOf).arg(macs.size()))
                               .arg(QString::fromStdString(store_.folder().string())),
            false);
     updateButtons();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BackupAction.h"
+#include "Plurals.h"
 
 #include "BackupsWindow.h"
 #include "BackupTexts.h"
@@ -172,7 +173,7 @@ void BackupAction::writeBackup(const QString& path)
         parts_.logs->LogOp(backupText(BackupText::LogNotWritten).arg(path, *error), logcolour::Red);
         return;
     }
-    parts_.logs->LogOpOk(backupText(BackupText::LogBackedUp).arg(read.size()).arg(path));
+    parts_.logs->LogOpOk(SingularAfterOne(backupText(BackupText::LogBackedUp).arg(read.size())).arg(path));
 }
 
 void BackupAction::restoreFromHistory(const HistoryEntry& entry)
