@@ -24,13 +24,15 @@ ItemLineText outcomeText(BatchOutcome outcome)
 
 }  // namespace
 
-QString ItemOutcomeWords(const BatchSource& source, int index, bool chinese)
+QString ItemOutcomeWords(const BatchSource& source, int index, bool chinese, const QString& more)
 {
     const BatchItem& item = source.items()[std::size_t(index)];
     const QString outcome = itemLineText(outcomeText(item.outcome), chinese);
     if (item.outcome == BatchOutcome::Waiting)
         return outcome;
     QString why = source.itemDetail(index, chinese);
+    if (!more.isEmpty())
+        why = why.isEmpty() ? more : why + (chinese ? QStringLiteral("；") : QStringLiteral("; ")) + more;
     // A skip says why first: nothing was sent, or what could not be made (then the detail alone).
     if (item.outcome == BatchOutcome::Skipped && item.skip != SkipReason::NotBuilt && item.skip != SkipReason::None) {
         const QString reason =

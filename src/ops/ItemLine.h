@@ -16,8 +16,10 @@ struct ItemLine {
     bool done = false;  // a success (the log shows it in its colour)
 };
 
-// The item's outcome in words, with what the outcome does not say: "done", "skipped: why".
-QString ItemOutcomeWords(const BatchSource& source, int index, bool chinese);
+// The item's outcome in words, with what the outcome does not say: "done", "skipped: why";
+// more: what else to say after it (a results row's refused history line). The results window and
+// the log say outcomes by it alone.
+QString ItemOutcomeWords(const BatchSource& source, int index, bool chinese, const QString& more = {});
 // operation: the operation's name in the same language ("Apply profile xb.json").
 ItemLine ItemEndLine(const BatchSource& source, int index, const QString& operation, bool chinese);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BatchResultsModel.h"
 
+#include "ItemLine.h"
+
 #include "BatchSource.h"
 #include "FleetTexts.h"
 #include "OwnTexts.h"
@@ -24,38 +26,11 @@ QString BatchOutcomeText(const BatchSource& source, int index)
 {
     const BatchItem& item = source.items()[std::size_t(index)];
     const bool chinese = CurrentUiLanguage() == UiLanguage::Chinese;
-    QString detail = source.itemDetail(index, chinese);
     // A line the change history refused is said beside what the module did: a failure of this
     // computer's, not the module's.
-    if (!item.historyError.isEmpty()) {
-        const QString refused = fleetText(FleetText::LocalHistory, chinese).arg(item.historyError);
-        detail = detail.isEmpty() ? refused : detail + (chinese ? QStringLiteral("；") : QStringLiteral("; ")) + refused;
-    }
-    const QString separator = chinese ? QStringLiteral("：") : QStringLiteral(": ");
-    const auto withDetail = [&](OwnText text) {
-        return detail.isEmpty() ? ownText(text) : ownText(text) + separator + detail;
-    };
-    switch (item.outcome) {
-    case BatchOutcome::Waiting: return ownText(OwnText::ResultsWaiting);
-    case BatchOutcome::Done: return withDetail(OwnText::ResultsDone);
-    case BatchOutcome::LoginRejected: return withDetail(OwnText::ResultsLoginRejected);
-    case BatchOutcome::ModuleError: return withDetail(OwnText::ResultsModuleError);
-    case BatchOutcome::NoAnswer: return withDetail(OwnText::ResultsNoAnswer);
-    case BatchOutcome::OtherAddress: return withDetail(OwnText::ResultsOtherAddress);
-    case BatchOutcome::Unsure: return withDetail(OwnText::ResultsUnsure);
-    case BatchOutcome::Skipped: break;
-    }
-    QString reason;
-    switch (item.skip) {
-    case SkipReason::NotSupported: reason = ownText(OwnText::ResultsNotSupported); break;
-    case SkipReason::Cancelled: reason = ownText(OwnText::ResultsCancelledSkip); break;
-    case SkipReason::NotBuilt:
-    case SkipReason::None: break;
-    }
-    if (!detail.isEmpty())
-        reason = reason.isEmpty() ? detail : reason + QLatin1Char(' ') + detail;
-    return reason.isEmpty() ? ownText(OwnText::ResultsSkipped)
-                            : ownText(OwnText::ResultsSkipped) + separator + reason;
+    const QString refused =
+        item.historyError.isEmpty() ? QString() : fleetText(FleetText::LocalHistory, chinese).arg(item.historyError);
+    return ItemOutcomeWords(source, index, chinese, refused);
 }
 
 BatchResultsModel::BatchResultsModel(const BatchSource& source, QStringList names, QObject* parent)

@@ -43,14 +43,6 @@ enum class OwnText {
     ResultsColumnName,
     ResultsColumnMac,
     ResultsColumnOutcome,
-    ResultsWaiting,        // outcomes of a row
-    ResultsDone,
-    ResultsLoginRejected,
-    ResultsModuleError,
-    ResultsNoAnswer,
-    ResultsSkipped,        // + ": " and the reason
-    ResultsNotSupported,   // reasons of a skip
-    ResultsCancelledSkip,
     ResultsCancel,         // buttons
     ResultsCopy,
     ResultsSaveCsv,
@@ -91,8 +83,6 @@ enum class OwnText {
     ApplyIdentityMark,     // after an identity field's name
     ApplyStarted,          // %1 file, %2 count
     NoInterfaces,          // the network interfaces cannot be listed
-    ResultsOtherAddress,   // an outcome: answered from another address
-    ResultsUnsure,         // an outcome: the answers did not add up
     UpgradeImageInfoName,  // what a screen reader calls the upgrade window's line of the image
 };
 
